@@ -29,6 +29,11 @@ std::string_view logLevelName(LogLevel level);
 // The inverse of `logLevelName` (exact, lower case); nothing for other text.
 std::optional<LogLevel> logLevelNamed(std::string_view name);
 
+// The level from which records are printed to standard error: from
+// VORSETT_LOG on first use unless set here. Nothing means print nothing.
+std::optional<LogLevel> logPrintThreshold();
+void setLogPrintThreshold(std::optional<LogLevel> threshold);
+
 // A signpost identifier distinguishes overlapping intervals of the same name.
 struct SignpostID {
     std::uint64_t rawValue = 0;
@@ -74,7 +79,8 @@ class Logger {
 
 // The process-wide points-of-interest log on which components mark intervals
 // (begin and end with the same name and identifier) and single events.
-// Records have the category "PointsOfInterest" and the default level.
+// Records have the category "PointsOfInterest" and the debug level, so they
+// are printed only when VORSETT_LOG is "debug".
 class SignpostLog {
   public:
     static SignpostLog& pointsOfInterest();
@@ -108,8 +114,10 @@ class LogCapture {
     bool contains(std::string_view text) const;
     void clear();
 
-  private:
+    // The shared state the log writes into; opaque outside the log.
     struct State;
+
+  private:
     std::shared_ptr<State> state_;
 };
 
