@@ -5,7 +5,9 @@
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+
 #include <nlohmann/json.hpp>
+#include "platform/Strings.h"
 
 namespace vorsett {
 
@@ -116,6 +118,33 @@ std::string KeyboardShortcut::displayString() const {
         text += "\u2318";
     }
     return text + keyLabel;
+}
+
+std::string KeyboardShortcut::spokenDescription() const {
+    std::vector<std::string> words;
+    if (modifierRawValue & ModifierFlags::control) {
+        words.push_back(localizedString("modifier_control"));
+    }
+    if (modifierRawValue & ModifierFlags::option) {
+        words.push_back(localizedString("modifier_option"));
+    }
+    if (modifierRawValue & ModifierFlags::shift) {
+        words.push_back(localizedString("modifier_shift"));
+    }
+    if (modifierRawValue & ModifierFlags::command) {
+        words.push_back(localizedString("modifier_command"));
+    }
+    const auto& spoken = spokenKeyNames();
+    auto name = spoken.find(keyLabel);
+    words.push_back(name != spoken.end() ? localizedString(name->second) : keyLabel);
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += word;
+    }
+    return text;
 }
 
 KeyboardShortcut KeyboardShortcut::shiftVariant() const {

@@ -59,6 +59,10 @@ struct KeyboardShortcut {
     // followed by the key label, without separators.
     std::string displayString() const;
 
+    // The words read out by assistive technologies: the localized modifier
+    // names, then the key's spoken name or its label, joined by spaces.
+    std::string spokenDescription() const;
+
     // The same key with shift added and anything outside control, option and
     // command dropped; the reverse of a forward shortcut is derived this way.
     KeyboardShortcut shiftVariant() const;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/Strings.h"
+
 #include <string>
 #include <vector>
 
@@ -224,6 +226,20 @@ TEST(KeyboardShortcutTest, EqualityComparesAllThreeFields) {
     EXPECT_NE(base, KeyboardShortcut(49, command, tabGlyph));
     EXPECT_NE(base, KeyboardShortcut(48, option, tabGlyph));
     EXPECT_NE(base, KeyboardShortcut(48, command, "T"));
+}
+
+TEST(KeyboardShortcutTest, SpokenDescriptionNamesModifiersThenTheKey) {
+    EXPECT_EQ(
+        KeyboardShortcut(40, control | option, "K").spokenDescription(),
+        localizedString("modifier_control") + " " + localizedString("modifier_option") + " K");
+    EXPECT_EQ(KeyboardShortcut(49, command, "\u2423").spokenDescription(),
+              localizedString("modifier_command") + " " + localizedString("key_space"));
+    EXPECT_EQ(
+        KeyboardShortcut(48, command | shift | control | option, tabGlyph).spokenDescription(),
+        "Control Option Shift Command Tab");
+    // Without modifiers only the key is spoken.
+    EXPECT_EQ(KeyboardShortcut(15, 0, "R").spokenDescription(), "R");
+    EXPECT_EQ(KeyboardShortcut(122, 0, "F1").spokenDescription(), "F1");
 }
 
 // JSON ---------------------------------------------------------------------
