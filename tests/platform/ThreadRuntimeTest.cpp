@@ -156,9 +156,9 @@ TEST(ThreadRuntimeShutdownTest, DestroyingTheRuntimeReleasesBlockedWorkersAndDro
     std::promise<void> aboutToSync;
 
     // The main loop never runs, so this worker would wait for ever.
-    worker->async([&] {
+    worker->async([&, main = runtime->mainQueue()] {
         aboutToSync.set_value();
-        runtime->mainQueue()->sync([&] { mainWorkRan = true; });
+        main->sync([&] { mainWorkRan = true; });
     });
     worker->async([owner] {});
     worker->asyncAfter(60, [owner] {});
