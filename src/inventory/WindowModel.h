@@ -10,6 +10,7 @@
 #include "inventory/WindowState.h"
 #include "platform/Accessibility.h"
 #include "platform/Geometry.h"
+#include "platform/RunningApplication.h"
 
 namespace vorsett {
 
@@ -39,7 +40,7 @@ struct WindowModel {
     std::string title;
     std::string applicationName;
     std::optional<std::string> applicationBundleIdentifier;
-    std::shared_ptr<const Image> applicationIcon;
+    std::optional<IconHandle> applicationIcon;
     // Global display coordinates, origin at the top-left of the main display, y downward.
     Rect frame;
     WindowState state;
@@ -56,6 +57,7 @@ struct WindowModel {
     bool activatesThroughMenuItem = false;
     std::optional<WindowProfile> profile;
     std::optional<std::string> collapsedGroupTitle;
+    // The icon of a chat workspace or server target.
     std::shared_ptr<const Image> workspaceIcon;
 
     // The title shown for the record.
