@@ -114,8 +114,7 @@ AXElement SimulatedAccessibility::applicationElement(ProcessIdentifier processId
     // Any number makes an element; requests to it fail later.
     auto& node = desktop_.unknownApplications_[processIdentifier];
     if (!node) {
-        node =
-            std::make_shared<SimulatedNode>(0, processIdentifier, SimulatedNode::Kind::application);
+        node = desktop_.makeNode(processIdentifier, SimulatedNode::Kind::application);
     }
     return AXElement(node);
 }

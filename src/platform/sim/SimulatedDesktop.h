@@ -193,10 +193,12 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     void setUnresponsive(ProcessIdentifier process, bool unresponsive);
     // Every request to the application fails with `error` (success clears).
     void failRequests(ProcessIdentifier process, AXError error);
+    // An attribute of one element fails with `error`. With `success` the read
+    // succeeds without a value, which some applications do.
     void failAttribute(const AXElement& element, const std::string& attribute, AXError error);
     void clearFailure(const AXElement& element, const std::string& attribute);
-    // Sets (or, with no value, empties) an attribute of any element,
-    // overriding what the model says.
+    // Sets an attribute of any element, overriding what the model says.
+    // Without a value the attribute exists but reads as `noValue`.
     void setAttribute(const AXElement& element, const std::string& attribute,
                       std::optional<AXValue> value);
     void removeAttribute(const AXElement& element, const std::string& attribute);

@@ -84,13 +84,7 @@ std::shared_ptr<SimulatedNode> SimulatedDesktop::nodeOf(const AXElement& element
     // Only nodes of this desktop count; another desktop's element is foreign.
     std::uint64_t serial = node->serial();
     if (serial == 0 || serial > allNodes_.size() || allNodes_[serial - 1] != node) {
-        bool unknownApplication = false;
-        for (const auto& [pid, candidate] : unknownApplications_) {
-            unknownApplication = unknownApplication || candidate == node;
-        }
-        if (!unknownApplication) {
-            return nullptr;
-        }
+        return nullptr;
     }
     return std::const_pointer_cast<SimulatedNode>(node);
 }

@@ -129,6 +129,19 @@ TEST_F(SimulatedAccessibilityTest, ErrorCodesForMissingValuesUnsupportedAttribut
     EXPECT_EQ(list.error, AXError::success);
     EXPECT_TRUE(list.value && list.value->get<AXArray>()->empty());
 
+    // Some applications answer success without a value.
+    desktop->failAttribute(ax->applicationElement(empty), "AXWindows", AXError::success);
+    auto bare = read(*desktop, ax->applicationElement(empty), "AXWindows");
+    EXPECT_EQ(bare.error, AXError::success);
+    EXPECT_FALSE(bare.value.has_value());
+
+    // Any process number makes an element, the same each time; it answers
+    // nothing.
+    EXPECT_EQ(ax->applicationElement(4242), ax->applicationElement(4242));
+    EXPECT_NE(ax->applicationElement(4242), ax->applicationElement(4243));
+    EXPECT_EQ(read(*desktop, ax->applicationElement(4242), "AXWindows").error,
+              AXError::invalidUIElement);
+
     desktop->setAccessibilityTrusted(false);
     EXPECT_EQ(read(*desktop, ax->applicationElement(empty), "AXWindows").error,
               AXError::apiDisabled);
