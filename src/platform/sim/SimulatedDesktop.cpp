@@ -50,7 +50,9 @@ SimulatedDesktop::~SimulatedDesktop() {
     }
 }
 
-Runtime& SimulatedDesktop::runtime() const { return runtime_ ? *runtime_ : Installed<Runtime>::get(); }
+Runtime& SimulatedDesktop::runtime() const {
+    return runtime_ ? *runtime_ : Installed<Runtime>::get();
+}
 
 // ---- Ports -----------------------------------------------------------------
 
@@ -74,7 +76,9 @@ std::shared_ptr<ProcessInfo> SimulatedDesktop::processInfo() {
     return std::shared_ptr<ProcessInfo>(shared_from_this(), processInfo_.get());
 }
 
-SimulatedProcessInfo& SimulatedDesktop::simulatedProcessInfo() { return *processInfo_; }
+SimulatedProcessInfo& SimulatedDesktop::simulatedProcessInfo() {
+    return *processInfo_;
+}
 
 SimulatedDesktop::Installation::Installation(SimulatedDesktop& desktop)
     : accessibility_(desktop.accessibility()),
@@ -147,7 +151,8 @@ std::optional<RunningApplication> SimulatedDesktop::snapshot(ProcessIdentifier p
 
 bool SimulatedDesktop::privateFunctionMissing(const std::string& symbol,
                                               const std::string& library) const {
-    return missingPrivateFunctions_.count(symbol) > 0 || missingPrivateFunctions_.count(library) > 0;
+    return missingPrivateFunctions_.count(symbol) > 0 ||
+           missingPrivateFunctions_.count(library) > 0;
 }
 
 void SimulatedDesktop::flush(Outbox& outbox) {
@@ -258,9 +263,9 @@ std::vector<WindowNumber> SimulatedDesktop::makeNativeTabs(WindowNumber first,
     }
     set.windows.push_back(first);
     auto position = std::find(stacking_.begin(), stacking_.end(), first);
-    std::size_t insertAt = position == stacking_.end() ? stacking_.size()
-                                                        : static_cast<std::size_t>(
-                                                              position - stacking_.begin()) + 1;
+    std::size_t insertAt = position == stacking_.end()
+                               ? stacking_.size()
+                               : static_cast<std::size_t>(position - stacking_.begin()) + 1;
     for (std::size_t i = 1; i < titles.size(); ++i) {
         WindowSpec spec = window(first).spec;
         spec.number = 0;
@@ -489,8 +494,7 @@ void SimulatedDesktop::setAccessibilityListsOtherSpaces(bool lists) {
     accessibilityListsOtherSpaces_ = lists;
 }
 
-void SimulatedDesktop::setPrivateFunctionMissing(const std::string& symbolOrLibrary,
-                                                 bool missing) {
+void SimulatedDesktop::setPrivateFunctionMissing(const std::string& symbolOrLibrary, bool missing) {
     std::lock_guard lock(mutex_);
     if (missing) {
         missingPrivateFunctions_.insert(symbolOrLibrary);

@@ -78,7 +78,7 @@ struct WindowSpec {
 //
 // All calls are thread-safe.
 class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
-public:
+  public:
     // Without a runtime, the installed runtime is used at each call.
     static std::shared_ptr<SimulatedDesktop> make(std::shared_ptr<Runtime> runtime = nullptr);
     ~SimulatedDesktop();
@@ -96,10 +96,10 @@ public:
 
     // Installs every port for the lifetime of the returned object.
     class Installation {
-    public:
+      public:
         explicit Installation(SimulatedDesktop& desktop);
 
-    private:
+      private:
         ScopedInstall<Accessibility> accessibility_;
         ScopedInstall<WindowServer> windowServer_;
         ScopedInstall<Workspace> workspace_;
@@ -193,10 +193,12 @@ public:
     void setUnresponsive(ProcessIdentifier process, bool unresponsive);
     // Every request to the application fails with `error` (success clears).
     void failRequests(ProcessIdentifier process, AXError error);
+    // An attribute of one element fails with `error`. With `success` the read
+    // succeeds without a value, which some applications do.
     void failAttribute(const AXElement& element, const std::string& attribute, AXError error);
     void clearFailure(const AXElement& element, const std::string& attribute);
-    // Sets (or, with no value, empties) an attribute of any element,
-    // overriding what the model says.
+    // Sets an attribute of any element, overriding what the model says.
+    // Without a value the attribute exists but reads as `noValue`.
     void setAttribute(const AXElement& element, const std::string& attribute,
                       std::optional<AXValue> value);
     void removeAttribute(const AXElement& element, const std::string& attribute);
@@ -261,7 +263,7 @@ public:
     std::size_t observerCount() const;
     std::size_t registrationCount(const AXElement& element, const std::string& name) const;
 
-private:
+  private:
     friend class SimulatedAccessibility;
     friend class SimulatedWindowServer;
     friend class SimulatedWorkspace;
@@ -356,8 +358,7 @@ private:
     // the source itself).
     void postAX(const std::shared_ptr<SimulatedNode>& source, const std::string& name,
                 Outbox& outbox, const std::shared_ptr<SimulatedNode>& subject = nullptr);
-    void postWorkspace(const char* name, std::optional<ProcessIdentifier> process,
-                       Outbox& outbox);
+    void postWorkspace(const char* name, std::optional<ProcessIdentifier> process, Outbox& outbox);
     void postDistributed(const char* name, Outbox& outbox);
     void postDefault(const char* name, Outbox& outbox);
     std::optional<RunningApplication> snapshot(ProcessIdentifier process) const;

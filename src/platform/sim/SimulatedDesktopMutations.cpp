@@ -108,7 +108,8 @@ void SimulatedDesktop::postWorkspace(const char* name, std::optional<ProcessIden
                                      Outbox& outbox) {
     Notification notification{name, process ? snapshot(*process) : std::nullopt};
     auto workspace = workspace_;
-    outbox.push_back([workspace, notification] { workspace->workspaceCenter().post(notification); });
+    outbox.push_back(
+        [workspace, notification] { workspace->workspaceCenter().post(notification); });
 }
 
 void SimulatedDesktop::postDistributed(const char* name, Outbox& outbox) {
@@ -627,8 +628,8 @@ void SimulatedDesktop::selectTab(WindowNumber number, std::size_t index) {
         if (target == nullptr) {
             return;
         }
-        if (TabSet* set = findTabSet(target->nativeTabSet ? target->nativeTabSet
-                                                           : target->ownTabSet)) {
+        if (TabSet* set =
+                findTabSet(target->nativeTabSet ? target->nativeTabSet : target->ownTabSet)) {
             selectTabLocked(*set, index, outbox);
         }
     }
@@ -666,8 +667,9 @@ void SimulatedDesktop::blockWithScreenTime(WindowNumber number) {
         spec.bundleIdentifier = "com.apple.ScreenTimeViewService";
         spec.name = "ScreenTimeViewService";
         spec.activationPolicy = ActivationPolicy::accessory;
-        spec.bundleLocation = "/System/Library/PrivateFrameworks/ScreenTimeUI.framework/"
-                              "PlugIns/ScreenTimeViewService.appex";
+        spec.bundleLocation =
+            "/System/Library/PrivateFrameworks/ScreenTimeUI.framework/"
+            "PlugIns/ScreenTimeViewService.appex";
         screenTimeProcess_ = addApplicationLocked(spec);
     }
     // The overlay is newer than the window it covers, so its number is larger.
@@ -675,7 +677,8 @@ void SimulatedDesktop::blockWithScreenTime(WindowNumber number) {
     nextWindow_ = std::max(nextWindow_, highest + 1);
     WindowSpec overlay;
     Rect frame = target->spec.frame;
-    overlay.frame = Rect{frame.origin.x, frame.origin.y + 28, frame.size.width, frame.size.height - 28};
+    overlay.frame =
+        Rect{frame.origin.x, frame.origin.y + 28, frame.size.width, frame.size.height - 28};
     overlay.accessible = false;
     overlay.hasMinimizeButton = false;
     overlay.space = target->spec.space;

@@ -20,7 +20,7 @@ namespace vorsett {
 // Nodes are owned by the simulated desktop; all mutable fields are guarded
 // by the desktop's lock.
 class SimulatedNode : public AXNode {
-public:
+  public:
     enum class Kind {
         application,
         window,  // also sheets
@@ -60,7 +60,7 @@ public:
     std::vector<std::shared_ptr<SimulatedNode>> customChildren;
     std::weak_ptr<SimulatedNode> customParent;
 
-private:
+  private:
     std::uint64_t serial_;
     ProcessIdentifier processIdentifier_;
     Kind kind_;
