@@ -9,24 +9,24 @@ namespace vorsett {
 namespace {
 
 ApplicationSpec application(std::string name) {
-    ApplicationSpec spec;
-    spec.bundleIdentifier = "com.example." + name;
-    spec.name = name;
-    return spec;
+    ApplicationSpec shape;
+    shape.bundleIdentifier = "com.example." + name;
+    shape.name = name;
+    return shape;
 }
 
-WindowSpec windowSpec(std::string title, Rect frame = Rect{100, 100, 800, 600}) {
-    WindowSpec spec;
-    spec.title = std::move(title);
-    spec.frame = frame;
-    return spec;
+WindowSpec windowShape(std::string title, Rect frame = Rect{100, 100, 800, 600}) {
+    WindowSpec shape;
+    shape.title = std::move(title);
+    shape.frame = frame;
+    return shape;
 }
 
 template <class Change>
-WindowSpec windowSpecWith(Change change) {
-    WindowSpec spec;
-    change(spec);
-    return spec;
+WindowSpec windowShapeWith(Change change) {
+    WindowSpec shape;
+    change(shape);
+    return shape;
 }
 
 class AccessibilityReadersTest : public ::testing::Test {
@@ -35,8 +35,8 @@ class AccessibilityReadersTest : public ::testing::Test {
     SimulatedDesktop& desktop = *world.desktop;
     ProcessIdentifier app = desktop.addApplication(application("Editor"));
 
-    AXElement window(WindowSpec spec = {}) {
-        return desktop.windowElement(desktop.addWindow(app, std::move(spec)));
+    AXElement window(WindowSpec shape = {}) {
+        return desktop.windowElement(desktop.addWindow(app, std::move(shape)));
     }
 
     // Runs `body` and answers how far the request counter moved, checking that it moved
@@ -53,7 +53,7 @@ class AccessibilityReadersTest : public ::testing::Test {
 };
 
 TEST_F(AccessibilityReadersTest, TypedReadersDoNotConvert) {
-    AXElement element = window(windowSpec("Notes", Rect{10, 20, 300, 200}));
+    AXElement element = window(windowShape("Notes", Rect{10, 20, 300, 200}));
     EXPECT_EQ(accessibilityStringAttribute("AXTitle", element), "Notes");
     EXPECT_EQ(accessibilityStringAttribute("AXModal", element), std::nullopt);
     EXPECT_EQ(accessibilityNumberAttribute("AXTitle", element), std::nullopt);
@@ -78,7 +78,7 @@ TEST_F(AccessibilityReadersTest, EveryReadCountsOnceWhateverItsResult) {
 }
 
 TEST_F(AccessibilityReadersTest, FrameNeedsPositionAndSize) {
-    AXElement element = window(windowSpec("", Rect{5, 6, 700, 500}));
+    AXElement element = window(windowShape("", Rect{5, 6, 700, 500}));
     EXPECT_EQ(requestsOf([&] {
                   EXPECT_EQ(accessibilityFrame(element), (Rect{5, 6, 700, 500}));
               }),
@@ -108,8 +108,8 @@ TEST_F(AccessibilityReadersTest, ActionNamesSetTheTimeOutAndFallBackToEmpty) {
 }
 
 TEST_F(AccessibilityReadersTest, WindowQueryResults) {
-    AXElement first = window(windowSpec("One"));
-    AXElement second = window(windowSpec("Two"));
+    AXElement first = window(windowShape("One"));
+    AXElement second = window(windowShape("Two"));
     AccessibilityWindowIndexStart found;
     EXPECT_EQ(requestsOf([&] { found = queryAccessibilityWindows(app); }), 1);
     ASSERT_EQ(found.kind, AccessibilityWindowIndexStart::Kind::success);
@@ -148,7 +148,7 @@ TEST_F(AccessibilityReadersTest, UnresponsiveApplicationTimesOutInVirtualTime) {
 TEST_F(AccessibilityReadersTest, StandardWindowRules) {
     struct Case {
         const char* name;
-        WindowSpec spec;
+        WindowSpec shape;
         bool roleUnreadable;
         bool standard;
         int64_t requests;
@@ -156,34 +156,34 @@ TEST_F(AccessibilityReadersTest, StandardWindowRules) {
     const Case cases[] = {
         {"standard window", {}, false, true, 5},
         {"role unreadable", {}, true, true, 5},
-        {"no subrole", windowSpecWith([](WindowSpec& s) { s.subrole.reset(); }), false, true, 5},
-        {"floating panel", windowSpecWith([](WindowSpec& s) { s.subrole = "AXFloatingWindow"; }),
+        {"no subrole", windowShapeWith([](WindowSpec& s) { s.subrole.reset(); }), false, true, 5},
+        {"floating panel", windowShapeWith([](WindowSpec& s) { s.subrole = "AXFloatingWindow"; }),
          false, false, 5},
-        {"sheet", windowSpecWith([](WindowSpec& s) {
+        {"sheet", windowShapeWith([](WindowSpec& s) {
              s.role = "AXSheet";
              s.subrole.reset();
          }),
          false, false, 5},
-        {"dialog without minimize button", windowSpecWith([](WindowSpec& s) {
+        {"dialog without minimize button", windowShapeWith([](WindowSpec& s) {
              s.subrole = "AXDialog";
              s.hasMinimizeButton = false;
          }),
          false, false, 4},
         {"dialog with minimize button",
-         windowSpecWith([](WindowSpec& s) { s.subrole = "AXDialog"; }), false, true, 5},
-        {"modal dialog", windowSpecWith([](WindowSpec& s) {
+         windowShapeWith([](WindowSpec& s) { s.subrole = "AXDialog"; }), false, true, 5},
+        {"modal dialog", windowShapeWith([](WindowSpec& s) {
              s.subrole = "AXDialog";
              s.modal = true;
          }),
          false, false, 5},
-        {"dialog with disabled button", windowSpecWith([](WindowSpec& s) {
+        {"dialog with disabled button", windowShapeWith([](WindowSpec& s) {
              s.subrole = "AXDialog";
              s.minimizeButtonEnabled = false;
          }),
          false, false, 5},
     };
     for (const Case& c : cases) {
-        AXElement element = window(c.spec);
+        AXElement element = window(c.shape);
         if (c.roleUnreadable) {
             desktop.failAttribute(element, "AXRole", AXError::cannotComplete);
         }
