@@ -59,6 +59,18 @@ void SimulatedDesktop::removeAttribute(const AXElement& element, const std::stri
     }
 }
 
+void SimulatedDesktop::onAction(const AXElement& element, const std::string& action,
+                                std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    if (auto node = nodeOf(element)) {
+        if (std::find(node->customActions.begin(), node->customActions.end(), action) ==
+            node->customActions.end()) {
+            node->customActions.push_back(action);
+        }
+        node->actionHandlers[action] = std::move(handler);
+    }
+}
+
 void SimulatedDesktop::setObserverCreationFails(ProcessIdentifier process, bool fails) {
     std::lock_guard lock(mutex_);
     if (Process* found = findProcess(process)) {
@@ -266,6 +278,11 @@ std::int64_t SimulatedDesktop::requestsServed(ProcessIdentifier process) const {
     std::lock_guard lock(mutex_);
     const Process* found = findProcess(process);
     return found ? found->requestsServed : 0;
+}
+
+std::vector<std::pair<AXElement, std::string>> SimulatedDesktop::performedActions() const {
+    std::lock_guard lock(mutex_);
+    return performedActions_;
 }
 
 int SimulatedDesktop::accessibilityPromptCount() const {
