@@ -202,6 +202,11 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     void setAttribute(const AXElement& element, const std::string& attribute,
                       std::optional<AXValue> value);
     void removeAttribute(const AXElement& element, const std::string& attribute);
+    // Runs `handler` whenever `action` is performed on the element (adding
+    // the action to the element's actions). It runs on the caller's thread
+    // after the desktop's own reaction, and may change the world.
+    void onAction(const AXElement& element, const std::string& action,
+                  std::function<void()> handler);
     void setObserverCreationFails(ProcessIdentifier process, bool fails);
     void setNotificationUnsupported(ProcessIdentifier process, const std::string& name);
     // Registrations fail with `error` (success clears).
@@ -249,6 +254,8 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     // action-name copies, actions), failed ones included.
     std::int64_t requestsServed() const;
     std::int64_t requestsServed(ProcessIdentifier process) const;
+    // Every action performed successfully, in order.
+    std::vector<std::pair<AXElement, std::string>> performedActions() const;
     int accessibilityPromptCount() const;
     int screenCaptureRequestCount() const;
     std::vector<std::string> openedURLs() const;
@@ -418,6 +425,7 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     std::set<std::string> missingPrivateFunctions_;
     std::int64_t requestsServed_ = 0;
     std::vector<std::string> openedURLs_;
+    std::vector<std::pair<AXElement, std::string>> performedActions_;
     std::vector<EventRecordBytes> postedEventRecords_;
     std::vector<FrontProcessCall> frontProcessCalls_;
 

@@ -408,6 +408,10 @@ AXError SimulatedDesktop::perform(SimulatedNode& node, const std::string& action
         case SimulatedNode::Kind::custom:
             break;
     }
+    performedActions_.emplace_back(AXElement(allNodes_[node.serial() - 1]), action);
+    if (auto handler = node.actionHandlers.find(action); handler != node.actionHandlers.end()) {
+        outbox.push_back(handler->second);
+    }
     return AXError::success;
 }
 

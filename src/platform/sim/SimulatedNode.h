@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +57,8 @@ class SimulatedNode : public AXNode {
     std::map<std::string, AXError> failingAttributes;
     // Actions of custom elements, and extra actions of the others.
     std::vector<std::string> customActions;
+    // Work the test wants done when an action is performed on the element.
+    std::map<std::string, std::function<void()>> actionHandlers;
     // Child elements added by the test, in order.
     std::vector<std::shared_ptr<SimulatedNode>> customChildren;
     std::weak_ptr<SimulatedNode> customParent;

@@ -281,5 +281,31 @@ TEST_F(SimulatedAccessibilityTest, ActionsAndSettableAttributesChangeTheWorld) {
               AXError::attributeUnsupported);
 }
 
+TEST_F(SimulatedAccessibilityTest, CustomElementsCarryTheTestsAttributesAndActions) {
+    DesktopBuilder builder;
+    builder.app("com.tinyspeck.slackmacgap", "Slack").window("general - Acme");
+    auto desktop = build(builder);
+    ProcessIdentifier pid = *desktop->processNamed("com.tinyspeck.slackmacgap");
+    AXElement application = desktop->applicationElement(pid);
+    AXElement menuBar = desktop->addCustomElement(application, "AXMenuBar");
+    AXElement item = desktop->addCustomElement(menuBar, "AXMenuItem",
+                                               {{"AXTitle", AXValue("Beta")}}, {"AXPress"});
+    WindowNumber window = *desktop->windowTitled("general - Acme");
+    desktop->onAction(item, "AXPress", [&] { desktop->setTitle(window, "random - Beta"); });
+
+    auto children = elementList(read(*desktop, menuBar, "AXChildren"));
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0], item);
+    EXPECT_EQ(*read(*desktop, item, "AXParent").value->get<AXElement>(), menuBar);
+    EXPECT_EQ(text(read(*desktop, item, "AXTitle")), "Beta");
+    EXPECT_EQ(read(*desktop, item, "AXSubrole").error, AXError::attributeUnsupported);
+    EXPECT_EQ(elementList(read(*desktop, application, "AXChildren")).back(), menuBar);
+
+    ASSERT_EQ(desktop->accessibility()->performAction(item, "AXPress"), AXError::success);
+    EXPECT_EQ(desktop->title(window), "random - Beta");
+    ASSERT_EQ(desktop->performedActions().size(), 1u);
+    EXPECT_EQ(desktop->performedActions()[0].first, item);
+}
+
 }  // namespace
 }  // namespace vorsett
