@@ -35,6 +35,13 @@ inline Rect fromQt(const QRectF& r) {
     return Rect{r.x(), r.y(), r.width(), r.height()};
 }
 
+// A rectangle between the desktop's y-up coordinates and Qt's y-down ones
+// (both with the origin at a corner of the primary screen, whose height is
+// `primaryHeight`). The conversion is its own inverse.
+inline Rect flippedVertically(const Rect& r, double primaryHeight) {
+    return Rect{r.minX(), primaryHeight - r.maxY(), r.width(), r.height()};
+}
+
 // An sRGB QColor. Qt keeps 16 bits per channel, so a colour survives the
 // round trip to within 1/65535 per component, and 8-bit colours exactly.
 QColor toQColor(const Color& color);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
 
 namespace vorsett {
 
-// The one GUI application object of a test binary, made on first use (tests
+// The one widget application object of a test binary, made on first use (tests
 // run with the offscreen platform).
 inline void ensureQtApplication() {
     if (QCoreApplication::instance() != nullptr) {
@@ -14,7 +14,7 @@ inline void ensureQtApplication() {
     static int argc = 1;
     static char name[] = "vorsett_ui_tests";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
+    static QApplication application(argc, argv);
 }
 
 }  // namespace vorsett
