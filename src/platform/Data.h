@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,5 +19,10 @@ inline Data dataFromString(std::string_view text) {
 inline std::string stringFromData(const Data& data) {
     return std::string(data.begin(), data.end());
 }
+
+// Standard base64 (RFC 4648, with "=" padding).
+std::string base64Encoded(const Data& data);
+// Nothing when `text` is not canonical padded base64 (no white space allowed).
+std::optional<Data> base64Decoded(std::string_view text);
 
 }  // namespace vorsett

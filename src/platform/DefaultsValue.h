@@ -57,4 +57,15 @@ class DefaultsValue {
 using DefaultsDictionary = DefaultsValue::Dictionary;
 using DefaultsArray = DefaultsValue::Array;
 
+// The JSON text of a stored domain: one object from key to value, a data blob
+// written as {"$data": "<base64>"}. Strings that are not valid UTF-8 are
+// written with U+FFFD in place of the broken sequences; non-finite doubles
+// are written as null, and nulls are dropped when read back.
+std::string encodeDefaultsDocument(const DefaultsDictionary& values);
+
+// Reads what `encodeDefaultsDocument` wrote. Nothing, with the reason in
+// `error`, when the text is not JSON, not an object, or holds a malformed blob.
+std::optional<DefaultsDictionary> decodeDefaultsDocument(std::string_view text,
+                                                         std::string* error = nullptr);
+
 }  // namespace vorsett

@@ -19,16 +19,18 @@ namespace vorsett {
 // the key itself.
 //
 // Formats in the table are printf-style, as the platform's localized formats:
-//   %@            the next argument as text (a string, or a number printed plainly)
-//   %d %i %ld %lld %u %lu %llu   the next argument as an integer
-//   %f %.Nf %g    the next argument as a floating-point number
-//   %N$@  %N$ld   ...   the N-th argument (1-based) instead of the next one
+//   %@ (or %s)    the next argument as text (a string, or a number printed plainly)
+//   %d %i %u      the next argument as an integer; length modifiers (%ld, %lld,
+//                 %lu, ...) are accepted and ignored, all integers being 64-bit
+//   %f %e %g      the next argument as a floating-point number (an integer too)
+//   %N$@, %N$ld   the N-th argument (1-based) instead of the next one
 //   %%            a literal "%"
-// Arguments are inserted as plain text: a "%" inside an argument stays as it
-// is. A placeholder without a matching argument, or one whose argument has
+// Flags, width and precision ("%05.1f") work as in printf for numbers.
+// Arguments are inserted as plain text: a "%" or "{" inside an argument stays
+// as it is. A placeholder without a matching argument, or whose argument has
 // an unsuitable type (a string for %d), is left in the text unchanged so a
 // mistake in the table shows rather than crashes. Numbers use the English
-// ("C") conventions: no grouping separators.
+// ("C") conventions: no grouping separators, "." as the decimal point.
 using FormatArgument = std::variant<std::int64_t, double, std::string>;
 
 // The resources folder: $VORSETT_RESOURCES when set and not empty, else the
