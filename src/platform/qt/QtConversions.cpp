@@ -1,6 +1,8 @@
 #include "platform/qt/QtConversions.h"
 
 #include <QColorSpace>
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +18,26 @@ Color fromQColor(const QColor& color) {
     // The 16-bit channels give the exact fractions n / 65535.
     return Color{rgb.rgba64().red() / 65535.0, rgb.rgba64().green() / 65535.0,
                  rgb.rgba64().blue() / 65535.0, rgb.rgba64().alpha() / 65535.0};
+}
+
+QFont toQFont(const Font& font) {
+    QFont result = QGuiApplication::font();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96;
+    result.setPointSizeF(font.pointSize * 72.0 / dpi);
+    // The system scale of weights mapped onto Qt's 100 ... 900.
+    const double w = font.weight;
+    QFont::Weight weight = w <= -0.7   ? QFont::Thin
+                           : w <= -0.5 ? QFont::ExtraLight
+                           : w <= -0.2 ? QFont::Light
+                           : w < 0.15  ? QFont::Normal
+                           : w < 0.27  ? QFont::Medium
+                           : w < 0.35  ? QFont::DemiBold
+                           : w < 0.5   ? QFont::Bold
+                           : w < 0.6   ? QFont::ExtraBold
+                                       : QFont::Black;
+    result.setWeight(weight);
+    return result;
 }
 
 QImage toQImage(const Image& image) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "platform/Color.h"
+#include "platform/Font.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 
@@ -47,6 +49,10 @@ inline Rect flippedVertically(const Rect& r, double primaryHeight) {
 QColor toQColor(const Color& color);
 // The colour in sRGB components; colours of other specs are converted.
 Color fromQColor(const QColor& color);
+
+// The application's font family at the size and weight of `font`. Sizes are
+// in points of the desktop, which are logical pixels.
+QFont toQFont(const Font& font);
 
 // A premultiplied ARGB32 copy of an image, tagged sRGB, with the image's
 // scale as its device pixel ratio.

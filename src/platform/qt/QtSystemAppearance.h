@@ -20,6 +20,10 @@ class QtSystemAppearance : public SystemAppearance {
     static SystemColors colorsOfPalette(const QPalette& palette);
     // Whether a palette is a dark one: its window colour is darker than mid-grey.
     static bool paletteIsDark(const QPalette& palette);
+    // The appearance a view with this palette is drawn in.
+    static AppearanceName appearanceOfPalette(const QPalette& palette) {
+        return paletteIsDark(palette) ? AppearanceName::darkAqua : AppearanceName::aqua;
+    }
 
     std::optional<SystemColors> colors(AppearanceName name) const override;
     SystemColors currentColors() const override;
