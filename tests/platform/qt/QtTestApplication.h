@@ -14,7 +14,10 @@ inline void ensureQtApplication() {
     static int argc = 1;
     static char name[] = "vorsett_ui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    // Never destroyed: tearing Qt down among the other exit-time destructors
+    // can touch objects that are already gone.
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
 }
 
 }  // namespace vorsett
