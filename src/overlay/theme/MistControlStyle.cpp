@@ -37,10 +37,18 @@ OverlayThemeTokens::ControlTextColors mistTextColors(const OverlayThemeTokens& t
     return pointerIsInside ? tokens.controlHoverText : tokens.controlText;
 }
 
-MistBadgeAppearance mistBadgeAppearance(const OverlayThemeTokens& tokens, MistBadgeStyle style) {
-    // The brightness of the text tells a dark appearance from a light one.
+namespace {
+
+// The brightness of the text tells a dark appearance from a light one.
+bool textIsLight(const OverlayThemeTokens& tokens) {
     const Color& text = tokens.primaryText;
-    const bool isDark = std::max({text.red, text.green, text.blue}) > 0.5;
+    return std::max({text.red, text.green, text.blue}) > 0.5;
+}
+
+}  // namespace
+
+MistBadgeAppearance mistBadgeAppearance(const OverlayThemeTokens& tokens, MistBadgeStyle style) {
+    const bool isDark = textIsLight(tokens);
     const Color tint = mistBadgeStyleColor(style, isDark);
     MistBadgeAppearance appearance;
     appearance.tint = tint;
@@ -68,6 +76,28 @@ MistSwitchDrawing mistSwitchDrawing(const Rect& bounds, bool isOn,
     const double x = isOn ? bounds.maxX() - diameter - 2 : 2;
     drawing.knob = Rect{x, 2, diameter, diameter};
     return drawing;
+}
+
+MistStepAppearance mistStepAppearance(const OverlayThemeTokens& tokens, bool isLifted,
+                                      MistBadgeStyle symbolStyle) {
+    const bool isDark = textIsLight(tokens);
+    MistStepAppearance appearance;
+    appearance.background = isLifted ? tokens.sheet : Color::clear();
+    appearance.borderWidth = isLifted ? tokens.controlBorderWidth : 0;
+    appearance.borderColor = tokens.outline;
+    if (isLifted && tokens.liftShadow) {
+        const auto& shadow = *tokens.liftShadow;
+        appearance.shadowColor = shadow.color.withAlpha(1);
+        appearance.shadowOpacity = shadow.color.alpha;
+        appearance.shadowRadius = shadow.radius;
+        appearance.shadowOffset = Size{shadow.offset.width, -shadow.offset.height};
+    }
+    appearance.tint = mistBadgeStyleColor(symbolStyle, isDark);
+    appearance.tileColor = appearance.tint.withAlpha(isDark ? 0.12 : 0.10);
+    appearance.titleColor = tokens.primaryText;
+    appearance.descriptionColor = tokens.secondaryText;
+    appearance.actionStatusColor = tokens.tertiaryText;
+    return appearance;
 }
 
 }  // namespace vorsett

@@ -59,4 +59,27 @@ struct MistSwitchDrawing {
 MistSwitchDrawing mistSwitchDrawing(const Rect& bounds, bool isOn,
                                     const OverlayThemeTokens& tokens);
 
+// How a setup step row looks, lifted (the current step) or not.
+struct MistStepAppearance {
+    Color background;
+    double borderWidth = 0;
+    Color borderColor;
+    // The shadow of a lifted step: its opaque colour, opacity, blur radius
+    // and offset (y upward); opacity 0 means no shadow.
+    Color shadowColor = Color::black();
+    double shadowOpacity = 0;
+    double shadowRadius = 0;
+    Size shadowOffset;
+    Color tint;
+    Color tileColor;
+    Color titleColor;
+    Color descriptionColor;
+    Color actionStatusColor;
+
+    friend bool operator==(const MistStepAppearance&, const MistStepAppearance&) = default;
+};
+
+MistStepAppearance mistStepAppearance(const OverlayThemeTokens& tokens, bool isLifted,
+                                      MistBadgeStyle symbolStyle);
+
 }  // namespace vorsett
