@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 
 namespace vorsett {
 
