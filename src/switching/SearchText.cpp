@@ -163,14 +163,23 @@ int localizedStandardCompare(std::string_view a, std::string_view b) {
     // A collator is costly to make and not meant to be shared between threads
     // while in use, so each thread keeps its own.
     thread_local std::unique_ptr<icu::Collator> collator = [] {
+        // The POSIX locale's collation orders by code point, which is no
+        // order for people; such a process gets the root collation instead.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getName()) == "en_US_POSIX" ||
+            std::string_view(locale.getLanguage()).empty()) {
+            locale = icu::Locale::getRoot();
+        }
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(
-            icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status) || !made) {
             return std::unique_ptr<icu::Collator>();
         }
         made->setStrength(icu::Collator::SECONDARY);
         made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        if (U_FAILURE(status)) {
+            return std::unique_ptr<icu::Collator>();
+        }
         return made;
     }();
     if (!collator) {
