@@ -16,9 +16,10 @@ namespace vorsett {
 // Order across queues: ready work runs in the order it became ready, over all
 // queues together. Work submitted with `async` becomes ready when submitted;
 // delayed work becomes ready when the clock reaches its deadline, in deadline
-// order and, for equal deadlines, in submission order. Work that is already
-// overdue when the ready list runs dry (because a wait or sleep moved the
-// clock) joins in the same order.
+// order and, for equal deadlines, in submission order (all work due at one
+// instant becomes ready together). Delayed work whose deadline has already
+// come when it is submitted is ready at once, and work made due by a `sleep`
+// or timed wait that moved the clock becomes ready at that moment.
 //
 // The current queue is the queue whose work is running; outside any work the
 // test's thread counts as the main thread, so the main queue is current.
