@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/DefaultsValue.h"
+
+namespace vorsett {
+
+// The stored values of one defaults domain, shared by every `UserDefaults`
+// object over that domain. A persistent store mirrors its values in a file and
+// writes the file through on every change; a volatile one lives in memory.
+class DefaultsDomainStore {
+  public:
+    // The one live store for the domain file `directory/<name>.json`, loading
+    // the file when no store for it is alive. `name` must be a valid domain name.
+    static std::shared_ptr<DefaultsDomainStore> persistent(const std::filesystem::path& directory,
+                                                           std::string_view name);
+    static std::shared_ptr<DefaultsDomainStore> makeVolatile(std::string_view name);
+
+    DefaultsDomainStore(const DefaultsDomainStore&) = delete;
+    DefaultsDomainStore& operator=(const DefaultsDomainStore&) = delete;
+
+    const std::string& name() const { return name_; }
+    const std::optional<std::filesystem::path>& filePath() const { return file_; }
+
+    std::optional<DefaultsValue> get(std::string_view key) const;
+    bool contains(std::string_view key) const;
+    DefaultsDictionary snapshot() const;
+
+    void set(std::string_view key, DefaultsValue value);
+    void remove(std::string_view key);
+    // Forgets every value and deletes the file.
+    void clear();
+
+  private:
+    DefaultsDomainStore(std::string name, std::optional<std::filesystem::path> file);
+
+    void load();
+    void writeLocked();
+
+    const std::string name_;
+    const std::optional<std::filesystem::path> file_;
+    mutable std::mutex mutex_;
+    DefaultsDictionary values_;
+    // False when the file exists but could not be read: it is then never
+    // overwritten, and changes live only in memory.
+    bool writable_ = true;
+};
+
+}  // namespace vorsett

@@ -1,0 +1,191 @@
+#include "platform/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace vorsett {
+
+namespace {
+
+icu::UnicodeString fromUtf8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+const icu::Normalizer2* normalizer(const char* name, UNormalization2Mode mode) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* instance = icu::Normalizer2::getInstance(nullptr, name, mode, status);
+    return U_SUCCESS(status) ? instance : nullptr;
+}
+
+// Normalizes with one of ICU's built-in forms; on the (unexpected) failure of
+// ICU's data the text is returned as it was rather than lost.
+icu::UnicodeString normalized(const icu::UnicodeString& text, const char* name,
+                              UNormalization2Mode mode) {
+    const icu::Normalizer2* form = normalizer(name, mode);
+    if (form == nullptr) {
+        return text;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString result = form->normalize(text, status);
+    return U_SUCCESS(status) ? result : text;
+}
+
+// ICU objects are cheap to use and costly to make, and are not shared across
+// threads: each thread keeps its own.
+icu::Collator* standardCollator() {
+    thread_local std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> made(
+            icu::Collator::createInstance(icu::Locale::getEnglish(), status));
+        if (U_FAILURE(status) || made == nullptr) {
+            return std::unique_ptr<icu::Collator>();
+        }
+        // Secondary strength: letters and accents count, case does not.
+        made->setStrength(icu::Collator::SECONDARY);
+        made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        return U_SUCCESS(status) ? std::move(made) : std::unique_ptr<icu::Collator>();
+    }();
+    return collator.get();
+}
+
+icu::BreakIterator* wordIterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(made) : std::unique_ptr<icu::BreakIterator>();
+    }();
+    return iterator.get();
+}
+
+icu::BreakIterator* characterIterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(made) : std::unique_ptr<icu::BreakIterator>();
+    }();
+    return iterator.get();
+}
+
+}  // namespace
+
+std::string trimmingWhitespace(std::string_view text) {
+    icu::UnicodeString unicode = fromUtf8(text);
+    int32_t start = 0;
+    int32_t end = unicode.length();
+    while (start < end && u_isUWhiteSpace(unicode.char32At(start))) {
+        start = unicode.moveIndex32(start, 1);
+    }
+    while (end > start) {
+        int32_t previous = unicode.moveIndex32(end, -1);
+        if (!u_isUWhiteSpace(unicode.char32At(previous))) {
+            break;
+        }
+        end = previous;
+    }
+    return toUtf8(icu::UnicodeString(unicode, start, end - start));
+}
+
+std::string uppercased(std::string_view text) {
+    return toUtf8(fromUtf8(text).toUpper(icu::Locale::getRoot()));
+}
+
+std::string lowercased(std::string_view text) {
+    return toUtf8(fromUtf8(text).toLower(icu::Locale::getRoot()));
+}
+
+int localizedStandardCompare(std::string_view left, std::string_view right) {
+    icu::Collator* collator = standardCollator();
+    if (collator == nullptr) {
+        return left.compare(right) < 0 ? -1 : (left == right ? 0 : 1);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult result = collator->compareUTF8(
+        icu::StringPiece(left.data(), static_cast<int32_t>(left.size())),
+        icu::StringPiece(right.data(), static_cast<int32_t>(right.size())), status);
+    if (U_FAILURE(status)) {
+        return left.compare(right) < 0 ? -1 : (left == right ? 0 : 1);
+    }
+    return result == UCOL_LESS ? -1 : (result == UCOL_EQUAL ? 0 : 1);
+}
+
+bool localizedStandardLess(std::string_view left, std::string_view right) {
+    return localizedStandardCompare(left, right) < 0;
+}
+
+std::string foldedForSearch(std::string_view text) {
+    // Compatibility forms and case first (full-width letters, ligatures,
+    // "ß" -> "ss"), then the accents are split off and dropped.
+    icu::UnicodeString folded = normalized(fromUtf8(text), "nfkc_cf", UNORM2_COMPOSE);
+    icu::UnicodeString decomposed = normalized(folded, "nfc", UNORM2_DECOMPOSE);
+    icu::UnicodeString stripped;
+    for (int32_t i = 0; i < decomposed.length();) {
+        UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) {
+            stripped.append(c);
+        }
+        i = decomposed.moveIndex32(i, 1);
+    }
+    return toUtf8(normalized(stripped, "nfc", UNORM2_COMPOSE));
+}
+
+bool containsFolded(std::string_view text, std::string_view query) {
+    return foldedForSearch(text).find(foldedForSearch(query)) != std::string::npos;
+}
+
+std::string normalizedNFC(std::string_view text) {
+    return toUtf8(normalized(fromUtf8(text), "nfc", UNORM2_COMPOSE));
+}
+
+std::string normalizedNFD(std::string_view text) {
+    return toUtf8(normalized(fromUtf8(text), "nfc", UNORM2_DECOMPOSE));
+}
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> result;
+    icu::BreakIterator* iterator = wordIterator();
+    if (iterator == nullptr) {
+        return result;
+    }
+    icu::UnicodeString unicode = fromUtf8(text);
+    iterator->setText(unicode);
+    int32_t start = iterator->first();
+    for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE;
+         start = end, end = iterator->next()) {
+        if (iterator->getRuleStatus() != UBRK_WORD_NONE) {
+            result.push_back(toUtf8(icu::UnicodeString(unicode, start, end - start)));
+        }
+    }
+    return result;
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    icu::BreakIterator* iterator = characterIterator();
+    icu::UnicodeString unicode = fromUtf8(text);
+    if (iterator == nullptr) {
+        return static_cast<std::size_t>(unicode.countChar32());
+    }
+    iterator->setText(unicode);
+    std::size_t count = 0;
+    iterator->first();
+    while (iterator->next() != icu::BreakIterator::DONE) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace vorsett

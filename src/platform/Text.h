@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorsett {
+
+// Unicode text helpers over ICU. Text goes in and out as UTF-8; invalid UTF-8
+// sequences are read as U+FFFD.
+
+// Removes white space and line breaks (Unicode White_Space) at both ends.
+std::string trimmingWhitespace(std::string_view text);
+
+// Upper case by the root (English) rules: "straße" becomes "STRASSE".
+std::string uppercased(std::string_view text);
+
+// Lower case by the root (English) rules.
+std::string lowercased(std::string_view text);
+
+// The platform's "localized standard" order for names shown to the user, as
+// file managers sort: case-insensitive, accents as a secondary difference,
+// runs of digits compared by numeric value ("file2" < "file10"). Returns
+// <0, 0 or >0. Uses the root/English collation.
+int localizedStandardCompare(std::string_view left, std::string_view right);
+
+// Whether `left` sorts before `right` by `localizedStandardCompare`; for std::sort.
+bool localizedStandardLess(std::string_view left, std::string_view right);
+
+// What a search compares: case folded, diacritics removed, compatibility
+// (width) forms folded ("Ｆｕｌｌ" -> "full", "Café" -> "cafe", "ﬁ" -> "fi"),
+// returned in NFC. Folding the same text twice gives the same result.
+std::string foldedForSearch(std::string_view text);
+
+// Whether `text` contains `query` after both are folded with foldedForSearch.
+// An empty query is contained in everything.
+bool containsFolded(std::string_view text, std::string_view query);
+
+std::string normalizedNFC(std::string_view text);
+std::string normalizedNFD(std::string_view text);
+
+// The words of `text` by Unicode word boundaries, in order: runs of letters,
+// digits or ideographs; spaces and punctuation are not words.
+std::vector<std::string> words(std::string_view text);
+
+// The number of user-perceived characters (extended grapheme clusters).
+std::size_t graphemeCount(std::string_view text);
+
+}  // namespace vorsett
