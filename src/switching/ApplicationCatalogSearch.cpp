@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/Text.h"
 #include "switching/ApplicationCatalog.h"
-#include "switching/SearchText.h"
 
 namespace vorsett {
 namespace {
@@ -10,8 +10,7 @@ namespace {
 // Names and queries lose case and diacritics; full-width and half-width forms
 // stay distinct here.
 std::string folded(std::string_view text) {
-    return SearchText::fold(
-        text, {.caseInsensitive = true, .diacriticInsensitive = true, .widthInsensitive = false});
+    return foldedCaseAndDiacritics(text);
 }
 
 struct Match {
@@ -43,19 +42,19 @@ int tierOf(const PreparedApplication& prepared, std::string_view query) {
 PreparedApplication PreparedApplication::prepare(InstalledApplication application) {
     PreparedApplication prepared;
     prepared.normalizedName = folded(application.name);
-    prepared.normalizedWords = SearchText::words(prepared.normalizedName);
-    prepared.normalizedNameLength = SearchText::characterCount(prepared.normalizedName);
+    prepared.normalizedWords = alphanumericWords(prepared.normalizedName);
+    prepared.normalizedNameLength = graphemeCount(prepared.normalizedName);
     prepared.application = std::move(application);
     return prepared;
 }
 
 std::vector<InstalledApplication> ApplicationCatalog::searchApplications(
     std::string_view query, const std::vector<PreparedApplication>& applications, int limit) {
-    const std::string q = folded(SearchText::trimmed(query));
+    const std::string q = folded(trimmingWhitespace(query));
     if (q.empty() || limit < 1) {
         return {};
     }
-    const std::size_t length = SearchText::characterCount(q);
+    const std::size_t length = graphemeCount(q);
     std::vector<Match> matches;
     for (const auto& prepared : applications) {
         const int tier = tierOf(prepared, q);
@@ -73,8 +72,8 @@ std::vector<InstalledApplication> ApplicationCatalog::searchApplications(
         if (a.lengthDifference != b.lengthDifference) {
             return a.lengthDifference < b.lengthDifference;
         }
-        return SearchText::localizedStandardCompare(a.prepared->application.name,
-                                                    b.prepared->application.name) < 0;
+        return localizedStandardCompare(a.prepared->application.name,
+                                        b.prepared->application.name) < 0;
     });
     std::vector<InstalledApplication> result;
     std::set<std::string_view> seenNames;

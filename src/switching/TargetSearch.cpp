@@ -1,6 +1,6 @@
 #include "switching/TargetSearch.h"
 
-#include "switching/SearchText.h"
+#include "platform/Text.h"
 
 namespace vorsett {
 
@@ -16,12 +16,11 @@ std::optional<TargetSearchLevel> targetSearchLevelFromRawValue(int rawValue) {
 }
 
 std::string TargetSearch::fold(std::string_view text) {
-    return SearchText::fold(
-        text, {.caseInsensitive = true, .diacriticInsensitive = true, .widthInsensitive = true});
+    return foldedForSearch(text);
 }
 
 std::vector<std::string> TargetSearch::words(std::string_view foldedText) {
-    return SearchText::words(foldedText);
+    return alphanumericWords(foldedText);
 }
 
 int TargetSearch::wordMatchQuality(std::string_view queryWord,

@@ -55,7 +55,7 @@ TEST(TargetSearchTest, FoldingAndWords) {
         {"  /-- ", {}},
         {"", {}},
         {"a/b\\c_d", {"a", "b", "c", "d"}},
-        {"Ⅻ twelve ½", {"ⅻ", "twelve", "½"}},  // numeric types count as numbers
+        {"Ⅻ twelve ½", {"xii", "twelve", "1", "2"}},  // compatibility forms fold too
         {"Ελληνικά", {"ελληνικα"}},
     };
     for (const auto& c : cases) {
