@@ -233,4 +233,34 @@ std::vector<uint32_t> tabCaptureWindowIdentifiers(const std::vector<uint32_t>& i
     return result;
 }
 
+std::optional<WindowIdentity> matchingWindowIdentity(int32_t processIdentifier,
+                                                     const std::string& title,
+                                                     const std::optional<Rect>& frame,
+                                                     const std::vector<WindowModel>& models) {
+    std::vector<const WindowModel*> ofProcess;
+    std::vector<WindowMetadata> candidates;
+    for (const WindowModel& model : models) {
+        if (model.identity.processIdentifier == processIdentifier) {
+            ofProcess.push_back(&model);
+            candidates.push_back(WindowMetadata{model.title, model.frame});
+        }
+    }
+    std::optional<int64_t> best = bestUniqueMatch(title, frame, candidates);
+    if (!best) {
+        return std::nullopt;
+    }
+    return ofProcess[static_cast<size_t>(*best)]->identity;
+}
+
+std::set<uint64_t> elementHashes(const std::set<uint32_t>& windowIdentifiers,
+                                 const std::map<uint32_t, AXElement>& elements) {
+    std::set<uint64_t> hashes;
+    for (uint32_t number : windowIdentifiers) {
+        if (auto found = elements.find(number); found != elements.end()) {
+            hashes.insert(found->second.hashValue());
+        }
+    }
+    return hashes;
+}
+
 }  // namespace vorsett

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "inventory/GraphicsWindow.h"
+#include "inventory/WindowIdentity.h"
+#include "inventory/WindowModel.h"
+#include "platform/Accessibility.h"
 #include "platform/Geometry.h"
 
 namespace vorsett {
@@ -88,5 +91,16 @@ std::vector<size_t> frontTabFirstOrder(const std::vector<bool>& selection);
 std::vector<uint32_t> tabCaptureWindowIdentifiers(const std::vector<uint32_t>& identifiers,
                                                   const std::vector<bool>& selection,
                                                   uint32_t hostWindowIdentifier);
+
+// Resolves an accessibility window without a window number to a known window of the same
+// process by title and frame.
+std::optional<WindowIdentity> matchingWindowIdentity(int32_t processIdentifier,
+                                                     const std::string& title,
+                                                     const std::optional<Rect>& frame,
+                                                     const std::vector<WindowModel>& models);
+
+// The hashes of the elements filed under the given window numbers.
+std::set<uint64_t> elementHashes(const std::set<uint32_t>& windowIdentifiers,
+                                 const std::map<uint32_t, AXElement>& elements);
 
 }  // namespace vorsett
