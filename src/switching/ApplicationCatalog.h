@@ -12,10 +12,26 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/RunningApplication.h"
 #include "platform/Runtime.h"
 #include "switching/InstalledApplication.h"
 
 namespace vorsett {
+
+struct WindowModel;
+
+// The facts about one running application at one moment. `url` is its
+// bundle location, or the executable's for a process without a bundle.
+struct RunningApplicationSnapshot {
+    std::string name;
+    std::string url;
+    std::shared_ptr<const Image> icon;
+    std::optional<std::string> bundleIdentifier;
+    std::int32_t processIdentifier = 0;
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    bool isActive = false;
+    bool isHidden = false;
+};
 
 // An installed application with the forms of its name that a search compares.
 struct PreparedApplication {
@@ -84,6 +100,25 @@ class ApplicationCatalog : public std::enable_shared_from_this<ApplicationCatalo
     // The ranked search over a prepared list; pure.
     static std::vector<InstalledApplication> searchApplications(
         std::string_view query, const std::vector<PreparedApplication>& applications, int limit);
+
+    // The running regular applications that have no window among `windows`,
+    // the active one first, then by name. Reads the workspace; main queue.
+    static std::vector<InstalledApplication> snapshotRunningApplications(
+        const std::vector<WindowModel>& windows);
+
+    // The same from given snapshots, leaving out `excludingProcessIdentifier`.
+    // An application is left out as soon as any window belongs to its
+    // process or to any process with its bundle identifier; two snapshots of
+    // one bundle give one row.
+    static std::vector<InstalledApplication> windowlessApplications(
+        const std::vector<RunningApplicationSnapshot>& snapshots,
+        const std::vector<WindowModel>& windows, std::int32_t excludingProcessIdentifier);
+
+    // Which regular application owns each process: itself for a regular
+    // application, else the innermost regular application whose bundle holds
+    // (or is) the process's bundle. Processes without an owner have no entry.
+    static std::map<std::int32_t, std::int32_t> matchApplicationOwners(
+        const std::vector<RunningApplicationSnapshot>& snapshots);
 
   private:
     // Catalog queue only.
