@@ -101,9 +101,9 @@ class SerialQueue : public std::enable_shared_from_this<SerialQueue> {
 // or the runtime shuts down; dropping the handle does not stop it, so hold the
 // handle (or cancel from inside the work) and capture owners weakly.
 //
-// The first tick is one interval after scheduling; later ticks keep to that
-// grid: a tick that could not run on time is followed by the next grid time
-// still ahead, never by a burst of missed ticks.
+// The first tick is one interval after scheduling and later ticks keep to
+// that grid. Ticks missed while the queue was busy collapse into one late
+// tick, after which the timer continues at the next grid time still ahead.
 class RepeatingTimer {
   public:
     virtual ~RepeatingTimer() = default;

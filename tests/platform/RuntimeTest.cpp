@@ -101,6 +101,7 @@ TYPED_TEST(RuntimeTest, CurrentQueueIsTheOneRunningTheWork) {
         };
     };
     first->async(report("first"));
+    ASSERT_TRUE(this->harness.letRun(recorder.hasAtLeast(1)));
     second->async(report("second"));
     ASSERT_TRUE(this->harness.letRun(recorder.hasAtLeast(2)));
     main->async(report("main"));
