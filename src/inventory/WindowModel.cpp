@@ -89,4 +89,11 @@ WindowModel WindowModel::withCaptureWindowIdentifier(uint32_t windowIdentifier,
     return copy;
 }
 
+WindowModel WindowModel::withState(WindowState newState) const {
+    WindowModel copy = *this;
+    copy.state = newState;
+    copy.fillBundleIdentifier();
+    return copy;
+}
+
 }  // namespace vorsett

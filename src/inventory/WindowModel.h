@@ -75,6 +75,9 @@ struct WindowModel {
 
     WindowModel withCaptureWindowIdentifier(uint32_t windowIdentifier, bool frontTab) const;
 
+    // A copy with another state, as a refresh marks the Screen Time block on publishing.
+    WindowModel withState(WindowState newState) const;
+
   private:
     // Copies keep a known bundle identifier; a missing one is looked up among the running
     // applications by the copy's process, since it may have become known since.
