@@ -87,7 +87,7 @@ class Scan {
         if (!entry || !entry->isVisibleApplication()) {
             return;
         }
-        entries_.emplace_back(entry->name, url.string(), canonical, nullptr,
+        entries_.emplace_back(entry->name, url.string(), canonical, std::nullopt,
                               bundleIdentifierOf(desktopFileID), std::nullopt, WindowState());
     }
 
@@ -179,7 +179,7 @@ void ApplicationCatalog::requestApplications(std::string query, int limit, Compl
                 }
                 delivered.emplace_back(
                     application.name, application.url, application.canonicalURL,
-                    catalog.iconLoader_ ? catalog.iconLoader_(application.url) : nullptr,
+                    catalog.iconLoader_ ? catalog.iconLoader_(application.url) : std::nullopt,
                     application.bundleIdentifier, std::nullopt, WindowState());
             }
             runtime().mainQueue()->async([completion, delivered = std::move(delivered)]() mutable {

@@ -25,7 +25,7 @@ struct WindowModel;
 struct RunningApplicationSnapshot {
     std::string name;
     std::string url;
-    std::shared_ptr<const Image> icon;
+    std::optional<IconHandle> icon;
     std::optional<std::string> bundleIdentifier;
     std::int32_t processIdentifier = 0;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
@@ -55,7 +55,7 @@ struct PreparedApplication {
 class ApplicationCatalog : public std::enable_shared_from_this<ApplicationCatalog> {
   public:
     using Clock = std::function<double()>;
-    using IconLoader = std::function<std::shared_ptr<const Image>(const std::string& url)>;
+    using IconLoader = std::function<std::optional<IconHandle>(const std::string& url)>;
     using Completion = std::function<void(std::vector<InstalledApplication>)>;
 
     // How long one scan stays in use, in seconds.

@@ -7,7 +7,7 @@
 namespace vorsett {
 
 InstalledApplication::InstalledApplication(std::string name, std::string url,
-                                           std::shared_ptr<const Image> icon,
+                                           std::optional<IconHandle> icon,
                                            std::optional<std::string> bundleIdentifier,
                                            std::optional<int32_t> processIdentifier,
                                            WindowState state)
@@ -15,8 +15,7 @@ InstalledApplication::InstalledApplication(std::string name, std::string url,
                            std::move(bundleIdentifier), processIdentifier, state) {}
 
 InstalledApplication::InstalledApplication(std::string name, std::string url,
-                                           std::string canonicalURL,
-                                           std::shared_ptr<const Image> icon,
+                                           std::string canonicalURL, std::optional<IconHandle> icon,
                                            std::optional<std::string> bundleIdentifier,
                                            std::optional<int32_t> processIdentifier,
                                            WindowState state)

@@ -1,15 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "inventory/WindowState.h"
+#include "platform/RunningApplication.h"
 
 namespace vorsett {
-
-class Image;
 
 // An application as a row of the overlay describes it: a running application
 // without windows, or an installed one that a search found. On Linux its
@@ -22,7 +20,8 @@ struct InstalledApplication {
     // `url` with every symbolic link resolved and "." and ".." removed; the
     // key by which the switch model tells applications apart.
     std::string canonicalURL;
-    std::shared_ptr<const Image> icon;
+    // Absent stands for an empty image: nothing is drawn.
+    std::optional<IconHandle> icon;
     std::optional<std::string> bundleIdentifier;
     // Present only for a running application.
     std::optional<int32_t> processIdentifier;
@@ -31,11 +30,11 @@ struct InstalledApplication {
 
     InstalledApplication() = default;
     // Computes the canonical location from `url`.
-    InstalledApplication(std::string name, std::string url, std::shared_ptr<const Image> icon,
+    InstalledApplication(std::string name, std::string url, std::optional<IconHandle> icon,
                          std::optional<std::string> bundleIdentifier,
                          std::optional<int32_t> processIdentifier, WindowState state);
     InstalledApplication(std::string name, std::string url, std::string canonicalURL,
-                         std::shared_ptr<const Image> icon,
+                         std::optional<IconHandle> icon,
                          std::optional<std::string> bundleIdentifier,
                          std::optional<int32_t> processIdentifier, WindowState state);
 

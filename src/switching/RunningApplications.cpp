@@ -4,7 +4,9 @@
 
 #include "inventory/WindowModel.h"
 #include "platform/Log.h"
+#include "platform/ProcessInfo.h"
 #include "platform/Text.h"
+#include "platform/Workspace.h"
 #include "switching/ApplicationCatalog.h"
 
 namespace vorsett {
@@ -16,6 +18,31 @@ const Logger& catalogLog() {
 }
 
 }  // namespace
+
+std::vector<InstalledApplication> ApplicationCatalog::snapshotRunningApplications(
+    const std::vector<WindowModel>& windows) {
+    const ProcessIdentifier own = Installed<ProcessInfo>::get().processIdentifier();
+    std::vector<RunningApplicationSnapshot> snapshots;
+    for (const auto& application : Installed<Workspace>::get().runningApplications()) {
+        if (application.activationPolicy != ActivationPolicy::regular ||
+            application.processIdentifier == own || !application.localizedName ||
+            !application.bundleLocation) {
+            continue;
+        }
+        RunningApplicationSnapshot snapshot;
+        snapshot.name = *application.localizedName;
+        snapshot.url = *application.bundleLocation;
+        // An application without an icon keeps an absent one: an empty image.
+        snapshot.icon = application.icon;
+        snapshot.bundleIdentifier = application.bundleIdentifier;
+        snapshot.processIdentifier = application.processIdentifier;
+        snapshot.activationPolicy = application.activationPolicy;
+        snapshot.isActive = application.isActive;
+        snapshot.isHidden = application.isHidden;
+        snapshots.push_back(std::move(snapshot));
+    }
+    return windowlessApplications(snapshots, windows, own);
+}
 
 std::vector<InstalledApplication> ApplicationCatalog::windowlessApplications(
     const std::vector<RunningApplicationSnapshot>& snapshots,

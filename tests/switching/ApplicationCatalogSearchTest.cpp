@@ -11,7 +11,7 @@ std::vector<PreparedApplication> prepared(const std::vector<std::string>& names)
     for (const auto& name : names) {
         const std::string url = "/apps/" + std::to_string(i++) + ".desktop";
         result.push_back(PreparedApplication::prepare(
-            InstalledApplication(name, url, url, nullptr, std::nullopt, std::nullopt, {})));
+            InstalledApplication(name, url, url, std::nullopt, std::nullopt, std::nullopt, {})));
     }
     return result;
 }

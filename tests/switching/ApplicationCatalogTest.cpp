@@ -217,12 +217,12 @@ TEST_F(ApplicationCatalogTest, ARequestStopsAtItsNextTestButNotAfterItsLast) {
     std::shared_ptr<ApplicationCatalog> catalog;
     std::vector<std::string> loaded;
     std::string cancelAfter;
-    catalog = makeCatalog([&](const std::string& url) -> std::shared_ptr<const Image> {
+    catalog = makeCatalog([&](const std::string& url) -> std::optional<IconHandle> {
         loaded.push_back(fs::path(url).filename().string());
         if (loaded.back() == cancelAfter) {
             catalog->cancelApplicationRequests();
         }
-        return nullptr;
+        return std::nullopt;
     });
 
     cancelAfter = "Calendar.desktop";  // the first of two: the second test fails
@@ -240,9 +240,9 @@ TEST_F(ApplicationCatalogTest, ARequestStopsAtItsNextTestButNotAfterItsLast) {
 TEST_F(ApplicationCatalogTest, NothingRunsOrIsDeliveredOnceTheCatalogIsGone) {
     folder.write("user/calendar.desktop", entry("Calendar"));
     int loads = 0;
-    auto catalog = makeCatalog([&](const std::string&) -> std::shared_ptr<const Image> {
+    auto catalog = makeCatalog([&](const std::string&) -> std::optional<IconHandle> {
         ++loads;
-        return nullptr;
+        return std::nullopt;
     });
     bool delivered = false;
     catalog->preload();
@@ -262,9 +262,9 @@ TEST(ApplicationCatalogThreadTest, DeliversOnTheMainThreadFromItsOwnQueue) {
     std::atomic<bool> iconLoadedOnQueue{false};
     auto catalog = std::make_shared<ApplicationCatalog>(
         queue, std::vector<std::string>{folder.path().string()}, ApplicationCatalog::Clock(),
-        [&](const std::string&) -> std::shared_ptr<const Image> {
+        [&](const std::string&) -> std::optional<IconHandle> {
             iconLoadedOnQueue = queue->isCurrent();
-            return nullptr;
+            return std::nullopt;
         });
     std::optional<std::vector<std::string>> delivered;
     bool onMain = false;

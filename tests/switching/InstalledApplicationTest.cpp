@@ -10,7 +10,7 @@ namespace {
 InstalledApplication application(std::string name, std::string url, std::string canonical,
                                  std::optional<std::string> bundle, std::optional<int32_t> pid,
                                  WindowState state = {}) {
-    return InstalledApplication(std::move(name), std::move(url), std::move(canonical), nullptr,
+    return InstalledApplication(std::move(name), std::move(url), std::move(canonical), std::nullopt,
                                 std::move(bundle), pid, state);
 }
 
@@ -34,11 +34,12 @@ TEST(InstalledApplicationTest, CanonicalLocationResolvesLinksAndDots) {
     const std::string throughLink = (folder.path() / "link" / "files.desktop").string();
     const std::string withDot = (folder.path() / "real" / "." / "files.desktop").string();
 
-    const InstalledApplication viaLink("Files", throughLink, nullptr, std::nullopt, std::nullopt,
-                                       {});
-    const InstalledApplication viaDot("Files", withDot, nullptr, std::nullopt, std::nullopt, {});
-    const InstalledApplication direct("Files", real.string(), nullptr, std::nullopt, std::nullopt,
+    const InstalledApplication viaLink("Files", throughLink, std::nullopt, std::nullopt,
+                                       std::nullopt, {});
+    const InstalledApplication viaDot("Files", withDot, std::nullopt, std::nullopt, std::nullopt,
                                       {});
+    const InstalledApplication direct("Files", real.string(), std::nullopt, std::nullopt,
+                                      std::nullopt, {});
     EXPECT_EQ(viaLink.canonicalURL, real.string());
     EXPECT_EQ(viaDot.canonicalURL, real.string());
     // One bundle reached two ways is one canonical location but two values.

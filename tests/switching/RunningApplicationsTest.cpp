@@ -2,6 +2,8 @@
 
 #include "inventory/WindowModel.h"
 #include "platform/Log.h"
+#include "platform/VirtualRuntime.h"
+#include "platform/sim/SimulatedDesktop.h"
 #include "support/TemporaryFolder.h"
 #include "switching/ApplicationCatalog.h"
 #include "switching/RunningApplicationOwnerCache.h"
@@ -81,6 +83,47 @@ TEST(RunningApplicationsTest, ActiveFirstThenLocalizedOrderOneRowPerBundle) {
     EXPECT_EQ(rows[4].state, WindowState::hidden());
     EXPECT_EQ(rows[4].processIdentifier, 6);
     EXPECT_EQ(rows[4].bundleIdentifier, "org.hidden");
+}
+
+ApplicationSpec spec(std::optional<std::string> bundle, std::optional<std::string> name,
+                     ActivationPolicy policy = ActivationPolicy::regular, bool hidden = false,
+                     std::optional<IconHandle> icon = std::nullopt) {
+    ApplicationSpec result;
+    result.bundleIdentifier = std::move(bundle);
+    result.name = std::move(name);
+    result.activationPolicy = policy;
+    result.hidden = hidden;
+    result.icon = icon;
+    return result;
+}
+
+TEST(RunningApplicationsTest, SnapshotsComeFromTheWorkspace) {
+    auto runtime = std::make_shared<VirtualRuntime>();
+    ScopedInstall<Runtime> installRuntime(runtime);
+    auto desktop = SimulatedDesktop::make(runtime);
+    auto installation = desktop->install();
+    const auto own = desktop->addApplication(spec("app.quorvell.Vorsett", "Vorsett"));
+    desktop->setOwnProcess(own);
+    const auto editor = desktop->addApplication(spec("org.editor", "Editor"));
+    desktop->addApplication(
+        spec("org.notes", "Notes", ActivationPolicy::regular, false, IconHandle{77}));
+    desktop->addApplication(spec("org.agent", "Agent", ActivationPolicy::accessory));
+    desktop->addApplication(spec("org.nameless", std::nullopt));
+    const auto hidden =
+        desktop->addApplication(spec("org.alpha", "Alpha", ActivationPolicy::regular, true));
+    const auto zeta = desktop->addApplication(spec("org.zeta", "Zeta"));
+    desktop->activate(zeta);
+    runtime->runUntilIdle();
+
+    const auto rows = ApplicationCatalog::snapshotRunningApplications({window(editor)});
+    ASSERT_EQ(names(rows), (std::vector<std::string>{"Zeta", "Alpha", "Notes"}));
+    EXPECT_EQ(rows[0].processIdentifier, zeta);
+    EXPECT_EQ(rows[1].processIdentifier, hidden);
+    EXPECT_EQ(rows[1].state, WindowState::hidden());
+    EXPECT_TRUE(rows[2].state.isEmpty());
+    EXPECT_EQ(rows[2].bundleIdentifier, "org.notes");
+    EXPECT_EQ(rows[2].icon, IconHandle{77});
+    EXPECT_EQ(rows[2].url, "/Applications/Notes.app");
 }
 
 TEST(RunningApplicationsTest, OwnersAreTheInnermostRegularBundles) {
