@@ -7,6 +7,8 @@
 
 #include "platform/ThreadRuntime.h"
 #include "platform/VirtualRuntime.h"
+#include "platform/sim/SimulatedApplicationFolder.h"
+#include "platform/sim/SimulatedDesktop.h"
 #include "support/TemporaryFolder.h"
 
 namespace vorsett {
@@ -130,6 +132,24 @@ TEST_F(ApplicationCatalogTest, AdditionalEntriesComeAfterTheRootsAndOnlyOnce) {
     ASSERT_TRUE(delivered);
     ASSERT_EQ(delivered->size(), 1u);
     EXPECT_EQ((*delivered)[0].url, (system / "org.manager.desktop").string());
+}
+
+TEST_F(ApplicationCatalogTest, ApplicationsOfTheSimulatedDesktopInstallAsEntries) {
+    auto desktop = SimulatedDesktop::make(runtime);
+    for (const char* name : {"Calendar", "Notes"}) {
+        ApplicationSpec spec;
+        spec.bundleIdentifier = std::string("org.") + name;
+        spec.name = name;
+        desktop->addApplication(spec);
+    }
+    std::error_code error;
+    writeDesktopEntries(desktop->workspace()->runningApplications(), user, error);
+    ASSERT_FALSE(error);
+    auto catalog = makeCatalog();
+    const auto delivered = request(*catalog, "cal");
+    ASSERT_TRUE(delivered);
+    ASSERT_EQ(names(*delivered), std::vector<std::string>{"Calendar"});
+    EXPECT_EQ((*delivered)[0].bundleIdentifier, "org.Calendar");
 }
 
 TEST_F(ApplicationCatalogTest, AScanStaysInUseForFiveMinutes) {
