@@ -72,17 +72,18 @@ std::optional<std::string> targetBundleIdentifier(const SwitchTarget& target) {
 }
 
 std::optional<std::string> SwitchTargetSection::title() const {
-    if (kind.kind != SwitchTargetSectionKind::Kind::windowTabs) {
+    const auto* tabs = std::get_if<SwitchTargetSectionKind::WindowTabs>(&kind.value);
+    if (tabs == nullptr) {
         return std::nullopt;
     }
     if (!totalCount || *totalCount < 2) {
-        return kind.name;
+        return tabs->name;
     }
     // The window's name is an argument, never part of the format.
     const std::string countText = isFiltered
                                       ? localizedFormat("filtered_tab_count", count, *totalCount)
                                       : localizedFormat("tab_count", *totalCount);
-    return localizedFormat("window_tabs_section", kind.name, countText);
+    return localizedFormat("window_tabs_section", tabs->name, countText);
 }
 
 }  // namespace vorsett

@@ -11,6 +11,7 @@
 #include "inventory/WindowIdentity.h"
 #include "inventory/WindowModel.h"
 #include "switching/InstalledApplication.h"
+#include "switching/SwitchTargetSection.h"
 
 namespace vorsett {
 
@@ -113,38 +114,6 @@ inline const WindowModel* targetWindow(const SwitchTarget& target) {
 inline const ApplicationTarget* targetApplication(const SwitchTarget& target) {
     return std::get_if<ApplicationTarget>(&target);
 }
-
-struct SwitchTargetSectionKind {
-    enum class Kind { windowTabs, hiddenOrMinimized, applications, noVisibleWindow };
-
-    Kind kind = Kind::applications;
-    WindowIdentity window;  // windowTabs
-    std::string name;       // windowTabs
-
-    static SwitchTargetSectionKind windowTabs(WindowIdentity window, std::string name) {
-        return {Kind::windowTabs, window, std::move(name)};
-    }
-    static SwitchTargetSectionKind hiddenOrMinimized() { return {Kind::hiddenOrMinimized, {}, {}}; }
-    static SwitchTargetSectionKind applications() { return {Kind::applications, {}, {}}; }
-    static SwitchTargetSectionKind noVisibleWindow() { return {Kind::noVisibleWindow, {}, {}}; }
-
-    friend bool operator==(const SwitchTargetSectionKind&,
-                           const SwitchTargetSectionKind&) = default;
-};
-
-// A run of consecutive targets shown under one heading.
-struct SwitchTargetSection {
-    SwitchTargetSectionKind kind;
-    int startIndex = 0;
-    int count = 0;
-    std::optional<int> totalCount;
-    bool isFiltered = false;
-
-    // The heading: absent except for the tabs of a window.
-    std::optional<std::string> title() const;
-
-    friend bool operator==(const SwitchTargetSection&, const SwitchTargetSection&) = default;
-};
 
 struct ApplicationWindowCounts {
     int windowCount = 0;

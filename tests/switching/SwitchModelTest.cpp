@@ -20,7 +20,7 @@ TEST(SwitchModelTest, TabSectionTitles) {
     EXPECT_EQ(tabsSection(1, 5, true).title(), "Window 2 — 1 of 5 tabs");
     // A name that looks like a format stays as it is.
     SwitchTargetSection odd = tabsSection(3, 3, false);
-    odd.kind.name = "100%d %@";
+    std::get<SwitchTargetSectionKind::WindowTabs>(odd.kind.value).name = "100%d %@";
     EXPECT_EQ(odd.title(), "100%d %@ — 3 tabs");
     for (const auto& kind :
          {SwitchTargetSectionKind::hiddenOrMinimized(), SwitchTargetSectionKind::applications(),
