@@ -137,10 +137,10 @@ TEST_F(ApplicationCatalogTest, AdditionalEntriesComeAfterTheRootsAndOnlyOnce) {
 TEST_F(ApplicationCatalogTest, ApplicationsOfTheSimulatedDesktopInstallAsEntries) {
     auto desktop = SimulatedDesktop::make(runtime);
     for (const char* name : {"Calendar", "Notes"}) {
-        ApplicationSpec spec;
-        spec.bundleIdentifier = std::string("org.") + name;
-        spec.name = name;
-        desktop->addApplication(spec);
+        ApplicationSpec application;
+        application.bundleIdentifier = std::string("org.") + name;
+        application.name = name;
+        desktop->addApplication(application);
     }
     std::error_code error;
     writeDesktopEntries(desktop->workspace()->runningApplications(), user, error);

@@ -85,9 +85,9 @@ TEST(RunningApplicationsTest, ActiveFirstThenLocalizedOrderOneRowPerBundle) {
     EXPECT_EQ(rows[4].bundleIdentifier, "org.hidden");
 }
 
-ApplicationSpec spec(std::optional<std::string> bundle, std::optional<std::string> name,
-                     ActivationPolicy policy = ActivationPolicy::regular, bool hidden = false,
-                     std::optional<IconHandle> icon = std::nullopt) {
+ApplicationSpec describe(std::optional<std::string> bundle, std::optional<std::string> name,
+                         ActivationPolicy policy = ActivationPolicy::regular, bool hidden = false,
+                         std::optional<IconHandle> icon = std::nullopt) {
     ApplicationSpec result;
     result.bundleIdentifier = std::move(bundle);
     result.name = std::move(name);
@@ -102,16 +102,16 @@ TEST(RunningApplicationsTest, SnapshotsComeFromTheWorkspace) {
     ScopedInstall<Runtime> installRuntime(runtime);
     auto desktop = SimulatedDesktop::make(runtime);
     auto installation = desktop->install();
-    const auto own = desktop->addApplication(spec("app.quorvell.Vorsett", "Vorsett"));
+    const auto own = desktop->addApplication(describe("app.quorvell.Vorsett", "Vorsett"));
     desktop->setOwnProcess(own);
-    const auto editor = desktop->addApplication(spec("org.editor", "Editor"));
+    const auto editor = desktop->addApplication(describe("org.editor", "Editor"));
     desktop->addApplication(
-        spec("org.notes", "Notes", ActivationPolicy::regular, false, IconHandle{77}));
-    desktop->addApplication(spec("org.agent", "Agent", ActivationPolicy::accessory));
-    desktop->addApplication(spec("org.nameless", std::nullopt));
+        describe("org.notes", "Notes", ActivationPolicy::regular, false, IconHandle{77}));
+    desktop->addApplication(describe("org.agent", "Agent", ActivationPolicy::accessory));
+    desktop->addApplication(describe("org.nameless", std::nullopt));
     const auto hidden =
-        desktop->addApplication(spec("org.alpha", "Alpha", ActivationPolicy::regular, true));
-    const auto zeta = desktop->addApplication(spec("org.zeta", "Zeta"));
+        desktop->addApplication(describe("org.alpha", "Alpha", ActivationPolicy::regular, true));
+    const auto zeta = desktop->addApplication(describe("org.zeta", "Zeta"));
     desktop->activate(zeta);
     runtime->runUntilIdle();
 

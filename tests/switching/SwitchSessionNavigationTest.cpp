@@ -96,6 +96,17 @@ TEST_F(SwitchSessionNavigationTest, SteppingIntoACollapsedGroupAndBackOut) {
     EXPECT_FALSE(session->leaveScope());
 }
 
+TEST_F(SwitchSessionNavigationTest, TheRailSeesTheRootListFromInsideAScope) {
+    auto session =
+        makeSession({editor1, terminal, editor2}, SessionOptions().collapsed({"org.editor"}));
+    session->selectedIndex = 0;
+    ASSERT_TRUE(session->enterHighlightedScope());
+    session->beginSearch();
+    session->setSearchQuery("two");
+    EXPECT_EQ(titlesOf(session->targets), Strings{"two.cpp"});
+    EXPECT_EQ(titlesOf(session->rootTargets()), (Strings{"Editor", "shell"}));
+}
+
 TEST_F(SwitchSessionNavigationTest, ProfileSplitGroupsEnterTheirProfile) {
     const auto work1 = withProfile(editor1, "Work");
     const auto work2 = withProfile(editor2, "Work");
