@@ -57,9 +57,16 @@ void moveAside(const fs::path& file) {
             log().error(fmt::format("Damaged defaults file kept as {}", target.string()));
             return;
         }
-        if (errno != EEXIST) {
-            break;
+        if (errno == EEXIST) {
+            continue;
         }
+        // A file system without hard links: rename to the name found free.
+        std::error_code error;
+        if (!fs::exists(target, error) && !error && ::rename(file.c_str(), target.c_str()) == 0) {
+            log().error(fmt::format("Damaged defaults file kept as {}", target.string()));
+            return;
+        }
+        break;
     }
     log().error(fmt::format("Damaged defaults file {} could not be moved aside: {}", file.string(),
                             std::strerror(errno)));

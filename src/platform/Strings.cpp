@@ -81,25 +81,25 @@ std::optional<Placeholder> readPlaceholder(std::string_view format, size_t start
     return p;
 }
 
-// The printf specification for a number, built only from the validated parts
+// The printf conversion for a number, built only from the validated parts
 // of the placeholder, so the argument never meets an unchecked format.
-std::string numericSpec(const Placeholder& p, std::string_view lengthAndConversion) {
-    std::string spec = "%" + p.flags + p.width;
+std::string numericFormat(const Placeholder& p, std::string_view lengthAndConversion) {
+    std::string conversionFormat = "%" + p.flags + p.width;
     if (p.precision) {
-        spec += "." + *p.precision;
+        conversionFormat += "." + *p.precision;
     }
-    spec += lengthAndConversion;
-    return spec;
+    conversionFormat += lengthAndConversion;
+    return conversionFormat;
 }
 
 template <class Value>
-std::string printNumber(const std::string& spec, Value value) {
-    int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+std::string printNumber(const std::string& conversionFormat, Value value) {
+    int n = std::snprintf(nullptr, 0, conversionFormat.c_str(), value);
     if (n < 0) {
         return {};
     }
     std::string text(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(text.data(), text.size(), spec.c_str(), value);
+    std::snprintf(text.data(), text.size(), conversionFormat.c_str(), value);
     text.resize(static_cast<size_t>(n));
     return text;
 }
@@ -120,22 +120,22 @@ std::optional<std::string> render(const Placeholder& p, const FormatArgument& ar
         case 'd':
         case 'i':
             if (const auto* integer = std::get_if<std::int64_t>(&argument)) {
-                return printNumber(numericSpec(p, "lld"), static_cast<long long>(*integer));
+                return printNumber(numericFormat(p, "lld"), static_cast<long long>(*integer));
             }
             return std::nullopt;
         case 'u':
             if (const auto* integer = std::get_if<std::int64_t>(&argument)) {
-                return printNumber(numericSpec(p, "llu"),
+                return printNumber(numericFormat(p, "llu"),
                                    static_cast<unsigned long long>(*integer));
             }
             return std::nullopt;
         default: {
             std::string conversion(1, p.conversion);
             if (const auto* real = std::get_if<double>(&argument)) {
-                return printNumber(numericSpec(p, conversion), *real);
+                return printNumber(numericFormat(p, conversion), *real);
             }
             if (const auto* integer = std::get_if<std::int64_t>(&argument)) {
-                return printNumber(numericSpec(p, conversion), static_cast<double>(*integer));
+                return printNumber(numericFormat(p, conversion), static_cast<double>(*integer));
             }
             return std::nullopt;
         }

@@ -42,7 +42,7 @@ std::shared_ptr<UserDefaults> UserDefaults::makeVolatile(std::string_view name) 
 }
 
 fs::path UserDefaults::configurationDirectory() {
-    // The base directory specification asks to ignore a relative value.
+    // XDG base directory rules: a relative value is ignored.
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     if (configHome != nullptr && *configHome == '/') {
         return fs::path(configHome) / "vorsett";

@@ -38,7 +38,8 @@ class Recorder {
 
 // Holds a queue busy until released, so a test can change things (cancel,
 // drop owners) while work is certainly still waiting. Virtual queues never
-// run on their own, so there the gate does nothing.
+// run on their own, so there the gate only matters in that it must be opened
+// before the runtime is driven.
 class Gate {
   public:
     void close(SerialQueue& queue) {
@@ -62,7 +63,6 @@ struct VirtualHarness {
     }
     // Lets `seconds` pass, running whatever falls due.
     void letPass(double seconds) { runtime->advance(seconds); }
-    static constexpr bool isVirtual = true;
 };
 
 // Drives a thread runtime's main loop until `done`, with a generous limit
@@ -74,7 +74,6 @@ struct ThreadHarness {
         return runtime->runMainUntil(done, seconds + 10.0);
     }
     void letPass(double seconds) { runtime->runMainFor(seconds); }
-    static constexpr bool isVirtual = false;
 };
 
 }  // namespace vorsett::test
