@@ -58,6 +58,9 @@ struct SwitchTargetSection {
     std::optional<std::int64_t> totalCount;
     bool isFiltered = false;
 
+    // The heading: absent except for the tabs of a window.
+    std::optional<std::string> title() const;
+
     friend bool operator==(const SwitchTargetSection&, const SwitchTargetSection&) = default;
 };
 
