@@ -19,7 +19,7 @@ namespace vorsett {
 // (start-up, test set-up); lookups are lock-free and may happen on any thread.
 template <class Port>
 class Installed {
-public:
+  public:
     static bool isInstalled() { return current().load(std::memory_order_acquire) != nullptr; }
 
     // The installed implementation. Using a port that nobody installed is a
@@ -47,7 +47,7 @@ public:
         return previous;
     }
 
-private:
+  private:
     static std::atomic<Port*>& current() {
         static std::atomic<Port*> pointer{nullptr};
         return pointer;
@@ -66,7 +66,7 @@ private:
 // previous one back afterwards.
 template <class Port>
 class ScopedInstall {
-public:
+  public:
     explicit ScopedInstall(std::shared_ptr<Port> port)
         : previous_(Installed<Port>::exchange(std::move(port))) {}
     ~ScopedInstall() { Installed<Port>::exchange(std::move(previous_)); }
@@ -74,7 +74,7 @@ public:
     ScopedInstall(const ScopedInstall&) = delete;
     ScopedInstall& operator=(const ScopedInstall&) = delete;
 
-private:
+  private:
     std::shared_ptr<Port> previous_;
 };
 

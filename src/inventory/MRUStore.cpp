@@ -1,0 +1,262 @@
+#include "inventory/MRUStore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <unordered_set>
+
+#include "platform/Log.h"
+
+namespace vorsett {
+namespace {
+
+const Logger& storeLog() {
+    static const Logger logger("MRUStore");
+    return logger;
+}
+
+}  // namespace
+
+uint64_t MRUStore::nextTick() {
+    // Wrapping would make the newest window look the oldest; at one tick per focus change
+    // the clock cannot get there, so reaching it means the state is corrupt.
+    if (activationCount_ == std::numeric_limits<uint64_t>::max()) {
+        storeLog().fault("Activation clock overflowed");
+        std::fprintf(stderr, "vorsett: MRUStore activation clock overflowed\n");
+        std::abort();
+    }
+    return ++activationCount_;
+}
+
+size_t MRUStore::insertionPoint(uint64_t tick) const {
+    for (size_t i = 0; i < order_.size(); ++i) {
+        auto found = windowActivations_.find(order_[i]);
+        if (found == windowActivations_.end() || found->second < tick) {
+            return i;
+        }
+    }
+    return order_.size();
+}
+
+void MRUStore::removeFromOrder(const WindowIdentity& identity) {
+    order_.erase(std::remove(order_.begin(), order_.end(), identity), order_.end());
+}
+
+void MRUStore::promoteWindow(const WindowIdentity& identity) {
+    removeFromOrder(identity);
+    order_.insert(order_.begin(), identity);
+    windowActivations_[identity] = nextTick();
+}
+
+void MRUStore::promoteWindowAndParent(const WindowIdentity& identity) {
+    promoteWindow(identity);
+    auto record = windowsByIdentity_.find(identity);
+    if (record == windowsByIdentity_.end() || !record->second.parentIdentity) {
+        return;
+    }
+    const WindowIdentity parent = *record->second.parentIdentity;
+    if (windowsByIdentity_.contains(parent)) {
+        promoteWindow(parent);
+    }
+}
+
+std::vector<WindowModel> MRUStore::orderedWindows() const {
+    std::lock_guard guard(lock_);
+    std::vector<WindowModel> windows;
+    windows.reserve(order_.size());
+    for (const WindowIdentity& identity : order_) {
+        if (auto found = windowsByIdentity_.find(identity); found != windowsByIdentity_.end()) {
+            windows.push_back(found->second);
+        }
+    }
+    return windows;
+}
+
+void MRUStore::reconcileWindows(const std::vector<WindowModel>& windows,
+                                const std::optional<WindowIdentity>& focused) {
+    size_t duplicates = 0;
+    {
+        std::lock_guard guard(lock_);
+
+        std::unordered_map<WindowIdentity, WindowModel> incoming;
+        incoming.reserve(windows.size());
+        for (const WindowModel& window : windows) {
+            if (!incoming.emplace(window.identity, window).second) {
+                ++duplicates;
+            }
+        }
+
+        // Checked before this reconcile adds to it, so the memory may pass the limit until
+        // the next reconcile.
+        if (droppedWindows_.size() > droppedWindowsLimit) {
+            droppedWindows_.clear();
+        }
+        for (size_t i = 0; i < order_.size(); ++i) {
+            const WindowIdentity& identity = order_[i];
+            if (incoming.contains(identity)) {
+                continue;
+            }
+            std::optional<uint64_t> activation;
+            if (auto tick = windowActivations_.find(identity); tick != windowActivations_.end()) {
+                activation = tick->second;
+            }
+            droppedWindows_[identity] = DroppedWindow{static_cast<int64_t>(i), activation};
+        }
+        std::erase_if(order_, [&](const WindowIdentity& id) { return !incoming.contains(id); });
+        std::erase_if(windowActivations_,
+                      [&](const auto& entry) { return !incoming.contains(entry.first); });
+
+        std::unordered_set<WindowIdentity> inOrder(order_.begin(), order_.end());
+        std::unordered_set<int32_t> previousProcesses;
+        for (const auto& [identity, record] : windowsByIdentity_) {
+            previousProcesses.insert(identity.processIdentifier);
+        }
+        std::unordered_set<WindowIdentity> placedAtApplication;
+
+        for (const WindowModel& window : windows) {
+            const WindowIdentity& identity = window.identity;
+            if (!inOrder.insert(identity).second) {
+                continue;
+            }
+            if (auto focus = unknownFocusActivations_.find(identity);
+                focus != unknownFocusActivations_.end()) {
+                // Focused before the inventory knew it: it takes the place of that report.
+                const uint64_t tick = focus->second;
+                unknownFocusActivations_.erase(focus);
+                windowActivations_[identity] = tick;
+                order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(insertionPoint(tick)),
+                              identity);
+                continue;
+            }
+            if (auto dropped = droppedWindows_.find(identity); dropped != droppedWindows_.end()) {
+                const DroppedWindow memory = dropped->second;
+                droppedWindows_.erase(dropped);
+                size_t index;
+                if (memory.activation) {
+                    windowActivations_[identity] = *memory.activation;
+                    index = insertionPoint(*memory.activation);
+                } else {
+                    index = std::min(static_cast<size_t>(std::max<int64_t>(memory.position, 0)),
+                                     order_.size());
+                }
+                order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(index), identity);
+                continue;
+            }
+            const int32_t pid = identity.processIdentifier;
+            auto application = applicationActivations_.find(pid);
+            if (!previousProcesses.contains(pid) && application != applicationActivations_.end()) {
+                // A newly visible application that was activated: its windows go together,
+                // in list order, where its activation falls.
+                const uint64_t tick = application->second;
+                size_t index = order_.size();
+                for (size_t i = 0; i < order_.size(); ++i) {
+                    if (placedAtApplication.contains(order_[i])) {
+                        continue;
+                    }
+                    auto found = windowActivations_.find(order_[i]);
+                    if (found == windowActivations_.end() || found->second < tick) {
+                        index = i;
+                        break;
+                    }
+                }
+                order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(index), identity);
+                placedAtApplication.insert(identity);
+                continue;
+            }
+            order_.push_back(identity);
+        }
+
+        windowsByIdentity_ = std::move(incoming);
+        if (pendingActivation_ && !windowsByIdentity_.contains(*pendingActivation_)) {
+            pendingActivation_.reset();
+        }
+        if (focused && windowsByIdentity_.contains(*focused) &&
+            (!pendingActivation_ || *pendingActivation_ == *focused)) {
+            promoteWindowAndParent(*focused);
+        }
+    }
+    for (size_t i = 0; i < duplicates; ++i) {
+        storeLog().fault("Duplicate window identity while reconciling MRU store");
+    }
+}
+
+void MRUStore::noteFocusedWindow(const WindowIdentity& identity) {
+    std::lock_guard guard(lock_);
+    if (windowsByIdentity_.contains(identity)) {
+        // While an activation is pending, focus reports of other windows are the system
+        // catching up with earlier focus changes and must not reorder the list.
+        if (pendingActivation_ && *pendingActivation_ != identity) {
+            return;
+        }
+        promoteWindowAndParent(identity);
+        return;
+    }
+    if (unknownFocusActivations_.size() >= unknownFocusActivationsLimit) {
+        unknownFocusActivations_.clear();
+    }
+    unknownFocusActivations_[identity] = nextTick();
+}
+
+void MRUStore::beginWindowActivation(const WindowIdentity& identity) {
+    std::lock_guard guard(lock_);
+    if (!windowsByIdentity_.contains(identity)) {
+        return;
+    }
+    pendingActivation_ = identity;
+    promoteWindowAndParent(identity);
+}
+
+void MRUStore::endWindowActivation(const WindowIdentity& identity) {
+    std::lock_guard guard(lock_);
+    if (pendingActivation_ == identity) {
+        pendingActivation_.reset();
+    }
+}
+
+void MRUStore::noteApplicationActivated(int32_t processIdentifier) {
+    std::lock_guard guard(lock_);
+    applicationActivations_[processIdentifier] = nextTick();
+}
+
+void MRUStore::forgetApplication(int32_t processIdentifier) {
+    std::lock_guard guard(lock_);
+    applicationActivations_.erase(processIdentifier);
+}
+
+void MRUStore::removeWindow(const WindowIdentity& identity) {
+    std::lock_guard guard(lock_);
+    droppedWindows_.erase(identity);
+    unknownFocusActivations_.erase(identity);
+    removeFromOrder(identity);
+    windowsByIdentity_.erase(identity);
+    windowActivations_.erase(identity);
+    if (pendingActivation_ == identity) {
+        pendingActivation_.reset();
+    }
+}
+
+std::vector<ApplicationRecency> MRUStore::applicationRecencyList() const {
+    std::lock_guard guard(lock_);
+    // Every activation takes its own tick, so sorting by tick alone is a total order.
+    std::vector<std::pair<uint64_t, int32_t>> applications;
+    applications.reserve(applicationActivations_.size());
+    for (const auto& [pid, tick] : applicationActivations_) {
+        applications.emplace_back(tick, pid);
+    }
+    std::sort(applications.begin(), applications.end(), std::greater<>());
+
+    std::vector<ApplicationRecency> list;
+    list.reserve(applications.size());
+    for (const auto& [tick, pid] : applications) {
+        const size_t index = insertionPoint(tick);
+        std::optional<WindowIdentity> nextOlder;
+        if (index < order_.size()) {
+            nextOlder = order_[index];
+        }
+        list.push_back(ApplicationRecency{pid, nextOlder});
+    }
+    return list;
+}
+
+}  // namespace vorsett

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "inventory/WindowIdentity.h"
+#include "inventory/WindowModel.h"
+
+namespace vorsett {
+
+// Where an application's most recent activation falls among the windows: the window
+// that is next older than the activation, absent when every window is more recent.
+struct ApplicationRecency {
+    int32_t processIdentifier = 0;
+    std::optional<WindowIdentity> nextOlderWindowIdentity;
+
+    friend bool operator==(const ApplicationRecency&, const ApplicationRecency&) = default;
+};
+
+// The most-recently-used order of the inventory's windows and the order in which
+// applications were activated, in memory only.
+//
+// A logical clock orders everything: each promotion of a window and each activation of an
+// application takes the next tick, so a larger tick is more recent. Windows that leave the
+// inventory for a moment are remembered with their place and tick so that they come back
+// where they were instead of at the end.
+//
+// Thread-safe: one lock guards all state; every public operation holds it for its whole run
+// and never calls out of the store while holding it.
+class MRUStore {
+  public:
+    MRUStore() = default;
+    MRUStore(const MRUStore&) = delete;
+    MRUStore& operator=(const MRUStore&) = delete;
+
+    std::vector<WindowModel> orderedWindows() const;
+    void reconcileWindows(const std::vector<WindowModel>& windows,
+                          const std::optional<WindowIdentity>& focused);
+    void noteFocusedWindow(const WindowIdentity& identity);
+    void beginWindowActivation(const WindowIdentity& identity);
+    void endWindowActivation(const WindowIdentity& identity);
+    void noteApplicationActivated(int32_t processIdentifier);
+    void forgetApplication(int32_t processIdentifier);
+    void removeWindow(const WindowIdentity& identity);
+    std::vector<ApplicationRecency> applicationRecencyList() const;
+
+    // Beyond these sizes the memories of dropped windows and of focus reports for unknown
+    // windows are emptied, so that neither grows with the time the program runs.
+    static constexpr size_t droppedWindowsLimit = 512;
+    static constexpr size_t unknownFocusActivationsLimit = 16;
+
+  private:
+    struct DroppedWindow {
+        int64_t position = 0;
+        std::optional<uint64_t> activation;
+    };
+    using IdentityMap = std::unordered_map<WindowIdentity, uint64_t>;
+
+    // All of these run with the lock held.
+    uint64_t nextTick();
+    size_t insertionPoint(uint64_t tick) const;
+    void removeFromOrder(const WindowIdentity& identity);
+    void promoteWindow(const WindowIdentity& identity);
+    void promoteWindowAndParent(const WindowIdentity& identity);
+
+    mutable std::mutex lock_;
+    std::vector<WindowIdentity> order_;
+    std::unordered_map<WindowIdentity, WindowModel> windowsByIdentity_;
+    std::optional<WindowIdentity> pendingActivation_;
+    uint64_t activationCount_ = 0;
+    IdentityMap windowActivations_;
+    std::unordered_map<int32_t, uint64_t> applicationActivations_;
+    std::unordered_map<WindowIdentity, DroppedWindow> droppedWindows_;
+    IdentityMap unknownFocusActivations_;
+};
+
+}  // namespace vorsett

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "inventory/WindowIdentity.h"
+#include "inventory/WindowProfile.h"
+#include "inventory/WindowState.h"
+#include "platform/Accessibility.h"
+#include "platform/Geometry.h"
+#include "platform/RunningApplication.h"
+
+namespace vorsett {
+
+class Image;
+
+enum class WindowDestinationKind {
+    // An ordinary window.
+    window,
+    // A target inside a window (a tab, a chat server or workspace, a profile split) that is
+    // listed and switched to like a window of its own.
+    windowLevelDestination,
+    // A tab listed only under its window.
+    nestedTab,
+};
+
+// One window or target the switcher can show. Records are values: once published they are
+// never changed in place, and the operations below make changed copies. Copies share the
+// accessibility elements and the images.
+struct WindowModel {
+    WindowIdentity identity;
+    // The window's element (for a target inside a window: the element of its host window).
+    std::optional<AXElement> accessibilityElement;
+    // The element to press to select a target inside its window; absent for a plain window.
+    std::optional<AXElement> accessibilityActionElement;
+    // The window number to capture for the preview; 0 when there is none.
+    uint32_t captureWindowIdentifier = 0;
+    std::string title;
+    std::string applicationName;
+    std::optional<std::string> applicationBundleIdentifier;
+    std::optional<IconHandle> applicationIcon;
+    // Global display coordinates, origin at the top-left of the main display, y downward.
+    Rect frame;
+    WindowState state;
+    // How many windows the record stands for; 2 or more for a collapsed group.
+    int64_t collapsedWindowCount = 1;
+    WindowDestinationKind destinationKind = WindowDestinationKind::window;
+    std::optional<WindowIdentity> parentIdentity;
+    std::optional<WindowIdentity> containerIdentity;
+    std::optional<int64_t> childOrder;
+    bool isFrontTab = false;
+    std::optional<std::string> containerTitle;
+    bool allowsPreviewCapture = false;
+    bool countsAsSeparateWindow = false;
+    bool activatesThroughMenuItem = false;
+    std::optional<WindowProfile> profile;
+    std::optional<std::string> collapsedGroupTitle;
+    // The icon of a chat workspace or server target.
+    std::shared_ptr<const Image> workspaceIcon;
+
+    // The title shown for the record.
+    std::string displayTitle() const;
+
+    // A copy for a chat-server or browser-profile target.
+    WindowModel withTitle(std::string newTitle, std::optional<WindowProfile> newProfile) const;
+
+    // The record of the window that hosts this target; absent for a plain window.
+    std::optional<WindowModel> hostWindowModel() const;
+
+    // The first window of a group standing for the whole group.
+    WindowModel makeCollapsedWindowModel(int64_t count, std::optional<std::string> groupTitle,
+                                         std::optional<WindowState> groupState) const;
+
+    WindowModel withCaptureWindowIdentifier(uint32_t windowIdentifier, bool frontTab) const;
+
+    // A copy with another state, as a refresh marks the Screen Time block on publishing.
+    WindowModel withState(WindowState newState) const;
+
+  private:
+    // Copies keep a known bundle identifier; a missing one is looked up among the running
+    // applications by the copy's process, since it may have become known since.
+    void fillBundleIdentifier();
+};
+
+}  // namespace vorsett

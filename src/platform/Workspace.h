@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/NotificationCenter.h"
+#include "platform/RunningApplication.h"
+#include "platform/SystemIdentifiers.h"
+
+namespace vorsett {
+
+// Names of the notifications of the workspace's centre. Those about one
+// application carry it in `Notification::application`.
+namespace WorkspaceNotification {
+inline constexpr const char* didActivateApplication =
+    "NSWorkspaceDidActivateApplicationNotification";
+inline constexpr const char* didDeactivateApplication =
+    "NSWorkspaceDidDeactivateApplicationNotification";
+inline constexpr const char* didLaunchApplication = "NSWorkspaceDidLaunchApplicationNotification";
+inline constexpr const char* didTerminateApplication =
+    "NSWorkspaceDidTerminateApplicationNotification";
+inline constexpr const char* didHideApplication = "NSWorkspaceDidHideApplicationNotification";
+inline constexpr const char* didUnhideApplication = "NSWorkspaceDidUnhideApplicationNotification";
+inline constexpr const char* activeSpaceDidChange = "NSWorkspaceActiveSpaceDidChangeNotification";
+inline constexpr const char* willSleep = "NSWorkspaceWillSleepNotification";
+inline constexpr const char* screensDidSleep = "NSWorkspaceScreensDidSleepNotification";
+inline constexpr const char* didWake = "NSWorkspaceDidWakeNotification";
+inline constexpr const char* screensDidWake = "NSWorkspaceScreensDidWakeNotification";
+inline constexpr const char* sessionDidBecomeActive =
+    "NSWorkspaceSessionDidBecomeActiveNotification";
+inline constexpr const char* sessionDidResignActive =
+    "NSWorkspaceSessionDidResignActiveNotification";
+}  // namespace WorkspaceNotification
+
+// Names of this application's notifications on the default centre.
+namespace ApplicationNotification {
+inline constexpr const char* didChangeScreenParameters =
+    "NSApplicationDidChangeScreenParametersNotification";
+}  // namespace ApplicationNotification
+
+// Names on the distributed centre, posted by the system for every process.
+namespace DistributedNotification {
+inline constexpr const char* screenIsLocked = "com.apple.screenIsLocked";
+inline constexpr const char* screenIsUnlocked = "com.apple.screenIsUnlocked";
+inline constexpr const char* screensaverDidStart = "com.apple.screensaver.didstart";
+inline constexpr const char* screensaverDidStop = "com.apple.screensaver.didstop";
+}  // namespace DistributedNotification
+
+// The shared workspace: running applications, the frontmost one, the three
+// notification centres and the opening of URLs. Calls may be made on any
+// thread; the answers are snapshots.
+class Workspace {
+  public:
+    virtual ~Workspace() = default;
+
+    // In launch order.
+    virtual std::vector<RunningApplication> runningApplications() = 0;
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    virtual std::optional<RunningApplication> runningApplication(
+        ProcessIdentifier processIdentifier) = 0;
+
+    virtual NotificationCenter& workspaceNotificationCenter() = 0;
+    virtual NotificationCenter& defaultNotificationCenter() = 0;
+    virtual NotificationCenter& distributedNotificationCenter() = 0;
+
+    // Opens a URL with its default handler; false when nothing handles it.
+    virtual bool openURL(const std::string& url) = 0;
+};
+
+}  // namespace vorsett

@@ -1,0 +1,295 @@
+#include "inventory/MRUStore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "platform/Log.h"
+
+namespace vorsett {
+namespace {
+
+WindowIdentity id(int32_t pid, uint32_t number, std::optional<uint64_t> element = std::nullopt) {
+    return WindowIdentity{pid, number, element};
+}
+
+WindowModel window(const WindowIdentity& identity,
+                   std::optional<WindowIdentity> parent = std::nullopt) {
+    WindowModel model;
+    model.identity = identity;
+    model.title = std::to_string(identity.windowIdentifier);
+    model.parentIdentity = parent;
+    return model;
+}
+
+std::vector<WindowModel> windows(std::initializer_list<WindowIdentity> identities) {
+    std::vector<WindowModel> list;
+    for (const WindowIdentity& identity : identities) {
+        list.push_back(window(identity));
+    }
+    return list;
+}
+
+// The order as window numbers, which are unique within each test.
+std::vector<uint32_t> order(const MRUStore& store) {
+    std::vector<uint32_t> numbers;
+    for (const WindowModel& model : store.orderedWindows()) {
+        numbers.push_back(model.identity.windowIdentifier);
+    }
+    return numbers;
+}
+
+using Numbers = std::vector<uint32_t>;
+
+const WindowIdentity A = id(1, 10), B = id(1, 11), C = id(1, 12), D = id(1, 13);
+
+TEST(MRUStoreTest, DroppedWindowWithoutTickReturnsToItsPosition) {
+    MRUStore store;
+    store.reconcileWindows(windows({A, B, C}), std::nullopt);
+    EXPECT_EQ(order(store), (Numbers{10, 11, 12}));
+    store.reconcileWindows(windows({C, A}), std::nullopt);
+    EXPECT_EQ(order(store), (Numbers{10, 12}));
+    store.reconcileWindows(windows({C, A, B}), std::nullopt);
+    EXPECT_EQ(order(store), (Numbers{10, 11, 12}));
+}
+
+TEST(MRUStoreTest, DroppedWindowWithTickReturnsAmongNewerWindows) {
+    MRUStore store;
+    store.reconcileWindows(windows({A, B, C, D}), std::nullopt);
+    store.noteFocusedWindow(B);
+    EXPECT_EQ(order(store), (Numbers{11, 10, 12, 13}));
+    store.reconcileWindows(windows({A, C, D}), std::nullopt);
+    store.noteFocusedWindow(C);
+    store.noteFocusedWindow(D);
+    EXPECT_EQ(order(store), (Numbers{13, 12, 10}));
+    store.reconcileWindows(windows({A, B, C, D}), std::nullopt);
+    // After the two newer windows, before everything older than its own tick.
+    EXPECT_EQ(order(store), (Numbers{13, 12, 11, 10}));
+}
+
+TEST(MRUStoreTest, WindowFocusedBeforeItWasKnownTakesThePlaceOfTheReport) {
+    const WindowIdentity X = id(2, 20);
+    MRUStore store;
+    store.reconcileWindows(windows({A, B, C}), std::nullopt);
+    store.noteFocusedWindow(A);
+    store.noteFocusedWindow(B);
+    store.noteFocusedWindow(X);  // unknown yet
+    store.noteFocusedWindow(C);
+    EXPECT_EQ(order(store), (Numbers{12, 11, 10}));
+    store.reconcileWindows(windows({C, B, A, X}), std::nullopt);
+    EXPECT_EQ(order(store), (Numbers{12, 20, 11, 10}));
+    // The report was consumed: the window now behaves like any other with that tick.
+    store.reconcileWindows(windows({C, B, A}), std::nullopt);
+    store.reconcileWindows(windows({C, B, A, X}), std::nullopt);
+    EXPECT_EQ(order(store), (Numbers{12, 20, 11, 10}));
+}
+
+TEST(MRUStoreTest, NewlyVisibleActivatedApplicationIsPlacedAtItsActivation) {
+    const WindowIdentity N1 = id(2, 20), N2 = id(2, 21);
+    MRUStore store;
+    store.reconcileWindows(windows({A, B, C}), std::nullopt);
+    store.noteFocusedWindow(A);
+    store.noteApplicationActivated(2);
+    store.noteFocusedWindow(B);
+    EXPECT_EQ(order(store), (Numbers{11, 10, 12}));
+    // Together and in list order, after B (newer) and before A (older).
+    store.reconcileWindows(windows({A, N1, B, N2, C}), std::nullopt);
+    EXPECT_EQ(order(store), (Numbers{11, 20, 21, 10, 12}));
+}
+
+TEST(MRUStoreTest, NewWindowOfKnownApplicationIsAppended) {
+    const WindowIdentity N = id(1, 14);
+    MRUStore store;
+    store.reconcileWindows(windows({A, B}), std::nullopt);
+    store.noteApplicationActivated(1);
+    store.reconcileWindows(windows({N, A, B}), std::nullopt);
+    EXPECT_EQ(order(store), (Numbers{10, 11, 14}));
+
+    // An application that was never activated is appended as well.
+    store.reconcileWindows(windows({N, A, B, id(4, 40)}), std::nullopt);
+    EXPECT_EQ(order(store), (Numbers{10, 11, 14, 40}));
+}
+
+TEST(MRUStoreTest, PendingActivationPromotesOnlyItsWindow) {
+    MRUStore store;
+    store.reconcileWindows(windows({A, B, C}), std::nullopt);
+    store.beginWindowActivation(C);
+    EXPECT_EQ(order(store), (Numbers{12, 10, 11}));
+
+    store.noteFocusedWindow(B);
+    store.reconcileWindows(windows({A, B, C}), B);
+    EXPECT_EQ(order(store), (Numbers{12, 10, 11}));
+
+    store.noteFocusedWindow(A);
+    store.noteFocusedWindow(C);
+    EXPECT_EQ(order(store), (Numbers{12, 10, 11}));
+
+    // Ending another window's activation leaves the mark; ending this one lifts it.
+    store.endWindowActivation(B);
+    store.noteFocusedWindow(B);
+    EXPECT_EQ(order(store), (Numbers{12, 10, 11}));
+    store.endWindowActivation(C);
+    store.noteFocusedWindow(B);
+    EXPECT_EQ(order(store), (Numbers{11, 12, 10}));
+}
+
+TEST(MRUStoreTest, PendingActivationEndsWhenItsWindowLeaves) {
+    MRUStore store;
+    store.reconcileWindows(windows({A, B, C}), std::nullopt);
+    store.beginWindowActivation(C);
+    store.reconcileWindows(windows({A, B}), std::nullopt);
+    store.noteFocusedWindow(B);
+    EXPECT_EQ(order(store), (Numbers{11, 10}));
+
+    store.beginWindowActivation(A);
+    store.removeWindow(A);
+    store.noteFocusedWindow(B);
+    EXPECT_EQ(order(store), (Numbers{11}));
+
+    // Beginning the activation of an unknown window marks nothing.
+    store.beginWindowActivation(id(9, 90));
+    store.reconcileWindows(windows({A, B, C}), C);
+    EXPECT_EQ(order(store).front(), 12u);
+}
+
+TEST(MRUStoreTest, PromotingATabPutsItsParentFirst) {
+    const WindowIdentity host = id(5, 50);
+    const WindowIdentity tab = id(5, 50, 7);
+    const WindowIdentity orphan = id(5, 51, 8);
+    MRUStore store;
+    store.reconcileWindows({window(A), window(host), window(tab, host), window(orphan, id(5, 99))},
+                           std::nullopt);
+    store.noteFocusedWindow(tab);
+    auto ordered = store.orderedWindows();
+    ASSERT_EQ(ordered.size(), 4u);
+    EXPECT_EQ(ordered[0].identity, host);
+    EXPECT_EQ(ordered[1].identity, tab);
+    // A parent the store does not hold is not promoted.
+    store.noteFocusedWindow(orphan);
+    EXPECT_EQ(store.orderedWindows()[0].identity, orphan);
+    EXPECT_EQ(store.orderedWindows()[1].identity, host);
+}
+
+TEST(MRUStoreTest, UnknownFocusMemoryIsBounded) {
+    MRUStore store;
+    for (uint32_t n = 100; n < 117; ++n) {  // 17 distinct reports
+        store.noteFocusedWindow(id(2, n));
+    }
+    store.reconcileWindows(windows({A}), std::nullopt);
+    std::vector<WindowModel> list = windows({A});
+    for (uint32_t n = 100; n < 117; ++n) {
+        list.push_back(window(id(2, n)));
+    }
+    store.reconcileWindows(list, std::nullopt);
+    // Only the 17th report survived the emptying: it alone is placed by its tick.
+    Numbers expected{116, 10};
+    for (uint32_t n = 100; n < 116; ++n) {
+        expected.push_back(n);
+    }
+    EXPECT_EQ(order(store), expected);
+}
+
+TEST(MRUStoreTest, EmptyReconcileForgetsOrderButRemembersWindows) {
+    MRUStore store;
+    store.reconcileWindows(windows({A, B, C}), std::nullopt);
+    store.noteFocusedWindow(C);
+    store.beginWindowActivation(B);
+    store.reconcileWindows({}, B);
+    EXPECT_TRUE(store.orderedWindows().empty());
+    store.reconcileWindows(windows({A, B, C}), std::nullopt);
+    // B had the newest tick, then C; A returns to its position without a tick.
+    EXPECT_EQ(order(store), (Numbers{11, 12, 10}));
+    // The pending activation was cleared by the empty reconcile.
+    store.noteFocusedWindow(A);
+    EXPECT_EQ(order(store), (Numbers{10, 11, 12}));
+}
+
+TEST(MRUStoreTest, RemovedWindowComesBackAsNew) {
+    MRUStore store;
+    store.reconcileWindows(windows({A, B, C}), std::nullopt);
+    store.noteFocusedWindow(B);
+    store.reconcileWindows(windows({A, C}), std::nullopt);
+    store.removeWindow(B);
+    store.reconcileWindows(windows({A, B, C}), std::nullopt);
+    EXPECT_EQ(order(store), (Numbers{10, 12, 11}));
+
+    store.removeWindow(C);
+    EXPECT_EQ(order(store), (Numbers{10, 11}));
+    store.removeWindow(id(9, 9));  // unknown: nothing changes
+    EXPECT_EQ(order(store), (Numbers{10, 11}));
+}
+
+TEST(MRUStoreTest, DuplicateIdentitiesKeepTheFirstRecordAndLogAFault) {
+    LogCapture capture;
+    WindowModel first = window(A);
+    first.title = "first";
+    WindowModel second = window(A);
+    second.title = "second";
+    MRUStore store;
+    store.reconcileWindows({first, window(B), second, second}, std::nullopt);
+    auto ordered = store.orderedWindows();
+    ASSERT_EQ(ordered.size(), 2u);
+    EXPECT_EQ(ordered[0].title, "first");
+    auto faults = capture.messages("MRUStore");
+    EXPECT_EQ(faults,
+              std::vector<std::string>(2, "Duplicate window identity while reconciling MRU store"));
+}
+
+TEST(MRUStoreTest, ApplicationRecencyNamesTheNextOlderWindow) {
+    MRUStore store;
+    EXPECT_TRUE(store.applicationRecencyList().empty());
+    store.noteApplicationActivated(7);  // tick 1: older than every window tick
+    store.reconcileWindows(windows({A, B, C}), std::nullopt);
+    store.noteFocusedWindow(A);
+    store.noteApplicationActivated(8);
+    store.noteFocusedWindow(C);
+    store.noteApplicationActivated(9);
+    // Order C (newest), A, B (no tick).
+    EXPECT_EQ(store.applicationRecencyList(),
+              (std::vector<ApplicationRecency>{{9, C}, {8, A}, {7, B}}));
+
+    store.forgetApplication(8);
+    store.reconcileWindows(windows({C, A}), std::nullopt);
+    store.noteApplicationActivated(7);
+    EXPECT_EQ(store.applicationRecencyList(), (std::vector<ApplicationRecency>{{7, C}, {9, C}}));
+}
+
+TEST(MRUStoreTest, ConcurrentCallersSeeWholeReconciles) {
+    MRUStore store;
+    const std::vector<WindowModel> even = windows({A, C});
+    const std::vector<WindowModel> odd = windows({B, D, id(2, 20)});
+    std::atomic<bool> torn{false};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int i = 0; i < 2000; ++i) {
+            store.reconcileWindows(i % 2 ? odd : even, i % 2 ? B : A);
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < 2000; ++i) {
+            store.noteFocusedWindow(i % 2 ? C : D);
+            store.noteApplicationActivated(i % 5);
+            store.beginWindowActivation(A);
+            store.endWindowActivation(A);
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < 2000; ++i) {
+            size_t size = store.orderedWindows().size();
+            if (size != 0 && size != even.size() && size != odd.size()) {
+                torn = true;
+            }
+            store.applicationRecencyList();
+        }
+    });
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(store.orderedWindows().size(), odd.size());
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -1,0 +1,181 @@
+#include "platform/ThreadRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "support/RuntimeHarness.h"
+
+namespace vorsett {
+namespace {
+
+using Strings = std::vector<std::string>;
+using test::Gate;
+using test::Recorder;
+
+constexpr auto generous = std::chrono::seconds(10);
+
+class ThreadRuntimeTest : public ::testing::Test {
+  protected:
+    test::ThreadHarness harness;
+    ThreadRuntime& runtime = *harness.runtime;
+    Recorder recorder;
+};
+
+TEST_F(ThreadRuntimeTest, SyncFromOneQueueToAnotherWaitsBehindItsEarlierWork) {
+    auto caller = runtime.makeQueue("caller", QualityOfService::userInitiated);
+    auto target = runtime.makeQueue("target", QualityOfService::utility);
+    Gate gate;
+    gate.close(*target);
+    target->async([&] { recorder.add("target-earlier"); });
+
+    caller->async([&] {
+        recorder.add("caller-start");
+        gate.open();
+        const std::string inside = target->syncValue([&] {
+            return std::string("inside:") + (target->isCurrent() ? "T" : "-") +
+                   (caller->isCurrent() ? "C" : "-");
+        });
+        recorder.add(inside);
+        recorder.add(std::string("back:") + (caller->isCurrent() ? "C" : "-"));
+    });
+    ASSERT_TRUE(harness.letRun(recorder.hasAtLeast(4)));
+    EXPECT_EQ(recorder.events(),
+              (Strings{"caller-start", "target-earlier", "inside:T-", "back:C"}));
+}
+
+TEST_F(ThreadRuntimeTest, WorkerSyncsOntoTheMainQueueDrivenByTheLoop) {
+    auto worker = runtime.makeQueue("worker", QualityOfService::utility);
+    worker->async([&] {
+        runtime.mainQueue()->sync(
+            [&] { recorder.add(runtime.mainQueue()->isCurrent() ? "on-main" : "off-main"); });
+        recorder.add("worker-resumed");
+    });
+    ASSERT_TRUE(harness.letRun(recorder.hasAtLeast(2)));
+    EXPECT_EQ(recorder.events(), (Strings{"on-main", "worker-resumed"}));
+}
+
+TEST_F(ThreadRuntimeTest, TimedWaitEndsOnANewerRequestOrAtItsDeadline) {
+    auto worker = runtime.makeQueue("activator", QualityOfService::userInteractive);
+    auto condition = runtime.makeCondition();
+    std::uint64_t current = 1;
+    std::promise<void> waiting;
+
+    worker->async([&] {
+        std::uint64_t token = 0;
+        condition->withLock([&] { token = current; });
+        waiting.set_value();
+        const bool superseded =
+            condition->waitUntil(runtime.uptime() + 60.0, [&] { return current != token; });
+        recorder.add(superseded ? "superseded" : "timed out");
+        // Nobody signals this one: it ends at its deadline.
+        const bool signalled = condition->waitForSignal(runtime.uptime() + 0.01);
+        recorder.add(signalled ? "signalled" : "timed out");
+    });
+    ASSERT_EQ(waiting.get_future().wait_for(generous), std::future_status::ready);
+    condition->broadcast([&] { ++current; });
+
+    ASSERT_TRUE(harness.letRun(recorder.hasAtLeast(2)));
+    EXPECT_EQ(recorder.events(), (Strings{"superseded", "timed out"}));
+}
+
+TEST_F(ThreadRuntimeTest, QueueWhoseHandleIsDroppedFinishesItsWork) {
+    auto queue = runtime.makeQueue("short-lived", QualityOfService::background);
+    Gate gate;
+    gate.close(*queue);
+    queue->async([&] { recorder.add("queued"); });
+    queue->asyncAfter(0.01, [&] { recorder.add("delayed"); });
+    queue.reset();
+    gate.open();
+    ASSERT_TRUE(harness.letRun(recorder.hasAtLeast(2)));
+    EXPECT_EQ(recorder.events(), (Strings{"queued", "delayed"}));
+
+    // Making another queue reaps the finished thread; nothing else to observe
+    // but that it neither blocks nor crashes.
+    auto next = runtime.makeQueue("next", QualityOfService::background);
+    next->async([&] { recorder.add("next"); });
+    ASSERT_TRUE(harness.letRun(recorder.hasAtLeast(3)));
+}
+
+TEST_F(ThreadRuntimeTest, StopMainLoopEndsTheLoopFromAnotherThread) {
+    auto worker = runtime.makeQueue("stopper", QualityOfService::utility);
+    runtime.mainQueue()->async([&] { recorder.add("main-work"); });
+    worker->asyncAfter(0.01, [&] {
+        recorder.add("stopping");
+        runtime.stopMainLoop();
+    });
+    runtime.runMainLoop();
+    EXPECT_EQ(recorder.events(), (Strings{"main-work", "stopping"}));
+}
+
+TEST_F(ThreadRuntimeTest, HostLoopIsWokenAndDrainsTheMainQueue) {
+    auto worker = runtime.makeQueue("poster", QualityOfService::utility);
+    std::mutex mutex;
+    std::condition_variable woken;
+    int wakes = 0;
+    auto waitForWake = [&](int count) {
+        std::unique_lock lock(mutex);
+        return woken.wait_for(lock, generous, [&] { return wakes >= count; });
+    };
+
+    // Work queued before the host takes over wakes it as soon as it does.
+    runtime.mainQueue()->async([&] { recorder.add("before-host"); });
+    runtime.setMainWakeHandler([&] {
+        std::lock_guard lock(mutex);
+        ++wakes;
+        woken.notify_all();
+    });
+    ASSERT_TRUE(waitForWake(1));
+    runtime.drainMainQueue();
+
+    worker->async([&] { runtime.mainQueue()->async([&] { recorder.add("posted"); }); });
+    ASSERT_TRUE(waitForWake(2));
+    runtime.mainQueue()->asyncAfter(0.01, [&] {
+        recorder.add("delayed");
+        // Work submitted while draining waits for the next wake.
+        runtime.mainQueue()->async([&] { recorder.add("next-round"); });
+    });
+    ASSERT_TRUE(waitForWake(3));
+    runtime.drainMainQueue();
+    EXPECT_EQ(recorder.events(), (Strings{"before-host", "posted", "delayed"}));
+    ASSERT_TRUE(waitForWake(4));
+    runtime.drainMainQueue();
+    EXPECT_EQ(recorder.events().back(), "next-round");
+    runtime.setMainWakeHandler(nullptr);
+}
+
+TEST(ThreadRuntimeShutdownTest, DestroyingTheRuntimeReleasesBlockedWorkersAndDropsWork) {
+    auto runtime = std::make_unique<ThreadRuntime>();
+    auto worker = runtime->makeQueue("blocked", QualityOfService::utility);
+    auto owner = std::make_shared<int>(1);
+    std::atomic<bool> mainWorkRan{false};
+    std::promise<void> aboutToSync;
+
+    // The main loop never runs, so this worker would wait for ever.
+    worker->async([&, main = runtime->mainQueue()] {
+        aboutToSync.set_value();
+        main->sync([&] { mainWorkRan = true; });
+    });
+    worker->async([owner] {});
+    worker->asyncAfter(60, [owner] {});
+    auto timer = runtime->scheduleRepeatingTimer(worker, 60, 0, [owner] {});
+    ASSERT_EQ(aboutToSync.get_future().wait_for(generous), std::future_status::ready);
+
+    runtime.reset();
+    EXPECT_FALSE(mainWorkRan);
+    timer.reset();  // the handle holds the tick; the runtime must hold nothing
+    EXPECT_EQ(owner.use_count(), 1);
+
+    // The handle outlives its runtime and ignores work.
+    bool ran = false;
+    worker->async([&] { ran = true; });
+    worker->sync([&] { ran = true; });
+    EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace vorsett
