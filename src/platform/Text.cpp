@@ -189,3 +189,53 @@ std::size_t graphemeCount(std::string_view text) {
 }
 
 }  // namespace vorsett
+
+namespace vorsett {
+
+std::string foldedCaseAndDiacritics(std::string_view text) {
+    icu::UnicodeString folded = fromUtf8(text);
+    folded.foldCase(U_FOLD_CASE_DEFAULT);
+    icu::UnicodeString decomposed = normalized(folded, "nfc", UNORM2_DECOMPOSE);
+    icu::UnicodeString stripped;
+    for (int32_t i = 0; i < decomposed.length();) {
+        UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) {
+            stripped.append(c);
+        }
+        i = decomposed.moveIndex32(i, 1);
+    }
+    return toUtf8(normalized(stripped, "nfc", UNORM2_COMPOSE));
+}
+
+std::vector<std::string> alphanumericWords(std::string_view text) {
+    std::vector<std::string> result;
+    icu::BreakIterator* iterator = characterIterator();
+    if (iterator == nullptr) {
+        return result;
+    }
+    const icu::UnicodeString unicode = fromUtf8(text);
+    iterator->setText(unicode);
+    const auto isWordCharacter = [](UChar32 first) {
+        return u_hasBinaryProperty(first, UCHAR_ALPHABETIC) ||
+               u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+    };
+    int32_t wordStart = -1;
+    int32_t start = iterator->first();
+    for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE;
+         start = end, end = iterator->next()) {
+        if (isWordCharacter(unicode.char32At(start))) {
+            if (wordStart < 0) {
+                wordStart = start;
+            }
+        } else if (wordStart >= 0) {
+            result.push_back(toUtf8(icu::UnicodeString(unicode, wordStart, start - wordStart)));
+            wordStart = -1;
+        }
+    }
+    if (wordStart >= 0) {
+        result.push_back(toUtf8(icu::UnicodeString(unicode, wordStart)));
+    }
+    return result;
+}
+
+}  // namespace vorsett

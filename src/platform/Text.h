@@ -48,3 +48,18 @@ std::vector<std::string> words(std::string_view text);
 std::size_t graphemeCount(std::string_view text);
 
 }  // namespace vorsett
+
+namespace vorsett {
+
+// Folding that keeps character width: case folded and diacritics removed, but
+// full-width and half-width forms stay distinct from their ordinary forms
+// ("Ｃａｆé" -> "ｃａｆe"). Returned in NFC.
+std::string foldedCaseAndDiacritics(std::string_view text);
+
+// The words of `text` as runs of characters (grapheme clusters) whose first
+// scalar is alphabetic or has a numeric type; every other character ends a
+// word and is dropped. Unlike `words`, every punctuation mark cuts:
+// "Foo-Bar 2.0" gives "Foo", "Bar", "2" and "0".
+std::vector<std::string> alphanumericWords(std::string_view text);
+
+}  // namespace vorsett

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/Color.h"
+
+namespace vorsett {
+
+// The named appearances the system may offer.
+enum class AppearanceName {
+    aqua,
+    darkAqua,
+    accessibilityHighContrastAqua,
+    accessibilityHighContrastDarkAqua,
+};
+
+constexpr bool isDarkAppearance(AppearanceName name) {
+    return name == AppearanceName::darkAqua ||
+           name == AppearanceName::accessibilityHighContrastDarkAqua;
+}
+
+// The system's dynamic colours as they resolve for one appearance, in sRGB.
+struct SystemColors {
+    Color windowBackground;
+    Color textBackground;
+    Color controlBackground;
+    Color unemphasizedSelectedContentBackground;
+    Color selectedControl;
+    Color label;
+    Color secondaryLabel;
+    Color tertiaryLabel;
+    Color separator;
+    Color keyboardFocusIndicator;
+    Color controlAccent;
+    Color selectedContentBackground;
+
+    friend bool operator==(const SystemColors&, const SystemColors&) = default;
+};
+
+// Port: the appearances of the desktop and their dynamic colours.
+class SystemAppearance {
+  public:
+    virtual ~SystemAppearance() = default;
+
+    // The colours of a named appearance; nothing when the system has no
+    // appearance of that name.
+    virtual std::optional<SystemColors> colors(AppearanceName name) const = 0;
+
+    // The colours of the appearance that is current for drawing.
+    virtual SystemColors currentColors() const = 0;
+};
+
+}  // namespace vorsett

@@ -1,0 +1,201 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vorsett {
+
+// Whether a searchable record is a window of its own or something nested in a
+// window (a tab). Levels are ordered by raw value.
+enum class TargetSearchLevel : int {
+    window = 0,
+    nested = 1,
+};
+
+// Accepts exactly the raw values of the levels above.
+std::optional<TargetSearchLevel> targetSearchLevelFromRawValue(int rawValue);
+
+// One searchable thing, as the caller describes it. `Identity` is any value
+// with equality and a std::hash; results are unique by it.
+template <class Identity>
+struct TargetSearchRecord {
+    Identity identity;
+    std::string targetName;
+    std::string applicationName;
+    std::vector<std::string> parentPath;  // outermost first
+    TargetSearchLevel level = TargetSearchLevel::window;
+    int recencyRank = 0;  // smaller is more recent
+    int stableRank = 0;   // the caller's fixed order, a later tie-break
+};
+
+template <class Identity>
+struct PreparedTargetSearchRecord {
+    TargetSearchRecord<Identity> record;
+    std::vector<std::string> targetWords;
+    std::vector<std::string> applicationWords;
+    std::vector<std::string> parentWords;
+    int inputRank = 0;
+};
+
+// The records of one search domain with their names folded and split once, so
+// that each query costs only comparisons.
+template <class Identity>
+struct TargetSearchIndex {
+    std::vector<PreparedTargetSearchRecord<Identity>> records;
+};
+
+template <class Identity>
+struct TargetSearchResult {
+    TargetSearchRecord<Identity> record;
+};
+
+// The generic word search over windows, tabs and any other records. It keeps
+// no state: prepare an index once, then ask it for the matches of each query.
+class TargetSearch {
+  public:
+    TargetSearch() = delete;
+
+    // Folds case, diacritics and character width, and returns the result in a
+    // canonical normal form so that canonically equivalent texts compare equal.
+    static std::string fold(std::string_view text);
+
+    // Cuts an already folded text into its words: maximal runs of characters
+    // whose first scalar is alphabetic or numeric. Everything else separates.
+    static std::vector<std::string> words(std::string_view foldedText);
+
+    // 0 when a word equals the query word, 1 when one begins with it, 2 when
+    // one contains it, 3 when it is not found (also for an empty list).
+    static int wordMatchQuality(std::string_view queryWord, const std::vector<std::string>& words);
+
+    template <class Identity>
+    struct RankedMatch {
+        const TargetSearchRecord<Identity>* record = nullptr;
+        int targetMatchCount = 0;
+        int targetMatchQuality = 0;
+        int totalMatchQuality = 0;
+        int applicationOnlyLevelRank = 0;
+        int inputRank = 0;
+    };
+
+    template <class Identity>
+    static TargetSearchIndex<Identity> prepareTargetSearchIndex(
+        const std::vector<TargetSearchRecord<Identity>>& records) {
+        TargetSearchIndex<Identity> index;
+        index.records.reserve(records.size());
+        int position = 0;
+        for (const auto& record : records) {
+            PreparedTargetSearchRecord<Identity> prepared;
+            prepared.record = record;
+            prepared.targetWords = words(fold(record.targetName));
+            prepared.applicationWords = words(fold(record.applicationName));
+            for (const auto& element : record.parentPath) {
+                auto elementWords = words(fold(element));
+                prepared.parentWords.insert(prepared.parentWords.end(),
+                                            std::make_move_iterator(elementWords.begin()),
+                                            std::make_move_iterator(elementWords.end()));
+            }
+            prepared.inputRank = position++;
+            index.records.push_back(std::move(prepared));
+        }
+        return index;
+    }
+
+    template <class Identity>
+    static std::optional<RankedMatch<Identity>> rankPreparedRecord(
+        const PreparedTargetSearchRecord<Identity>& prepared,
+        const std::vector<std::string>& queryWords) {
+        RankedMatch<Identity> match;
+        bool applicationOnly = true;
+        for (const auto& queryWord : queryWords) {
+            const int target = wordMatchQuality(queryWord, prepared.targetWords);
+            if (target < 3) {
+                match.targetMatchCount += 1;
+                match.targetMatchQuality += target;
+                match.totalMatchQuality += target;
+                continue;
+            }
+            const int application = wordMatchQuality(queryWord, prepared.applicationWords);
+            const int parent = wordMatchQuality(queryWord, prepared.parentWords);
+            if (application == 3 && parent == 3) {
+                return std::nullopt;
+            }
+            match.totalMatchQuality += std::min(application, parent);
+            applicationOnly = applicationOnly && application < 3;
+        }
+        match.record = &prepared.record;
+        match.applicationOnlyLevelRank = (match.targetMatchCount == 0 && applicationOnly)
+                                             ? static_cast<int>(prepared.record.level)
+                                             : 0;
+        match.inputRank = prepared.inputRank;
+        return match;
+    }
+
+    template <class Identity>
+    static bool rankedMatchPrecedes(const RankedMatch<Identity>& a,
+                                    const RankedMatch<Identity>& b) {
+        if (a.targetMatchCount != b.targetMatchCount) {
+            return a.targetMatchCount > b.targetMatchCount;
+        }
+        if (a.targetMatchQuality != b.targetMatchQuality) {
+            return a.targetMatchQuality < b.targetMatchQuality;
+        }
+        if (a.totalMatchQuality != b.totalMatchQuality) {
+            return a.totalMatchQuality < b.totalMatchQuality;
+        }
+        if (a.applicationOnlyLevelRank != b.applicationOnlyLevelRank) {
+            return a.applicationOnlyLevelRank < b.applicationOnlyLevelRank;
+        }
+        if (a.record->recencyRank != b.record->recencyRank) {
+            return a.record->recencyRank < b.record->recencyRank;
+        }
+        if (a.record->stableRank != b.record->stableRank) {
+            return a.record->stableRank < b.record->stableRank;
+        }
+        return a.inputRank < b.inputRank;
+    }
+
+    // Every record that matches all words of the query, best first, one per
+    // identity. A query without words gives no results.
+    template <class Identity>
+    static std::vector<TargetSearchResult<Identity>> searchTargets(
+        std::string_view query, const TargetSearchIndex<Identity>& index) {
+        const auto queryWords = words(fold(query));
+        if (queryWords.empty()) {
+            return {};
+        }
+        // Kept matches in first-seen order, with their slot looked up by
+        // identity; the table itself is never iterated.
+        std::vector<RankedMatch<Identity>> kept;
+        std::unordered_map<Identity, std::size_t> slotByIdentity;
+        for (const auto& prepared : index.records) {
+            auto match = rankPreparedRecord(prepared, queryWords);
+            if (!match) {
+                continue;
+            }
+            auto [slot, inserted] =
+                slotByIdentity.try_emplace(prepared.record.identity, kept.size());
+            if (inserted) {
+                kept.push_back(*match);
+            } else if (rankedMatchPrecedes(*match, kept[slot->second])) {
+                kept[slot->second] = *match;
+            }
+        }
+        std::stable_sort(kept.begin(), kept.end(),
+                         [](const auto& a, const auto& b) { return rankedMatchPrecedes(a, b); });
+        std::vector<TargetSearchResult<Identity>> results;
+        results.reserve(kept.size());
+        for (const auto& match : kept) {
+            results.push_back(TargetSearchResult<Identity>{*match.record});
+        }
+        return results;
+    }
+};
+
+}  // namespace vorsett

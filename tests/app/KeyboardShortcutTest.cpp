@@ -1,0 +1,295 @@
+#include "app/KeyboardShortcut.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/Strings.h"
+
+#include <string>
+#include <vector>
+
+namespace vorsett {
+namespace {
+
+constexpr std::uint64_t shift = ModifierFlags::shift;
+constexpr std::uint64_t control = ModifierFlags::control;
+constexpr std::uint64_t option = ModifierFlags::option;
+constexpr std::uint64_t command = ModifierFlags::command;
+
+const std::string tabGlyph = "\u21E5";
+
+// Opening shortcuts -------------------------------------------------------
+
+struct OpeningCase {
+    const char* name;
+    std::int64_t keyCode;
+    std::uint64_t modifiers;
+    bool valid;
+};
+
+void PrintTo(const OpeningCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OpeningShortcutTest : public ::testing::TestWithParam<OpeningCase> {};
+
+TEST_P(OpeningShortcutTest, AppliesTheOpeningRule) {
+    const OpeningCase& c = GetParam();
+    EXPECT_EQ(
+        KeyboardShortcut::isValidOpeningShortcut(KeyboardShortcut(c.keyCode, c.modifiers, "X")),
+        c.valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpeningShortcutTest,
+    ::testing::Values(
+        OpeningCase{"CommandTab", 48, command, true},
+        OpeningCase{"CommandShiftTab", 48, command | shift, true},
+        OpeningCase{"OptionTab", 48, option, true}, OpeningCase{"ControlF1", 122, control, true},
+        OpeningCase{"CommandS", 1, command, false}, OpeningCase{"CommandComma", 43, command, false},
+        OpeningCase{"CommandOne", 18, command, false},
+        OpeningCase{"CommandFive", 23, command, false},
+        OpeningCase{"CommandNine", 25, command, false},
+        OpeningCase{"CommandShiftS", 1, command | shift, true},
+        OpeningCase{"ControlS", 1, control, true}, OpeningCase{"CommandZero", 29, command, true},
+        // Command with a stray bit is no longer "command alone".
+        OpeningCase{"CommandCapsLockS", 1, command | ModifierFlags::capsLock, true},
+        OpeningCase{"OptionReturn", 36, option, false},
+        OpeningCase{"ControlEscape", 53, control, false},
+        OpeningCase{"CommandKeypadEnter", 76, command, false},
+        OpeningCase{"CommandUpArrow", 126, command, false},
+        OpeningCase{"CommandDownArrow", 125, command, false},
+        OpeningCase{"CommandLeftArrow", 123, command, true},
+        OpeningCase{"ShiftTab", 48, shift, false}, OpeningCase{"ShiftA", 0, shift, false},
+        OpeningCase{"NoModifiers", 48, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Overlay and application keys --------------------------------------------
+
+TEST(KeyboardShortcutTest, OverlayKeyStatus) {
+    const std::vector<KeyboardShortcut> none;
+    const std::vector<KeyboardShortcut> commandR{KeyboardShortcut(15, command, "R")};
+    EXPECT_EQ(KeyboardShortcut::overlayKeyStatus(15, 0, none), KeyStatus::available);
+    EXPECT_EQ(KeyboardShortcut::overlayKeyStatus(15, shift, none), KeyStatus::unavailable);
+    EXPECT_EQ(KeyboardShortcut::overlayKeyStatus(48, 0, none), KeyStatus::unavailable);
+    // Only key codes are compared.
+    EXPECT_EQ(KeyboardShortcut::overlayKeyStatus(15, 0, commandR), KeyStatus::conflict);
+    // An unavailable key is unavailable even when it also conflicts.
+    EXPECT_EQ(KeyboardShortcut::overlayKeyStatus(15, command, commandR), KeyStatus::unavailable);
+}
+
+TEST(KeyboardShortcutTest, EveryReservedKeyIsRefusedAsOverlayKey) {
+    EXPECT_EQ(KeyboardShortcut::reservedKeyCodes().size(), 19u);
+    for (std::int64_t code : KeyboardShortcut::reservedKeyCodes()) {
+        EXPECT_FALSE(KeyboardShortcut::isAllowedOverlayKey(code, 0)) << code;
+    }
+    for (std::int64_t code : {0, 15, 29, 49, 122}) {
+        EXPECT_TRUE(KeyboardShortcut::isAllowedOverlayKey(code, 0)) << code;
+    }
+}
+
+struct ApplicationKeyCase {
+    const char* name;
+    std::int64_t keyCode;
+    std::uint64_t modifiers;
+    bool allowedWithDigits;
+    bool allowedWithoutDigits;
+};
+
+void PrintTo(const ApplicationKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ApplicationKeyTest : public ::testing::TestWithParam<ApplicationKeyCase> {};
+
+TEST_P(ApplicationKeyTest, AppliesTheApplicationKeyRule) {
+    const ApplicationKeyCase& c = GetParam();
+    EXPECT_EQ(KeyboardShortcut::isAllowedApplicationKey(true, c.keyCode, c.modifiers),
+              c.allowedWithDigits);
+    EXPECT_EQ(KeyboardShortcut::isAllowedApplicationKey(false, c.keyCode, c.modifiers),
+              c.allowedWithoutDigits);
+    auto expected = [](bool allowed) {
+        return allowed ? KeyStatus::available : KeyStatus::unavailable;
+    };
+    EXPECT_EQ(KeyboardShortcut::applicationKeyStatus(true, c.keyCode, c.modifiers, {}),
+              expected(c.allowedWithDigits));
+    EXPECT_EQ(KeyboardShortcut::applicationKeyStatus(false, c.keyCode, c.modifiers, {}),
+              expected(c.allowedWithoutDigits));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ApplicationKeyTest,
+                         ::testing::Values(ApplicationKeyCase{"LetterQ", 12, 0, true, true},
+                                           ApplicationKeyCase{"DigitOne", 18, 0, true, false},
+                                           ApplicationKeyCase{"DigitSix", 22, 0, true, false},
+                                           ApplicationKeyCase{"DigitNine", 25, 0, true, false},
+                                           ApplicationKeyCase{"DigitZero", 29, 0, true, true},
+                                           ApplicationKeyCase{"ShiftQ", 12, shift, false, false},
+                                           ApplicationKeyCase{"ShiftOne", 18, shift, false, false},
+                                           ApplicationKeyCase{"Tab", 48, 0, false, false},
+                                           ApplicationKeyCase{"Return", 36, 0, false, false},
+                                           ApplicationKeyCase{"Escape", 53, 0, false, false},
+                                           ApplicationKeyCase{"LeftArrow", 123, 0, false, false},
+                                           ApplicationKeyCase{"S", 1, 0, false, false},
+                                           ApplicationKeyCase{"Comma", 43, 0, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyboardShortcutTest, ApplicationKeyConflictComparesKeyCodesOnly) {
+    std::vector<KeyboardShortcut> among{KeyboardShortcut(12, 0, "Q"),
+                                        KeyboardShortcut(20, command, "3")};
+    EXPECT_EQ(KeyboardShortcut::applicationKeyStatus(true, 12, 0, among), KeyStatus::conflict);
+    EXPECT_EQ(KeyboardShortcut::applicationKeyStatus(true, 20, 0, among), KeyStatus::conflict);
+    EXPECT_EQ(KeyboardShortcut::applicationKeyStatus(false, 20, 0, among), KeyStatus::unavailable);
+    EXPECT_EQ(KeyboardShortcut::applicationKeyStatus(true, 13, 0, among), KeyStatus::available);
+}
+
+TEST(KeyboardShortcutTest, KeyTablesHoldTheirFixedContents) {
+    EXPECT_EQ(KeyboardShortcut::digitKeyCodes(),
+              (std::set<std::int64_t>{18, 19, 20, 21, 22, 23, 25, 26, 28}));
+    EXPECT_FALSE(KeyboardShortcut::isDigitKeyCode(29));
+    EXPECT_EQ(KeyboardShortcut::searchFieldCommandKeyCodes(),
+              (std::set<std::int64_t>{0, 6, 7, 8, 9, 51, 117, 123, 124}));
+    EXPECT_EQ(KeyboardShortcut::specialKeyLabels().size(), 35u);
+    EXPECT_EQ(KeyboardShortcut::specialKeyLabels().at(122), "F1");
+    EXPECT_EQ(KeyboardShortcut::specialKeyLabels().at(64), "F17");
+    EXPECT_EQ(KeyboardShortcut::specialKeyLabels().at(49), "\u2423");
+    EXPECT_EQ(KeyboardShortcut::spokenKeyNames().size(), 4u);
+    EXPECT_EQ(KeyboardShortcut::spokenKeyNames().at(tabGlyph), "key_tab");
+}
+
+// Events -------------------------------------------------------------------
+
+KeyEvent keyDown(std::uint16_t keyCode, std::uint64_t flags, std::optional<std::string> chars) {
+    KeyEvent event;
+    event.type = KeyEvent::Type::keyDown;
+    event.keyCode = keyCode;
+    event.modifierFlags = flags;
+    event.characters = chars;
+    event.charactersIgnoringModifiers = chars;
+    return event;
+}
+
+TEST(KeyboardShortcutTest, KeyDownKeepsOnlyTheFourModifiersAndPrefersTheGlyphTable) {
+    auto shortcut = KeyboardShortcut::fromEvent(
+        keyDown(48, command | shift | ModifierFlags::capsLock | ModifierFlags::function, "\t"));
+    ASSERT_TRUE(shortcut);
+    EXPECT_EQ(shortcut->keyCode, 48);
+    EXPECT_EQ(shortcut->modifierRawValue, 0x120000u);
+    EXPECT_EQ(shortcut->keyLabel, tabGlyph);
+    EXPECT_EQ(shortcut->displayString(), "\u21E7\u2318" + tabGlyph);
+}
+
+TEST(KeyboardShortcutTest, KeyDownLabelIsTheUpperCasedCharacter) {
+    auto a = KeyboardShortcut::fromEvent(keyDown(0, option, "a"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->keyLabel, "A");
+    // Default Unicode case mapping, not a language's rules: i becomes I, and
+    // sharp s becomes two letters.
+    EXPECT_EQ(KeyboardShortcut::fromEvent(keyDown(34, 0, "i"))->keyLabel, "I");
+    EXPECT_EQ(KeyboardShortcut::fromEvent(keyDown(27, 0, "\u00DF"))->keyLabel, "SS");
+    EXPECT_EQ(KeyboardShortcut::fromEvent(keyDown(41, 0, "\u00E9"))->keyLabel, "\u00C9");
+}
+
+TEST(KeyboardShortcutTest, OnlyKeyDownsWithALabelMakeAShortcut) {
+    KeyEvent up = keyDown(0, command, "a");
+    up.type = KeyEvent::Type::keyUp;
+    EXPECT_FALSE(KeyboardShortcut::fromEvent(up));
+    KeyEvent flags = keyDown(56, shift, std::nullopt);
+    flags.type = KeyEvent::Type::flagsChanged;
+    EXPECT_FALSE(KeyboardShortcut::fromEvent(flags));
+    EXPECT_FALSE(KeyboardShortcut::fromEvent(keyDown(10, command, "")));
+    EXPECT_FALSE(KeyboardShortcut::fromEvent(keyDown(10, command, std::nullopt)));
+    // A special key needs no characters.
+    auto f1 = KeyboardShortcut::fromEvent(keyDown(122, control, std::nullopt));
+    ASSERT_TRUE(f1);
+    EXPECT_EQ(f1->keyLabel, "F1");
+}
+
+// Values -------------------------------------------------------------------
+
+TEST(KeyboardShortcutTest, DisplayStringOrdersModifierGlyphs) {
+    std::uint64_t all = control | option | shift | command;
+    EXPECT_EQ(KeyboardShortcut(40, all, "K").displayString(), "\u2303\u2325\u21E7\u2318K");
+    EXPECT_EQ(KeyboardShortcut(40, option | control, "K").displayString(), "\u2303\u2325K");
+    EXPECT_EQ(KeyboardShortcut(15, 0, "R").displayString(), "R");
+}
+
+TEST(KeyboardShortcutTest, ShiftVariantAddsShiftAndDropsOtherBits) {
+    KeyboardShortcut forward(48, option | ModifierFlags::capsLock, tabGlyph);
+    EXPECT_EQ(forward.shiftVariant(), KeyboardShortcut(48, option | shift, tabGlyph));
+    KeyboardShortcut commandShift(50, command | shift, "`");
+    EXPECT_EQ(commandShift.shiftVariant(), commandShift);
+}
+
+TEST(KeyboardShortcutTest, EqualityComparesAllThreeFields) {
+    KeyboardShortcut base(48, command, tabGlyph);
+    EXPECT_EQ(base, KeyboardShortcut(48, command, tabGlyph));
+    EXPECT_NE(base, KeyboardShortcut(49, command, tabGlyph));
+    EXPECT_NE(base, KeyboardShortcut(48, option, tabGlyph));
+    EXPECT_NE(base, KeyboardShortcut(48, command, "T"));
+}
+
+TEST(KeyboardShortcutTest, SpokenDescriptionNamesModifiersThenTheKey) {
+    EXPECT_EQ(
+        KeyboardShortcut(40, control | option, "K").spokenDescription(),
+        localizedString("modifier_control") + " " + localizedString("modifier_option") + " K");
+    EXPECT_EQ(KeyboardShortcut(49, command, "\u2423").spokenDescription(),
+              localizedString("modifier_command") + " " + localizedString("key_space"));
+    EXPECT_EQ(
+        KeyboardShortcut(48, command | shift | control | option, tabGlyph).spokenDescription(),
+        "Control Option Shift Command Tab");
+    // Without modifiers only the key is spoken.
+    EXPECT_EQ(KeyboardShortcut(15, 0, "R").spokenDescription(), "R");
+    EXPECT_EQ(KeyboardShortcut(122, 0, "F1").spokenDescription(), "F1");
+}
+
+// JSON ---------------------------------------------------------------------
+
+TEST(KeyboardShortcutTest, JSONRoundTrip) {
+    for (const KeyboardShortcut& shortcut :
+         {KeyboardShortcut(48, command | shift, tabGlyph), KeyboardShortcut(50, command, "`"),
+          KeyboardShortcut(-1, 0, ""), KeyboardShortcut(15, 0xFFFFFFFFFFFFFFFFull, "R")}) {
+        auto text = shortcut.encoded();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(KeyboardShortcut::decode(*text), shortcut) << *text;
+    }
+}
+
+TEST(KeyboardShortcutTest, JSONHasExactlyTheThreeKeys) {
+    nlohmann::json json = KeyboardShortcut(48, command, tabGlyph).toJSON();
+    EXPECT_EQ(json, nlohmann::json::parse(
+                        R"({"keyCode": 48, "modifierRawValue": 1048576, "keyLabel": "⇥"})"));
+}
+
+TEST(KeyboardShortcutTest, DecodingRejectsMissingOrMistypedKeys) {
+    for (const char* text : {
+             R"({"keyCode": 48, "modifierRawValue": 1048576})",
+             R"({"keyCode": 48, "keyLabel": "T"})",
+             R"({"modifierRawValue": 1048576, "keyLabel": "T"})",
+             R"({"keyCode": "48", "modifierRawValue": 1048576, "keyLabel": "T"})",
+             R"({"keyCode": 48.5, "modifierRawValue": 1048576, "keyLabel": "T"})",
+             R"({"keyCode": 48, "modifierRawValue": -1, "keyLabel": "T"})",
+             R"({"keyCode": 48, "modifierRawValue": 1.5, "keyLabel": "T"})",
+             R"({"keyCode": 48, "modifierRawValue": 1048576, "keyLabel": 7})",
+             R"({"keyCode": 48, "modifierRawValue": 1048576, "keyLabel": null})",
+             R"({"keyCode": 9223372036854775808, "modifierRawValue": 0, "keyLabel": "T"})",
+             R"([48, 1048576, "T"])",
+             R"("T")",
+             "",
+             "{",
+         }) {
+        EXPECT_FALSE(KeyboardShortcut::decode(text)) << text;
+    }
+}
+
+TEST(KeyboardShortcutTest, DecodingIgnoresExtraKeys) {
+    auto shortcut = KeyboardShortcut::decode(
+        R"({"keyCode": 15, "modifierRawValue": 0, "keyLabel": "R", "extra": [1, 2]})");
+    EXPECT_EQ(shortcut, KeyboardShortcut(15, 0, "R"));
+}
+
+TEST(KeyboardShortcutTest, ALabelThatIsNotUTF8CannotBeEncoded) {
+    EXPECT_FALSE(KeyboardShortcut(15, 0, "\xFF\xFE").encoded());
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -1,0 +1,70 @@
+#include "overlay/theme/OverlayHeaderLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace vorsett {
+namespace {
+
+TEST(OverlayHeaderLayoutTest, RemainingWidthChargesOneSpacingPerItem) {
+    struct Case {
+        std::vector<double> widths;
+        double available;
+        double spacing;
+        double expected;
+    };
+    const Case cases[] = {
+        {{80, 60}, 300, 6, 148}, {{}, 120, 6, 120}, {{}, -5, 6, 0},
+        {{50}, 100, 4, 46},      {{50}, 52, 4, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(OverlayHeaderLayout::remainingWidth(c.widths, c.available, c.spacing),
+                         c.expected)
+            << c.available;
+    }
+}
+
+TEST(OverlayHeaderLayoutTest, RequiredWidthAddsTheFoldedChipOnlyWhenItStandsForStates) {
+    struct Case {
+        std::vector<double> widths;
+        std::int64_t extraCount;
+        double spacing;
+        double extra;
+        double expected;
+    };
+    const Case cases[] = {
+        {{50, 40}, 2, 4, 30, 128}, {{50}, 0, 4, 30, 50},           {{}, 0, 4, 30, 0},
+        {{}, 3, 4, 30, 34},        {{50, 40, 10}, 0, 4, 1e9, 108},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(
+            OverlayHeaderLayout::requiredWidth(c.widths, c.extraCount, c.spacing, c.extra),
+            c.expected);
+    }
+}
+
+TEST(OverlayHeaderLayoutTest, EqualityComparesEveryField) {
+    OverlayHeaderLayout a;
+    a.iconFrame = Rect{18, 10, 28, 28};
+    a.verbFrames = {Rect{300, 12, 60, 24}};
+    a.compactVerbSidePadding = 9;
+    OverlayHeaderLayout b = a;
+    EXPECT_EQ(a, b);
+
+    b.foldedChipFrame = Rect{};
+    EXPECT_NE(a, b) << "an absent folded chip differs from a zero frame";
+    b = a;
+    b.compactVerbSidePadding = 4;
+    EXPECT_NE(a, b);
+    b = a;
+    b.verbFrames.push_back(Rect{370, 12, 60, 24});
+    EXPECT_NE(a, b);
+}
+
+TEST(OverlayHeaderLayoutTest, SharesOneInstanceOfEachFont) {
+    EXPECT_EQ(&OverlayHeaderLayout::subtitleFont(), &OverlayHeaderLayout::subtitleFont());
+    EXPECT_EQ(OverlayHeaderLayout::subtitleFont(), Font::system(12.5));
+    EXPECT_EQ(OverlayHeaderLayout::chipFont(), Font::system(11.5));
+}
+
+}  // namespace
+}  // namespace vorsett

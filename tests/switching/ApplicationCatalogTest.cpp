@@ -1,0 +1,282 @@
+#include "switching/ApplicationCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "platform/ThreadRuntime.h"
+#include "platform/VirtualRuntime.h"
+#include "support/TemporaryFolder.h"
+
+namespace vorsett {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string entry(const std::string& name, const std::string& extra = "") {
+    return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=true\n" + extra;
+}
+
+std::vector<std::string> names(const std::vector<InstalledApplication>& applications) {
+    std::vector<std::string> result;
+    for (const auto& application : applications) {
+        result.push_back(application.name);
+    }
+    return result;
+}
+
+class ApplicationCatalogTest : public ::testing::Test {
+  protected:
+    ApplicationCatalogTest()
+        : install(runtime),
+          queue(runtime->makeQueue("app.quorvell.Vorsett.application-catalog",
+                                   QualityOfService::utility)) {
+        user = folder.path() / "user";
+        system = folder.path() / "system";
+        fs::create_directories(user);
+        fs::create_directories(system);
+    }
+
+    std::shared_ptr<ApplicationCatalog> makeCatalog(
+        ApplicationCatalog::IconLoader loader = {},
+        std::vector<std::string> additional = ApplicationCatalog::additionalApplicationURLs()) {
+        return std::make_shared<ApplicationCatalog>(
+            queue, std::vector<std::string>{user.string(), system.string()},
+            ApplicationCatalog::Clock(), std::move(loader), std::move(additional));
+    }
+
+    // Requests and runs everything; nothing when no delivery came.
+    std::optional<std::vector<InstalledApplication>> request(ApplicationCatalog& catalog,
+                                                             const std::string& query,
+                                                             int limit = 10) {
+        std::optional<std::vector<InstalledApplication>> delivered;
+        catalog.requestApplications(query, limit, [&](std::vector<InstalledApplication> list) {
+            delivered = std::move(list);
+        });
+        runtime->runUntilIdle();
+        return delivered;
+    }
+
+    std::vector<std::string> found(ApplicationCatalog& catalog, const std::string& query) {
+        return names(request(catalog, query).value_or(std::vector<InstalledApplication>{}));
+    }
+
+    std::shared_ptr<VirtualRuntime> runtime = std::make_shared<VirtualRuntime>();
+    ScopedInstall<Runtime> install;
+    std::shared_ptr<SerialQueue> queue;
+    testing::TemporaryFolder folder;
+    fs::path user;
+    fs::path system;
+};
+
+TEST_F(ApplicationCatalogTest, ScanKeepsVisibleEntriesOfEveryDepthOnce) {
+    folder.write("user/calendar.desktop", entry("Calendar", "Icon=calendar\n"));
+    folder.write("user/work/tools/deep/cal-notes.desktop", entry("Cal Notes"));
+    folder.write("user/.calhidden.desktop", entry("Cal Hidden File"));
+    folder.write("user/.private/calx.desktop", entry("Cal In Hidden Folder"));
+    folder.write("user/app.quorvell.Vorsett.desktop", entry("Calvorsett"));
+    folder.write("user/calnodisplay.desktop", entry("Cal No Display", "NoDisplay=true\n"));
+    folder.write("user/calbroken.desktop", "[Desktop Entry]\nName=Cal Broken\n");
+    folder.write("user/calreadme.txt", entry("Cal Text File"));
+    folder.write("user/CALSHOUT.DESKTOP", entry("Cal Upper Case"));
+    // Nothing inside an entry is visited, even when the entry is a folder.
+    folder.write("user/calfolder.desktop/inner.desktop", entry("Cal Inside"));
+    folder.write("system/calculator.desktop", entry("Calculator"));
+    fs::create_symlink(system / "calculator.desktop", user / "a-link.desktop");
+    folder.write("system/kde/calligra.desktop", entry("Calligra"));
+
+    auto catalog = makeCatalog();
+    const auto delivered = request(*catalog, "cal");
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(names(*delivered), (std::vector<std::string>{"Calendar", "Calligra", "Cal Notes",
+                                                           "Calculator", "Cal Upper Case"}));
+    for (const auto& application : *delivered) {
+        if (application.name == "Calculator") {
+            // Reached first through the link in the earlier root.
+            EXPECT_EQ(application.url, (user / "a-link.desktop").string());
+            EXPECT_EQ(application.canonicalURL, (system / "calculator.desktop").string());
+            EXPECT_EQ(application.bundleIdentifier, "a-link");
+        }
+        if (application.name == "Calligra") {
+            EXPECT_EQ(application.bundleIdentifier, "kde-calligra");
+        }
+        EXPECT_FALSE(application.processIdentifier);
+        EXPECT_TRUE(application.state.isEmpty());
+    }
+}
+
+TEST_F(ApplicationCatalogTest, AnEarlierEntryWithTheSameIdOverridesOrRemovesALaterOne) {
+    folder.write("system/org.files.desktop", entry("Files"));
+    folder.write("user/org.files.desktop", entry("Files", "Hidden=true\n"));
+    folder.write("system/org.editor.desktop", entry("Editor"));
+    folder.write("user/org.editor.desktop", entry("Editor Custom"));
+    auto catalog = makeCatalog();
+    EXPECT_TRUE(found(*catalog, "files").empty());
+    const auto editors = request(*catalog, "editor");
+    ASSERT_TRUE(editors);
+    ASSERT_EQ(names(*editors), std::vector<std::string>{"Editor Custom"});
+    EXPECT_EQ((*editors)[0].url, (user / "org.editor.desktop").string());
+}
+
+TEST_F(ApplicationCatalogTest, AdditionalEntriesComeAfterTheRootsAndOnlyOnce) {
+    const auto outside = folder.write("elsewhere/org.manager.desktop", entry("Manager"));
+    auto catalog = makeCatalog({}, {outside.string()});
+    EXPECT_EQ(found(*catalog, "manager"), std::vector<std::string>{"Manager"});
+
+    fs::create_symlink(outside, system / "org.manager.desktop");
+    auto second = makeCatalog({}, {outside.string()});
+    const auto delivered = request(*second, "manager");
+    ASSERT_TRUE(delivered);
+    ASSERT_EQ(delivered->size(), 1u);
+    EXPECT_EQ((*delivered)[0].url, (system / "org.manager.desktop").string());
+}
+
+TEST_F(ApplicationCatalogTest, AScanStaysInUseForFiveMinutes) {
+    folder.write("user/calendar.desktop", entry("Calendar"));
+    auto catalog = makeCatalog();
+    catalog->preload();
+    runtime->runUntilIdle();
+    folder.write("user/calibre.desktop", entry("Calibre"));
+    EXPECT_EQ(found(*catalog, "cal"), std::vector<std::string>{"Calendar"});
+    runtime->advance(299);
+    EXPECT_EQ(found(*catalog, "cal"), std::vector<std::string>{"Calendar"});
+    runtime->advance(1);
+    EXPECT_EQ(found(*catalog, "cal"), (std::vector<std::string>{"Calibre", "Calendar"}));
+}
+
+TEST_F(ApplicationCatalogTest, AClockThatWentBackKeepsTheScan) {
+    double now = 5000;
+    folder.write("user/calendar.desktop", entry("Calendar"));
+    auto catalog = std::make_shared<ApplicationCatalog>(
+        queue, std::vector<std::string>{user.string()}, [&] { return now; });
+    EXPECT_EQ(found(*catalog, "cal"), std::vector<std::string>{"Calendar"});
+    folder.write("user/calibre.desktop", entry("Calibre"));
+    now = 10;
+    EXPECT_EQ(found(*catalog, "cal"), std::vector<std::string>{"Calendar"});
+    now = 5300;
+    EXPECT_EQ(found(*catalog, "cal").size(), 2u);
+}
+
+TEST_F(ApplicationCatalogTest, EntriesDeletedSinceTheScanAreLeftOut) {
+    for (const char* name : {"Calendar", "Calculator", "Calypso"}) {
+        folder.write(std::string("user/") + name + ".desktop", entry(name));
+    }
+    auto catalog = makeCatalog();
+    EXPECT_EQ(found(*catalog, "cal").size(), 3u);
+    fs::remove(user / "Calculator.desktop");
+    const auto delivered = request(*catalog, "cal", 3);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(names(*delivered), (std::vector<std::string>{"Calypso", "Calendar"}));
+}
+
+TEST_F(ApplicationCatalogTest, EmptyQueriesDeliverEmptyLists) {
+    folder.write("user/calendar.desktop", entry("Calendar"));
+    auto catalog = makeCatalog();
+    for (const std::string query : {"", "  \n\t"}) {
+        const auto delivered = request(*catalog, query);
+        ASSERT_TRUE(delivered) << '"' << query << '"';
+        EXPECT_TRUE(delivered->empty());
+    }
+    const auto limited = request(*catalog, "cal", 0);
+    ASSERT_TRUE(limited);
+    EXPECT_TRUE(limited->empty());
+}
+
+TEST_F(ApplicationCatalogTest, OnlyTheLatestRequestDeliversOnTheMainQueue) {
+    folder.write("user/calendar.desktop", entry("Calendar"));
+    auto catalog = makeCatalog();
+    std::vector<std::string> calls;
+    bool onMain = false;
+    bool onCatalogQueue = true;
+    catalog->requestApplications("cal", 5, [&](auto) { calls.push_back("first"); });
+    catalog->requestApplications("calendar", 5, [&](auto list) {
+        calls.push_back("second:" + std::to_string(list.size()));
+        onMain = runtime->mainQueue()->isCurrent();
+        onCatalogQueue = queue->isCurrent();
+    });
+    EXPECT_TRUE(calls.empty());  // never synchronous
+    runtime->runUntilIdle();
+    EXPECT_EQ(calls, std::vector<std::string>{"second:1"});
+    EXPECT_TRUE(onMain);
+    EXPECT_FALSE(onCatalogQueue);
+
+    calls.clear();
+    catalog->requestApplications("cal", 5, [&](auto) { calls.push_back("cancelled"); });
+    catalog->cancelApplicationRequests();
+    runtime->runUntilIdle();
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ApplicationCatalogTest, ARequestStopsAtItsNextTestButNotAfterItsLast) {
+    for (const char* name : {"Calendar", "Calculator"}) {
+        folder.write(std::string("user/") + name + ".desktop", entry(name));
+    }
+    // The icon loader stands in for the main thread cancelling while the
+    // catalog loads icons.
+    std::shared_ptr<ApplicationCatalog> catalog;
+    std::vector<std::string> loaded;
+    std::string cancelAfter;
+    catalog = makeCatalog([&](const std::string& url) -> std::shared_ptr<const Image> {
+        loaded.push_back(fs::path(url).filename().string());
+        if (loaded.back() == cancelAfter) {
+            catalog->cancelApplicationRequests();
+        }
+        return nullptr;
+    });
+
+    cancelAfter = "Calendar.desktop";  // the first of two: the second test fails
+    EXPECT_FALSE(request(*catalog, "cal"));
+    EXPECT_EQ(loaded, std::vector<std::string>{"Calendar.desktop"});
+
+    loaded.clear();
+    cancelAfter = "Calculator.desktop";  // the last: already past every test
+    const auto delivered = request(*catalog, "cal");
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->size(), 2u);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"Calendar.desktop", "Calculator.desktop"}));
+}
+
+TEST_F(ApplicationCatalogTest, NothingRunsOrIsDeliveredOnceTheCatalogIsGone) {
+    folder.write("user/calendar.desktop", entry("Calendar"));
+    int loads = 0;
+    auto catalog = makeCatalog([&](const std::string&) -> std::shared_ptr<const Image> {
+        ++loads;
+        return nullptr;
+    });
+    bool delivered = false;
+    catalog->preload();
+    catalog->requestApplications("cal", 5, [&](auto) { delivered = true; });
+    catalog.reset();
+    runtime->runUntilIdle();
+    EXPECT_FALSE(delivered);
+    EXPECT_EQ(loads, 0);
+}
+
+TEST(ApplicationCatalogThreadTest, DeliversOnTheMainThreadFromItsOwnQueue) {
+    testing::TemporaryFolder folder;
+    folder.write("calendar.desktop", entry("Calendar"));
+    auto runtime = std::make_shared<ThreadRuntime>();
+    ScopedInstall<Runtime> install(runtime);
+    auto queue = runtime->makeQueue("catalog", QualityOfService::utility);
+    std::atomic<bool> iconLoadedOnQueue{false};
+    auto catalog = std::make_shared<ApplicationCatalog>(
+        queue, std::vector<std::string>{folder.path().string()}, ApplicationCatalog::Clock(),
+        [&](const std::string&) -> std::shared_ptr<const Image> {
+            iconLoadedOnQueue = queue->isCurrent();
+            return nullptr;
+        });
+    std::optional<std::vector<std::string>> delivered;
+    bool onMain = false;
+    catalog->requestApplications("cal", 5, [&](auto list) {
+        onMain = runtime->mainQueue()->isCurrent();
+        delivered = names(list);
+    });
+    ASSERT_TRUE(runtime->runMainUntil([&] { return delivered.has_value(); }, 30));
+    EXPECT_EQ(*delivered, std::vector<std::string>{"Calendar"});
+    EXPECT_TRUE(onMain);
+    EXPECT_TRUE(iconLoadedOnQueue);
+}
+
+}  // namespace
+}  // namespace vorsett
