@@ -80,3 +80,147 @@ TEST(WindowTrackerRefresh, FirstRefreshPublishesEveryWindowWithItsState) {
 
 }  // namespace
 }  // namespace vorsett
+
+namespace vorsett {
+namespace {
+
+using test::TrackerWorld;
+
+WindowSpec titled(std::string title, double x = 100) {
+    WindowSpec spec;
+    spec.title = std::move(title);
+    spec.frame = Rect{x, 100, 600, 400};
+    return spec;
+}
+
+ProcessIdentifier launchApp(SimulatedDesktop& desktop, const std::string& name) {
+    ApplicationSpec spec;
+    spec.bundleIdentifier = "com.example." + name;
+    spec.name = name;
+    return desktop.addApplication(spec);
+}
+
+TEST(WindowTrackerRefresh, SlowApplicationSpreadsARefreshOverSlicesPublishingAfterEach) {
+    TrackerWorld world;
+    ProcessIdentifier slow = launchApp(*world.desktop, "Slow");
+    for (int i = 0; i < 12; ++i) {
+        world.desktop->addWindow(slow, titled("Document " + std::to_string(i), 10.0 * i));
+    }
+    ProcessIdentifier quick = launchApp(*world.desktop, "Quick");
+    world.desktop->addWindow(quick, titled("Quick window"));
+    world.desktop->setLatency(slow, 0.01);
+    world.start();
+    world.settle(5);
+    ASSERT_EQ(world.windows().size(), 13u);
+
+    // Take the counters, then ask for a full refresh of everything.
+    world.onQueue([](WindowTracker& tracker) { tracker.takeQueueWorkStatistics([](auto) {}); });
+    world.runtime->runUntilIdle();
+    int publishedBefore = world.windowsDidChangeCount;
+    world.tracker->invalidateInventory();
+    world.runtime->runUntilIdle();
+    int64_t slices = 0;
+    bool sawPartialInventory = false;
+    for (int step = 0; step < 200 && (slices == 0 || world.tracker->isRefreshing()); ++step) {
+        world.runtime->advance(0.005);
+        world.onQueue([&](WindowTracker& tracker) {
+            slices = tracker.queueWorkStatistics().refreshSliceCount;
+        });
+        // Between slices the queue is free and the store holds the last publication.
+        if (world.tracker->isRefreshing() && world.windows().size() == 13u) {
+            sawPartialInventory = true;
+        }
+    }
+    EXPECT_FALSE(world.tracker->isRefreshing());
+    EXPECT_GE(slices, 3);
+    // One publication after every slice: partial ones while unfinished, then the final one.
+    EXPECT_EQ(world.windowsDidChangeCount - publishedBefore, slices);
+    EXPECT_TRUE(sawPartialInventory);
+    EXPECT_EQ(world.windows().size(), 13u);
+}
+
+TEST(WindowTrackerRefresh, ClosedWindowDisappearsOnlyAfterAFreshQueryConfirmsIt) {
+    TrackerWorld world;
+    ProcessIdentifier app = launchApp(*world.desktop, "Notes");
+    world.desktop->addWindow(app, titled("Keep", 0));
+    WindowNumber closing = world.desktop->addWindow(app, titled("Close me", 300));
+    world.start();
+    ASSERT_TRUE(world.has("Close me"));
+
+    world.desktop->closeWindow(closing);
+    // Activation makes the tracker query the application again: the first miss only marks
+    // the window provisional and plans a verification half a second later.
+    world.desktop->activate(app);
+    world.runtime->runUntilIdle();
+    world.runtime->advance(0.3);
+    EXPECT_TRUE(world.has("Close me"));
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_EQ(tracker.removalVerificationTimes().count(app), 1u);
+    });
+    world.runtime->advance(1.0);
+    EXPECT_FALSE(world.has("Close me"));
+    EXPECT_TRUE(world.has("Keep"));
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_TRUE(tracker.removalVerificationTimes().empty());
+    });
+}
+
+TEST(WindowTrackerRefresh, NewWindowAppearsAfterItsCreationNotification) {
+    TrackerWorld world;
+    ProcessIdentifier app = launchApp(*world.desktop, "Notes");
+    world.desktop->addWindow(app, titled("First", 0));
+    world.start();
+    world.settle(2);
+    ASSERT_EQ(world.titles(), std::vector<std::string>{"First"});
+
+    world.desktop->openWindow(app, titled("Second", 300));
+    world.runtime->runUntilIdle();
+    world.runtime->advance(0.1);
+    EXPECT_FALSE(world.has("Second"));  // the refresh follows 0.2 s after the notification
+    world.runtime->advance(0.2);
+    EXPECT_TRUE(world.has("Second"));
+}
+
+TEST(WindowTrackerRefresh, NativeWindowTabsAreOneTabbedWindowNotSeparateWindows) {
+    TrackerWorld world;
+    ProcessIdentifier app = launchApp(*world.desktop, "Browser");
+    WindowNumber host = world.desktop->addWindow(app, titled("Alpha", 0));
+    std::vector<WindowNumber> tabs =
+        world.desktop->makeNativeTabs(host, {"Alpha", "Beta", "Gamma"}, 1);
+    ASSERT_EQ(tabs.size(), 3u);
+    for (bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "nested" : "separate");
+        TrackerWorld::Presentation presentation = nested ? TrackerWorld::Presentation::nested
+                                                         : TrackerWorld::Presentation::separate;
+        world.settings.tabPresentation = [presentation](const std::string&) {
+            return presentation;
+        };
+        world.tracker.reset();
+        world.store = std::make_shared<MRUStore>();
+        world.start();
+
+        std::vector<WindowModel> models = world.windows();
+        std::vector<std::string> titles;
+        for (const WindowModel& model : models) {
+            titles.push_back(model.title);
+        }
+        std::vector<std::string> expected = {"Alpha", "Beta", "Gamma"};
+        size_t tabModels = 0;
+        for (const WindowModel& model : models) {
+            if (model.containerIdentity) {
+                ++tabModels;
+                EXPECT_EQ(model.containerIdentity->windowIdentifier, tabs[1]);
+                EXPECT_EQ(model.destinationKind, nested ? WindowDestinationKind::nestedTab
+                                                        : WindowDestinationKind::windowLevelDestination);
+                EXPECT_EQ(model.isFrontTab, model.title == "Beta");
+            }
+        }
+        EXPECT_EQ(tabModels, 3u);
+        // Nested tabs keep their window as a record of its own; tabs listed like windows
+        // stand for it. Either way no tab's list entry becomes a window of its own.
+        EXPECT_EQ(models.size(), nested ? 4u : 3u) << ::testing::PrintToString(titles);
+    }
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -18,6 +18,8 @@ namespace vorsett::test {
 // A simulated desktop and a window tracker over it, run on a virtual runtime. Members are
 // declared so that the tracker goes first and the installed ports last.
 struct TrackerWorld {
+    using Presentation = WindowTracker::TabPresentation;
+
     std::shared_ptr<VirtualRuntime> runtime = std::make_shared<VirtualRuntime>();
     ScopedInstall<Runtime> installedRuntime{runtime};
     std::shared_ptr<SimulatedDesktop> desktop = SimulatedDesktop::make(runtime);
