@@ -469,7 +469,7 @@ std::optional<double> WindowTracker::accessibilityQueryFailedAt(ProcessIdentifie
 double WindowTracker::backOffDelay(int64_t count) {
     // The exponent is clamped before the shift: a count grown large over a long outage
     // must give 60 seconds, not an overflowed shift.
-    int64_t exponent = std::clamp<int64_t>(count - 1, 0, 6);
+    int64_t exponent = count <= 1 ? 0 : std::min<int64_t>(count - 1, 6);
     return std::min(static_cast<double>(int64_t{1} << exponent), 60.0);
 }
 
