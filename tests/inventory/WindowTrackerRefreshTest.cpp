@@ -108,7 +108,7 @@ TEST(WindowTrackerRefresh, SlowApplicationSpreadsARefreshOverSlicesPublishingAft
     }
     ProcessIdentifier quick = launchApp(*world.desktop, "Quick");
     world.desktop->addWindow(quick, titled("Quick window"));
-    world.desktop->setLatency(slow, 0.01);
+    world.desktop->setLatency(slow, 0.004);
     world.start();
     world.settle(5);
     ASSERT_EQ(world.windows().size(), 13u);
