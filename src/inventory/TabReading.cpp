@@ -67,10 +67,10 @@ std::pair<std::vector<AccessibilityTabTarget>, TabReadOutcome> readTabTargets(
     AXAttributeResult tabs = copyCounted(window, "AXTabs");
     if (tabs.succeeded()) {
         if (tabs.value && tabs.value->holds<AXArray>()) {
-            return {makeAccessibilityTabTargets(elementsOf(tabs.value), bundleIdentifier,
-                                                tabPresentation,
-                                                TabCandidateSource::explicitAXTabs, 0),
-                    TabReadOutcome::success()};
+            return {
+                makeAccessibilityTabTargets(elementsOf(tabs.value), bundleIdentifier,
+                                            tabPresentation, TabCandidateSource::explicitAXTabs, 0),
+                TabReadOutcome::success()};
         }
         return {{}, TabReadOutcome::success()};
     }
@@ -85,7 +85,8 @@ std::pair<std::vector<AccessibilityTabTarget>, TabReadOutcome> readTabTargets(
     std::optional<AXError> groupError;
     for (const AXElement& child : elementsOf(children.value)) {
         Installed<Accessibility>::get().setMessagingTimeout(child, elementMessagingTimeout);
-        if (accessibilityStringAttribute("AXRole", child) != std::optional<std::string>("AXTabGroup")) {
+        if (accessibilityStringAttribute("AXRole", child) !=
+            std::optional<std::string>("AXTabGroup")) {
             continue;
         }
         AXAttributeResult groupChildren = copyCounted(child, "AXChildren");
@@ -122,7 +123,8 @@ std::vector<AccessibilityTabTarget> makeAccessibilityTabTargets(
     }
     for (const AXElement& element : elements) {
         std::optional<std::string> identifier;
-        if (std::optional<std::string> raw = accessibilityStringAttribute("AXIdentifier", element)) {
+        if (std::optional<std::string> raw =
+                accessibilityStringAttribute("AXIdentifier", element)) {
             std::string trimmed = trimmedWhitespaceAndNewlines(*raw);
             if (!trimmed.empty()) {
                 identifier = std::move(trimmed);
@@ -155,8 +157,8 @@ std::vector<AccessibilityTabTarget> makeAccessibilityTabTargets(
             records = windowTabBarRecords(candidates);
         }
     } else {
-        records = applicationTabRecords(candidates, kind,
-                                        source != TabCandidateSource::explicitAXTabs);
+        records =
+            applicationTabRecords(candidates, kind, source != TabCandidateSource::explicitAXTabs);
     }
     std::vector<AccessibilityTabTarget> targets;
     if (!records) {

@@ -16,18 +16,12 @@ constexpr const char* trackerQueueLabel = "app.quorvell.Vorsett.window-tracker";
 
 // The workspace notifications observed, in the order their observers are added.
 constexpr const char* observedWorkspaceNotifications[] = {
-    WorkspaceNotification::didActivateApplication,
-    WorkspaceNotification::didDeactivateApplication,
-    WorkspaceNotification::didLaunchApplication,
-    WorkspaceNotification::didTerminateApplication,
-    WorkspaceNotification::didHideApplication,
-    WorkspaceNotification::didUnhideApplication,
-    WorkspaceNotification::activeSpaceDidChange,
-    WorkspaceNotification::willSleep,
-    WorkspaceNotification::screensDidSleep,
-    WorkspaceNotification::didWake,
-    WorkspaceNotification::screensDidWake,
-    WorkspaceNotification::sessionDidBecomeActive,
+    WorkspaceNotification::didActivateApplication, WorkspaceNotification::didDeactivateApplication,
+    WorkspaceNotification::didLaunchApplication,   WorkspaceNotification::didTerminateApplication,
+    WorkspaceNotification::didHideApplication,     WorkspaceNotification::didUnhideApplication,
+    WorkspaceNotification::activeSpaceDidChange,   WorkspaceNotification::willSleep,
+    WorkspaceNotification::screensDidSleep,        WorkspaceNotification::didWake,
+    WorkspaceNotification::screensDidWake,         WorkspaceNotification::sessionDidBecomeActive,
     WorkspaceNotification::sessionDidResignActive,
 };
 
@@ -105,8 +99,9 @@ WindowTracker::WindowTracker(std::shared_ptr<MRUStore> store, Settings settings,
     : store_(std::move(store)),
       queue_(runtime().makeQueue(trackerQueueLabel, QualityOfService::userInitiated)),
       settings_(std::move(settings)) {
-    currentTime_ = environment.currentTime ? std::move(environment.currentTime)
-                                           : std::function<double()>([] { return runtime().uptime(); });
+    currentTime_ = environment.currentTime
+                       ? std::move(environment.currentTime)
+                       : std::function<double()>([] { return runtime().uptime(); });
     inventorySource_ = environment.inventorySource ? std::move(*environment.inventorySource)
                                                    : InventorySource::standard();
     visibleWindowSnapshot_ = std::move(environment.visibleWindowSnapshot);
@@ -114,15 +109,16 @@ WindowTracker::WindowTracker(std::shared_ptr<MRUStore> store, Settings settings,
         environment.displaysAndSessionAreAvailable
             ? std::move(environment.displaysAndSessionAreAvailable)
             : std::function<bool()>([] { return !mainDisplayIsAsleep() && sessionIsOnConsole(); });
-    sessionReportsScreenLocked_ = environment.sessionReportsScreenLocked
-                                      ? std::move(environment.sessionReportsScreenLocked)
-                                      : std::function<bool()>([] { return sessionScreenIsLocked(); });
+    sessionReportsScreenLocked_ =
+        environment.sessionReportsScreenLocked
+            ? std::move(environment.sessionReportsScreenLocked)
+            : std::function<bool()>([] { return sessionScreenIsLocked(); });
     integrations_ = environment.integrations ? std::move(environment.integrations)
                                              : std::make_shared<TrackerIntegrations>();
-    privateBridge_ = environment.privateBridge
-                         ? std::move(environment.privateBridge)
-                         : std::shared_ptr<const PrivateAPIBridge>(
-                               std::shared_ptr<const PrivateAPIBridge>{}, &PrivateAPIBridge::shared());
+    privateBridge_ = environment.privateBridge ? std::move(environment.privateBridge)
+                                               : std::shared_ptr<const PrivateAPIBridge>(
+                                                     std::shared_ptr<const PrivateAPIBridge>{},
+                                                     &PrivateAPIBridge::shared());
     if (!settings_.tabPresentation) {
         settings_.tabPresentation = [](const std::string&) { return TabPresentation::separate; };
     }
@@ -175,7 +171,8 @@ void WindowTracker::startTracking() {
         }
     };
     for (const char* name : observedWorkspaceNotifications) {
-        workspaceTokens_.push_back(workspace.workspaceNotificationCenter().addObserver(name, forward));
+        workspaceTokens_.push_back(
+            workspace.workspaceNotificationCenter().addObserver(name, forward));
     }
     screenToken_ = workspace.defaultNotificationCenter().addObserver(
         ApplicationNotification::didChangeScreenParameters, [weak](const Notification&) {
@@ -294,9 +291,8 @@ void WindowTracker::forgetWindow(const WindowIdentity& identity) {
 }
 
 void WindowTracker::receiveNotification(const Notification& notification) {
-    hop(*queue_, weak_from_this(), [notification](WindowTracker& self) {
-        self.handleWorkspaceNotification(notification);
-    });
+    hop(*queue_, weak_from_this(),
+        [notification](WindowTracker& self) { self.handleWorkspaceNotification(notification); });
 }
 
 void WindowTracker::takeQueueWorkStatistics(std::function<void(QueueWorkStatistics)> completion) {

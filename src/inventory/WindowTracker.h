@@ -227,8 +227,8 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
                                         ProcessIdentifier processIdentifier,
                                         std::optional<uint64_t> processGeneration,
                                         RefreshProgress& progress);
-    void validateCachedIndexes(const std::map<ProcessIdentifier, std::map<uint32_t, std::string>>&
-                                   windowServerWindows);
+    void validateCachedIndexes(
+        const std::map<ProcessIdentifier, std::map<uint32_t, std::string>>& windowServerWindows);
     std::optional<uint64_t> processToken(ProcessIdentifier processIdentifier) const;
 
     // Observers (WindowTrackerObservers.cpp).
@@ -243,13 +243,13 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
 
     // Matching and modelling (WindowTrackerMatching.cpp).
     void modelGraphicsWindow(const GraphicsWindow& window,
-                             const GraphicsWindowResolution& resolution,
-                             RefreshProgress& progress);
+                             const GraphicsWindowResolution& resolution, RefreshProgress& progress);
     void modelAccessibilityOnlyWindow(const AXElement& element, ProcessIdentifier processIdentifier,
                                       const RunningApplication& application,
                                       RefreshProgress& progress);
     void appendWindowModel(const WindowModel& model, RefreshProgress& progress);
-    WindowModel baseModel(const GraphicsWindow& window, const RunningApplication* application) const;
+    WindowModel baseModel(const GraphicsWindow& window,
+                          const RunningApplication* application) const;
 
     // Tabs (WindowTrackerTabs.cpp).
     void appendTabModels(const std::vector<AccessibilityTabTarget>& targets,

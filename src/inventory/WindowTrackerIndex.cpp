@@ -2,8 +2,8 @@
 // at a time within the slice deadline, with the bookkeeping that decides when a process is
 // asked again.
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "inventory/AccessibilityAttributeReaders.h"
 #include "inventory/TabReading.h"
@@ -20,10 +20,9 @@ constexpr double longestRefreshDelay = 60.0;
 constexpr double shortestRefreshDelay = 0.01;
 
 bool hasFailedTabRead(const AccessibilityWindowIndex& index) {
-    return std::any_of(index.tabReadOutcomesByIdentifier.begin(),
-                       index.tabReadOutcomesByIdentifier.end(), [](const auto& entry) {
-                           return entry.second.kind == TabReadOutcome::Kind::failed;
-                       });
+    return std::any_of(
+        index.tabReadOutcomesByIdentifier.begin(), index.tabReadOutcomesByIdentifier.end(),
+        [](const auto& entry) { return entry.second.kind == TabReadOutcome::Kind::failed; });
 }
 
 template <class Map>
@@ -251,8 +250,8 @@ double WindowTracker::nextRefreshDelay(const std::vector<ProcessIdentifier>& pro
     if (wakeRecoveryUntil_) {
         consider(*wakeRecoveryUntil_);
     }
-    double target = earliest ? std::min(now + longestRefreshDelay, *earliest)
-                             : now + longestRefreshDelay;
+    double target =
+        earliest ? std::min(now + longestRefreshDelay, *earliest) : now + longestRefreshDelay;
     return std::max(target - now, shortestRefreshDelay);
 }
 

@@ -51,12 +51,12 @@ WindowState deriveWindowState(WindowTracker::Reading minimized, bool hidden,
                               WindowTracker::Reading fullScreen, const WindowModel* previous,
                               bool visible, bool inStageManager) {
     WindowState state;
-    bool minimizedBit = minimized ? *minimized
-                                  : previous != nullptr &&
-                                        previous->state.contains(WindowState::minimized());
-    bool fullScreenBit = fullScreen ? *fullScreen
-                                    : previous != nullptr &&
-                                          previous->state.contains(WindowState::fullscreen());
+    bool minimizedBit =
+        minimized ? *minimized
+                  : previous != nullptr && previous->state.contains(WindowState::minimized());
+    bool fullScreenBit =
+        fullScreen ? *fullScreen
+                   : previous != nullptr && previous->state.contains(WindowState::fullscreen());
     if (minimizedBit) {
         state.insert(WindowState::minimized());
     }
@@ -230,10 +230,11 @@ void WindowTracker::modelGraphicsWindow(const GraphicsWindow& window,
         if (!anyWindowLevel && progress.modeledIdentities.insert(identity).second) {
             WindowModel model = baseModel(window, application);
             model.accessibilityElement = element;
-            model.title = resolution.accessibilityTitle &&
-                                  !trimmedWhitespaceAndNewlines(*resolution.accessibilityTitle).empty()
-                              ? *resolution.accessibilityTitle
-                              : window.title;
+            model.title =
+                resolution.accessibilityTitle &&
+                        !trimmedWhitespaceAndNewlines(*resolution.accessibilityTitle).empty()
+                    ? *resolution.accessibilityTitle
+                    : window.title;
             model.state = deriveWindowState(minimized, hidden, fullScreen, previous,
                                             window.isOnScreen, inStageManager);
             progress.models.push_back(std::move(model));
@@ -270,9 +271,9 @@ void WindowTracker::modelGraphicsWindow(const GraphicsWindow& window,
             }
             if (index != nullptr) {
                 for (const WindowMetadata& metadata : index->metadata) {
-                    frameDuplicate = frameDuplicate || (metadata.frame && framesNearlyEqual(
-                                                                              *metadata.frame,
-                                                                              window.bounds));
+                    frameDuplicate =
+                        frameDuplicate ||
+                        (metadata.frame && framesNearlyEqual(*metadata.frame, window.bounds));
                 }
             }
         }
@@ -322,7 +323,8 @@ void WindowTracker::appendWindowModel(const WindowModel& given, RefreshProgress&
         if (!progress.modeledIdentities.insert(entry.identity).second) {
             continue;
         }
-        if (i == 0 || entry.applicationBundleIdentifier == std::optional<std::string>("com.hnc.Discord")) {
+        if (i == 0 ||
+            entry.applicationBundleIdentifier == std::optional<std::string>("com.hnc.Discord")) {
             progress.models.push_back(std::move(entry));
         } else {
             progress.deferredTabModels.push_back(std::move(entry));
@@ -374,8 +376,8 @@ void WindowTracker::modelAccessibilityOnlyWindow(const AXElement& element, Proce
     model.applicationBundleIdentifier = bundleIdentifierFor(&application, pid);
     model.applicationIcon = application.icon;
     model.frame = *frame;
-    model.state = deriveWindowState(minimized, application.isHidden, fullScreen, previous, visible,
-                                    false);
+    model.state =
+        deriveWindowState(minimized, application.isHidden, fullScreen, previous, visible, false);
     model.collapsedWindowCount = 1;
     model.destinationKind = WindowDestinationKind::window;
     model.allowsPreviewCapture = true;

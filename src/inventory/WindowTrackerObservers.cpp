@@ -11,8 +11,8 @@ namespace vorsett {
 namespace {
 
 const std::vector<std::string>& applicationNotificationNames() {
-    static const std::vector<std::string> names = {"AXFocusedWindowChanged",
-                                                   "AXMainWindowChanged", "AXWindowCreated"};
+    static const std::vector<std::string> names = {"AXFocusedWindowChanged", "AXMainWindowChanged",
+                                                   "AXWindowCreated"};
     return names;
 }
 
@@ -22,8 +22,7 @@ constexpr double notificationRefreshDelay = 0.2;
 
 bool WindowTracker::registerNotifications(AXObserver& observer, const AXElement& element,
                                           AccessibilityNotificationRegistration& registration,
-                                          const std::vector<std::string>& names,
-                                          double deadline) {
+                                          const std::vector<std::string>& names, double deadline) {
     double started = currentTime_();
     if (registration.retryAt && started < *registration.retryAt) {
         return true;
@@ -177,10 +176,11 @@ void WindowTracker::elementWasDestroyed(const AXElement& element, ProcessIdentif
     std::vector<WindowModel> remaining = store_->orderedWindows();
     for (const WindowIdentity& identity : identities) {
         // A window number stays usable while another record (another tab) still has it.
-        bool stillThere = std::any_of(remaining.begin(), remaining.end(), [&](const WindowModel& m) {
-            return m.identity.processIdentifier == identity.processIdentifier &&
-                   m.identity.windowIdentifier == identity.windowIdentifier;
-        });
+        bool stillThere =
+            std::any_of(remaining.begin(), remaining.end(), [&](const WindowModel& m) {
+                return m.identity.processIdentifier == identity.processIdentifier &&
+                       m.identity.windowIdentifier == identity.windowIdentifier;
+            });
         if (!stillThere) {
             destroyedWindowIdentifiers_[identity.processIdentifier].insert(
                 identity.windowIdentifier);

@@ -57,9 +57,10 @@ void WindowTracker::publishRefresh(RefreshProgress& progress, bool isPartial) {
         progress.models, carried, refreshed, failedProcesses, fresh, hold, listing.listed,
         listing.onScreen, listing.answeredWithNoWindow);
     if (!stabilized.massLossProcesses.empty()) {
-        log_.log(fmt::format("Refresh kept windows of applications that lost all Accessibility "
-                             "windows at once: applications {}",
-                             stabilized.massLossProcesses.size()));
+        log_.log(
+            fmt::format("Refresh kept windows of applications that lost all Accessibility "
+                        "windows at once: applications {}",
+                        stabilized.massLossProcesses.size()));
     }
     std::set<int32_t> blockedProcesses;
     for (const auto& [pid, numbers] : progress.screenTimeBlockWindows) {
@@ -67,9 +68,9 @@ void WindowTracker::publishRefresh(RefreshProgress& progress, bool isPartial) {
     }
     std::vector<WindowModel> records =
         droppingStaleWindowEntries(stabilized.models, progress.models, progress.previousSnapshot);
-    records = applyingScreenTimeBlocks(records, progress.previousSnapshot,
-                                       progress.screenTimeBlockWindows,
-                                       progress.listedWindowIdentifiers);
+    records =
+        applyingScreenTimeBlocks(records, progress.previousSnapshot,
+                                 progress.screenTimeBlockWindows, progress.listedWindowIdentifiers);
     records = markingScreenTimeState(records, blockedProcesses);
 
     std::optional<WindowIdentity> focused;

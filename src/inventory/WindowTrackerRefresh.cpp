@@ -1,8 +1,8 @@
 // The refresh engine: time slices, the order of the stages, the window-server pass that
 // starts a refresh, and the drivers of the matching and supplemental stages.
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "inventory/WindowTracker.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
@@ -84,8 +84,8 @@ WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
     RefreshProgress& progress = *refreshProgress_;
 
     if (!progress.initialObserversInstalled) {
-        if (!installAccessibilityObservers(progress.previousSnapshot,
-                                           progress.processIdentifierSet, deadline)) {
+        if (!installAccessibilityObservers(progress.previousSnapshot, progress.processIdentifierSet,
+                                           deadline)) {
             publishRefresh(progress, true);
             return RefreshSliceResult::resumeSoon();
         }
@@ -173,8 +173,8 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
     std::unordered_set<WindowIdentity> identities;
     for (const PropertyDictionary& entry : windowList) {
         if (std::optional<GraphicsWindow> window = parseGraphicsWindow(entry)) {
-            identities.insert(WindowIdentity{window->processIdentifier, window->identifier,
-                                             std::nullopt});
+            identities.insert(
+                WindowIdentity{window->processIdentifier, window->identifier, std::nullopt});
             parsed.push_back(std::move(*window));
         }
     }
@@ -185,7 +185,8 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
         auto known = screenTimeBlockWindowIdentifiers_.find(pid);
         int64_t fresh = 0;
         for (uint32_t number : numbers) {
-            if (known == screenTimeBlockWindowIdentifiers_.end() || known->second.count(number) == 0) {
+            if (known == screenTimeBlockWindowIdentifiers_.end() ||
+                known->second.count(number) == 0) {
                 fresh += 1;
             }
         }
@@ -261,7 +262,8 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
     // Prune the per-process caches to the processes of this refresh.
     auto prune = [&](auto& map) {
         for (auto it = map.begin(); it != map.end();) {
-            it = progress->processIdentifierSet.count(it->first) > 0 ? std::next(it) : map.erase(it);
+            it =
+                progress->processIdentifierSet.count(it->first) > 0 ? std::next(it) : map.erase(it);
         }
     };
     prune(accessibilityWindowIndexes_);
@@ -334,7 +336,8 @@ bool WindowTracker::advanceGraphicsWindowMatching(RefreshProgress& progress, dou
                 auto frames = progress.onScreenFrames.find(pid);
                 if (frames != progress.onScreenFrames.end()) {
                     for (const Rect& frame : frames->second) {
-                        coveredOnScreen = coveredOnScreen || framesNearlyEqual(frame, window.bounds);
+                        coveredOnScreen =
+                            coveredOnScreen || framesNearlyEqual(frame, window.bounds);
                     }
                 }
                 if (index != nullptr) {

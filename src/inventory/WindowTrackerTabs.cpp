@@ -21,7 +21,8 @@ void WindowTracker::appendTabModels(const std::vector<AccessibilityTabTarget>& t
     std::vector<TabHostListedWindow> sameProcess;
     for (const GraphicsWindow& listed : progress.graphicsWindows) {
         if (listed.processIdentifier == pid) {
-            sameProcess.push_back(TabHostListedWindow{listed.identifier, listed.title, listed.bounds});
+            sameProcess.push_back(
+                TabHostListedWindow{listed.identifier, listed.title, listed.bounds});
         }
     }
     std::vector<std::string> titles;
@@ -71,7 +72,9 @@ void WindowTracker::appendTabModels(const std::vector<AccessibilityTabTarget>& t
             // Two targets came out with one identity: neither can be told apart from the
             // other, so the identity gets no record in this refresh.
             progress.ambiguousIdentities.insert(identity);
-            auto same = [&identity](const WindowModel& model) { return model.identity == identity; };
+            auto same = [&identity](const WindowModel& model) {
+                return model.identity == identity;
+            };
             std::erase_if(progress.models, same);
             std::erase_if(progress.deferredTabModels, same);
             continue;
@@ -97,8 +100,8 @@ void WindowTracker::appendTabModels(const std::vector<AccessibilityTabTarget>& t
         model.state = deriveWindowState(minimized, hidden, fullScreen, previous, window.isOnScreen,
                                         inStageManager);
         model.collapsedWindowCount = 1;
-        model.destinationKind =
-            nested ? WindowDestinationKind::nestedTab : WindowDestinationKind::windowLevelDestination;
+        model.destinationKind = nested ? WindowDestinationKind::nestedTab
+                                       : WindowDestinationKind::windowLevelDestination;
         if (nested) {
             model.parentIdentity = hostIdentity;
         }

@@ -75,22 +75,22 @@ TEST(WindowTrackerIndex, FailedQueriesBackOffAndRecover) {
     for (size_t i = 1; i < log->times.size(); ++i) {
         gaps.push_back(log->times[i] - log->times[i - 1]);
     }
-    const std::vector<double> expected = {0.2, 1, 0.2, 2, 0.2, 4, 0.2, 8, 0.2, 16,
-                                          0.2, 32, 0.2, 60, 0.2, 60, 0.2, 60};
+    const std::vector<double> expected = {0.2, 1,   0.2, 2,   0.2, 4,   0.2, 8,   0.2,
+                                          16,  0.2, 32,  0.2, 60,  0.2, 60,  0.2, 60};
     ASSERT_GE(gaps.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(gaps[i], expected[i], 1e-6) << "gap " << i;
     }
     // The window list still shows the window, and the failing process keeps it listed.
     EXPECT_EQ(capture.messages("WindowTracker").size() >= 1, true);
-    EXPECT_TRUE(capture.contains("Accessibility window query failed in pid " +
-                                 std::to_string(app) + " error -25204"));
+    EXPECT_TRUE(capture.contains("Accessibility window query failed in pid " + std::to_string(app) +
+                                 " error -25204"));
 
     world.desktop->failRequests(app, AXError::success);
     world.runtime->advance(61);
     EXPECT_TRUE(world.has("Report"));
-    EXPECT_TRUE(capture.contains("Accessibility window query recovered in pid " +
-                                 std::to_string(app)));
+    EXPECT_TRUE(
+        capture.contains("Accessibility window query recovered in pid " + std::to_string(app)));
     world.onQueue([&](WindowTracker& tracker) {
         EXPECT_EQ(tracker.accessibilityQueryFailureCount(app), std::optional<int64_t>(0));
         EXPECT_FALSE(tracker.accessibilityQueryFailedAt(app).has_value());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "inventory/WindowTrackerRefreshProgress.h"
 #include "support/TrackerWorld.h"
 
 namespace vorsett {
@@ -56,19 +57,16 @@ TEST(WindowTrackerRefresh, FirstRefreshPublishesEveryWindowWithItsState) {
         WindowState state;
     };
     const Expected expected[] = {
-        {"Shopping list", WindowState{}},
-        {"Old note", WindowState::minimized()},
-        {"Inbox", WindowState::hidden()},
-        {"main.cpp", WindowState::fullscreen()},
-        {"notes.md", WindowState::otherSpace()},
-        {"Photo", WindowState::stageManager()},
+        {"Shopping list", WindowState{}},        {"Old note", WindowState::minimized()},
+        {"Inbox", WindowState::hidden()},        {"main.cpp", WindowState::fullscreen()},
+        {"notes.md", WindowState::otherSpace()}, {"Photo", WindowState::stageManager()},
         {"Scores", WindowState::screenTime()},
     };
     for (const Expected& entry : expected) {
         std::optional<WindowModel> model = world.windowTitled(entry.title);
         ASSERT_TRUE(model.has_value()) << entry.title;
-        EXPECT_EQ(model->state, entry.state) << entry.title << " state "
-                                             << int(model->state.rawValue);
+        EXPECT_EQ(model->state, entry.state)
+            << entry.title << " state " << int(model->state.rawValue);
     }
     // The window under the Screen Time overlay is no target of its own.
     EXPECT_FALSE(world.has("Level 1"));
@@ -160,9 +158,8 @@ TEST(WindowTrackerRefresh, ClosedWindowDisappearsOnlyAfterAFreshQueryConfirmsIt)
     world.runtime->advance(1.0);
     EXPECT_FALSE(world.has("Close me"));
     EXPECT_TRUE(world.has("Keep"));
-    world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_TRUE(tracker.removalVerificationTimes().empty());
-    });
+    world.onQueue(
+        [&](WindowTracker& tracker) { EXPECT_TRUE(tracker.removalVerificationTimes().empty()); });
 }
 
 TEST(WindowTrackerRefresh, NewWindowAppearsAfterItsCreationNotification) {
@@ -190,8 +187,8 @@ TEST(WindowTrackerRefresh, NativeWindowTabsAreOneTabbedWindowNotSeparateWindows)
     ASSERT_EQ(tabs.size(), 3u);
     for (bool nested : {false, true}) {
         SCOPED_TRACE(nested ? "nested" : "separate");
-        TrackerWorld::Presentation presentation = nested ? TrackerWorld::Presentation::nested
-                                                         : TrackerWorld::Presentation::separate;
+        TrackerWorld::Presentation presentation =
+            nested ? TrackerWorld::Presentation::nested : TrackerWorld::Presentation::separate;
         world.settings.tabPresentation = [presentation](const std::string&) {
             return presentation;
         };
@@ -210,8 +207,9 @@ TEST(WindowTrackerRefresh, NativeWindowTabsAreOneTabbedWindowNotSeparateWindows)
             if (model.containerIdentity) {
                 ++tabModels;
                 EXPECT_EQ(model.containerIdentity->windowIdentifier, tabs[1]);
-                EXPECT_EQ(model.destinationKind, nested ? WindowDestinationKind::nestedTab
-                                                        : WindowDestinationKind::windowLevelDestination);
+                EXPECT_EQ(model.destinationKind,
+                          nested ? WindowDestinationKind::nestedTab
+                                 : WindowDestinationKind::windowLevelDestination);
                 EXPECT_EQ(model.isFrontTab, model.title == "Beta");
             }
         }
@@ -220,6 +218,136 @@ TEST(WindowTrackerRefresh, NativeWindowTabsAreOneTabbedWindowNotSeparateWindows)
         // stand for it. Either way no tab's list entry becomes a window of its own.
         EXPECT_EQ(models.size(), nested ? 4u : 3u) << ::testing::PrintToString(titles);
     }
+}
+
+}  // namespace
+}  // namespace vorsett
+
+namespace vorsett {
+namespace {
+
+using test::TrackerWorld;
+
+TEST(WindowTrackerRefresh, FocusingAWindowMovesItToTheFrontOfTheRecencyOrder) {
+    TrackerWorld world;
+    ApplicationSpec notesSpec;
+    notesSpec.name = "Notes";
+    notesSpec.bundleIdentifier = "com.example.Notes";
+    ProcessIdentifier notes = world.desktop->addApplication(notesSpec);
+    ApplicationSpec mailSpec;
+    mailSpec.name = "Mail";
+    mailSpec.bundleIdentifier = "com.example.Mail";
+    ProcessIdentifier mail = world.desktop->addApplication(mailSpec);
+    WindowSpec spec;
+    spec.title = "Note";
+    WindowNumber note = world.desktop->addWindow(notes, spec);
+    spec.title = "Inbox";
+    spec.frame = Rect{300, 50, 700, 500};
+    WindowNumber inbox = world.desktop->addWindow(mail, spec);
+    spec.title = "Draft";
+    spec.frame = Rect{350, 80, 500, 400};
+    world.desktop->addWindow(mail, spec);
+    world.desktop->focus(note);
+    world.start();
+    ASSERT_EQ(world.titles().front(), "Note");
+
+    world.desktop->focus(inbox);
+    world.runtime->runUntilIdle();
+    world.settle(1);
+    EXPECT_EQ(world.titles().front(), "Inbox");
+    EXPECT_EQ(world.titles().size(), 3u);
+    world.desktop->focus(note);
+    world.runtime->runUntilIdle();
+    world.settle(1);
+    EXPECT_EQ(world.titles(), (std::vector<std::string>{"Note", "Inbox", "Draft"}));
+}
+
+TEST(WindowTrackerRefresh, ForgettingAProcessKeepsEveryCursorOnItsNextItem) {
+    struct Case {
+        const char* name;
+        size_t cursor;  // stage-1 and stage-3 cursor before
+        ProcessIdentifier forgotten;
+        size_t expectedCursor;
+        bool pendingKept;
+    };
+    const Case cases[] = {
+        {"before the cursor", 1, 10, 0, true},
+        {"at the cursor", 1, 20, 1, false},
+        {"after the cursor", 1, 30, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowTracker::RefreshProgress progress;
+        progress.processIdentifiers = {10, 20, 30};
+        progress.processIdentifierSet = {10, 20, 30};
+        progress.nextAccessibilityProcessIndex = c.cursor;
+        progress.pendingAccessibilityIndex.emplace();
+        progress.nextSupplementalProcessIndex = c.cursor;
+        progress.nextSupplementalWindowIndex = 2;
+        for (ProcessIdentifier pid : {10, 20, 10, 30}) {
+            GraphicsWindow window;
+            window.processIdentifier = pid;
+            window.identifier = static_cast<uint32_t>(pid + progress.graphicsWindows.size());
+            progress.graphicsWindows.push_back(window);
+        }
+        progress.nextGraphicsWindowIndex = 3;  // the windows of 10, 20 and 10 are done
+        WindowModel model;
+        model.identity = WindowIdentity{c.forgotten, 1, std::nullopt};
+        progress.models.push_back(model);
+        progress.previousSnapshot.push_back(model);
+        progress.previousModels.emplace(model.identity, model);
+
+        progress.forgetProcess(c.forgotten);
+
+        EXPECT_EQ(progress.nextAccessibilityProcessIndex, c.expectedCursor);
+        EXPECT_EQ(progress.nextSupplementalProcessIndex, c.expectedCursor);
+        EXPECT_EQ(progress.pendingAccessibilityIndex.has_value(), c.pendingKept);
+        EXPECT_EQ(progress.nextSupplementalWindowIndex, c.pendingKept ? 2u : 0u);
+        EXPECT_EQ(progress.processIdentifiers.size(), 2u);
+        EXPECT_EQ(progress.processIdentifierSet.count(c.forgotten), 0u);
+        // The graphics cursor still points at the first window not yet handled.
+        ASSERT_LT(progress.nextGraphicsWindowIndex, progress.graphicsWindows.size() + 1);
+        if (c.forgotten != 30) {
+            EXPECT_EQ(progress.graphicsWindows[progress.nextGraphicsWindowIndex].processIdentifier,
+                      30);
+        } else {
+            EXPECT_EQ(progress.nextGraphicsWindowIndex, 3u);
+        }
+        EXPECT_TRUE(progress.models.empty());
+        EXPECT_TRUE(progress.previousSnapshot.empty());
+        EXPECT_TRUE(progress.previousModels.empty());
+    }
+}
+
+TEST(WindowTrackerRefresh, ApplicationQuittingDuringARefreshLeavesTheOthersPublished) {
+    TrackerWorld world;
+    ApplicationSpec slowSpec;
+    slowSpec.name = "Slow";
+    slowSpec.bundleIdentifier = "com.example.Slow";
+    ProcessIdentifier slow = world.desktop->addApplication(slowSpec);
+    for (int i = 0; i < 20; ++i) {
+        WindowSpec spec;
+        spec.title = "Page " + std::to_string(i);
+        spec.frame = Rect{10.0 * i, 0, 500, 400};
+        world.desktop->addWindow(slow, spec);
+    }
+    ApplicationSpec otherSpec;
+    otherSpec.name = "Other";
+    otherSpec.bundleIdentifier = "com.example.Other";
+    ProcessIdentifier other = world.desktop->addApplication(otherSpec);
+    WindowSpec spec;
+    spec.title = "Stays";
+    world.desktop->addWindow(other, spec);
+    world.desktop->setLatency(slow, 0.004);
+    world.make();
+    world.tracker->startTracking();
+    world.runtime->runUntilIdle();
+    world.runtime->advance(0.21);
+    ASSERT_TRUE(world.tracker->isRefreshing());
+
+    world.desktop->terminate(slow);
+    world.settle(3);
+    EXPECT_EQ(world.titles(), std::vector<std::string>{"Stays"});
 }
 
 }  // namespace

@@ -15,12 +15,9 @@ struct TabbedApplication {
 };
 
 const TabbedApplication tabbedApplications[] = {
-    {"Terminal", "com.apple.Terminal", false},
-    {"iTerm2", "com.googlecode.iterm2", false},
-    {"Finder", "com.apple.finder", false},
-    {"IntelliJ IDEA", "com.jetbrains.intellij", false},
-    {"Fork", "com.DanPristupov.Fork", false},
-    {"Finder", "com.apple.finder", true},
+    {"Terminal", "com.apple.Terminal", false}, {"iTerm2", "com.googlecode.iterm2", false},
+    {"Finder", "com.apple.finder", false},     {"IntelliJ IDEA", "com.jetbrains.intellij", false},
+    {"Fork", "com.DanPristupov.Fork", false},  {"Finder", "com.apple.finder", true},
 };
 
 std::vector<WindowModel> tabsOf(const std::vector<WindowModel>& models) {
@@ -38,10 +35,11 @@ std::vector<WindowModel> tabsOf(const std::vector<WindowModel>& models) {
 
 TEST(WindowTrackerTabs, TabTreesOfSupportedApplicationsBecomeTabModels) {
     for (const TabbedApplication& app : tabbedApplications) {
-        for (auto presentation : {WindowTracker::TabPresentation::separate,
-                                  WindowTracker::TabPresentation::nested}) {
+        for (auto presentation :
+             {WindowTracker::TabPresentation::separate, WindowTracker::TabPresentation::nested}) {
             bool nested = presentation == WindowTracker::TabPresentation::nested;
-            SCOPED_TRACE(std::string(app.bundleIdentifier) + (app.explicitTabList ? " AXTabs" : "") +
+            SCOPED_TRACE(std::string(app.bundleIdentifier) +
+                         (app.explicitTabList ? " AXTabs" : "") +
                          (nested ? " nested" : " separate"));
             TrackerWorld world;
             ApplicationSpec spec;
@@ -78,10 +76,10 @@ TEST(WindowTrackerTabs, TabTreesOfSupportedApplicationsBecomeTabModels) {
                 EXPECT_EQ(tab.isFrontTab, i == 1);
                 // Only the front tab is captured through the host's window.
                 EXPECT_EQ(tab.captureWindowIdentifier, i == 1 ? host : 0u);
-                EXPECT_EQ(tab.destinationKind, nested ? WindowDestinationKind::nestedTab
-                                                      : WindowDestinationKind::windowLevelDestination);
-                EXPECT_EQ(tab.parentIdentity,
-                          nested ? std::optional(hostIdentity) : std::nullopt);
+                EXPECT_EQ(tab.destinationKind, nested
+                                                   ? WindowDestinationKind::nestedTab
+                                                   : WindowDestinationKind::windowLevelDestination);
+                EXPECT_EQ(tab.parentIdentity, nested ? std::optional(hostIdentity) : std::nullopt);
             }
             // Nested tabs are listed under their window, which stays a record of its own.
             EXPECT_EQ(world.windows().size(), nested ? 4u : 3u);
