@@ -3,25 +3,16 @@
 #include <algorithm>
 #include <limits>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <nlohmann/json.hpp>
+
+#include "platform/KeyboardLayout.h"
+#include "platform/Runtime.h"
 #include "platform/Strings.h"
+#include "platform/Text.h"
 
 namespace vorsett {
 
 namespace {
-
-// Upper-cases with the Unicode default case mapping rather than the rules of
-// the user's language, so that the label of a key is the same everywhere.
-std::string upperCased(const std::string& text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    unicode.toUpper(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
-}
 
 KeyStatus keyStatus(bool allowed, std::int64_t keyCode,
                     const std::vector<KeyboardShortcut>& among) {
@@ -46,7 +37,9 @@ std::optional<KeyboardShortcut> KeyboardShortcut::fromEvent(const KeyEvent& even
     if (auto found = special.find(keyCode); found != special.end()) {
         label = found->second;
     } else if (event.charactersIgnoringModifiers) {
-        label = upperCased(*event.charactersIgnoringModifiers);
+        // The root case mapping, not the user's language: the label of a key
+        // is the same everywhere.
+        label = uppercased(*event.charactersIgnoringModifiers);
     }
     if (label.empty()) {
         return std::nullopt;
@@ -193,6 +186,23 @@ const std::map<std::string, std::string>& KeyboardShortcut::spokenKeyNames() {
         {"\u238B", "key_escape"},
     };
     return names;
+}
+
+std::optional<std::string> KeyboardShortcut::keyLabelForKeyCode(std::int64_t keyCode) {
+    // The layout belongs to the main thread; elsewhere there is no answer.
+    if (!Installed<Runtime>::isInstalled() || !runtime().mainQueue()->isCurrent()) {
+        return std::nullopt;
+    }
+    if (keyCode < 0 || keyCode > 0xFFFF || !Installed<KeyboardLayout>::isInstalled()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> text =
+        Installed<KeyboardLayout>::get().displayText(static_cast<std::uint16_t>(keyCode));
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    // Upper-casing also replaces ill-formed text with U+FFFD.
+    return uppercased(*text);
 }
 
 bool KeyboardShortcut::isDigitKeyCode(std::int64_t keyCode) {

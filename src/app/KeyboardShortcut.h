@@ -76,6 +76,12 @@ struct KeyboardShortcut {
     static const std::map<std::int64_t, std::string>& specialKeyLabels();
     static const std::map<std::string, std::string>& spokenKeyNames();
 
+    // What the key at this code types in the user's current keyboard layout,
+    // upper-cased; the special-key glyphs are not consulted. Nothing off the
+    // main thread, for a code outside 0 to 65535 or a key the layout does not
+    // translate.
+    static std::optional<std::string> keyLabelForKeyCode(std::int64_t keyCode);
+
     static bool isDigitKeyCode(std::int64_t keyCode);
     static bool isAllowedOverlayKey(std::int64_t keyCode, std::uint64_t modifiers);
     static bool isAllowedApplicationKey(bool allowsDigits, std::int64_t keyCode,

@@ -1,6 +1,7 @@
 #include "inventory/PrivateAPIBridge.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "platform/Installed.h"
 
@@ -18,9 +19,19 @@ void putLittleEndian(EventRecordBytes& record, size_t offset, uint64_t value, si
 
 }  // namespace
 
-const PrivateAPIBridge& PrivateAPIBridge::shared() {
-    // A function-local static is initialised once, thread-safely.
-    static const PrivateAPIBridge bridge(Installed<PrivateFunctions>::get().resolve());
+std::shared_ptr<const PrivateAPIBridge> PrivateAPIBridge::shared() {
+    static std::mutex mutex;
+    static std::weak_ptr<PrivateFunctions> resolvedFrom;
+    static std::shared_ptr<const PrivateAPIBridge> bridge;
+
+    std::shared_ptr<PrivateFunctions> installed = Installed<PrivateFunctions>::shared();
+    std::lock_guard lock(mutex);
+    if (!bridge || resolvedFrom.expired() || resolvedFrom.lock() != installed) {
+        PrivateFunctionTable table =
+            installed ? installed->resolve() : Installed<PrivateFunctions>::get().resolve();
+        bridge = std::make_shared<const PrivateAPIBridge>(std::move(table));
+        resolvedFrom = installed;
+    }
     return bridge;
 }
 

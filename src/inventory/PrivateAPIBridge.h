@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/Accessibility.h"
@@ -15,8 +16,10 @@ namespace vorsett {
 // unavailable and every caller has a fallback.
 class PrivateAPIBridge {
   public:
-    // Resolved once, on first use, from the installed private functions; never changes.
-    static const PrivateAPIBridge& shared();
+    // The bridge over the installed private functions, resolved once per installation on
+    // first use and never changed afterwards. The program installs one implementation for
+    // its whole run; a test that installs another gets a bridge over that one.
+    static std::shared_ptr<const PrivateAPIBridge> shared();
 
     explicit PrivateAPIBridge(PrivateFunctionTable functions);
 

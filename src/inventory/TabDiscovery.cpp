@@ -1,16 +1,9 @@
 #include "inventory/TabDiscovery.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include "platform/Text.h"
 
 namespace vorsett {
 namespace {
-
-bool isWhitespaceOrNewline(UChar32 c) {
-    // White space in the Unicode sense already covers the line separators and the
-    // C0/C1 line breaks; ill-formed bytes (negative) are kept as content.
-    return c >= 0 && u_isUWhiteSpace(c);
-}
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
@@ -20,7 +13,7 @@ std::optional<std::string> usableText(const std::optional<std::string>& text) {
     if (!text) {
         return std::nullopt;
     }
-    std::string trimmed = trimmedWhitespaceAndNewlines(*text);
+    std::string trimmed = trimmingWhitespace(*text);
     if (trimmed.empty()) {
         return std::nullopt;
     }
@@ -56,32 +49,6 @@ bool passesApplicationFilter(const TabCandidate& candidate, TabApplicationKind k
 }
 
 }  // namespace
-
-std::string trimmedWhitespaceAndNewlines(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (!isWhitespaceOrNewline(c)) {
-            break;
-        }
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, begin, previous, c);
-        if (!isWhitespaceOrNewline(c)) {
-            break;
-        }
-        end = previous;
-    }
-    return std::string(text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
-}
 
 const std::set<std::string>& tabCandidateRoles() {
     static const std::set<std::string> roles{"AXButton", "AXRadioButton", "AXTab"};

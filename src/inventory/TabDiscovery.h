@@ -73,7 +73,4 @@ std::optional<std::vector<TabDiscoveryRecord>> windowTabBarRecords(
 std::optional<std::vector<TabDiscoveryRecord>> applicationTabRecords(
     const std::vector<TabCandidate>& candidates, TabApplicationKind kind, bool fromTabBar);
 
-// Trims Unicode white space and line breaks from both ends of UTF-8 text.
-std::string trimmedWhitespaceAndNewlines(std::string_view text);
-
 }  // namespace vorsett

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/KeyboardLayout.h"
 #include "platform/Strings.h"
+#include "platform/VirtualRuntime.h"
 
 #include <string>
 #include <vector>
@@ -202,6 +204,72 @@ TEST(KeyboardShortcutTest, OnlyKeyDownsWithALabelMakeAShortcut) {
     auto f1 = KeyboardShortcut::fromEvent(keyDown(122, control, std::nullopt));
     ASSERT_TRUE(f1);
     EXPECT_EQ(f1->keyLabel, "F1");
+}
+
+// A layout that types one key in a language with its own case rules, and
+// one that returns broken text.
+class TestLayout final : public KeyboardLayout {
+  public:
+    std::optional<std::string> displayText(std::uint16_t keyCode) const override {
+        switch (keyCode) {
+            case 34:
+                return "i";
+            case 41:
+                return "\u00F6";
+            case 42:
+                return "\xC3";
+            case 99:
+                return "";
+            default:
+                return AnsiKeyboardLayout().displayText(keyCode);
+        }
+    }
+};
+
+class KeyLabelTest : public testing::Test {
+  protected:
+    std::optional<std::string> labelOnMainQueue(std::int64_t keyCode) {
+        std::optional<std::string> label;
+        runtime->mainQueue()->async(
+            [&label, keyCode] { label = KeyboardShortcut::keyLabelForKeyCode(keyCode); });
+        runtime->runUntilIdle();
+        return label;
+    }
+
+    std::shared_ptr<VirtualRuntime> runtime = std::make_shared<VirtualRuntime>();
+    ScopedInstall<Runtime> installRuntime{runtime};
+    ScopedInstall<KeyboardLayout> installLayout{std::make_shared<TestLayout>()};
+};
+
+TEST_F(KeyLabelTest, UpperCasesWhatTheKeyTypesInTheCurrentLayout) {
+    EXPECT_EQ(labelOnMainQueue(0), "A");
+    EXPECT_EQ(labelOnMainQueue(50), "`");
+    EXPECT_EQ(labelOnMainQueue(34), "I");
+    EXPECT_EQ(labelOnMainQueue(41), "\u00D6");
+    // Broken text is repaired rather than passed on.
+    EXPECT_EQ(labelOnMainQueue(42), "\uFFFD");
+    // The glyph table is not consulted: Tab gives its control character.
+    EXPECT_EQ(labelOnMainQueue(48), "\t");
+}
+
+TEST_F(KeyLabelTest, NothingOutsideTheMainThreadOrTheKeyCodeRange) {
+    std::optional<std::string> fromWorker = "unset";
+    runtime->makeQueue("worker", QualityOfService::userInitiated)->async([&fromWorker] {
+        fromWorker = KeyboardShortcut::keyLabelForKeyCode(0);
+    });
+    runtime->runUntilIdle();
+    EXPECT_EQ(fromWorker, std::nullopt);
+    for (std::int64_t code : {-1, 70000, 65536}) {
+        EXPECT_EQ(labelOnMainQueue(code), std::nullopt) << code;
+    }
+    // Keys the layout does not translate, or translates to nothing.
+    EXPECT_EQ(labelOnMainQueue(99), std::nullopt);
+    EXPECT_EQ(labelOnMainQueue(122), std::nullopt);
+}
+
+TEST_F(KeyLabelTest, NothingWithoutAKeyboardLayout) {
+    ScopedInstall<KeyboardLayout> none{nullptr};
+    EXPECT_EQ(labelOnMainQueue(0), std::nullopt);
 }
 
 // Values -------------------------------------------------------------------

@@ -191,6 +191,24 @@ TEST(MRUStoreTest, UnknownFocusMemoryIsBounded) {
     EXPECT_EQ(order(store), expected);
 }
 
+TEST(MRUStoreTest, DroppedMemoryIsEmptiedWhenItHoldsMoreThan512) {
+    for (uint32_t count : {512u, 513u}) {
+        MRUStore store;
+        std::vector<WindowModel> all;
+        for (uint32_t n = 1; n <= count; ++n) {
+            all.push_back(window(id(1, n)));
+        }
+        const WindowIdentity first = id(1, 1), last = id(1, count);
+        store.reconcileWindows(all, last);
+        store.reconcileWindows({}, std::nullopt);
+        store.reconcileWindows({window(first), window(last)}, std::nullopt);
+        // Remembered, the focused window returns ahead of the one without a tick; forgotten,
+        // both are placed as new windows in list order.
+        const Numbers expected = count == 512 ? Numbers{count, 1} : Numbers{1, count};
+        EXPECT_EQ(order(store), expected) << count;
+    }
+}
+
 TEST(MRUStoreTest, EmptyReconcileForgetsOrderButRemembersWindows) {
     MRUStore store;
     store.reconcileWindows(windows({A, B, C}), std::nullopt);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "inventory/InventoryTestDesktop.h"
+
 namespace vorsett {
 namespace {
 
@@ -123,6 +125,62 @@ TEST(PrivateAPIBridgeTest, WindowIDAbsentOnErrorZeroOrMissingFunction) {
         return AXError::invalidUIElement;
     };
     EXPECT_EQ(PrivateAPIBridge(failing).windowID(AXElement()), std::nullopt);
+}
+
+class PrivateAPIBridgeDesktopTest : public ::testing::Test {
+  protected:
+    test::InventoryTestDesktop world;
+    SimulatedDesktop& desktop = *world.desktop;
+    ProcessIdentifier app = desktop.addApplication(ApplicationSpec{});
+    WindowNumber back = desktop.addWindow(app, WindowSpec{});
+    WindowNumber front = desktop.addWindow(app, WindowSpec{});
+};
+
+TEST_F(PrivateAPIBridgeDesktopTest, RaisesAndKeysOneWindowOfTheDesktop) {
+    PrivateAPIBridge bridge(desktop.privateFunctions()->resolve());
+    EXPECT_EQ(bridge.windowID(desktop.windowElement(back)), back);
+    desktop.setWindowNumberReadable(back, false);
+    EXPECT_EQ(bridge.windowID(desktop.windowElement(back)), std::nullopt);
+
+    EXPECT_TRUE(bridge.makeWindowFrontAndKey(app, back));
+    ASSERT_EQ(desktop.frontProcessCalls().size(), 1u);
+    EXPECT_EQ(desktop.frontProcessCalls()[0].process, app);
+    EXPECT_EQ(desktop.frontProcessCalls()[0].window, back);
+    EXPECT_EQ(desktop.frontProcessCalls()[0].options, 0x200u);
+    EXPECT_EQ(desktop.postedEventRecords(),
+              std::vector<EventRecordBytes>{PrivateAPIBridge::makeKeyEventRecord(back)});
+}
+
+TEST_F(PrivateAPIBridgeDesktopTest, WithoutSkyLightOnlyWindowNumbersRemain) {
+    desktop.setPrivateFunctionMissing("SkyLight");
+    PrivateAPIBridge bridge(desktop.privateFunctions()->resolve());
+    EXPECT_FALSE(bridge.makeWindowFrontAndKey(app, front));
+    EXPECT_TRUE(desktop.frontProcessCalls().empty());
+    EXPECT_TRUE(desktop.postedEventRecords().empty());
+    EXPECT_EQ(bridge.windowID(desktop.windowElement(front)), front);
+    EXPECT_FALSE(bridge.functions.isSymbolicHotKeyEnabled);
+
+    desktop.setPrivateFunctionMissing("HIServices");
+    EXPECT_EQ(PrivateAPIBridge(desktop.privateFunctions()->resolve())
+                  .windowID(desktop.windowElement(front)),
+              std::nullopt);
+}
+
+TEST(PrivateAPIBridgeSharedTest, ResolvedOncePerInstallation) {
+    std::shared_ptr<const PrivateAPIBridge> first;
+    {
+        test::InventoryTestDesktop world;
+        first = PrivateAPIBridge::shared();
+        EXPECT_EQ(PrivateAPIBridge::shared(), first);
+        world.desktop->setPrivateFunctionMissing("HIServices");
+        EXPECT_TRUE(PrivateAPIBridge::shared()->functions.accessibilityWindow);
+    }
+    test::InventoryTestDesktop other;
+    ProcessIdentifier app = other.desktop->addApplication(ApplicationSpec{});
+    WindowNumber window = other.desktop->addWindow(app, WindowSpec{});
+    std::shared_ptr<const PrivateAPIBridge> second = PrivateAPIBridge::shared();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->windowID(other.desktop->windowElement(window)), window);
 }
 
 }  // namespace

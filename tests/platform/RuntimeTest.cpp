@@ -58,13 +58,18 @@ TYPED_TEST(RuntimeTest, DelayedWorkRunsInDeadlineOrder) {
     auto queue = this->runtime().makeQueue("delays", QualityOfService::defaultLevel);
     Recorder recorder;
     auto note = [&recorder](std::string name) { return [&recorder, name] { recorder.add(name); }; };
-    queue->asyncAfter(0.03, note("late"));
-    queue->asyncAfter(0.01, note("early-1"));
-    queue->asyncAfter(0.02, note("middle"));
-    queue->asyncAfter(0.01, note("early-2"));
+    // The queue is held while the work is submitted, so "now" is queued before any delay can
+    // expire; the delays are far apart so that a slow machine cannot reorder their deadlines.
+    Gate gate;
+    gate.close(*queue);
+    queue->asyncAfter(0.6, note("late"));
+    queue->asyncAfter(0.2, note("early-1"));
+    queue->asyncAfter(0.4, note("middle"));
+    queue->asyncAfter(0.2, note("early-2"));
     queue->async(note("now"));
+    gate.open();
 
-    ASSERT_TRUE(this->harness.letRun(recorder.hasAtLeast(5), 0.03));
+    ASSERT_TRUE(this->harness.letRun(recorder.hasAtLeast(5), 0.6));
     EXPECT_EQ(recorder.events(), (Strings{"now", "early-1", "early-2", "middle", "late"}));
 }
 

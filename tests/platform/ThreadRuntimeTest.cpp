@@ -103,10 +103,14 @@ TEST_F(ThreadRuntimeTest, QueueWhoseHandleIsDroppedFinishesItsWork) {
 
 TEST_F(ThreadRuntimeTest, StopMainLoopEndsTheLoopFromAnotherThread) {
     auto worker = runtime.makeQueue("stopper", QualityOfService::utility);
-    runtime.mainQueue()->async([&] { recorder.add("main-work"); });
-    worker->asyncAfter(0.01, [&] {
-        recorder.add("stopping");
-        runtime.stopMainLoop();
+    // The stop is requested only once the loop has run the main work, so the
+    // outcome does not depend on how soon the loop starts.
+    runtime.mainQueue()->async([&] {
+        recorder.add("main-work");
+        worker->async([&] {
+            recorder.add("stopping");
+            runtime.stopMainLoop();
+        });
     });
     runtime.runMainLoop();
     EXPECT_EQ(recorder.events(), (Strings{"main-work", "stopping"}));

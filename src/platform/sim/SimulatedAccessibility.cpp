@@ -114,8 +114,7 @@ AXElement SimulatedAccessibility::applicationElement(ProcessIdentifier processId
     // Any number makes an element; requests to it fail later.
     auto& node = desktop_.unknownApplications_[processIdentifier];
     if (!node) {
-        node = std::make_shared<SimulatedNode>(0, processIdentifier,
-                                               SimulatedNode::Kind::application);
+        node = desktop_.makeNode(processIdentifier, SimulatedNode::Kind::application);
     }
     return AXElement(node);
 }
@@ -173,8 +172,7 @@ AXActionNamesResult SimulatedAccessibility::copyActionNames(const AXElement& ele
     return result;
 }
 
-AXError SimulatedAccessibility::performAction(const AXElement& element,
-                                              const std::string& action) {
+AXError SimulatedAccessibility::performAction(const AXElement& element, const std::string& action) {
     return desktop_.request(element, true, [&](SimulatedNode& node, auto& outbox) {
         return desktop_.perform(node, action, outbox);
     });

@@ -78,7 +78,7 @@ struct WindowSpec {
 //
 // All calls are thread-safe.
 class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
-public:
+  public:
     // Without a runtime, the installed runtime is used at each call.
     static std::shared_ptr<SimulatedDesktop> make(std::shared_ptr<Runtime> runtime = nullptr);
     ~SimulatedDesktop();
@@ -96,10 +96,10 @@ public:
 
     // Installs every port for the lifetime of the returned object.
     class Installation {
-    public:
+      public:
         explicit Installation(SimulatedDesktop& desktop);
 
-    private:
+      private:
         ScopedInstall<Accessibility> accessibility_;
         ScopedInstall<WindowServer> windowServer_;
         ScopedInstall<Workspace> workspace_;
@@ -193,13 +193,20 @@ public:
     void setUnresponsive(ProcessIdentifier process, bool unresponsive);
     // Every request to the application fails with `error` (success clears).
     void failRequests(ProcessIdentifier process, AXError error);
+    // An attribute of one element fails with `error`. With `success` the read
+    // succeeds without a value, which some applications do.
     void failAttribute(const AXElement& element, const std::string& attribute, AXError error);
     void clearFailure(const AXElement& element, const std::string& attribute);
-    // Sets (or, with no value, empties) an attribute of any element,
-    // overriding what the model says.
+    // Sets an attribute of any element, overriding what the model says.
+    // Without a value the attribute exists but reads as `noValue`.
     void setAttribute(const AXElement& element, const std::string& attribute,
                       std::optional<AXValue> value);
     void removeAttribute(const AXElement& element, const std::string& attribute);
+    // Runs `handler` whenever `action` is performed on the element (adding
+    // the action to the element's actions). It runs on the caller's thread
+    // after the desktop's own reaction, and may change the world.
+    void onAction(const AXElement& element, const std::string& action,
+                  std::function<void()> handler);
     void setObserverCreationFails(ProcessIdentifier process, bool fails);
     void setNotificationUnsupported(ProcessIdentifier process, const std::string& name);
     // Registrations fail with `error` (success clears).
@@ -247,6 +254,8 @@ public:
     // action-name copies, actions), failed ones included.
     std::int64_t requestsServed() const;
     std::int64_t requestsServed(ProcessIdentifier process) const;
+    // Every action performed successfully, in order.
+    std::vector<std::pair<AXElement, std::string>> performedActions() const;
     int accessibilityPromptCount() const;
     int screenCaptureRequestCount() const;
     std::vector<std::string> openedURLs() const;
@@ -261,7 +270,7 @@ public:
     std::size_t observerCount() const;
     std::size_t registrationCount(const AXElement& element, const std::string& name) const;
 
-private:
+  private:
     friend class SimulatedAccessibility;
     friend class SimulatedWindowServer;
     friend class SimulatedWorkspace;
@@ -356,8 +365,7 @@ private:
     // the source itself).
     void postAX(const std::shared_ptr<SimulatedNode>& source, const std::string& name,
                 Outbox& outbox, const std::shared_ptr<SimulatedNode>& subject = nullptr);
-    void postWorkspace(const char* name, std::optional<ProcessIdentifier> process,
-                       Outbox& outbox);
+    void postWorkspace(const char* name, std::optional<ProcessIdentifier> process, Outbox& outbox);
     void postDistributed(const char* name, Outbox& outbox);
     void postDefault(const char* name, Outbox& outbox);
     std::optional<RunningApplication> snapshot(ProcessIdentifier process) const;
@@ -417,6 +425,7 @@ private:
     std::set<std::string> missingPrivateFunctions_;
     std::int64_t requestsServed_ = 0;
     std::vector<std::string> openedURLs_;
+    std::vector<std::pair<AXElement, std::string>> performedActions_;
     std::vector<EventRecordBytes> postedEventRecords_;
     std::vector<FrontProcessCall> frontProcessCalls_;
 

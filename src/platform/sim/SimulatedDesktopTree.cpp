@@ -11,9 +11,13 @@ namespace vorsett {
 
 namespace {
 
-AXAttributeResult valueResult(AXValue value) { return AXAttributeResult{AXError::success, value}; }
+AXAttributeResult valueResult(AXValue value) {
+    return AXAttributeResult{AXError::success, value};
+}
 
-AXAttributeResult noValue() { return AXAttributeResult{AXError::noValue, std::nullopt}; }
+AXAttributeResult noValue() {
+    return AXAttributeResult{AXError::noValue, std::nullopt};
+}
 
 AXAttributeResult unsupported() {
     return AXAttributeResult{AXError::attributeUnsupported, std::nullopt};
@@ -37,11 +41,14 @@ std::vector<AXElement> elementsOf(const std::vector<std::shared_ptr<SimulatedNod
 
 const std::set<std::string>& applicationNotifications() {
     static const std::set<std::string> names{
-        "AXApplicationActivated", "AXApplicationDeactivated", "AXApplicationHidden",
-        "AXApplicationShown",     "AXFocusedUIElementChanged", "AXFocusedWindowChanged",
-        "AXMainWindowChanged",    "AXTitleChanged",           "AXUIElementDestroyed",
-        "AXValueChanged",         "AXWindowCreated",          "AXWindowDeminiaturized",
-        "AXWindowMiniaturized",   "AXWindowMoved",            "AXWindowResized",
+        "AXApplicationActivated",    "AXApplicationDeactivated",
+        "AXApplicationHidden",       "AXApplicationShown",
+        "AXFocusedUIElementChanged", "AXFocusedWindowChanged",
+        "AXMainWindowChanged",       "AXTitleChanged",
+        "AXUIElementDestroyed",      "AXValueChanged",
+        "AXWindowCreated",           "AXWindowDeminiaturized",
+        "AXWindowMiniaturized",      "AXWindowMoved",
+        "AXWindowResized",
     };
     return names;
 }
@@ -77,13 +84,7 @@ std::shared_ptr<SimulatedNode> SimulatedDesktop::nodeOf(const AXElement& element
     // Only nodes of this desktop count; another desktop's element is foreign.
     std::uint64_t serial = node->serial();
     if (serial == 0 || serial > allNodes_.size() || allNodes_[serial - 1] != node) {
-        bool unknownApplication = false;
-        for (const auto& [pid, candidate] : unknownApplications_) {
-            unknownApplication = unknownApplication || candidate == node;
-        }
-        if (!unknownApplication) {
-            return nullptr;
-        }
+        return nullptr;
     }
     return std::const_pointer_cast<SimulatedNode>(node);
 }
@@ -115,9 +116,9 @@ AXElement SimulatedDesktop::parentOf(const SimulatedNode& node) const {
             if (set == nullptr) {
                 return AXElement();
             }
-            const Window* host = findWindow(set->style == TabSet::Style::native
-                                                ? set->windows[set->selected]
-                                                : set->windows.front());
+            const Window* host =
+                findWindow(set->style == TabSet::Style::native ? set->windows[set->selected]
+                                                               : set->windows.front());
             return host ? AXElement(host->node) : AXElement();
         }
         case SimulatedNode::Kind::tabButton: {
@@ -151,8 +152,8 @@ std::vector<AXElement> SimulatedDesktop::childrenOf(const SimulatedNode& node) c
             if (window->minimizeButton) {
                 children.emplace_back(window->minimizeButton);
             }
-            const TabSet* set = findTabSet(window->nativeTabSet ? window->nativeTabSet
-                                                                : window->ownTabSet);
+            const TabSet* set =
+                findTabSet(window->nativeTabSet ? window->nativeTabSet : window->ownTabSet);
             if (set != nullptr && set->style != TabSet::Style::explicitList) {
                 children.emplace_back(set->groupNode);
             }
@@ -278,8 +279,7 @@ AXAttributeResult SimulatedDesktop::readAttribute(const SimulatedNode& node,
                 return valueResult(AXValue::boolean(isMain));
             }
             if (attribute == "AXFocused") {
-                return valueResult(
-                    AXValue::boolean(isMain && frontmost_ == window->process));
+                return valueResult(AXValue::boolean(isMain && frontmost_ == window->process));
             }
             if (attribute == "AXMinimizeButton") {
                 return window->minimizeButton ? valueResult(AXElement(window->minimizeButton))
@@ -408,6 +408,10 @@ AXError SimulatedDesktop::perform(SimulatedNode& node, const std::string& action
         case SimulatedNode::Kind::custom:
             break;
     }
+    performedActions_.emplace_back(AXElement(allNodes_[node.serial() - 1]), action);
+    if (auto handler = node.actionHandlers.find(action); handler != node.actionHandlers.end()) {
+        outbox.push_back(handler->second);
+    }
     return AXError::success;
 }
 
@@ -441,8 +445,7 @@ AXError SimulatedDesktop::writeAttribute(SimulatedNode& node, const std::string&
             bool on = number->boolValue();
             if (attribute == "AXMinimized" && on != window.spec.minimized) {
                 window.spec.minimized = on;
-                postAX(window.node, on ? "AXWindowMiniaturized" : "AXWindowDeminiaturized",
-                       outbox);
+                postAX(window.node, on ? "AXWindowMiniaturized" : "AXWindowDeminiaturized", outbox);
                 if (on) {
                     refocus(window.process, outbox);
                 } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,7 +21,7 @@ namespace vorsett {
 // Nodes are owned by the simulated desktop; all mutable fields are guarded
 // by the desktop's lock.
 class SimulatedNode : public AXNode {
-public:
+  public:
     enum class Kind {
         application,
         window,  // also sheets
@@ -56,11 +57,13 @@ public:
     std::map<std::string, AXError> failingAttributes;
     // Actions of custom elements, and extra actions of the others.
     std::vector<std::string> customActions;
+    // Work the test wants done when an action is performed on the element.
+    std::map<std::string, std::function<void()>> actionHandlers;
     // Child elements added by the test, in order.
     std::vector<std::shared_ptr<SimulatedNode>> customChildren;
     std::weak_ptr<SimulatedNode> customParent;
 
-private:
+  private:
     std::uint64_t serial_;
     ProcessIdentifier processIdentifier_;
     Kind kind_;

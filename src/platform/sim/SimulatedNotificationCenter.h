@@ -16,7 +16,7 @@ namespace vorsett {
 // runtime's main queue, where each observer still registered at that moment
 // is called. It also keeps every posted notification for tests.
 class SimulatedNotificationCenter : public NotificationCenter {
-public:
+  public:
     explicit SimulatedNotificationCenter(std::function<Runtime&()> runtime);
 
     NotificationToken addObserver(const std::string& name, Observer observer) override;
@@ -27,7 +27,7 @@ public:
     std::vector<std::string> postedNames() const;
     std::size_t observerCount() const;
 
-private:
+  private:
     struct Entry {
         std::string name;
         Observer observer;

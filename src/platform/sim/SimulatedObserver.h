@@ -15,8 +15,9 @@ class SimulatedDesktop;
 // An accessibility observer of a simulated application. Its registrations
 // are guarded by the desktop's lock; the desktop finds them when it posts a
 // notification.
-class SimulatedObserver : public AXObserver, public std::enable_shared_from_this<SimulatedObserver> {
-public:
+class SimulatedObserver : public AXObserver,
+                          public std::enable_shared_from_this<SimulatedObserver> {
+  public:
     SimulatedObserver(std::weak_ptr<SimulatedDesktop> desktop, ProcessIdentifier process,
                       AXObserverCallback callback)
         : desktop_(std::move(desktop)), process_(process), callback_(std::move(callback)) {}
@@ -43,7 +44,7 @@ public:
 
     const AXObserverCallback& callback() const { return callback_; }
 
-private:
+  private:
     std::weak_ptr<SimulatedDesktop> desktop_;
     ProcessIdentifier process_;
     AXObserverCallback callback_;

@@ -21,7 +21,7 @@ class SimulatedDesktop;
 // reference: the desktop owns them, and the shared pointers it hands out
 // keep the desktop alive.
 class SimulatedAccessibility : public Accessibility {
-public:
+  public:
     explicit SimulatedAccessibility(SimulatedDesktop& desktop) : desktop_(desktop) {}
 
     bool isProcessTrusted() override;
@@ -38,12 +38,12 @@ public:
     AXObserverResult createObserver(ProcessIdentifier processIdentifier,
                                     AXObserverCallback callback) override;
 
-private:
+  private:
     SimulatedDesktop& desktop_;
 };
 
 class SimulatedWindowServer : public WindowServer {
-public:
+  public:
     explicit SimulatedWindowServer(SimulatedDesktop& desktop) : desktop_(desktop) {}
 
     std::optional<std::vector<PropertyDictionary>> windowList(WindowListOptions options) override;
@@ -54,12 +54,12 @@ public:
     bool preflightScreenCaptureAccess() override;
     bool requestScreenCaptureAccess() override;
 
-private:
+  private:
     SimulatedDesktop& desktop_;
 };
 
 class SimulatedWorkspace : public Workspace {
-public:
+  public:
     explicit SimulatedWorkspace(SimulatedDesktop& desktop);
 
     std::vector<RunningApplication> runningApplications() override;
@@ -75,7 +75,7 @@ public:
     SimulatedNotificationCenter& defaultCenter() { return defaultCenter_; }
     SimulatedNotificationCenter& distributedCenter() { return distributedCenter_; }
 
-private:
+  private:
     SimulatedDesktop& desktop_;
     SimulatedNotificationCenter workspaceCenter_;
     SimulatedNotificationCenter defaultCenter_;
@@ -83,19 +83,19 @@ private:
 };
 
 class SimulatedPrivateFunctions : public PrivateFunctions {
-public:
+  public:
     explicit SimulatedPrivateFunctions(SimulatedDesktop& desktop) : desktop_(desktop) {}
 
     PrivateFunctionTable resolve() override;
 
-private:
+  private:
     SimulatedDesktop& desktop_;
 };
 
 // Process facts a test sets as it likes; the process identifier defaults to
 // the desktop's own process.
 class SimulatedProcessInfo : public ProcessInfo {
-public:
+  public:
     explicit SimulatedProcessInfo(SimulatedDesktop& desktop) : desktop_(desktop) {}
 
     std::vector<std::string> arguments() override;
@@ -112,7 +112,7 @@ public:
     // "/home/tester"), by the same rules as the real process.
     void setHome(std::filesystem::path home);
 
-private:
+  private:
     SimulatedDesktop& desktop_;
     mutable std::mutex mutex_;
     std::vector<std::string> arguments_{"vorsett"};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vorsett {
+
+// The user's current keyboard layout: what a key types. The desktop backend
+// installs one that follows the layout the user picked; tests and the
+// simulated desktop install `AnsiKeyboardLayout`.
+class KeyboardLayout {
+  public:
+    virtual ~KeyboardLayout() = default;
+
+    // The text (UTF-8) that the key at the virtual `keyCode` types with no
+    // modifier held, for display rather than input (dead keys give their
+    // accent). Nothing when the layout has no translation for the key.
+    virtual std::optional<std::string> displayText(std::uint16_t keyCode) const = 0;
+};
+
+// The US ANSI layout, the one that virtual key codes are named after.
+class AnsiKeyboardLayout final : public KeyboardLayout {
+  public:
+    std::optional<std::string> displayText(std::uint16_t keyCode) const override;
+};
+
+}  // namespace vorsett
