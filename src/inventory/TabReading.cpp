@@ -1,4 +1,5 @@
 #include "inventory/TabReading.h"
+#include "platform/Text.h"
 
 #include <map>
 #include <optional>
@@ -125,7 +126,7 @@ std::vector<AccessibilityTabTarget> makeAccessibilityTabTargets(
         std::optional<std::string> identifier;
         if (std::optional<std::string> raw =
                 accessibilityStringAttribute("AXIdentifier", element)) {
-            std::string trimmed = trimmedWhitespaceAndNewlines(*raw);
+            std::string trimmed = trimmingWhitespace(*raw);
             if (!trimmed.empty()) {
                 identifier = std::move(trimmed);
             }

@@ -116,9 +116,7 @@ WindowTracker::WindowTracker(std::shared_ptr<MRUStore> store, Settings settings,
     integrations_ = environment.integrations ? std::move(environment.integrations)
                                              : std::make_shared<TrackerIntegrations>();
     privateBridge_ = environment.privateBridge ? std::move(environment.privateBridge)
-                                               : std::shared_ptr<const PrivateAPIBridge>(
-                                                     std::shared_ptr<const PrivateAPIBridge>{},
-                                                     &PrivateAPIBridge::shared());
+                                               : PrivateAPIBridge::shared();
     if (!settings_.tabPresentation) {
         settings_.tabPresentation = [](const std::string&) { return TabPresentation::separate; };
     }

@@ -4,6 +4,7 @@
 #include "inventory/AccessibilityAttributeReaders.h"
 #include "inventory/TabDiscovery.h"
 #include "inventory/WindowTracker.h"
+#include "platform/Text.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
 #include "platform/Workspace.h"
 
@@ -232,7 +233,7 @@ void WindowTracker::modelGraphicsWindow(const GraphicsWindow& window,
             model.accessibilityElement = element;
             model.title =
                 resolution.accessibilityTitle &&
-                        !trimmedWhitespaceAndNewlines(*resolution.accessibilityTitle).empty()
+                        !trimmingWhitespace(*resolution.accessibilityTitle).empty()
                     ? *resolution.accessibilityTitle
                     : window.title;
             model.state = deriveWindowState(minimized, hidden, fullScreen, previous,
@@ -253,7 +254,7 @@ void WindowTracker::modelGraphicsWindow(const GraphicsWindow& window,
     if (resolution.candidate) {
         model.accessibilityElement = *resolution.candidate;
         model.title = resolution.accessibilityTitle &&
-                              !trimmedWhitespaceAndNewlines(*resolution.accessibilityTitle).empty()
+                              !trimmingWhitespace(*resolution.accessibilityTitle).empty()
                           ? *resolution.accessibilityTitle
                           : window.title;
         minimized = readBooleanAttribute(*resolution.candidate, "AXMinimized");
@@ -262,7 +263,7 @@ void WindowTracker::modelGraphicsWindow(const GraphicsWindow& window,
     } else {
         model.title = window.title;
         bool frameDuplicate = false;
-        if (!window.isOnScreen && !trimmedWhitespaceAndNewlines(window.title).empty()) {
+        if (!window.isOnScreen && !trimmingWhitespace(window.title).empty()) {
             auto frames = progress.onScreenFrames.find(pid);
             if (frames != progress.onScreenFrames.end()) {
                 for (const Rect& frame : frames->second) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "inventory/WindowTracker.h"
+#include "platform/Text.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
 #include "platform/ProcessInfo.h"
 #include "platform/WindowServer.h"
@@ -348,7 +349,7 @@ bool WindowTracker::advanceGraphicsWindowMatching(RefreshProgress& progress, dou
                     }
                 }
             }
-            if (trimmedWhitespaceAndNewlines(window.title).empty()) {
+            if (trimmingWhitespace(window.title).empty()) {
                 coveredOnScreen = false;
                 accessibilityFrameMatch = false;
             }

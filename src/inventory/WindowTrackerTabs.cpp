@@ -5,6 +5,7 @@
 #include "inventory/IdentifierHash.h"
 #include "inventory/TabDiscovery.h"
 #include "inventory/WindowTracker.h"
+#include "platform/Text.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
 
 namespace vorsett {
@@ -54,7 +55,7 @@ void WindowTracker::appendTabModels(const std::vector<AccessibilityTabTarget>& t
     std::vector<size_t> order = frontTabFirstOrder(selection);
     std::vector<uint32_t> capture = tabCaptureWindowIdentifiers(raw, selection, host);
     capture.resize(targets.size(), 0);
-    std::string trimmedTitle = trimmedWhitespaceAndNewlines(window.title);
+    std::string trimmedTitle = trimmingWhitespace(window.title);
     std::optional<std::string> containerTitle =
         trimmedTitle.empty() ? std::nullopt : std::optional(trimmedTitle);
     bool hidden = application != nullptr && application->isHidden;
