@@ -304,7 +304,9 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     std::map<ProcessIdentifier, int64_t> accessibilityQueryFailureCounts_;
     std::map<ProcessIdentifier, double> accessibilityQueryFailedAt_;
     std::map<ProcessIdentifier, int64_t> accessibilityRecoveryFailureCounts_;
-    RunningApplicationOwnerCache<std::map<ProcessIdentifier, RunningApplication>>
+    // Owners by process; the applications themselves are taken fresh from each refresh, so
+    // that their hidden flag and names are current.
+    RunningApplicationOwnerCache<std::map<ProcessIdentifier, ProcessIdentifier>>
         windowApplicationOwnerCache_;
     std::map<ProcessIdentifier, double> successfulQueryTimes_;
     std::map<ProcessIdentifier, std::map<uint32_t, std::string>> windowServerWindowsAtQuery_;

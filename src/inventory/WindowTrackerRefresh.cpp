@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "inventory/WindowTracker.h"
-#include "platform/Text.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
 #include "platform/ProcessInfo.h"
+#include "platform/Text.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 #include "switching/ApplicationCatalog.h"
@@ -122,39 +122,47 @@ WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
 
 std::map<ProcessIdentifier, RunningApplication> WindowTracker::windowApplications(
     const std::map<ProcessIdentifier, RunningApplication>& running) {
-    RunningApplicationOwnerCache<std::map<ProcessIdentifier, RunningApplication>>::Signature
+    RunningApplicationOwnerCache<std::map<ProcessIdentifier, ProcessIdentifier>>::Signature
         signature;
     for (const auto& [pid, application] : running) {
         signature[pid] = static_cast<int>(application.activationPolicy);
     }
-    return windowApplicationOwnerCache_.value(signature, [&] {
-        std::vector<RunningApplicationSnapshot> snapshots;
-        for (const auto& [pid, application] : running) {
-            std::optional<std::string> url = application.bundleLocation
-                                                 ? application.bundleLocation
-                                                 : application.executableLocation;
-            if (!url) {
-                continue;
+    const std::map<ProcessIdentifier, ProcessIdentifier>& owners =
+        windowApplicationOwnerCache_.value(signature, [&] {
+            std::vector<RunningApplicationSnapshot> snapshots;
+            for (const auto& [pid, application] : running) {
+                std::optional<std::string> url = application.bundleLocation
+                                                     ? application.bundleLocation
+                                                     : application.executableLocation;
+                if (!url) {
+                    continue;
+                }
+                RunningApplicationSnapshot snapshot;
+                snapshot.url = *url;
+                snapshot.name = application.localizedName.value_or("");
+                snapshot.bundleIdentifier = application.bundleIdentifier;
+                snapshot.processIdentifier = pid;
+                snapshot.activationPolicy = application.activationPolicy;
+                snapshot.isActive = application.isActive;
+                snapshot.isHidden = false;
+                snapshots.push_back(std::move(snapshot));
             }
-            RunningApplicationSnapshot snapshot;
-            snapshot.url = *url;
-            snapshot.name = application.localizedName.value_or("");
-            snapshot.bundleIdentifier = application.bundleIdentifier;
-            snapshot.processIdentifier = pid;
-            snapshot.activationPolicy = application.activationPolicy;
-            snapshot.isActive = application.isActive;
-            snapshot.isHidden = false;
-            snapshots.push_back(std::move(snapshot));
-        }
-        std::map<ProcessIdentifier, RunningApplication> owners;
-        for (const auto& [pid, owner] : ApplicationCatalog::matchApplicationOwners(snapshots)) {
-            auto found = running.find(owner);
-            if (found != running.end()) {
-                owners.emplace(pid, found->second);
+            std::map<ProcessIdentifier, ProcessIdentifier> matched;
+            for (const auto& [pid, owner] : ApplicationCatalog::matchApplicationOwners(snapshots)) {
+                matched.emplace(pid, owner);
             }
+            return matched;
+        });
+    // The owners' current facts (hidden flag, name, icon) come from this reading of the
+    // running applications, not from the reading the owners were matched in.
+    std::map<ProcessIdentifier, RunningApplication> applications;
+    for (const auto& [pid, owner] : owners) {
+        auto found = running.find(owner);
+        if (found != running.end()) {
+            applications.emplace(pid, found->second);
         }
-        return owners;
-    });
+    }
+    return applications;
 }
 
 WindowTracker::RefreshProgress& WindowTracker::beginRefresh(

@@ -352,3 +352,31 @@ TEST(WindowTrackerRefresh, ApplicationQuittingDuringARefreshLeavesTheOthersPubli
 
 }  // namespace
 }  // namespace vorsett
+
+namespace vorsett {
+namespace {
+
+TEST(WindowTrackerRefresh, HidingAnApplicationMarksItsWindowsAtTheNextRefresh) {
+    test::TrackerWorld world;
+    ApplicationSpec spec;
+    spec.name = "Notes";
+    spec.bundleIdentifier = "com.example.Notes";
+    ProcessIdentifier app = world.desktop->addApplication(spec);
+    WindowSpec window;
+    window.title = "Note";
+    world.desktop->addWindow(app, window);
+    world.start();
+    ASSERT_EQ(world.windowTitled("Note")->state, WindowState{});
+
+    world.desktop->hide(app);
+    world.runtime->runUntilIdle();
+    world.settle(1);
+    EXPECT_EQ(world.windowTitled("Note")->state, WindowState::hidden());
+    world.desktop->unhide(app);
+    world.runtime->runUntilIdle();
+    world.settle(1);
+    EXPECT_EQ(world.windowTitled("Note")->state, WindowState{});
+}
+
+}  // namespace
+}  // namespace vorsett
