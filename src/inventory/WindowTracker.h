@@ -125,7 +125,7 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
         static RefreshSliceResult resumeSoon() { return {Kind::resumeSoon, 0}; }
     };
 
-    // Logs and shows a number as three-state reading: true, false or unknown.
+    // A Boolean attribute as read from another application: true, false or unknown.
     using Reading = std::optional<bool>;
 
     // Builds a tracker; it starts nothing.

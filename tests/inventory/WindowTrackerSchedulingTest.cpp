@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Log.h"
+#include "platform/sim/SimulatedNotificationCenter.h"
 #include "support/TrackerWorld.h"
 
 namespace vorsett {
@@ -268,6 +269,44 @@ TEST(WindowTrackerSuspension, ScreenSaverOnlyRefreshes) {
         ASSERT_TRUE(tracker.scheduledDeadline().has_value());
         EXPECT_NEAR(*tracker.scheduledDeadline() - runtime().uptime(), 0.2, 1e-9);
     });
+}
+
+}  // namespace
+}  // namespace vorsett
+
+namespace vorsett {
+namespace {
+
+std::size_t observersOf(NotificationCenter& center) {
+    return dynamic_cast<SimulatedNotificationCenter&>(center).observerCount();
+}
+
+TEST(WindowTrackerLifecycle, StartingTwiceObservesOnceAndStoppingRemovesEveryObserver) {
+    test::TrackerWorld world;
+    Workspace& workspace = *world.desktop->workspace();
+    std::size_t workspaceBefore = observersOf(workspace.workspaceNotificationCenter());
+    std::size_t defaultBefore = observersOf(workspace.defaultNotificationCenter());
+    std::size_t distributedBefore = observersOf(workspace.distributedNotificationCenter());
+    world.make();
+    world.tracker->stopTracking();  // never started: removes nothing and returns
+    world.tracker->startTracking();
+    world.tracker->startTracking();
+    EXPECT_EQ(observersOf(workspace.workspaceNotificationCenter()) - workspaceBefore, 13u);
+    EXPECT_EQ(observersOf(workspace.defaultNotificationCenter()) - defaultBefore, 1u);
+    EXPECT_EQ(observersOf(workspace.distributedNotificationCenter()) - distributedBefore, 4u);
+    world.runtime->runUntilIdle();
+    EXPECT_TRUE(world.tracker->isTracking());
+
+    world.tracker->stopTracking();
+    EXPECT_EQ(observersOf(workspace.workspaceNotificationCenter()), workspaceBefore);
+    EXPECT_EQ(observersOf(workspace.defaultNotificationCenter()), defaultBefore);
+    EXPECT_EQ(observersOf(workspace.distributedNotificationCenter()), distributedBefore);
+    EXPECT_FALSE(world.tracker->isTracking());
+
+    // Destroying a started tracker removes its observers too.
+    world.tracker->startTracking();
+    world.tracker.reset();
+    EXPECT_EQ(observersOf(workspace.workspaceNotificationCenter()), workspaceBefore);
 }
 
 }  // namespace
