@@ -154,3 +154,42 @@ TEST(WindowTrackerIndex, EmptyApplicationIsAskedAgainOnTheBackOff) {
 
 }  // namespace
 }  // namespace vorsett
+
+namespace vorsett {
+namespace {
+
+TEST(WindowTrackerIndex, IndexBuiltAcrossAnInvalidationServesTheRefreshButIsNotKept) {
+    test::TrackerWorld world;
+    ApplicationSpec spec;
+    spec.name = "Slow";
+    spec.bundleIdentifier = "com.example.Slow";
+    ProcessIdentifier app = world.desktop->addApplication(spec);
+    for (int i = 0; i < 20; ++i) {
+        WindowSpec window;
+        window.title = "Sheet " + std::to_string(i);
+        window.frame = Rect{10.0 * i, 0, 500, 400};
+        world.desktop->addWindow(app, window);
+    }
+    world.desktop->setLatency(app, 0.004);
+    world.make();
+    world.tracker->startTracking();
+    world.runtime->runUntilIdle();
+    world.runtime->advance(0.21);
+    ASSERT_TRUE(world.tracker->isRefreshing());
+    // Between two slices of the index, something says the application changed.
+    world.onQueue([&](WindowTracker& tracker) { tracker.invalidateAccessibilityCache(app); });
+    for (int i = 0; i < 100 && world.tracker->isRefreshing(); ++i) {
+        world.runtime->advance(0.01);
+    }
+    ASSERT_FALSE(world.tracker->isRefreshing());
+    EXPECT_EQ(world.windows().size(), 20u);
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_EQ(tracker.accessibilityWindowIndexes().count(app), 0u);
+        EXPECT_FALSE(tracker.accessibilityQueryFailureCount(app).has_value());
+        // The process is asked again soon rather than trusted for a minute.
+        EXPECT_NEAR(tracker.nextRefreshDelay({app}), 0.2, 1e-9);
+    });
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Log.h"
 #include "support/TrackerWorld.h"
 
 namespace vorsett {
@@ -50,7 +51,9 @@ TEST(WindowTrackerRefresh, FirstRefreshPublishesEveryWindowWithItsState) {
     desktop.blockWithScreenTime(blocked);
     desktop.focus(front);
 
+    LogCapture capture;
     world.start();
+    world.settle(5);
 
     struct Expected {
         const char* title;
@@ -68,8 +71,11 @@ TEST(WindowTrackerRefresh, FirstRefreshPublishesEveryWindowWithItsState) {
         EXPECT_EQ(model->state, entry.state)
             << entry.title << " state " << int(model->state.rawValue);
     }
-    // The window under the Screen Time overlay is no target of its own.
+    // The window under the Screen Time overlay is no target of its own; its block is logged
+    // once, however many refreshes see it.
     EXPECT_FALSE(world.has("Level 1"));
+    std::vector<std::string> lines = capture.messages("WindowTracker");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Screen Time block detected, windows 1"), 1);
     EXPECT_EQ(world.windows().size(), std::size(expected));
     // The focused window of the frontmost application leads.
     EXPECT_EQ(world.windows().front().title, "Shopping list");
