@@ -73,5 +73,39 @@ TEST(WindowTrackerThreads, StoppingOnTheTrackerQueueNeverWaitsForABusyMainQueue)
     tracker.reset();
 }
 
+// The last owner may let go of the tracker inside work on the tracker queue; the tracker
+// then ends its tracking there without waiting for any queue.
+TEST(WindowTrackerThreads, LastReferenceDroppedOnTheTrackerQueue) {
+    auto runtime = std::make_shared<ThreadRuntime>();
+    ScopedInstall<Runtime> installedRuntime(runtime);
+    std::shared_ptr<SimulatedDesktop> desktop = SimulatedDesktop::make(runtime);
+    auto ports = desktop->install();
+    ApplicationSpec spec;
+    spec.name = "Notes";
+    spec.bundleIdentifier = "com.example.Notes";
+    ProcessIdentifier app = desktop->addApplication(spec);
+    WindowSpec window;
+    window.title = "Draft";
+    desktop->addWindow(app, window);
+    auto store = std::make_shared<MRUStore>();
+    std::shared_ptr<WindowTracker> tracker = WindowTracker::make(store, {});
+    tracker->startTracking();
+    ASSERT_TRUE(runtime->runMainUntil([&] { return !store->orderedWindows().empty(); }, 10));
+    ASSERT_TRUE(runtime->runMainUntil([&] { return desktop->observerCount() > 0; }, 10));
+
+    std::weak_ptr<WindowTracker> weak = tracker;
+    std::atomic<bool> released{false};
+    std::shared_ptr<SerialQueue> queue = tracker->queue();
+    queue->async([owner = std::move(tracker), &released]() mutable {
+        owner.reset();
+        released = true;
+    });
+    ASSERT_TRUE(runtime->runMainUntil([&] { return released.load(); }, 10));
+    EXPECT_TRUE(weak.expired());
+    // Notifications posted afterwards reach nobody.
+    desktop->sleepSystem();
+    runtime->runMainFor(0.05);
+}
+
 }  // namespace
 }  // namespace vorsett
