@@ -129,5 +129,32 @@ TEST(WindowTrackerTabs, TabsWithOneIdentityAreLeftOutAsAmbiguous) {
     EXPECT_EQ(tabs[0].title, "b");
 }
 
+// Finder's tabs are native window tabs: each tab has a window of its own in the window list,
+// so each tab is known by that window's number.
+TEST(WindowTrackerTabs, TabsWithWindowsOfTheirOwnAreKnownByThoseWindows) {
+    TrackerWorld world;
+    ApplicationSpec spec;
+    spec.bundleIdentifier = "com.apple.finder";
+    spec.name = "Finder";
+    ProcessIdentifier pid = world.desktop->addApplication(spec);
+    WindowSpec window;
+    window.title = "Documents";
+    WindowNumber first = world.desktop->addWindow(pid, window);
+    std::vector<WindowNumber> tabs =
+        world.desktop->makeNativeTabs(first, {"Documents", "Downloads", "Desktop"}, 1);
+    ASSERT_EQ(tabs.size(), 3u);
+    world.start();
+
+    std::vector<WindowModel> models = tabsOf(world.windows());
+    ASSERT_EQ(models.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(models[i].identity, (WindowIdentity{pid, tabs[i], 0}));
+        EXPECT_EQ(models[i].captureWindowIdentifier, tabs[i]);
+        EXPECT_EQ(models[i].containerIdentity,
+                  (std::optional(WindowIdentity{pid, tabs[1], std::nullopt})));
+    }
+    EXPECT_EQ(world.windows().size(), 3u);
+}
+
 }  // namespace
 }  // namespace vorsett
