@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "inventory/WindowModel.h"
+#include "platform/RunningApplication.h"
+#include "platform/SystemIdentifiers.h"
+
+namespace vorsett {
+
+// The per-application extras of the window tracker: Slack workspaces, Discord servers and
+// Safari profiles. The tracker calls these at its read triggers (start of tracking, an
+// accessibility reset, an inventory invalidation, an application activation) and passes
+// every window record through the three record steps while it builds a refresh. All calls
+// come on the tracker queue, one at a time.
+//
+// This base class is the tracker without extras: it reads nothing and leaves every record as
+// it is. The integrations subclass it and keep their own per-process state, which the drop
+// and forget calls empty when the tracker drops its caches.
+class TrackerIntegrations {
+  public:
+    virtual ~TrackerIntegrations() = default;
+
+    // Read triggers.
+    virtual void readSlackWorkspaces(const RunningApplication& /*application*/, int /*retries*/,
+                                     double /*timeout*/) {}
+    virtual void readDiscordServers(const RunningApplication& /*application*/, bool /*force*/) {}
+    virtual void readSafariProfileNames(const RunningApplication& /*application*/) {}
+    virtual void pruneSafariToolbarReads(ProcessIdentifier /*processIdentifier*/) {}
+    // A window's title changed: Slack and Discord windows show another workspace or server.
+    virtual void titleDidChange(const AXElement& /*element*/,
+                                ProcessIdentifier /*processIdentifier*/) {}
+
+    // Dropping what was read: all Safari caches; the Slack menus with their active names
+    // and details; the Discord server lists with their read times, names, details and the
+    // icon store; and everything of one process that has gone.
+    virtual void dropSafariCaches() {}
+    virtual void dropSlackWorkspaces() {}
+    virtual void dropDiscordServers() {}
+    virtual void forgetProcess(ProcessIdentifier /*processIdentifier*/) {}
+
+    // Record steps, in the order the tracker applies them. The Safari step may change a
+    // record's title and profile; the Discord and Slack steps answer the entries that stand
+    // in for a window, or nothing when the window is not theirs to split.
+    virtual WindowModel applySafariProfile(const WindowModel& model, bool /*readsToolbar*/) {
+        return model;
+    }
+    virtual std::optional<std::vector<WindowModel>> discordServerEntries(
+        const WindowModel& /*model*/, bool /*requestIcons*/) {
+        return std::nullopt;
+    }
+    virtual std::optional<std::vector<WindowModel>> slackWorkspaceEntries(
+        const WindowModel& /*model*/) {
+        return std::nullopt;
+    }
+};
+
+}  // namespace vorsett

@@ -1,0 +1,470 @@
+#include "inventory/WindowTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
+
+namespace vorsett {
+
+namespace {
+
+constexpr const char* trackerQueueLabel = "app.quorvell.Vorsett.window-tracker";
+
+// The workspace notifications observed, in the order their observers are added.
+constexpr const char* observedWorkspaceNotifications[] = {
+    WorkspaceNotification::didActivateApplication, WorkspaceNotification::didDeactivateApplication,
+    WorkspaceNotification::didLaunchApplication,   WorkspaceNotification::didTerminateApplication,
+    WorkspaceNotification::didHideApplication,     WorkspaceNotification::didUnhideApplication,
+    WorkspaceNotification::activeSpaceDidChange,   WorkspaceNotification::willSleep,
+    WorkspaceNotification::screensDidSleep,        WorkspaceNotification::didWake,
+    WorkspaceNotification::screensDidWake,         WorkspaceNotification::sessionDidBecomeActive,
+    WorkspaceNotification::sessionDidResignActive,
+};
+
+constexpr const char* observedDistributedNotifications[] = {
+    DistributedNotification::screenIsLocked,
+    DistributedNotification::screenIsUnlocked,
+    DistributedNotification::screensaverDidStart,
+    DistributedNotification::screensaverDidStop,
+};
+
+bool mainDisplayIsAsleep() {
+    for (const Display& display : Installed<WindowServer>::get().displays()) {
+        if (display.isMain) {
+            return display.isAsleep;
+        }
+    }
+    return false;
+}
+
+void detachObservers(const std::vector<std::shared_ptr<AXObserver>>& observers) {
+    for (const std::shared_ptr<AXObserver>& observer : observers) {
+        observer->detachFromMainRunLoop();
+    }
+}
+
+}  // namespace
+
+bool sessionIsOnConsole() {
+    std::optional<PropertyDictionary> session = Installed<WindowServer>::get().sessionDictionary();
+    if (!session) {
+        return true;
+    }
+    const PropertyValue* value = session->find(SessionKey::onConsole);
+    if (value == nullptr || !std::holds_alternative<bool>(value->storage())) {
+        return true;
+    }
+    return std::get<bool>(value->storage());
+}
+
+bool sessionScreenIsLocked() {
+    std::optional<PropertyDictionary> session = Installed<WindowServer>::get().sessionDictionary();
+    if (!session) {
+        return false;
+    }
+    const PropertyValue* value = session->find(SessionKey::screenIsLocked);
+    if (value == nullptr || !std::holds_alternative<bool>(value->storage())) {
+        return false;
+    }
+    return std::get<bool>(value->storage());
+}
+
+WindowTracker::InventorySource WindowTracker::InventorySource::standard() {
+    InventorySource source;
+    source.windowList = [] {
+        return Installed<WindowServer>::get().windowList(WindowListOptions{WindowListOptions::all});
+    };
+    source.runningApplications = [] { return Installed<Workspace>::get().runningApplications(); };
+    source.accessibilityWindows = [](ProcessIdentifier pid) {
+        return queryAccessibilityWindows(pid);
+    };
+    source.includesAccessibilityWindow = [](const AXElement& element) {
+        return isStandardAccessibilityWindow(element);
+    };
+    return source;
+}
+
+std::shared_ptr<WindowTracker> WindowTracker::make(std::shared_ptr<MRUStore> store,
+                                                   Settings settings, Environment environment) {
+    return std::shared_ptr<WindowTracker>(
+        new WindowTracker(std::move(store), std::move(settings), std::move(environment)));
+}
+
+WindowTracker::WindowTracker(std::shared_ptr<MRUStore> store, Settings settings,
+                             Environment environment)
+    : store_(std::move(store)),
+      queue_(runtime().makeQueue(trackerQueueLabel, QualityOfService::userInitiated)),
+      settings_(std::move(settings)) {
+    currentTime_ = environment.currentTime
+                       ? std::move(environment.currentTime)
+                       : std::function<double()>([] { return runtime().uptime(); });
+    inventorySource_ = environment.inventorySource ? std::move(*environment.inventorySource)
+                                                   : InventorySource::standard();
+    visibleWindowSnapshot_ = std::move(environment.visibleWindowSnapshot);
+    displaysAndSessionAreAvailable_ =
+        environment.displaysAndSessionAreAvailable
+            ? std::move(environment.displaysAndSessionAreAvailable)
+            : std::function<bool()>([] { return !mainDisplayIsAsleep() && sessionIsOnConsole(); });
+    sessionReportsScreenLocked_ =
+        environment.sessionReportsScreenLocked
+            ? std::move(environment.sessionReportsScreenLocked)
+            : std::function<bool()>([] { return sessionScreenIsLocked(); });
+    integrations_ = environment.integrations ? std::move(environment.integrations)
+                                             : std::make_shared<TrackerIntegrations>();
+    privateBridge_ = environment.privateBridge ? std::move(environment.privateBridge)
+                                               : PrivateAPIBridge::shared();
+    if (!settings_.tabPresentation) {
+        settings_.tabPresentation = [](const std::string&) { return TabPresentation::separate; };
+    }
+    for (std::function<bool()>* flag :
+         {&settings_.splitsSlackByWorkspace, &settings_.showsSlackWorkspaceIcons,
+          &settings_.splitsDiscordByServer, &settings_.showsDiscordServerIcons,
+          &settings_.canCaptureDiscordIcons}) {
+        if (!*flag) {
+            *flag = [] { return false; };
+        }
+    }
+    // Built from the system's own answers, not the injected ones: the injected functions
+    // stand in for later readings only.
+    refreshesSuspended_ = mainDisplayIsAsleep() || !sessionIsOnConsole() || sessionScreenIsLocked();
+}
+
+WindowTracker::~WindowTracker() {
+    // Nobody else can reach the state any more (queued work holds the tracker weakly and
+    // finds it gone), so the tracker ends its tracking inline instead of waiting for its
+    // queue, and hands the observers to the main queue without waiting for it either.
+    if (Installed<Workspace>::isInstalled()) {
+        Workspace& workspace = Installed<Workspace>::get();
+        for (NotificationToken token : workspaceTokens_) {
+            workspace.workspaceNotificationCenter().removeObserver(token);
+        }
+        if (screenToken_) {
+            workspace.defaultNotificationCenter().removeObserver(*screenToken_);
+        }
+        for (NotificationToken token : presenceTokens_) {
+            workspace.distributedNotificationCenter().removeObserver(token);
+        }
+    }
+    std::vector<std::shared_ptr<AXObserver>> observers = endTracking();
+    if (!observers.empty() && Installed<Runtime>::isInstalled()) {
+        runtime().mainQueue()->async([observers] { detachObservers(observers); });
+    }
+}
+
+// ---- Start and stop ------------------------------------------------------------------------
+
+void WindowTracker::startTracking() {
+    if (!workspaceTokens_.empty()) {
+        return;
+    }
+    Workspace& workspace = Installed<Workspace>::get();
+    std::weak_ptr<WindowTracker> weak = weak_from_this();
+    auto forward = [weak](const Notification& notification) {
+        if (std::shared_ptr<WindowTracker> tracker = weak.lock()) {
+            tracker->receiveNotification(notification);
+        }
+    };
+    for (const char* name : observedWorkspaceNotifications) {
+        workspaceTokens_.push_back(
+            workspace.workspaceNotificationCenter().addObserver(name, forward));
+    }
+    screenToken_ = workspace.defaultNotificationCenter().addObserver(
+        ApplicationNotification::didChangeScreenParameters, [weak](const Notification&) {
+            if (std::shared_ptr<WindowTracker> tracker = weak.lock()) {
+                hop(*tracker->queue_, weak,
+                    [](WindowTracker& self) { self.scheduleRefresh(true, 0.2); });
+            }
+        });
+    for (const char* name : observedDistributedNotifications) {
+        presenceTokens_.push_back(
+            workspace.distributedNotificationCenter().addObserver(name, forward));
+    }
+    hop(*queue_, weak, [](WindowTracker& self) { self.beginTracking(); });
+}
+
+void WindowTracker::stopTracking() {
+    Workspace& workspace = Installed<Workspace>::get();
+    for (NotificationToken token : workspaceTokens_) {
+        workspace.workspaceNotificationCenter().removeObserver(token);
+    }
+    workspaceTokens_.clear();
+    if (screenToken_) {
+        workspace.defaultNotificationCenter().removeObserver(*screenToken_);
+        screenToken_.reset();
+    }
+    for (NotificationToken token : presenceTokens_) {
+        workspace.distributedNotificationCenter().removeObserver(token);
+    }
+    presenceTokens_.clear();
+
+    std::vector<std::shared_ptr<AXObserver>> observers;
+    if (queue_->isCurrent()) {
+        observers = endTracking();
+    } else {
+        queue_->sync([&] { observers = endTracking(); });
+    }
+    // The tracker queue never waits for the main queue: off the main queue the run-loop
+    // sources are removed asynchronously, so a main queue that waits for the tracker queue
+    // can never be waited for in return.
+    std::shared_ptr<SerialQueue> main = runtime().mainQueue();
+    if (main->isCurrent()) {
+        detachObservers(observers);
+    } else if (!observers.empty()) {
+        main->async([observers] { detachObservers(observers); });
+    }
+}
+
+void WindowTracker::beginTracking() {
+    isTracking_ = true;
+    for (const RunningApplication& application : runningApplicationsNow()) {
+        integrations_->readSlackWorkspaces(application, 1, 0.25);
+    }
+    for (const RunningApplication& application : runningApplicationsNow()) {
+        integrations_->readDiscordServers(application, false);
+    }
+    for (const RunningApplication& application : runningApplicationsNow()) {
+        integrations_->readSafariProfileNames(application);
+    }
+    scheduleRefresh(true, 0.2);
+}
+
+std::vector<std::shared_ptr<AXObserver>> WindowTracker::endTracking() {
+    isTracking_ = false;
+    scheduledRefreshGeneration_ += 1;
+    std::vector<std::shared_ptr<AXObserver>> observers;
+    for (auto& [pid, observer] : observers_) {
+        observers.push_back(observer);
+    }
+    observers_.clear();
+    applicationRegistrations_.clear();
+    successfulQueryTimes_.clear();
+    windowServerWindowsAtQuery_.clear();
+    emptyQueryCounts_.clear();
+    refreshSchedule_.deadline.reset();
+    accessibilityWindowIndexes_.clear();
+    integrations_->dropSlackWorkspaces();
+    integrations_->dropDiscordServers();
+    integrations_->dropSafariCaches();
+    rejectedWindowIdentifiers_.clear();
+    sheetWindowIdentifiers_.clear();
+    destroyedWindowIdentifiers_.clear();
+    screenTimeBlockWindowIdentifiers_.clear();
+    accessibilityQueryFailureCounts_.clear();
+    accessibilityQueryFailedAt_.clear();
+    accessibilityRecoveryFailureCounts_.clear();
+    windowApplicationOwnerCache_ = {};
+    refreshProgress_.reset();
+    snapshotStabilizer_ = {};
+    removalVerificationTimes_.clear();
+    wakeRecoveryUntil_.reset();
+    return observers;
+}
+
+// ---- Public hops ---------------------------------------------------------------------------
+
+void WindowTracker::invalidateInventory() {
+    hop(*queue_, weak_from_this(), [](WindowTracker& self) { self.invalidateInventoryOnQueue(); });
+}
+
+void WindowTracker::restartAccessibilityTracking() {
+    hop(*queue_, weak_from_this(), [](WindowTracker& self) {
+        if (!self.isTracking_) {
+            return;
+        }
+        self.resetAccessibilityState();
+        self.scheduleRefresh(true, 0);
+    });
+}
+
+void WindowTracker::forgetWindow(const WindowIdentity& identity) {
+    store_->removeWindow(identity);
+    hop(*queue_, weak_from_this(), [identity](WindowTracker& self) {
+        self.snapshotStabilizer_.forget(identity);
+        self.scheduleRefresh(true, 0.2);
+    });
+}
+
+void WindowTracker::receiveNotification(const Notification& notification) {
+    hop(*queue_, weak_from_this(),
+        [notification](WindowTracker& self) { self.handleWorkspaceNotification(notification); });
+}
+
+void WindowTracker::takeQueueWorkStatistics(std::function<void(QueueWorkStatistics)> completion) {
+    hop(*queue_, weak_from_this(), [completion = std::move(completion)](WindowTracker& self) {
+        QueueWorkStatistics taken = std::exchange(self.queueWorkStatistics_, {});
+        runtime().mainQueue()->async([completion, taken] { completion(taken); });
+    });
+}
+
+// ---- Dropping cached state -----------------------------------------------------------------
+
+void WindowTracker::resetAccessibilityState() {
+    std::vector<std::shared_ptr<AXObserver>> observers;
+    for (auto& [pid, observer] : observers_) {
+        observers.push_back(observer);
+    }
+    observers_.clear();
+    applicationRegistrations_.clear();
+    integrations_->dropSafariCaches();
+    invalidateAllAccessibilityCaches();
+    refreshProgress_.reset();
+    needsFollowUpRefresh_ = false;
+    removalVerificationTimes_.clear();
+    snapshotStabilizer_ = {};
+    for (const RunningApplication& application : runningApplicationsNow()) {
+        integrations_->readSlackWorkspaces(application, 1, 0.25);
+    }
+    integrations_->dropDiscordServers();
+    for (const RunningApplication& application : runningApplicationsNow()) {
+        integrations_->readDiscordServers(application, false);
+    }
+    if (!observers.empty()) {
+        runtime().mainQueue()->async([observers] { detachObservers(observers); });
+    }
+}
+
+void WindowTracker::invalidateAllAccessibilityCaches() {
+    cacheGenerations_.epoch += 1;
+    accessibilityWindowIndexes_.clear();
+    accessibilityQueryFailureCounts_.clear();
+    accessibilityQueryFailedAt_.clear();
+    accessibilityRecoveryFailureCounts_.clear();
+    successfulQueryTimes_.clear();
+    windowServerWindowsAtQuery_.clear();
+    emptyQueryCounts_.clear();
+}
+
+void WindowTracker::invalidateAccessibilityCache(ProcessIdentifier pid) {
+    cacheGenerations_.lastToken += 1;
+    cacheGenerations_.processTokens[pid] = cacheGenerations_.lastToken;
+    accessibilityWindowIndexes_.erase(pid);
+    accessibilityQueryFailureCounts_.erase(pid);
+    accessibilityQueryFailedAt_.erase(pid);
+    accessibilityRecoveryFailureCounts_.erase(pid);
+    successfulQueryTimes_.erase(pid);
+    windowServerWindowsAtQuery_.erase(pid);
+    emptyQueryCounts_.erase(pid);
+    removalVerificationTimes_.erase(pid);
+}
+
+void WindowTracker::invalidateInventoryOnQueue() {
+    cacheGenerations_.epoch += 1;
+    accessibilityWindowIndexes_.clear();
+    successfulQueryTimes_.clear();
+    windowServerWindowsAtQuery_.clear();
+    refreshProgress_.reset();
+    if (settings_.splitsSlackByWorkspace()) {
+        for (const RunningApplication& application : runningApplicationsNow()) {
+            integrations_->readSlackWorkspaces(application, 1, 0.25);
+        }
+    } else {
+        integrations_->dropSlackWorkspaces();
+    }
+    integrations_->dropDiscordServers();
+    for (const RunningApplication& application : runningApplicationsNow()) {
+        integrations_->readDiscordServers(application, false);
+    }
+    for (const RunningApplication& application : runningApplicationsNow()) {
+        integrations_->readSafariProfileNames(application);
+    }
+    scheduleRefresh(true, 0);
+}
+
+void WindowTracker::forgetTerminatedProcess(ProcessIdentifier pid) {
+    store_->forgetApplication(pid);
+    if (refreshProgress_) {
+        refreshProgress_->forgetProcess(pid);
+    }
+}
+
+// ---- Scheduling ----------------------------------------------------------------------------
+
+void WindowTracker::scheduleRefresh(bool followUp, double delay) {
+    if (!isTracking_) {
+        return;
+    }
+    if (refreshesSuspended_) {
+        // While suspended nothing is scheduled; a request only decides whether the inventory
+        // has become available again.
+        if (inventoryIsAvailable()) {
+            resumeRefreshes();
+        }
+        return;
+    }
+    if (followUp && refreshProgress_) {
+        needsFollowUpRefresh_ = true;
+    }
+    double deadline = currentTime_() + delay;
+    if (refreshSchedule_.deadline && !(deadline < *refreshSchedule_.deadline)) {
+        return;
+    }
+    refreshSchedule_.deadline = deadline;
+    scheduledRefreshGeneration_ += 1;
+    uint64_t generation = scheduledRefreshGeneration_;
+    double wait = std::max(0.0, deadline - currentTime_());
+    hopAfter(*queue_, wait, weak_from_this(),
+             [generation](WindowTracker& self) { self.runScheduledSlice(generation); });
+}
+
+void WindowTracker::runScheduledSlice(uint64_t generation) {
+    if (!isTracking_ || generation != scheduledRefreshGeneration_) {
+        return;
+    }
+    refreshSchedule_.deadline.reset();
+    double started = runtime().uptime();
+    RefreshSliceResult result = runRefreshSlice();
+    double ended = runtime().uptime();
+    queueWorkStatistics_.refreshSliceCount += 1;
+    queueWorkStatistics_.maximumRefreshSliceMilliseconds =
+        std::max(queueWorkStatistics_.maximumRefreshSliceMilliseconds, (ended - started) * 1000);
+    scheduleRefresh(false,
+                    result.kind == RefreshSliceResult::Kind::resumeSoon ? 0.01 : result.delay);
+}
+
+// ---- Small helpers -------------------------------------------------------------------------
+
+std::vector<RunningApplication> WindowTracker::runningApplicationsNow() const {
+    return Installed<Workspace>::get().runningApplications();
+}
+
+void WindowTracker::postWindowsDidChange() {
+    std::weak_ptr<WindowTracker> weak = weak_from_this();
+    runtime().mainQueue()->async([weak] {
+        if (std::shared_ptr<WindowTracker> tracker = weak.lock()) {
+            if (tracker->windowsDidChange) {
+                tracker->windowsDidChange();
+            }
+        }
+    });
+}
+
+std::optional<int64_t> WindowTracker::accessibilityQueryFailureCount(ProcessIdentifier pid) const {
+    auto found = accessibilityQueryFailureCounts_.find(pid);
+    return found == accessibilityQueryFailureCounts_.end() ? std::nullopt
+                                                           : std::optional(found->second);
+}
+
+std::optional<int64_t> WindowTracker::accessibilityRecoveryFailureCount(
+    ProcessIdentifier pid) const {
+    auto found = accessibilityRecoveryFailureCounts_.find(pid);
+    return found == accessibilityRecoveryFailureCounts_.end() ? std::nullopt
+                                                              : std::optional(found->second);
+}
+
+std::optional<double> WindowTracker::accessibilityQueryFailedAt(ProcessIdentifier pid) const {
+    auto found = accessibilityQueryFailedAt_.find(pid);
+    return found == accessibilityQueryFailedAt_.end() ? std::nullopt : std::optional(found->second);
+}
+
+double WindowTracker::backOffDelay(int64_t count) {
+    // The exponent is clamped before the shift: a count grown large over a long outage
+    // must give 60 seconds, not an overflowed shift.
+    int64_t exponent = count <= 1 ? 0 : std::min<int64_t>(count - 1, 6);
+    return std::min(static_cast<double>(int64_t{1} << exponent), 60.0);
+}
+
+}  // namespace vorsett

@@ -1,0 +1,331 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/AppSettings.h"
+#include "inventory/AccessibilityReaders.h"
+#include "inventory/AccessibilityWindowIndex.h"
+#include "inventory/GraphicsWindow.h"
+#include "inventory/MRUStore.h"
+#include "inventory/PrivateAPIBridge.h"
+#include "inventory/TrackerIntegrations.h"
+#include "inventory/WindowMatching.h"
+#include "inventory/WindowModel.h"
+#include "inventory/WindowSnapshotStabilizer.h"
+#include "platform/Accessibility.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PropertyValue.h"
+#include "platform/RunningApplication.h"
+#include "platform/Runtime.h"
+#include "switching/RunningApplicationOwnerCache.h"
+
+namespace vorsett {
+
+// Whether the login session is the one on the console; true whenever the session
+// dictionary or its entry cannot be read, so missing information never suspends anything.
+bool sessionIsOnConsole();
+// Whether the login session reports the screen as locked; false when unreadable.
+bool sessionScreenIsLocked();
+
+// The one object that knows every window and tab of every running application. It merges
+// the window server's window list with each application's accessibility windows and
+// publishes the result into its recency store, telling the main queue through
+// `windowsDidChange`.
+//
+// All state lives on the tracker's own serial queue. Public operations return at once and
+// run their body there with the tracker held weakly, so queued work never keeps a tracker
+// alive. The tracker queue never waits for the main queue, which is what lets the main
+// queue wait for the tracker queue when it stops tracking.
+class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
+  public:
+    using TabPresentation = AppSettings::EligibleWindowTabPresentation;
+
+    struct InventorySource {
+        std::function<std::optional<std::vector<PropertyDictionary>>()> windowList;
+        std::function<std::vector<RunningApplication>()> runningApplications;
+        std::function<AccessibilityWindowIndexStart(ProcessIdentifier)> accessibilityWindows;
+        std::function<bool(const AXElement&)> includesAccessibilityWindow;
+
+        // The window server, the workspace and the accessibility readers.
+        static InventorySource standard();
+    };
+
+    // The settings the tracker reads at each use.
+    struct Settings {
+        std::function<TabPresentation(const std::string& bundleIdentifier)> tabPresentation;
+        std::function<bool()> splitsSlackByWorkspace;
+        std::function<bool()> showsSlackWorkspaceIcons;
+        std::function<bool()> splitsDiscordByServer;
+        std::function<bool()> showsDiscordServerIcons;
+        std::function<bool()> canCaptureDiscordIcons;
+    };
+
+    // What a construction may replace; every field left empty takes the system's default.
+    struct Environment {
+        std::function<double()> currentTime;
+        std::optional<InventorySource> inventorySource;
+        std::function<std::vector<WindowModel>()> visibleWindowSnapshot;
+        std::function<bool()> displaysAndSessionAreAvailable;
+        std::function<bool()> sessionReportsScreenLocked;
+        std::shared_ptr<TrackerIntegrations> integrations;
+        std::shared_ptr<const PrivateAPIBridge> privateBridge;
+    };
+
+    // Which notifications of one element are registered, and when a failed registration may
+    // be tried again.
+    struct AccessibilityNotificationRegistration {
+        std::set<std::string> completed;
+        int64_t failureCount = 0;
+        std::optional<double> retryAt;
+    };
+
+    struct ScreenLockNotification {
+        bool isLocked = false;
+        double receivedAt = 0;
+    };
+
+    struct WindowRefreshSchedule {
+        std::optional<double> deadline;
+    };
+
+    struct AccessibilityCacheGenerations {
+        uint64_t epoch = 0;
+        std::map<ProcessIdentifier, uint64_t> processTokens;
+        uint64_t lastToken = 0;
+    };
+
+    struct QueueWorkStatistics {
+        int64_t refreshSliceCount = 0;
+        double maximumRefreshSliceMilliseconds = 0;
+        int64_t snapshotCount = 0;
+        double maximumSnapshotQueueWaitMilliseconds = 0;
+        double maximumSnapshotServiceMilliseconds = 0;
+
+        friend bool operator==(const QueueWorkStatistics&, const QueueWorkStatistics&) = default;
+    };
+
+    // What a slice asks of the timer: the next slice after `delay` seconds, or, for an
+    // unfinished refresh, soon.
+    struct RefreshSliceResult {
+        enum class Kind { wait, resumeSoon };
+        Kind kind = Kind::wait;
+        double delay = 0;
+
+        static RefreshSliceResult wait(double seconds) { return {Kind::wait, seconds}; }
+        static RefreshSliceResult resumeSoon() { return {Kind::resumeSoon, 0}; }
+    };
+
+    // A Boolean attribute as read from another application: true, false or unknown.
+    using Reading = std::optional<bool>;
+
+    // Builds a tracker; it starts nothing.
+    static std::shared_ptr<WindowTracker> make(std::shared_ptr<MRUStore> store, Settings settings,
+                                               Environment environment = {});
+    ~WindowTracker();
+
+    WindowTracker(const WindowTracker&) = delete;
+    WindowTracker& operator=(const WindowTracker&) = delete;
+
+    const std::shared_ptr<MRUStore>& store() const { return store_; }
+    const std::shared_ptr<SerialQueue>& queue() const { return queue_; }
+
+    // Main-queue callbacks, set and called on the main queue only.
+    std::function<void()> windowsDidChange;
+    std::function<void(double queueWait, double serviceTime)> snapshotTimingDidRecord;
+
+    // Main queue.
+    void startTracking();
+    void stopTracking();
+
+    // Any thread; each hops to the tracker queue.
+    void invalidateInventory();
+    void restartAccessibilityTracking();
+    void forgetWindow(const WindowIdentity& identity);
+    void receiveNotification(const Notification& notification);
+    void takeQueueWorkStatistics(std::function<void(QueueWorkStatistics)> completion);
+
+    // ---- Tracker queue only ------------------------------------------------------------
+    // These are public so that the queue's own work and tests driving the queue can reach
+    // them; calling them from elsewhere is a race.
+    void scheduleRefresh(bool followUp, double delay);
+    void invalidateAccessibilityCache(ProcessIdentifier processIdentifier);
+    void handleWorkspaceNotification(const Notification& notification);
+    void handleAccessibilityNotification(const AXElement& element, const std::string& name);
+
+    bool isTracking() const { return isTracking_; }
+    bool refreshesSuspended() const { return refreshesSuspended_; }
+    std::optional<double> wakeRecoveryUntil() const { return wakeRecoveryUntil_; }
+    std::optional<double> scheduledDeadline() const { return refreshSchedule_.deadline; }
+    uint64_t scheduledRefreshGeneration() const { return scheduledRefreshGeneration_; }
+    bool needsFollowUpRefresh() const { return needsFollowUpRefresh_; }
+    bool isRefreshing() const { return refreshProgress_ != nullptr; }
+    const AccessibilityCacheGenerations& cacheGenerations() const { return cacheGenerations_; }
+    const std::map<ProcessIdentifier, AccessibilityWindowIndex>& accessibilityWindowIndexes()
+        const {
+        return accessibilityWindowIndexes_;
+    }
+    std::optional<int64_t> accessibilityQueryFailureCount(ProcessIdentifier pid) const;
+    std::optional<int64_t> accessibilityRecoveryFailureCount(ProcessIdentifier pid) const;
+    std::optional<double> accessibilityQueryFailedAt(ProcessIdentifier pid) const;
+    const std::map<ProcessIdentifier, double>& removalVerificationTimes() const {
+        return removalVerificationTimes_;
+    }
+    const QueueWorkStatistics& queueWorkStatistics() const { return queueWorkStatistics_; }
+    double nextRefreshDelay(const std::vector<ProcessIdentifier>& processIdentifiers) const;
+
+    // B(n) = min(2^max(n - 1, 0), 60) seconds.
+    static double backOffDelay(int64_t count);
+
+    struct RefreshProgress;
+    struct PendingAccessibilityWindowIndex;
+    struct PendingGraphicsWindowMatch;
+    struct GraphicsWindowResolution;
+
+  private:
+    WindowTracker(std::shared_ptr<MRUStore> store, Settings settings, Environment environment);
+
+    // Lifecycle (WindowTracker.cpp).
+    void beginTracking();
+    std::vector<std::shared_ptr<AXObserver>> endTracking();
+    void resetAccessibilityState();
+    void invalidateAllAccessibilityCaches();
+    void invalidateInventoryOnQueue();
+    void forgetTerminatedProcess(ProcessIdentifier processIdentifier);
+    void runScheduledSlice(uint64_t generation);
+    std::vector<RunningApplication> runningApplicationsNow() const;
+    void postWindowsDidChange();
+
+    // Suspension (WindowTrackerSuspension.cpp).
+    void suspendRefreshes();
+    void resumeRefreshes();
+    bool inventoryIsAvailable();
+
+    // Refresh engine (WindowTrackerRefresh.cpp).
+    RefreshSliceResult runRefreshSlice();
+    RefreshProgress& beginRefresh(const std::vector<PropertyDictionary>& windowList);
+    void expireDueVerifications(double now);
+    bool advanceGraphicsWindowMatching(RefreshProgress& progress, double deadline);
+    bool advanceSupplementalWindows(RefreshProgress& progress, double deadline);
+    std::map<ProcessIdentifier, RunningApplication> windowApplications(
+        const std::map<ProcessIdentifier, RunningApplication>& running);
+
+    // Accessibility index (WindowTrackerIndex.cpp).
+    bool advanceAccessibilityIndexes(RefreshProgress& progress, double deadline);
+    void indexAccessibilityWindow(const AXElement& element,
+                                  PendingAccessibilityWindowIndex& pending);
+    void recordAccessibilityWindowIndex(const AccessibilityWindowIndex& index,
+                                        ProcessIdentifier processIdentifier,
+                                        std::optional<uint64_t> processGeneration,
+                                        RefreshProgress& progress);
+    void validateCachedIndexes(
+        const std::map<ProcessIdentifier, std::map<uint32_t, std::string>>& windowServerWindows);
+    std::optional<uint64_t> processToken(ProcessIdentifier processIdentifier) const;
+
+    // Observers (WindowTrackerObservers.cpp).
+    bool registerNotifications(AXObserver& observer, const AXElement& element,
+                               AccessibilityNotificationRegistration& registration,
+                               const std::vector<std::string>& names, double deadline);
+    void receiveAccessibilityNotification(const AXElement& element, const std::string& name);
+    void elementWasDestroyed(const AXElement& element, ProcessIdentifier processIdentifier);
+    bool installAccessibilityObservers(const std::vector<WindowModel>& models,
+                                       const std::set<ProcessIdentifier>& processIdentifiers,
+                                       double deadline);
+
+    // Matching and modelling (WindowTrackerMatching.cpp).
+    void modelGraphicsWindow(const GraphicsWindow& window,
+                             const GraphicsWindowResolution& resolution, RefreshProgress& progress);
+    void modelAccessibilityOnlyWindow(const AXElement& element, ProcessIdentifier processIdentifier,
+                                      const RunningApplication& application,
+                                      RefreshProgress& progress);
+    void appendWindowModel(const WindowModel& model, RefreshProgress& progress);
+    WindowModel baseModel(const GraphicsWindow& window,
+                          const RunningApplication* application) const;
+
+    // Tabs (WindowTrackerTabs.cpp).
+    void appendTabModels(const std::vector<AccessibilityTabTarget>& targets,
+                         const AXElement& windowElement, Reading minimized, Reading fullScreen,
+                         const GraphicsWindow& window, const RunningApplication* application,
+                         bool inStageManager, RefreshProgress& progress);
+
+    // Publishing and focus (WindowTrackerPublish.cpp).
+    void publishRefresh(RefreshProgress& progress, bool isPartial);
+    void scheduleRemovalVerifications(const std::set<ProcessIdentifier>& processIdentifiers);
+    struct FocusedWindowReference {
+        ProcessIdentifier processIdentifier = 0;
+        std::optional<AXElement> element;      // an element reference
+        std::optional<WindowIdentity> window;  // or a window reference
+    };
+    std::optional<FocusedWindowReference> focusedWindowReference();
+    void focusDidChange(ProcessIdentifier processIdentifier);
+    std::optional<AXElement> sheetParent(const AXElement& element,
+                                         ProcessIdentifier processIdentifier);
+    AXElement replacingRejectedWindow(const AXElement& window, const AXElement& application,
+                                      ProcessIdentifier processIdentifier);
+    std::optional<WindowIdentity> windowIdentityForFocusedElement(
+        const AXElement& element, ProcessIdentifier processIdentifier,
+        const std::vector<WindowModel>& windows);
+    static WindowIdentity windowIdentityResolving(const WindowIdentity& identity,
+                                                  const std::vector<WindowModel>& windows);
+
+    // Constants and injected functions.
+    std::shared_ptr<MRUStore> store_;
+    std::shared_ptr<SerialQueue> queue_;
+    Settings settings_;
+    std::function<double()> currentTime_;
+    InventorySource inventorySource_;
+    std::function<std::vector<WindowModel>()> visibleWindowSnapshot_;
+    std::function<bool()> displaysAndSessionAreAvailable_;
+    std::function<bool()> sessionReportsScreenLocked_;
+    std::shared_ptr<TrackerIntegrations> integrations_;
+    std::shared_ptr<const PrivateAPIBridge> privateBridge_;
+    Logger log_{"WindowTracker"};
+
+    // Tracker-queue state.
+    QueueWorkStatistics queueWorkStatistics_;
+    std::optional<ScreenLockNotification> screenLockNotification_;
+    std::map<ProcessIdentifier, std::shared_ptr<AXObserver>> observers_;
+    std::map<ProcessIdentifier, AccessibilityNotificationRegistration> applicationRegistrations_;
+    std::map<ProcessIdentifier, std::set<uint32_t>> rejectedWindowIdentifiers_;
+    std::map<ProcessIdentifier, std::set<uint32_t>> sheetWindowIdentifiers_;
+    std::map<ProcessIdentifier, std::set<uint32_t>> destroyedWindowIdentifiers_;
+    std::map<ProcessIdentifier, std::set<uint32_t>> screenTimeBlockWindowIdentifiers_;
+    std::map<ProcessIdentifier, AccessibilityWindowIndex> accessibilityWindowIndexes_;
+    std::set<ProcessIdentifier> loggedQueryFailures_;
+    std::map<ProcessIdentifier, int64_t> accessibilityQueryFailureCounts_;
+    std::map<ProcessIdentifier, double> accessibilityQueryFailedAt_;
+    std::map<ProcessIdentifier, int64_t> accessibilityRecoveryFailureCounts_;
+    // Owners by process; the applications themselves are taken fresh from each refresh, so
+    // that their hidden flag and names are current.
+    RunningApplicationOwnerCache<std::map<ProcessIdentifier, ProcessIdentifier>>
+        windowApplicationOwnerCache_;
+    std::map<ProcessIdentifier, double> successfulQueryTimes_;
+    std::map<ProcessIdentifier, std::map<uint32_t, std::string>> windowServerWindowsAtQuery_;
+    std::map<ProcessIdentifier, int64_t> emptyQueryCounts_;
+    AccessibilityCacheGenerations cacheGenerations_;
+    WindowRefreshSchedule refreshSchedule_;
+    bool needsFollowUpRefresh_ = false;
+    std::unique_ptr<RefreshProgress> refreshProgress_;
+    uint64_t scheduledRefreshGeneration_ = 0;
+    WindowSnapshotStabilizer snapshotStabilizer_;
+    std::map<ProcessIdentifier, double> removalVerificationTimes_;
+    std::optional<double> wakeRecoveryUntil_;
+    bool refreshesSuspended_ = false;
+    bool isTracking_ = false;
+
+    // Main-queue state: the notification tokens.
+    std::vector<NotificationToken> workspaceTokens_;
+    std::optional<NotificationToken> screenToken_;
+    std::vector<NotificationToken> presenceTokens_;
+};
+
+}  // namespace vorsett

@@ -1,0 +1,265 @@
+// Publishing a refresh into the recency store, and finding the focused window that a
+// publication promotes.
+
+#include <fmt/format.h>
+
+#include "inventory/AccessibilityAttributeReaders.h"
+#include "inventory/WindowListOperations.h"
+#include "inventory/WindowTracker.h"
+#include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
+
+namespace vorsett {
+
+namespace {
+
+constexpr double removalVerificationDelay = 0.5;
+
+bool isDiscordServerEntry(const WindowModel& model) {
+    return model.applicationBundleIdentifier == std::optional<std::string>("com.hnc.Discord") &&
+           model.destinationKind == WindowDestinationKind::windowLevelDestination &&
+           model.countsAsSeparateWindow;
+}
+
+// The first normal window of the process in a front-to-back window list.
+std::optional<uint32_t> frontmostWindowIdentifier(ProcessIdentifier pid,
+                                                  const std::vector<PropertyDictionary>& list) {
+    for (const PropertyDictionary& entry : list) {
+        if (entry.integer(WindowInfoKey::ownerPID) == std::optional<int64_t>(pid) &&
+            entry.integer(WindowInfoKey::layer) == std::optional<int64_t>(0)) {
+            if (std::optional<int64_t> number = entry.integer(WindowInfoKey::number)) {
+                return static_cast<uint32_t>(*number);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void WindowTracker::publishRefresh(RefreshProgress& progress, bool isPartial) {
+    std::set<int32_t> failedProcesses;
+    for (const auto& [pid, index] : progress.accessibilityWindows) {
+        if (!index.querySucceeded) {
+            failedProcesses.insert(pid);
+        }
+    }
+    std::vector<WindowModel> carried = carriedPreviousModels(
+        progress.previousSnapshot, progress.models, progress.ambiguousIdentities, isPartial);
+    bool hold = isPartial || wakeRecoveryUntil_.has_value();
+    ListingSets listing = listingSets(progress.graphicsWindows, progress.accessibilityWindows);
+    std::set<int32_t> refreshed(progress.processIdentifierSet.begin(),
+                                progress.processIdentifierSet.end());
+    std::set<int32_t> fresh(progress.freshlyQueriedProcessIdentifiers.begin(),
+                            progress.freshlyQueriedProcessIdentifiers.end());
+    WindowSnapshotStabilizer::Result stabilized = snapshotStabilizer_.stabilize(
+        progress.models, carried, refreshed, failedProcesses, fresh, hold, listing.listed,
+        listing.onScreen, listing.answeredWithNoWindow);
+    if (!stabilized.massLossProcesses.empty()) {
+        log_.log(
+            fmt::format("Refresh kept windows of applications that lost all Accessibility "
+                        "windows at once: applications {}",
+                        stabilized.massLossProcesses.size()));
+    }
+    std::set<int32_t> blockedProcesses;
+    for (const auto& [pid, numbers] : progress.screenTimeBlockWindows) {
+        blockedProcesses.insert(pid);
+    }
+    std::vector<WindowModel> records =
+        droppingStaleWindowEntries(stabilized.models, progress.models, progress.previousSnapshot);
+    records =
+        applyingScreenTimeBlocks(records, progress.previousSnapshot,
+                                 progress.screenTimeBlockWindows, progress.listedWindowIdentifiers);
+    records = markingScreenTimeState(records, blockedProcesses);
+
+    std::optional<WindowIdentity> focused;
+    if (!isPartial) {
+        logFoldedTabs(removingIdentities(progress.previousSnapshot, progress.ambiguousIdentities),
+                      records, progress.accessibilityWindows);
+        scheduleRemovalVerifications(stabilized.provisionalProcesses);
+        if (std::optional<FocusedWindowReference> reference = focusedWindowReference()) {
+            if (reference->element) {
+                focused = windowIdentityForFocusedElement(*reference->element,
+                                                          reference->processIdentifier, records);
+            } else if (reference->window) {
+                focused = windowIdentityResolving(*reference->window, records);
+            }
+        }
+    }
+    store_->reconcileWindows(records, focused);
+    postWindowsDidChange();
+}
+
+void WindowTracker::scheduleRemovalVerifications(const std::set<ProcessIdentifier>& provisional) {
+    for (auto it = removalVerificationTimes_.begin(); it != removalVerificationTimes_.end();) {
+        it = provisional.count(it->first) > 0 ? std::next(it) : removalVerificationTimes_.erase(it);
+    }
+    double due = currentTime_() + removalVerificationDelay;
+    for (ProcessIdentifier pid : provisional) {
+        // An existing entry keeps its time: a verification is never moved later.
+        removalVerificationTimes_.emplace(pid, due);
+    }
+}
+
+// ---- Focus ---------------------------------------------------------------------------------
+
+std::optional<WindowTracker::FocusedWindowReference> WindowTracker::focusedWindowReference() {
+    std::optional<RunningApplication> front = Installed<Workspace>::get().frontmostApplication();
+    if (!front) {
+        return std::nullopt;
+    }
+    ProcessIdentifier pid = front->processIdentifier;
+    Accessibility& accessibility = Installed<Accessibility>::get();
+    AXElement application = accessibility.applicationElement(pid);
+    accessibility.setMessagingTimeout(application, elementMessagingTimeout);
+    countAccessibilityRequest();
+    AXAttributeResult read = accessibility.copyAttributeValue(application, "AXFocusedWindow");
+    if (read.error == AXError::noValue) {
+        return std::nullopt;
+    }
+    if (read.succeeded()) {
+        const AXElement* value = read.value ? read.value->get<AXElement>() : nullptr;
+        if (value == nullptr) {
+            return std::nullopt;
+        }
+        accessibility.setMessagingTimeout(*value, elementMessagingTimeout);
+        AXElement window = sheetParent(*value, pid).value_or(*value);
+        window = replacingRejectedWindow(window, application, pid);
+        return FocusedWindowReference{pid, window, std::nullopt};
+    }
+    std::optional<std::vector<PropertyDictionary>> list =
+        Installed<WindowServer>::get().windowList(WindowListOptions{
+            WindowListOptions::onScreenOnly | WindowListOptions::excludeDesktopElements});
+    if (!list) {
+        return std::nullopt;
+    }
+    std::optional<uint32_t> number = frontmostWindowIdentifier(pid, *list);
+    if (!number) {
+        return std::nullopt;
+    }
+    return FocusedWindowReference{pid, std::nullopt, WindowIdentity{pid, *number, std::nullopt}};
+}
+
+std::optional<AXElement> WindowTracker::sheetParent(const AXElement& element,
+                                                    ProcessIdentifier pid) {
+    if (accessibilityStringAttribute("AXRole", element) != std::optional<std::string>("AXSheet")) {
+        return std::nullopt;
+    }
+    std::optional<AXElement> parent = accessibilityAttribute<AXElement>("AXParent", element);
+    if (!parent) {
+        return std::nullopt;
+    }
+    if (std::optional<WindowNumber> number = privateBridge_->windowID(element)) {
+        sheetWindowIdentifiers_[pid].insert(*number);
+    }
+    Installed<Accessibility>::get().setMessagingTimeout(*parent, elementMessagingTimeout);
+    return parent;
+}
+
+AXElement WindowTracker::replacingRejectedWindow(const AXElement& window,
+                                                 const AXElement& application,
+                                                 ProcessIdentifier pid) {
+    auto rejected = rejectedWindowIdentifiers_.find(pid);
+    if (rejected == rejectedWindowIdentifiers_.end()) {
+        return window;
+    }
+    std::optional<WindowNumber> number = privateBridge_->windowID(window);
+    if (!number || rejected->second.count(*number) == 0) {
+        return window;
+    }
+    std::optional<AXElement> main = accessibilityAttribute<AXElement>("AXMainWindow", application);
+    if (!main) {
+        return window;
+    }
+    std::optional<WindowNumber> mainNumber = privateBridge_->windowID(*main);
+    if (!mainNumber || rejected->second.count(*mainNumber) > 0) {
+        return window;
+    }
+    Installed<Accessibility>::get().setMessagingTimeout(*main, elementMessagingTimeout);
+    return *main;
+}
+
+std::optional<WindowIdentity> WindowTracker::windowIdentityForFocusedElement(
+    const AXElement& element, ProcessIdentifier pid, const std::vector<WindowModel>& windows) {
+    std::optional<WindowNumber> number = privateBridge_->windowID(element);
+    if (!number) {
+        std::string title = accessibilityStringAttribute("AXTitle", element).value_or("");
+        return matchingWindowIdentity(pid, title, accessibilityFrame(element), windows);
+    }
+    auto blocked = screenTimeBlockWindowIdentifiers_.find(pid);
+    if (blocked != screenTimeBlockWindowIdentifiers_.end() && blocked->second.count(*number) > 0) {
+        for (const WindowModel& model : windows) {
+            if (model.identity.processIdentifier == pid) {
+                return model.identity;
+            }
+        }
+        return std::nullopt;
+    }
+    WindowIdentity window{pid, *number, std::nullopt};
+    for (const WindowModel& model : windows) {
+        if (model.identity.processIdentifier != pid || model.activatesThroughMenuItem ||
+            isDiscordServerEntry(model)) {
+            continue;
+        }
+        bool candidate = model.parentIdentity == std::optional(window) ||
+                         model.identity.windowIdentifier == *number ||
+                         (model.accessibilityElement && *model.accessibilityElement == element);
+        if (!candidate || !model.accessibilityActionElement) {
+            continue;
+        }
+        Installed<Accessibility>::get().setMessagingTimeout(*model.accessibilityActionElement,
+                                                            elementMessagingTimeout);
+        std::optional<AXNumber> selected =
+            accessibilityNumberAttribute("AXValue", *model.accessibilityActionElement);
+        if (selected && selected->boolValue()) {
+            return model.identity;
+        }
+    }
+    return windowIdentityResolving(window, windows);
+}
+
+WindowIdentity WindowTracker::windowIdentityResolving(const WindowIdentity& identity,
+                                                      const std::vector<WindowModel>& windows) {
+    for (const WindowModel& model : windows) {
+        if (model.identity == identity) {
+            return identity;
+        }
+    }
+    for (const WindowModel& model : windows) {
+        if (model.identity.processIdentifier == identity.processIdentifier &&
+            (model.parentIdentity == std::optional(identity) ||
+             model.containerIdentity == std::optional(identity) ||
+             model.identity.windowIdentifier == identity.windowIdentifier)) {
+            return model.identity;
+        }
+    }
+    return identity;
+}
+
+void WindowTracker::focusDidChange(ProcessIdentifier pid) {
+    std::optional<RunningApplication> front = Installed<Workspace>::get().frontmostApplication();
+    if (!front || front->processIdentifier != pid) {
+        return;
+    }
+    std::optional<FocusedWindowReference> reference = focusedWindowReference();
+    if (!reference) {
+        log_.debug("Focus change did not resolve to a window");
+        return;
+    }
+    std::vector<WindowModel> windows = store_->orderedWindows();
+    std::optional<WindowIdentity> identity;
+    if (reference->element) {
+        identity = windowIdentityForFocusedElement(*reference->element,
+                                                   reference->processIdentifier, windows);
+    } else if (reference->window) {
+        identity = windowIdentityResolving(*reference->window, windows);
+    }
+    if (!identity) {
+        log_.debug("Focus change did not resolve to a window");
+        return;
+    }
+    store_->noteFocusedWindow(*identity);
+}
+
+}  // namespace vorsett

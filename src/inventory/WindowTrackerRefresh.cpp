@@ -1,0 +1,467 @@
+// The refresh engine: time slices, the order of the stages, the window-server pass that
+// starts a refresh, and the drivers of the matching and supplemental stages.
+
+#include <fmt/format.h>
+#include <algorithm>
+
+#include "inventory/WindowTracker.h"
+#include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/ProcessInfo.h"
+#include "platform/Text.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
+#include "switching/ApplicationCatalog.h"
+
+namespace vorsett {
+
+namespace {
+
+// A slice works for at most this long before it yields the queue.
+constexpr double sliceBudget = 0.075;
+constexpr double windowListRetryDelay = 1.0;
+
+// Restricts each process's window numbers to those whose window-level identity is listed.
+std::map<ProcessIdentifier, std::set<uint32_t>> restrictToListedWindows(
+    const std::map<ProcessIdentifier, std::set<uint32_t>>& numbers,
+    const std::unordered_set<WindowIdentity>& identities) {
+    std::map<ProcessIdentifier, std::set<uint32_t>> result;
+    for (const auto& [pid, set] : numbers) {
+        std::set<uint32_t> kept;
+        for (uint32_t number : set) {
+            if (identities.count(WindowIdentity{pid, number, std::nullopt}) > 0) {
+                kept.insert(number);
+            }
+        }
+        if (!kept.empty()) {
+            result.emplace(pid, std::move(kept));
+        }
+    }
+    return result;
+}
+
+std::map<ProcessIdentifier, std::set<uint32_t>> mergeScreenTimeBlocks(
+    const std::map<ProcessIdentifier, std::set<uint32_t>>& fresh,
+    std::map<ProcessIdentifier, std::set<uint32_t>> existing) {
+    for (const auto& [pid, set] : fresh) {
+        existing[pid].insert(set.begin(), set.end());
+    }
+    return existing;
+}
+
+}  // namespace
+
+std::optional<GraphicsWindow> parseGraphicsWindow(const PropertyDictionary& entry) {
+    std::optional<int64_t> number = entry.integer(WindowInfoKey::number);
+    std::optional<int64_t> pid = entry.integer(WindowInfoKey::ownerPID);
+    const PropertyDictionary* boundsDictionary = entry.dictionary(WindowInfoKey::bounds);
+    if (!number || !pid || boundsDictionary == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<Rect> bounds = rectFromDictionary(*boundsDictionary);
+    if (!bounds) {
+        return std::nullopt;
+    }
+    GraphicsWindow window;
+    window.identifier = static_cast<uint32_t>(*number);
+    window.processIdentifier = static_cast<int32_t>(*pid);
+    window.bounds = *bounds;
+    window.ownerName = entry.string(WindowInfoKey::ownerName).value_or("");
+    window.title = entry.string(WindowInfoKey::name).value_or("");
+    window.layer = entry.integer(WindowInfoKey::layer).value_or(-1);
+    window.isOnScreen = entry.boolean(WindowInfoKey::isOnscreen).value_or(false);
+    return window;
+}
+
+WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
+    double start = currentTime_();
+    double deadline = start + sliceBudget;
+    if (!refreshProgress_) {
+        std::optional<std::vector<PropertyDictionary>> windowList = inventorySource_.windowList();
+        if (!windowList) {
+            return RefreshSliceResult::wait(windowListRetryDelay);
+        }
+        beginRefresh(*windowList);
+    }
+    RefreshProgress& progress = *refreshProgress_;
+
+    if (!progress.initialObserversInstalled) {
+        if (!installAccessibilityObservers(progress.previousSnapshot, progress.processIdentifierSet,
+                                           deadline)) {
+            publishRefresh(progress, true);
+            return RefreshSliceResult::resumeSoon();
+        }
+        progress.initialObserversInstalled = true;
+    }
+    if (!advanceAccessibilityIndexes(progress, deadline) ||
+        !advanceGraphicsWindowMatching(progress, deadline) ||
+        !advanceSupplementalWindows(progress, deadline)) {
+        // The stages may have dropped the progress (never today, but a stage that calls
+        // out must not leave a dangling reference behind).
+        if (refreshProgress_) {
+            publishRefresh(*refreshProgress_, true);
+        }
+        return RefreshSliceResult::resumeSoon();
+    }
+    for (WindowModel& model : progress.deferredTabModels) {
+        progress.models.push_back(std::move(model));
+    }
+    progress.deferredTabModels.clear();
+    if (!installAccessibilityObservers(progress.models, progress.processIdentifierSet, deadline)) {
+        publishRefresh(progress, true);
+        return RefreshSliceResult::resumeSoon();
+    }
+    publishRefresh(progress, false);
+    std::vector<ProcessIdentifier> processes = std::move(progress.processIdentifiers);
+    refreshProgress_.reset();
+    if (needsFollowUpRefresh_) {
+        needsFollowUpRefresh_ = false;
+        return RefreshSliceResult::wait(0);
+    }
+    return RefreshSliceResult::wait(nextRefreshDelay(processes));
+}
+
+std::map<ProcessIdentifier, RunningApplication> WindowTracker::windowApplications(
+    const std::map<ProcessIdentifier, RunningApplication>& running) {
+    RunningApplicationOwnerCache<std::map<ProcessIdentifier, ProcessIdentifier>>::Signature
+        signature;
+    for (const auto& [pid, application] : running) {
+        signature[pid] = static_cast<int>(application.activationPolicy);
+    }
+    const std::map<ProcessIdentifier, ProcessIdentifier>& owners =
+        windowApplicationOwnerCache_.value(signature, [&] {
+            std::vector<RunningApplicationSnapshot> snapshots;
+            for (const auto& [pid, application] : running) {
+                std::optional<std::string> url = application.bundleLocation
+                                                     ? application.bundleLocation
+                                                     : application.executableLocation;
+                if (!url) {
+                    continue;
+                }
+                RunningApplicationSnapshot snapshot;
+                snapshot.url = *url;
+                snapshot.name = application.localizedName.value_or("");
+                snapshot.bundleIdentifier = application.bundleIdentifier;
+                snapshot.processIdentifier = pid;
+                snapshot.activationPolicy = application.activationPolicy;
+                snapshot.isActive = application.isActive;
+                snapshot.isHidden = false;
+                snapshots.push_back(std::move(snapshot));
+            }
+            std::map<ProcessIdentifier, ProcessIdentifier> matched;
+            for (const auto& [pid, owner] : ApplicationCatalog::matchApplicationOwners(snapshots)) {
+                matched.emplace(pid, owner);
+            }
+            return matched;
+        });
+    // The owners' current facts (hidden flag, name, icon) come from this reading of the
+    // running applications, not from the reading the owners were matched in.
+    std::map<ProcessIdentifier, RunningApplication> applications;
+    for (const auto& [pid, owner] : owners) {
+        auto found = running.find(owner);
+        if (found != running.end()) {
+            applications.emplace(pid, found->second);
+        }
+    }
+    return applications;
+}
+
+WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
+    const std::vector<PropertyDictionary>& windowList) {
+    double now = currentTime_();
+    expireDueVerifications(now);
+
+    auto progress = std::make_unique<RefreshProgress>();
+    for (const RunningApplication& application : inventorySource_.runningApplications()) {
+        // For a process listed twice the first entry wins.
+        progress->runningApplications.emplace(application.processIdentifier, application);
+    }
+    ProcessIdentifier ownPid = Installed<ProcessInfo>::get().processIdentifier();
+    progress->windowApplications = windowApplications(progress->runningApplications);
+
+    std::vector<GraphicsWindow> parsed;
+    std::unordered_set<WindowIdentity> identities;
+    for (const PropertyDictionary& entry : windowList) {
+        if (std::optional<GraphicsWindow> window = parseGraphicsWindow(entry)) {
+            identities.insert(
+                WindowIdentity{window->processIdentifier, window->identifier, std::nullopt});
+            parsed.push_back(std::move(*window));
+        }
+    }
+
+    // Screen Time blocks.
+    std::map<ProcessIdentifier, std::set<uint32_t>> blocks = detectScreenTimeBlocks(parsed);
+    for (const auto& [pid, numbers] : blocks) {
+        auto known = screenTimeBlockWindowIdentifiers_.find(pid);
+        int64_t fresh = 0;
+        for (uint32_t number : numbers) {
+            if (known == screenTimeBlockWindowIdentifiers_.end() ||
+                known->second.count(number) == 0) {
+                fresh += 1;
+            }
+        }
+        if (fresh > 0) {
+            log_.log(fmt::format("Screen Time block detected, windows {}", fresh));
+        }
+    }
+    bool overlayPresent = std::any_of(parsed.begin(), parsed.end(), [](const GraphicsWindow& w) {
+        return w.ownerName == "ScreenTimeViewService";
+    });
+    if (overlayPresent) {
+        screenTimeBlockWindowIdentifiers_ = restrictToListedWindows(
+            mergeScreenTimeBlocks(blocks, screenTimeBlockWindowIdentifiers_), identities);
+    } else {
+        screenTimeBlockWindowIdentifiers_.clear();
+    }
+    progress->screenTimeBlockWindows = screenTimeBlockWindowIdentifiers_;
+
+    // The windows that can be switch targets.
+    for (const GraphicsWindow& window : parsed) {
+        auto blocked = screenTimeBlockWindowIdentifiers_.find(window.processIdentifier);
+        if (blocked != screenTimeBlockWindowIdentifiers_.end() &&
+            blocked->second.count(window.identifier) > 0) {
+            continue;
+        }
+        if (window.processIdentifier == ownPid || window.layer != 0 ||
+            !(window.bounds.width() > 0) || !(window.bounds.height() > 0) ||
+            window.ownerName.empty()) {
+            continue;
+        }
+        auto owner = progress->windowApplications.find(window.processIdentifier);
+        if (owner == progress->windowApplications.end() ||
+            owner->second.activationPolicy != ActivationPolicy::regular) {
+            continue;
+        }
+        progress->graphicsWindows.push_back(window);
+    }
+
+    // Processes: those with kept windows in list order, then the other regular
+    // applications in ascending process order.
+    auto addProcess = [&](ProcessIdentifier pid) {
+        if (progress->processIdentifierSet.insert(pid).second) {
+            progress->processIdentifiers.push_back(pid);
+        }
+    };
+    for (const GraphicsWindow& window : progress->graphicsWindows) {
+        addProcess(window.processIdentifier);
+    }
+    for (const auto& [pid, application] : progress->runningApplications) {
+        if (application.activationPolicy == ActivationPolicy::regular && pid != ownPid) {
+            addProcess(pid);
+        }
+    }
+
+    // Native window tabs show as an off-screen window stacked exactly under an on-screen one.
+    for (ProcessIdentifier pid : progress->processIdentifiers) {
+        std::vector<const GraphicsWindow*> onScreen;
+        std::vector<const GraphicsWindow*> offScreen;
+        for (const GraphicsWindow& window : progress->graphicsWindows) {
+            if (window.processIdentifier == pid) {
+                (window.isOnScreen ? onScreen : offScreen).push_back(&window);
+            }
+        }
+        bool evidence = false;
+        for (const GraphicsWindow* shown : onScreen) {
+            for (const GraphicsWindow* hidden : offScreen) {
+                evidence = evidence || framesNearlyEqual(shown->bounds, hidden->bounds);
+            }
+        }
+        progress->nativeTabEvidenceByProcessIdentifier[pid] = evidence;
+    }
+
+    // Prune the per-process caches to the processes of this refresh.
+    auto prune = [&](auto& map) {
+        for (auto it = map.begin(); it != map.end();) {
+            it =
+                progress->processIdentifierSet.count(it->first) > 0 ? std::next(it) : map.erase(it);
+        }
+    };
+    prune(accessibilityWindowIndexes_);
+    prune(rejectedWindowIdentifiers_);
+    prune(accessibilityQueryFailureCounts_);
+    prune(accessibilityQueryFailedAt_);
+    prune(accessibilityRecoveryFailureCounts_);
+    prune(successfulQueryTimes_);
+    prune(windowServerWindowsAtQuery_);
+    prune(emptyQueryCounts_);
+    sheetWindowIdentifiers_ = restrictToListedWindows(sheetWindowIdentifiers_, identities);
+    destroyedWindowIdentifiers_ = restrictToListedWindows(destroyedWindowIdentifiers_, identities);
+
+    for (const GraphicsWindow& window : parsed) {
+        progress->windowServerWindows[window.processIdentifier].emplace(window.identifier,
+                                                                        window.title);
+        progress->listedWindowIdentifiers[window.processIdentifier].insert(window.identifier);
+    }
+
+    validateCachedIndexes(progress->windowServerWindows);
+
+    for (const GraphicsWindow& window : progress->graphicsWindows) {
+        if (window.isOnScreen) {
+            progress->onScreenFrames[window.processIdentifier].push_back(window.bounds);
+        }
+    }
+
+    progress->cacheGeneration = cacheGenerations_.epoch;
+    progress->previousSnapshot = store_->orderedWindows();
+    for (const WindowModel& model : progress->previousSnapshot) {
+        progress->previousModels.emplace(model.identity, model);
+    }
+    progress->accessibilityWindows = accessibilityWindowIndexes_;
+    refreshProgress_ = std::move(progress);
+    return *refreshProgress_;
+}
+
+void WindowTracker::expireDueVerifications(double now) {
+    if (wakeRecoveryUntil_ && now >= *wakeRecoveryUntil_) {
+        wakeRecoveryUntil_.reset();
+        invalidateAllAccessibilityCaches();
+    }
+    std::vector<ProcessIdentifier> due;
+    for (const auto& [pid, time] : removalVerificationTimes_) {
+        if (time <= now) {
+            due.push_back(pid);
+        }
+    }
+    for (ProcessIdentifier pid : due) {
+        removalVerificationTimes_.erase(pid);
+        invalidateAccessibilityCache(pid);
+    }
+}
+
+bool WindowTracker::advanceGraphicsWindowMatching(RefreshProgress& progress, double deadline) {
+    while (progress.nextGraphicsWindowIndex < progress.graphicsWindows.size()) {
+        if (!(currentTime_() < deadline)) {
+            return false;
+        }
+        const GraphicsWindow& window = progress.graphicsWindows[progress.nextGraphicsWindowIndex];
+        ProcessIdentifier pid = window.processIdentifier;
+        auto indexEntry = progress.accessibilityWindows.find(pid);
+        const AccessibilityWindowIndex* index =
+            indexEntry == progress.accessibilityWindows.end() ? nullptr : &indexEntry->second;
+
+        if (!progress.pendingGraphicsWindowMatch) {
+            bool coveredOnScreen = false;
+            bool accessibilityFrameMatch = false;
+            if (!window.isOnScreen) {
+                auto frames = progress.onScreenFrames.find(pid);
+                if (frames != progress.onScreenFrames.end()) {
+                    for (const Rect& frame : frames->second) {
+                        coveredOnScreen =
+                            coveredOnScreen || framesNearlyEqual(frame, window.bounds);
+                    }
+                }
+                if (index != nullptr) {
+                    for (const WindowMetadata& metadata : index->metadata) {
+                        accessibilityFrameMatch =
+                            accessibilityFrameMatch ||
+                            (metadata.frame && framesNearlyEqual(*metadata.frame, window.bounds));
+                    }
+                }
+            }
+            if (trimmingWhitespace(window.title).empty()) {
+                coveredOnScreen = false;
+                accessibilityFrameMatch = false;
+            }
+            auto listed = progress.listedWindowIdentifiers.find(pid);
+            progress.pendingGraphicsWindowMatch.emplace(
+                window, index ? std::optional(*index) : std::nullopt,
+                listed == progress.listedWindowIdentifiers.end() ? std::set<uint32_t>{}
+                                                                 : listed->second,
+                coveredOnScreen, accessibilityFrameMatch);
+        }
+        std::optional<GraphicsWindowResolution> resolution =
+            progress.pendingGraphicsWindowMatch->resolve(deadline, currentTime_);
+        if (!resolution) {
+            return false;
+        }
+        progress.pendingGraphicsWindowMatch.reset();
+
+        // A tabbed window's other list entries (the hidden tabs stacked under it) are not
+        // windows of their own: only the entry that carries the tabs is modelled.
+        bool skip = false;
+        if (index != nullptr) {
+            for (size_t i = 0; i < index->all.size(); ++i) {
+                const std::optional<Rect>& frame = index->metadata[i].frame;
+                if (index->tabTargets[i].size() > 1 && frame &&
+                    framesNearlyEqual(*frame, window.bounds)) {
+                    skip = resolution->tabTargets.empty();
+                    break;
+                }
+            }
+        }
+        if (!skip) {
+            modelGraphicsWindow(window, *resolution, progress);
+        }
+        progress.nextGraphicsWindowIndex += 1;
+    }
+    return true;
+}
+
+bool WindowTracker::advanceSupplementalWindows(RefreshProgress& progress, double deadline) {
+    while (progress.nextSupplementalProcessIndex < progress.processIdentifiers.size()) {
+        if (!(currentTime_() < deadline)) {
+            return false;
+        }
+        ProcessIdentifier pid = progress.processIdentifiers[progress.nextSupplementalProcessIndex];
+        auto application = progress.runningApplications.find(pid);
+        auto index = progress.accessibilityWindows.find(pid);
+        if (application != progress.runningApplications.end() &&
+            application->second.activationPolicy == ActivationPolicy::regular &&
+            index != progress.accessibilityWindows.end()) {
+            // Copies: modelling may not touch the index, but the loop must not depend on that.
+            const std::vector<AXElement> elements = index->second.all;
+            const RunningApplication app = application->second;
+            while (progress.nextSupplementalWindowIndex < elements.size()) {
+                if (!(currentTime_() < deadline)) {
+                    return false;
+                }
+                const AXElement& element = elements[progress.nextSupplementalWindowIndex];
+                progress.nextSupplementalWindowIndex += 1;
+                modelAccessibilityOnlyWindow(element, pid, app, progress);
+            }
+        }
+        progress.nextSupplementalProcessIndex += 1;
+        progress.nextSupplementalWindowIndex = 0;
+    }
+    return true;
+}
+
+void WindowTracker::RefreshProgress::forgetProcess(ProcessIdentifier pid) {
+    auto position = std::find(processIdentifiers.begin(), processIdentifiers.end(), pid);
+    if (position != processIdentifiers.end()) {
+        size_t i = static_cast<size_t>(position - processIdentifiers.begin());
+        if (i < nextAccessibilityProcessIndex) {
+            nextAccessibilityProcessIndex -= 1;
+        } else if (i == nextAccessibilityProcessIndex) {
+            pendingAccessibilityIndex.reset();
+        }
+        if (i < nextSupplementalProcessIndex) {
+            nextSupplementalProcessIndex -= 1;
+        } else if (i == nextSupplementalProcessIndex) {
+            nextSupplementalWindowIndex = 0;
+        }
+        processIdentifiers.erase(position);
+        processIdentifierSet.erase(pid);
+    }
+    if (pendingGraphicsWindowMatch && pendingGraphicsWindowMatch->window.processIdentifier == pid) {
+        pendingGraphicsWindowMatch.reset();
+    }
+    size_t before = 0;
+    for (size_t i = 0; i < nextGraphicsWindowIndex && i < graphicsWindows.size(); ++i) {
+        before += graphicsWindows[i].processIdentifier == pid ? 1 : 0;
+    }
+    nextGraphicsWindowIndex -= before;
+    std::erase_if(graphicsWindows,
+                  [pid](const GraphicsWindow& window) { return window.processIdentifier == pid; });
+    accessibilityWindows.erase(pid);
+    freshlyQueriedProcessIdentifiers.erase(pid);
+    auto ofProcess = [pid](const WindowModel& model) {
+        return model.identity.processIdentifier == pid;
+    };
+    std::erase_if(models, ofProcess);
+    std::erase_if(deferredTabModels, ofProcess);
+    std::erase_if(previousSnapshot, ofProcess);
+    std::erase_if(previousModels,
+                  [pid](const auto& entry) { return entry.first.processIdentifier == pid; });
+}
+
+}  // namespace vorsett

@@ -1,0 +1,110 @@
+// Routing of the system notifications the tracker observes, and suspension of refreshing
+// while the displays sleep, the screen is locked or the session is not on the console.
+
+#include <string>
+
+#include "inventory/WindowTracker.h"
+#include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Workspace.h"
+
+namespace vorsett {
+
+namespace {
+
+// A lock or unlock notification younger than this decides over the session dictionary.
+constexpr double lockNotificationValidity = 10.0;
+constexpr double wakeRecoveryWindow = 2.0;
+constexpr double notificationRefreshDelay = 0.2;
+
+bool isSuspending(const std::string& name) {
+    return name == WorkspaceNotification::willSleep ||
+           name == WorkspaceNotification::screensDidSleep ||
+           name == WorkspaceNotification::sessionDidResignActive ||
+           name == DistributedNotification::screenIsLocked;
+}
+
+bool isResuming(const std::string& name) {
+    return name == WorkspaceNotification::didWake ||
+           name == WorkspaceNotification::screensDidWake ||
+           name == WorkspaceNotification::sessionDidBecomeActive ||
+           name == DistributedNotification::screenIsUnlocked;
+}
+
+}  // namespace
+
+void WindowTracker::handleWorkspaceNotification(const Notification& notification) {
+    const std::string& name = notification.name;
+    if (name == DistributedNotification::screenIsLocked) {
+        screenLockNotification_ = ScreenLockNotification{true, currentTime_()};
+    } else if (name == DistributedNotification::screenIsUnlocked) {
+        screenLockNotification_ = ScreenLockNotification{false, currentTime_()};
+    }
+    if (isSuspending(name)) {
+        suspendRefreshes();
+        return;
+    }
+    if (isResuming(name)) {
+        resumeRefreshes();
+        return;
+    }
+    if (notification.application) {
+        const RunningApplication& application = *notification.application;
+        ProcessIdentifier pid = application.processIdentifier;
+        invalidateAccessibilityCache(pid);
+        if (name == WorkspaceNotification::didActivateApplication) {
+            integrations_->readSlackWorkspaces(application, 1, 0.25);
+            integrations_->readDiscordServers(application, true);
+            integrations_->readSafariProfileNames(application);
+            integrations_->pruneSafariToolbarReads(pid);
+            store_->noteApplicationActivated(pid);
+            focusDidChange(pid);
+        } else if (name == WorkspaceNotification::didTerminateApplication) {
+            forgetTerminatedProcess(pid);
+        }
+    }
+    scheduleRefresh(true, notificationRefreshDelay);
+}
+
+void WindowTracker::suspendRefreshes() {
+    log_.log("Refreshes suspended");
+    refreshesSuspended_ = true;
+    scheduledRefreshGeneration_ += 1;
+    refreshSchedule_.deadline.reset();
+    refreshProgress_.reset();
+    needsFollowUpRefresh_ = false;
+    wakeRecoveryUntil_.reset();
+    removalVerificationTimes_.clear();
+    snapshotStabilizer_ = {};
+}
+
+bool WindowTracker::inventoryIsAvailable() {
+    if (!displaysAndSessionAreAvailable_()) {
+        return false;
+    }
+    if (screenLockNotification_ &&
+        currentTime_() - screenLockNotification_->receivedAt < lockNotificationValidity) {
+        return !screenLockNotification_->isLocked;
+    }
+    return !sessionReportsScreenLocked_();
+}
+
+void WindowTracker::resumeRefreshes() {
+    if (!inventoryIsAvailable()) {
+        if (!refreshesSuspended_) {
+            log_.log("Refreshes suspended, inventory unavailable");
+        }
+        refreshesSuspended_ = true;
+        return;
+    }
+    if (refreshesSuspended_ || !wakeRecoveryUntil_) {
+        refreshesSuspended_ = false;
+        log_.log("Refreshes resumed");
+        resetAccessibilityState();
+        wakeRecoveryUntil_ = currentTime_() + wakeRecoveryWindow;
+        scheduleRefresh(true, 0);
+        return;
+    }
+    scheduleRefresh(true, notificationRefreshDelay);
+}
+
+}  // namespace vorsett

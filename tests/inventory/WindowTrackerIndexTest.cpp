@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/Log.h"
+#include "support/TrackerWorld.h"
+
+namespace vorsett {
+namespace {
+
+using test::TrackerWorld;
+
+TEST(WindowTrackerIndex, BackOffDelayIsClampedBeforeTheShift) {
+    struct Case {
+        int64_t count;
+        double seconds;
+    };
+    const Case cases[] = {{std::numeric_limits<int64_t>::min(), 1},
+                          {-3, 1},
+                          {0, 1},
+                          {1, 1},
+                          {2, 2},
+                          {3, 4},
+                          {6, 32},
+                          {7, 60},
+                          {10, 60},
+                          {64, 60},
+                          {std::numeric_limits<int64_t>::max(), 60}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(WindowTracker::backOffDelay(c.count), c.seconds) << c.count;
+    }
+}
+
+// Records when the tracker asks one process for its windows.
+struct QueryLog {
+    std::vector<double> times;
+};
+
+WindowTracker::Environment recordingQueries(TrackerWorld& world, ProcessIdentifier watched,
+                                            std::shared_ptr<QueryLog> log) {
+    WindowTracker::Environment environment;
+    WindowTracker::InventorySource source = WindowTracker::InventorySource::standard();
+    auto query = source.accessibilityWindows;
+    VirtualRuntime* runtime = world.runtime.get();
+    source.accessibilityWindows = [query, watched, log, runtime](ProcessIdentifier pid) {
+        if (pid == watched) {
+            log->times.push_back(runtime->uptime());
+        }
+        return query(pid);
+    };
+    environment.inventorySource = source;
+    return environment;
+}
+
+TEST(WindowTrackerIndex, FailedQueriesBackOffAndRecover) {
+    TrackerWorld world;
+    ApplicationSpec spec;
+    spec.bundleIdentifier = "com.example.Stubborn";
+    spec.name = "Stubborn";
+    ProcessIdentifier app = world.desktop->addApplication(spec);
+    WindowSpec window;
+    window.title = "Report";
+    world.desktop->addWindow(app, window);
+    world.desktop->failRequests(app, AXError::cannotComplete);
+    auto log = std::make_shared<QueryLog>();
+    world.make(recordingQueries(world, app, log));
+    LogCapture capture;
+    world.start();
+    world.runtime->advance(400);
+
+    // Each attempt is a first failure (kept quietly, retried 0.2 s later) followed by a
+    // stored failure whose wait doubles up to a minute.
+    std::vector<double> gaps;
+    for (size_t i = 1; i < log->times.size(); ++i) {
+        gaps.push_back(log->times[i] - log->times[i - 1]);
+    }
+    const std::vector<double> expected = {0.2, 1,   0.2, 2,   0.2, 4,   0.2, 8,   0.2,
+                                          16,  0.2, 32,  0.2, 60,  0.2, 60,  0.2, 60};
+    ASSERT_GE(gaps.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(gaps[i], expected[i], 1e-6) << "gap " << i;
+    }
+    EXPECT_TRUE(capture.contains("Accessibility window query failed in pid " + std::to_string(app) +
+                                 " error -25204"));
+
+    world.desktop->failRequests(app, AXError::success);
+    world.runtime->advance(61);
+    EXPECT_TRUE(world.has("Report"));
+    EXPECT_TRUE(
+        capture.contains("Accessibility window query recovered in pid " + std::to_string(app)));
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_EQ(tracker.accessibilityQueryFailureCount(app), std::optional<int64_t>(0));
+        EXPECT_FALSE(tracker.accessibilityQueryFailedAt(app).has_value());
+        EXPECT_FALSE(tracker.accessibilityRecoveryFailureCount(app).has_value());
+    });
+    // Logged once while failing, once on recovery.
+    size_t failures = 0;
+    for (const std::string& message : capture.messages("WindowTracker")) {
+        failures += message.find("query failed") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(failures, 1u);
+}
+
+TEST(WindowTrackerIndex, QuietApplicationIsTrustedUntilItsWindowsChange) {
+    TrackerWorld world;
+    ApplicationSpec spec;
+    spec.bundleIdentifier = "com.example.Quiet";
+    spec.name = "Quiet";
+    ProcessIdentifier app = world.desktop->addApplication(spec);
+    WindowSpec window;
+    window.title = "Ledger";
+    WindowNumber number = world.desktop->addWindow(app, window);
+    auto log = std::make_shared<QueryLog>();
+    world.make(recordingQueries(world, app, log));
+    world.start();
+    ASSERT_EQ(log->times.size(), 1u);
+
+    // An index with windows is looked at again after a minute and, with the window list
+    // unchanged, confirmed without asking the application.
+    world.runtime->advance(200);
+    EXPECT_EQ(log->times.size(), 1u);
+
+    // A changed window-list title makes it due at the next minute mark.
+    world.desktop->setTitle(number, "Ledger (edited)");
+    world.runtime->runUntilIdle();
+    world.runtime->advance(61);
+    EXPECT_EQ(log->times.size(), 2u);
+    EXPECT_TRUE(world.has("Ledger (edited)"));
+}
+
+TEST(WindowTrackerIndex, EmptyApplicationIsAskedAgainOnTheBackOff) {
+    TrackerWorld world;
+    ApplicationSpec spec;
+    spec.bundleIdentifier = "com.example.Empty";
+    spec.name = "Empty";
+    ProcessIdentifier app = world.desktop->addApplication(spec);
+    auto log = std::make_shared<QueryLog>();
+    world.make(recordingQueries(world, app, log));
+    world.start();
+    world.runtime->advance(300);
+    std::vector<double> gaps;
+    for (size_t i = 1; i < log->times.size(); ++i) {
+        gaps.push_back(log->times[i] - log->times[i - 1]);
+    }
+    const std::vector<double> expected = {1, 2, 4, 8, 16, 32, 60, 60};
+    ASSERT_GE(gaps.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(gaps[i], expected[i], 1e-6) << "gap " << i;
+    }
+}
+
+}  // namespace
+}  // namespace vorsett
+
+namespace vorsett {
+namespace {
+
+TEST(WindowTrackerIndex, IndexBuiltAcrossAnInvalidationServesTheRefreshButIsNotKept) {
+    test::TrackerWorld world;
+    ApplicationSpec spec;
+    spec.name = "Slow";
+    spec.bundleIdentifier = "com.example.Slow";
+    ProcessIdentifier app = world.desktop->addApplication(spec);
+    for (int i = 0; i < 20; ++i) {
+        WindowSpec window;
+        window.title = "Sheet " + std::to_string(i);
+        window.frame = Rect{10.0 * i, 0, 500, 400};
+        world.desktop->addWindow(app, window);
+    }
+    world.desktop->setLatency(app, 0.004);
+    world.make();
+    world.tracker->startTracking();
+    world.runtime->runUntilIdle();
+    world.runtime->advance(0.21);
+    ASSERT_TRUE(world.tracker->isRefreshing());
+    // Between two slices of the index, something says the application changed.
+    world.onQueue([&](WindowTracker& tracker) { tracker.invalidateAccessibilityCache(app); });
+    for (int i = 0; i < 100 && world.tracker->isRefreshing(); ++i) {
+        world.runtime->advance(0.01);
+    }
+    ASSERT_FALSE(world.tracker->isRefreshing());
+    EXPECT_EQ(world.windows().size(), 20u);
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_EQ(tracker.accessibilityWindowIndexes().count(app), 0u);
+        EXPECT_FALSE(tracker.accessibilityQueryFailureCount(app).has_value());
+        // The process is asked again soon rather than trusted for a minute.
+        EXPECT_NEAR(tracker.nextRefreshDelay({app}), 0.2, 1e-9);
+    });
+}
+
+}  // namespace
+}  // namespace vorsett

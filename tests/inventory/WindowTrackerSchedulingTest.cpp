@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include "platform/Log.h"
+#include "platform/sim/SimulatedNotificationCenter.h"
+#include "support/TrackerWorld.h"
+
+namespace vorsett {
+namespace {
+
+using test::TrackerWorld;
+
+// A started tracker over an empty desktop, idle after its first refresh.
+struct IdleTracker : TrackerWorld {
+    IdleTracker() { start(); }
+
+    int64_t slices() {
+        int64_t count = 0;
+        onQueue([&](WindowTracker& tracker) {
+            count = tracker.queueWorkStatistics().refreshSliceCount;
+        });
+        return count;
+    }
+};
+
+TEST(WindowTrackerScheduling, OneDeadlineThatIsNeverMovedLater) {
+    for (bool earlierSecond : {true, false}) {
+        SCOPED_TRACE(earlierSecond ? "5 s then 0.2 s" : "0.2 s then 5 s");
+        IdleTracker world;
+        world.settle(61);  // past the idle refresh
+        double now = world.runtime->uptime();
+        std::optional<double> deadline;
+        uint64_t generationBefore = 0;
+        uint64_t generationAfter = 0;
+        world.onQueue([&](WindowTracker& tracker) {
+            generationBefore = tracker.scheduledRefreshGeneration();
+            tracker.scheduleRefresh(false, earlierSecond ? 5 : 0.2);
+            tracker.scheduleRefresh(false, earlierSecond ? 0.2 : 5);
+            // A second request with the same deadline is absorbed too.
+            tracker.scheduleRefresh(false, 0.2);
+            deadline = tracker.scheduledDeadline();
+            generationAfter = tracker.scheduledRefreshGeneration();
+        });
+        ASSERT_TRUE(deadline.has_value());
+        EXPECT_NEAR(*deadline, now + 0.2, 1e-9);
+        // Idle beforehand means an armed idle timer existed: only strictly earlier requests
+        // arm a new timer (and silence the older one through the generation).
+        EXPECT_EQ(generationAfter - generationBefore, earlierSecond ? 2u : 1u);
+
+        int64_t before = world.slices();
+        world.runtime->advance(0.1);
+        EXPECT_EQ(world.slices(), before);
+        world.runtime->advance(0.15);
+        // Exactly one slice ran, although three requests and two or three timers were made.
+        EXPECT_EQ(world.slices(), before + 1);
+        world.runtime->advance(5);
+        EXPECT_EQ(world.slices(), before + 1);
+    }
+}
+
+TEST(WindowTrackerScheduling, NegativeDelayFiresAtOnce) {
+    IdleTracker world;
+    int64_t before = world.slices();
+    world.onQueue([](WindowTracker& tracker) { tracker.scheduleRefresh(false, -3); });
+    world.runtime->runUntilIdle();
+    EXPECT_EQ(world.slices(), before + 1);
+}
+
+TEST(WindowTrackerScheduling, RequestDuringARefreshAsksForAFollowUpRefresh) {
+    TrackerWorld world;
+    ApplicationSpec spec;
+    spec.name = "Slow";
+    spec.bundleIdentifier = "com.example.Slow";
+    ProcessIdentifier app = world.desktop->addApplication(spec);
+    for (int i = 0; i < 20; ++i) {
+        WindowSpec window;
+        window.title = "W" + std::to_string(i);
+        world.desktop->addWindow(app, window);
+    }
+    world.desktop->setLatency(app, 0.004);
+    auto listReads = std::make_shared<int>(0);
+    WindowTracker::Environment environment;
+    WindowTracker::InventorySource source = WindowTracker::InventorySource::standard();
+    auto read = source.windowList;
+    source.windowList = [read, listReads] {
+        *listReads += 1;
+        return read();
+    };
+    environment.inventorySource = source;
+    world.make(environment);
+    world.tracker->startTracking();
+    world.runtime->runUntilIdle();
+    world.runtime->advance(0.21);  // the first slice ran and left the refresh unfinished
+    ASSERT_TRUE(world.tracker->isRefreshing());
+    ASSERT_EQ(*listReads, 1);
+    world.onQueue([](WindowTracker& tracker) {
+        // Absorbed by the pending 0.01 s resumption, but remembered.
+        tracker.scheduleRefresh(true, 30);
+        EXPECT_TRUE(tracker.needsFollowUpRefresh());
+    });
+    world.runtime->advance(2);
+    // The running refresh finished and a new one followed at once, not a minute later.
+    EXPECT_FALSE(world.tracker->needsFollowUpRefresh());
+    EXPECT_EQ(*listReads, 2);
+    world.runtime->advance(30);
+    EXPECT_EQ(*listReads, 2);
+}
+
+TEST(WindowTrackerScheduling, IdleTrackerLooksAgainWithinAMinute) {
+    IdleTracker world;
+    world.onQueue([](WindowTracker& tracker) {
+        EXPECT_DOUBLE_EQ(tracker.nextRefreshDelay({}), 60.0);
+        std::optional<double> deadline = tracker.scheduledDeadline();
+        ASSERT_TRUE(deadline.has_value());
+        EXPECT_LE(*deadline - runtime().uptime(), 60.0);
+    });
+    int64_t before = world.slices();
+    world.runtime->advance(60.01);
+    EXPECT_EQ(world.slices(), before + 1);
+}
+
+TEST(WindowTrackerScheduling, StoppedTrackerRunsNoArmedTimerAndCanStartAgain) {
+    IdleTracker world;
+    world.onQueue([](WindowTracker& tracker) { tracker.scheduleRefresh(false, 1); });
+    int64_t before = world.slices();
+    world.tracker->stopTracking();
+    world.runtime->advance(120);
+    EXPECT_EQ(world.slices(), before);
+    EXPECT_FALSE(world.tracker->isTracking());
+    world.tracker->startTracking();
+    world.runtime->runUntilIdle();
+    world.runtime->advance(0.25);
+    EXPECT_EQ(world.slices(), before + 1);
+}
+
+TEST(WindowTrackerScheduling, DestroyedTrackerLeavesNoWorkThatReachesIt) {
+    IdleTracker world;
+    world.desktop->addWindow(world.desktop->addApplication(ApplicationSpec{}), WindowSpec{});
+    world.tracker->invalidateInventory();
+    world.tracker->forgetWindow(WindowIdentity{1, 2, std::nullopt});
+    world.tracker->takeQueueWorkStatistics([](WindowTracker::QueueWorkStatistics) {
+        ADD_FAILURE() << "completion after destruction";
+    });
+    std::weak_ptr<WindowTracker> weak = world.tracker;
+    world.tracker.reset();
+    EXPECT_TRUE(weak.expired());
+    // Queued hops, armed timers and notifications find the tracker gone.
+    world.desktop->sleepSystem();
+    world.runtime->advance(120);
+}
+
+// ---- Sleep, lock and wake -----------------------------------------------------------------
+
+struct SuspensionWorld : TrackerWorld {
+    ProcessIdentifier app = 0;
+    SuspensionWorld() {
+        ApplicationSpec spec;
+        spec.name = "Notes";
+        spec.bundleIdentifier = "com.example.Notes";
+        app = desktop->addApplication(spec);
+        WindowSpec window;
+        window.title = "Before";
+        desktop->addWindow(app, window);
+        start();
+    }
+    void openLater(const std::string& title) {
+        WindowSpec window;
+        window.title = title;
+        window.frame = Rect{400, 300, 300, 200};
+        desktop->openWindow(app, window);
+        runtime->runUntilIdle();
+    }
+};
+
+TEST(WindowTrackerSuspension, SleepKeepsTheInventoryAndWakeRebuildsIt) {
+    SuspensionWorld world;
+    LogCapture capture;
+    world.desktop->sleepSystem();
+    world.settle(1);
+    EXPECT_TRUE(world.tracker->refreshesSuspended());
+    world.openLater("While asleep");
+    world.settle(90);
+    // The switcher keeps offering what was published before.
+    EXPECT_TRUE(world.has("Before"));
+    EXPECT_FALSE(world.has("While asleep"));
+
+    world.desktop->wakeSystem();
+    world.runtime->runUntilIdle();
+    EXPECT_FALSE(world.tracker->refreshesSuspended());
+    ASSERT_TRUE(world.tracker->wakeRecoveryUntil().has_value());
+    EXPECT_NEAR(*world.tracker->wakeRecoveryUntil(), world.runtime->uptime() + 2.0, 0.1);
+    world.settle(0.1);
+    EXPECT_TRUE(world.has("While asleep"));
+    world.settle(3);
+    EXPECT_FALSE(world.tracker->wakeRecoveryUntil().has_value());
+
+    std::vector<std::string> lines = capture.messages("WindowTracker");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Refreshes suspended"), 2);  // two notices
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Refreshes resumed"), 1);
+}
+
+TEST(WindowTrackerSuspension, WakeRecoveryWindowDropsNoWindowForNotBeingSeen) {
+    SuspensionWorld world;
+    world.openLater("Closed while asleep");
+    world.settle(1);
+    ASSERT_TRUE(world.has("Closed while asleep"));
+    world.desktop->sleepSystem();
+    world.runtime->runUntilIdle();
+    world.desktop->closeWindow(*world.desktop->windowTitled("Closed while asleep"));
+    world.runtime->advance(30);
+    world.desktop->wakeSystem();
+    world.runtime->runUntilIdle();
+    world.runtime->advance(1.5);
+    // Within the recovery window the fresh queries miss the window, but it is held.
+    EXPECT_TRUE(world.has("Closed while asleep"));
+    world.runtime->advance(3);
+    EXPECT_FALSE(world.has("Closed while asleep"));
+    EXPECT_TRUE(world.has("Before"));
+}
+
+TEST(WindowTrackerSuspension, RecentLockNotificationDecidesOverTheSession) {
+    SuspensionWorld world;
+    LogCapture capture;
+    world.desktop->lockScreen();
+    world.runtime->runUntilIdle();
+    EXPECT_TRUE(world.tracker->refreshesSuspended());
+    world.runtime->advance(2);
+    world.desktop->sleepDisplays();
+    world.desktop->wakeDisplays();
+    world.runtime->runUntilIdle();
+    // Locked two seconds ago: still suspended, and not announced again.
+    EXPECT_TRUE(world.tracker->refreshesSuspended());
+    EXPECT_FALSE(capture.contains("Refreshes suspended, inventory unavailable"));
+
+    world.desktop->unlockScreen();
+    world.runtime->runUntilIdle();
+    EXPECT_FALSE(world.tracker->refreshesSuspended());
+}
+
+TEST(WindowTrackerSuspension, UnlockNotificationWinsOverALockedSessionDictionary) {
+    SuspensionWorld world;
+    bool sessionLocked = true;
+    world.tracker.reset();
+    WindowTracker::Environment environment;
+    environment.sessionReportsScreenLocked = [&] { return sessionLocked; };
+    world.make(environment);
+    world.tracker->startTracking();
+    world.runtime->runUntilIdle();
+    world.desktop->lockScreen();
+    world.runtime->runUntilIdle();
+    world.desktop->unlockScreen();
+    world.runtime->runUntilIdle();
+    EXPECT_FALSE(world.tracker->refreshesSuspended());
+    // Eleven seconds later the notification no longer counts; the session decides.
+    world.desktop->sleepDisplays();
+    world.runtime->advance(11);
+    world.desktop->wakeDisplays();
+    world.runtime->runUntilIdle();
+    EXPECT_TRUE(world.tracker->refreshesSuspended());
+    sessionLocked = false;
+    world.desktop->startScreenSaver();  // any refresh request re-tests availability
+    world.runtime->runUntilIdle();
+    EXPECT_FALSE(world.tracker->refreshesSuspended());
+}
+
+TEST(WindowTrackerSuspension, WakeWithinARecoveryWindowOnlyRefreshes) {
+    SuspensionWorld world;
+    world.desktop->wakeDisplays();  // not suspended, no window: a full resumption
+    world.runtime->runUntilIdle();
+    std::optional<double> window = world.tracker->wakeRecoveryUntil();
+    ASSERT_TRUE(window.has_value());
+    uint64_t epoch = 0;
+    world.onQueue([&](WindowTracker& tracker) { epoch = tracker.cacheGenerations().epoch; });
+    world.runtime->advance(0.5);
+    world.desktop->wakeDisplays();
+    world.runtime->runUntilIdle();
+    EXPECT_EQ(world.tracker->wakeRecoveryUntil(), window);  // not renewed
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_EQ(tracker.cacheGenerations().epoch, epoch);  // no reset
+    });
+}
+
+TEST(WindowTrackerSuspension, ScreenSaverOnlyRefreshes) {
+    SuspensionWorld world;
+    world.desktop->startScreenSaver();
+    world.runtime->runUntilIdle();
+    EXPECT_FALSE(world.tracker->refreshesSuspended());
+    world.onQueue([](WindowTracker& tracker) {
+        ASSERT_TRUE(tracker.scheduledDeadline().has_value());
+        EXPECT_NEAR(*tracker.scheduledDeadline() - runtime().uptime(), 0.2, 1e-9);
+    });
+}
+
+}  // namespace
+}  // namespace vorsett
+
+namespace vorsett {
+namespace {
+
+std::size_t observersOf(NotificationCenter& center) {
+    return dynamic_cast<SimulatedNotificationCenter&>(center).observerCount();
+}
+
+TEST(WindowTrackerLifecycle, StartingTwiceObservesOnceAndStoppingRemovesEveryObserver) {
+    test::TrackerWorld world;
+    Workspace& workspace = *world.desktop->workspace();
+    std::size_t workspaceBefore = observersOf(workspace.workspaceNotificationCenter());
+    std::size_t defaultBefore = observersOf(workspace.defaultNotificationCenter());
+    std::size_t distributedBefore = observersOf(workspace.distributedNotificationCenter());
+    world.make();
+    world.tracker->stopTracking();  // never started: removes nothing and returns
+    world.tracker->startTracking();
+    world.tracker->startTracking();
+    EXPECT_EQ(observersOf(workspace.workspaceNotificationCenter()) - workspaceBefore, 13u);
+    EXPECT_EQ(observersOf(workspace.defaultNotificationCenter()) - defaultBefore, 1u);
+    EXPECT_EQ(observersOf(workspace.distributedNotificationCenter()) - distributedBefore, 4u);
+    world.runtime->runUntilIdle();
+    EXPECT_TRUE(world.tracker->isTracking());
+
+    world.tracker->stopTracking();
+    EXPECT_EQ(observersOf(workspace.workspaceNotificationCenter()), workspaceBefore);
+    EXPECT_EQ(observersOf(workspace.defaultNotificationCenter()), defaultBefore);
+    EXPECT_EQ(observersOf(workspace.distributedNotificationCenter()), distributedBefore);
+    EXPECT_FALSE(world.tracker->isTracking());
+
+    // Destroying a started tracker removes its observers too.
+    world.tracker->startTracking();
+    world.tracker.reset();
+    EXPECT_EQ(observersOf(workspace.workspaceNotificationCenter()), workspaceBefore);
+}
+
+}  // namespace
+}  // namespace vorsett
