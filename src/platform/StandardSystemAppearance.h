@@ -7,7 +7,8 @@
 namespace vorsett {
 
 // A fixed light and dark palette of system colours, for desktops that have no
-// dynamic colours of their own (the simulated desktop, a bare session). It
+// dynamic colours of their own (the simulated desktop, a bare session), as the
+// "light" and "dark" entries of the program's system colour table. It
 // offers the plain light and dark appearances only, so the high-contrast
 // names fall back to them; the current appearance is the light one unless
 // constructed dark.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/Color.h"
@@ -47,6 +49,13 @@ struct AccessibilityDisplayOptions {
                            const AccessibilityDisplayOptions&) = default;
 };
 
+// The two change notices of the appearance: the current appearance or its
+// dynamic colours changed, or the accessibility display options changed.
+enum class AppearanceChange {
+    systemColors,
+    displayOptions,
+};
+
 // Port: the appearances of the desktop, their dynamic colours and the
 // accessibility display options.
 class SystemAppearance {
@@ -64,6 +73,17 @@ class SystemAppearance {
 
     // The colours of the appearance that is current for drawing.
     virtual SystemColors currentColors() const = 0;
+
+    // Registers `observer` for change notices and answers its token. Observers
+    // run on the thread that made the change, after it is visible through
+    // this port; whoever needs the main queue hops there. A system whose
+    // appearance never changes keeps no observers and answers 0.
+    virtual std::uint64_t addChangeObserver(std::function<void(AppearanceChange)> observer) {
+        (void)observer;
+        return 0;
+    }
+    // Removes an observer; unknown tokens and 0 are ignored.
+    virtual void removeChangeObserver(std::uint64_t token) { (void)token; }
 };
 
 }  // namespace vorsett

@@ -31,12 +31,15 @@ inline constexpr const char* sessionDidBecomeActive =
     "NSWorkspaceSessionDidBecomeActiveNotification";
 inline constexpr const char* sessionDidResignActive =
     "NSWorkspaceSessionDidResignActiveNotification";
+inline constexpr const char* accessibilityDisplayOptionsDidChange =
+    "NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification";
 }  // namespace WorkspaceNotification
 
 // Names of this application's notifications on the default centre.
 namespace ApplicationNotification {
 inline constexpr const char* didChangeScreenParameters =
     "NSApplicationDidChangeScreenParametersNotification";
+inline constexpr const char* systemColorsDidChange = "NSSystemColorsDidChangeNotification";
 }  // namespace ApplicationNotification
 
 // Names on the distributed centre, posted by the system for every process.

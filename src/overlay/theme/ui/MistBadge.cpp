@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "overlay/theme/OverlaySymbolImages.h"
+#include "overlay/theme/ui/MistAccessibility.h"
 #include "platform/qt/QtConversions.h"
 
 namespace vorsett {
@@ -18,7 +19,9 @@ constexpr int labelTrailing = 7;
 MistBadge::MistBadge(QWidget* parent)
     : QWidget(parent), label_(new QLabel(this)), checkmark_(new QLabel(this)) {
     label_->setFont(toQFont(Font::system(12, FontWeight::medium)));
-    checkmark_->setAccessibleName(QString());
+    // Read as its text alone; the checkmark repeats what the text says.
+    setMistAccessibleKind(this, MistAccessibleKind::staticText);
+    setMistAccessibleKind(checkmark_, MistAccessibleKind::hidden);
     checkmark_->hide();
     setFixedHeight(badgeHeight);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "overlay/theme/ui/MistAccessibility.h"
 #include "platform/qt/QtConversions.h"
 
 namespace vorsett {
@@ -11,6 +12,8 @@ MistFillView::MistFillView(std::optional<double> width, std::optional<double> he
                            QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
+    // A plain fill is decoration.
+    setMistAccessibleKind(this, MistAccessibleKind::hidden);
     if (width) {
         setFixedWidth(static_cast<int>(std::lround(*width)));
     }

@@ -7,6 +7,7 @@
 
 #include "overlay/theme/MistOverlayMiniature.h"
 #include "overlay/theme/OverlayThemeCache.h"
+#include "overlay/theme/ui/MistAccessibility.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/qt/QtSystemAppearance.h"
 
@@ -37,6 +38,8 @@ QPainterPath roundedPath(const Rect& rect, double radius) {
 MistOverlayMiniatureView::MistOverlayMiniatureView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A picture of the overlay beside its settings, which say the same.
+    setMistAccessibleKind(this, MistAccessibleKind::hidden);
     setFixedSize(sizeHint());
     setGraphicsEffect(new QGraphicsDropShadowEffect(this));
 }

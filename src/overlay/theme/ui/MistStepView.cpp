@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "overlay/theme/OverlaySymbolImages.h"
+#include "overlay/theme/ui/MistAccessibility.h"
 #include "overlay/theme/ui/MistBackgroundView.h"
 #include "overlay/theme/ui/MistBadge.h"
 #include "overlay/theme/ui/MistFillView.h"
@@ -47,6 +48,11 @@ MistStepView::MistStepView(std::string symbolName, const QString& title, const Q
     titleLabel_->setFont(toQFont(Font::system(14, FontWeight::semibold)));
     descriptionLabel_->setFont(toQFont(Font::system(13)));
     descriptionLabel_->setWordWrap(true);
+    // The title is a heading to jump between steps; the symbol only repeats
+    // the title.
+    setMistAccessibleKind(titleLabel_, MistAccessibleKind::heading);
+    setMistAccessibleKind(symbolView_, MistAccessibleKind::hidden);
+    setMistAccessibleKind(this, MistAccessibleKind::group);
 
     // The symbol sits in the middle of its tile.
     auto* tileLayout = new QHBoxLayout(symbolTile_);
@@ -55,6 +61,7 @@ MistStepView::MistStepView(std::string symbolName, const QString& title, const Q
 
     // Everything lives in one column, the step's first child.
     auto* mainColumn = new QWidget(this);
+    setMistAccessibleKind(mainColumn, MistAccessibleKind::group);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(mainColumn);
