@@ -154,7 +154,8 @@ class SwitchSession {
     std::optional<AppSettings::ApplicationLevel> highlightedApplicationLevel() const;
     bool highlightedApplicationHasTabs() const;
     bool highlightedRootTargetHasBundle() const;
-    // Ordered by identity so that callers may walk it.
+    // In root-list order, one entry per identity (the first row's key wins),
+    // so that callers may walk it.
     std::vector<std::pair<SwitchTargetIdentity, SwitchRailTargetKey>> railTargetKeys() const;
     std::optional<int> windowOrdinal(const WindowIdentity& containerIdentity) const;
     std::optional<TabPresentation> tabPresentation(const WindowModel& window) const;

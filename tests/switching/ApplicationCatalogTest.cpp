@@ -242,7 +242,7 @@ TEST_F(ApplicationCatalogTest, ARequestStopsAtItsNextTestButNotAfterItsLast) {
         if (loaded.back() == cancelAfter) {
             catalog->cancelApplicationRequests();
         }
-        return std::nullopt;
+        return IconHandle{loaded.size()};
     });
 
     cancelAfter = "Calendar.desktop";  // the first of two: the second test fails
@@ -253,8 +253,11 @@ TEST_F(ApplicationCatalogTest, ARequestStopsAtItsNextTestButNotAfterItsLast) {
     cancelAfter = "Calculator.desktop";  // the last: already past every test
     const auto delivered = request(*catalog, "cal");
     ASSERT_TRUE(delivered);
-    EXPECT_EQ(delivered->size(), 2u);
+    ASSERT_EQ(delivered->size(), 2u);
     EXPECT_EQ(loaded, (std::vector<std::string>{"Calendar.desktop", "Calculator.desktop"}));
+    // Each delivered application carries the icon loaded for it.
+    EXPECT_EQ((*delivered)[0].icon, IconHandle{1});
+    EXPECT_EQ((*delivered)[1].icon, IconHandle{2});
 }
 
 TEST_F(ApplicationCatalogTest, NothingRunsOrIsDeliveredOnceTheCatalogIsGone) {
