@@ -49,6 +49,10 @@ std::optional<SystemColors> StandardSystemAppearance::colors(AppearanceName name
     return std::nullopt;
 }
 
+AppearanceName StandardSystemAppearance::currentAppearance() const {
+    return currentIsDark_ ? AppearanceName::darkAqua : AppearanceName::aqua;
+}
+
 SystemColors StandardSystemAppearance::currentColors() const {
     return currentIsDark_ ? darkColors() : lightColors();
 }

@@ -13,16 +13,21 @@ namespace vorsett {
 // constructed dark.
 class StandardSystemAppearance : public SystemAppearance {
   public:
-    explicit StandardSystemAppearance(bool currentIsDark = false) : currentIsDark_(currentIsDark) {}
+    explicit StandardSystemAppearance(bool currentIsDark = false,
+                                      AccessibilityDisplayOptions options = {})
+        : currentIsDark_(currentIsDark), options_(options) {}
 
     static SystemColors lightColors();
     static SystemColors darkColors();
 
     std::optional<SystemColors> colors(AppearanceName name) const override;
     SystemColors currentColors() const override;
+    AppearanceName currentAppearance() const override;
+    AccessibilityDisplayOptions displayOptions() const override { return options_; }
 
   private:
     bool currentIsDark_;
+    AccessibilityDisplayOptions options_;
 };
 
 }  // namespace vorsett

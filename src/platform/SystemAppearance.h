@@ -37,10 +37,26 @@ struct SystemColors {
     friend bool operator==(const SystemColors&, const SystemColors&) = default;
 };
 
-// Port: the appearances of the desktop and their dynamic colours.
+// The display options the user set for accessibility.
+struct AccessibilityDisplayOptions {
+    bool increaseContrast = false;
+    bool reduceTransparency = false;
+    bool reduceMotion = false;
+
+    friend bool operator==(const AccessibilityDisplayOptions&,
+                           const AccessibilityDisplayOptions&) = default;
+};
+
+// Port: the appearances of the desktop, their dynamic colours and the
+// accessibility display options.
 class SystemAppearance {
   public:
     virtual ~SystemAppearance() = default;
+
+    // The appearance that is current for drawing.
+    virtual AppearanceName currentAppearance() const = 0;
+
+    virtual AccessibilityDisplayOptions displayOptions() const = 0;
 
     // The colours of a named appearance; nothing when the system has no
     // appearance of that name.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Color.h"
+#include "platform/SystemAppearance.h"
 
 namespace vorsett {
 
@@ -14,8 +15,19 @@ struct OverlayAppearanceEnvironment {
     Color accentColor = Color::rgb8(0, 122, 255);
     Color selectionColor = Color::rgb8(0, 100, 225);
 
+    // The environment of a named appearance (normally a view's effective
+    // appearance): its darkness, the current display options, and the accent
+    // and selection colours as they resolve for it.
+    static OverlayAppearanceEnvironment forAppearance(AppearanceName appearance,
+                                                      const SystemAppearance& system);
+    // The same with the installed system appearance.
+    static OverlayAppearanceEnvironment forAppearance(AppearanceName appearance);
+
     friend bool operator==(const OverlayAppearanceEnvironment&,
                            const OverlayAppearanceEnvironment&) = default;
 };
+
+// Whether the appearance current for drawing is a dark one.
+bool currentAppearanceIsDark();
 
 }  // namespace vorsett

@@ -148,6 +148,8 @@ class NamedAppearances : public SystemAppearance {
         colors.windowBackground = current;
         return colors;
     }
+    AppearanceName currentAppearance() const override { return AppearanceName::darkAqua; }
+    AccessibilityDisplayOptions displayOptions() const override { return {}; }
 
     Color current = Color::rgb8(1, 1, 1);
 
@@ -212,6 +214,31 @@ TEST(OverlayThemeTokensTest, NativeGreySelectionUsesPlainTextForShortcuts) {
     env.selectionColor = Color::rgb8(0, 100, 225);
     OverlayThemeTokens blue = OverlayThemeTokens::native(env, system);
     EXPECT_EQ(blue.keyboardShortcutText, blue.accentText);
+}
+
+TEST(OverlayAppearanceEnvironmentTest, ResolvesTheNamedAppearanceWithTheDisplayOptions) {
+    AccessibilityDisplayOptions options{true, false, true};
+    StandardSystemAppearance system(false, options);
+    OverlayAppearanceEnvironment dark =
+        OverlayAppearanceEnvironment::forAppearance(AppearanceName::darkAqua, system);
+    EXPECT_TRUE(dark.isDark);
+    EXPECT_TRUE(dark.increaseContrast);
+    EXPECT_FALSE(dark.reduceTransparency);
+    EXPECT_TRUE(dark.reduceMotion);
+    EXPECT_EQ(dark.accentColor, StandardSystemAppearance::darkColors().controlAccent);
+    EXPECT_EQ(dark.selectionColor,
+              StandardSystemAppearance::darkColors().selectedContentBackground);
+
+    // An appearance the system lacks takes the current colours, keeping its darkness.
+    OverlayAppearanceEnvironment highContrast = OverlayAppearanceEnvironment::forAppearance(
+        AppearanceName::accessibilityHighContrastDarkAqua, system);
+    EXPECT_TRUE(highContrast.isDark);
+    EXPECT_EQ(highContrast.accentColor, StandardSystemAppearance::lightColors().controlAccent);
+
+    ScopedInstall<SystemAppearance> installed(std::make_shared<StandardSystemAppearance>(true));
+    EXPECT_TRUE(currentAppearanceIsDark());
+    ScopedInstall<SystemAppearance> light(std::make_shared<StandardSystemAppearance>(false));
+    EXPECT_FALSE(currentAppearanceIsDark());
 }
 
 class OverlayThemeCacheTest : public testing::Test {

@@ -1,0 +1,48 @@
+#include "overlay/theme/ui/MistSwitch.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "overlay/theme/MistControlStyle.h"
+#include "platform/qt/QtConversions.h"
+
+namespace vorsett {
+
+MistSwitch::MistSwitch(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setText(title);
+    setAccessibleName(title);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void MistSwitch::setTokens(const OverlayThemeTokens& tokens) {
+    tokens_ = tokens;
+    update();
+}
+
+void MistSwitch::paintEvent(QPaintEvent*) {
+    if (!tokens_) {
+        return;
+    }
+    const Rect bounds{0, 0, static_cast<double>(width()), static_cast<double>(height())};
+    const MistSwitchDrawing drawing = mistSwitchDrawing(bounds, isChecked(), *tokens_);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath track;
+    track.addRoundedRect(toQt(drawing.track), drawing.trackRadius, drawing.trackRadius);
+    painter.fillPath(track, toQColor(drawing.trackFill));
+    if (drawing.trackStroke) {
+        QPainterPath inner;
+        inner.addRoundedRect(toQt(drawing.track).adjusted(0.5, 0.5, -0.5, -0.5),
+                             drawing.trackRadius - 0.5, drawing.trackRadius - 0.5);
+        painter.strokePath(inner, QPen(toQColor(*drawing.trackStroke), 1));
+    }
+    QPainterPath knob;
+    knob.addEllipse(toQt(drawing.knob));
+    painter.fillPath(knob, Qt::white);
+    painter.strokePath(knob, QPen(toQColor(Color::black(0.12)), 0.5));
+}
+
+}  // namespace vorsett

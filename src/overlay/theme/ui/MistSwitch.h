@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <optional>
+
+#include "overlay/theme/OverlayThemeTokens.h"
+
+namespace vorsett {
+
+// A toggle switch drawn with the tokens: an accent track with the knob at the
+// right when on. Its title is not drawn; it is the accessible name.
+class MistSwitch : public QAbstractButton {
+  public:
+    explicit MistSwitch(const QString& title, QWidget* parent = nullptr);
+
+    const std::optional<OverlayThemeTokens>& tokens() const { return tokens_; }
+    // Sets the tokens and redraws.
+    void setTokens(const OverlayThemeTokens& tokens);
+
+    QSize sizeHint() const override { return QSize(32, 18); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::optional<OverlayThemeTokens> tokens_;
+};
+
+}  // namespace vorsett
