@@ -39,8 +39,7 @@ std::vector<WindowModel> refreshFrontTabs(const std::vector<WindowModel>& models
     for (size_t i = 0; i < models.size(); ++i) {
         const WindowModel& model = models[i];
         std::optional<WindowIdentity> host = tabHostIdentity(model);
-        if (model.identity.processIdentifier != pid || !model.accessibilityActionElement ||
-            !host) {
+        if (model.identity.processIdentifier != pid || !model.accessibilityActionElement || !host) {
             continue;
         }
         auto group = std::find_if(groups.begin(), groups.end(),
@@ -65,7 +64,8 @@ std::vector<WindowModel> refreshFrontTabs(const std::vector<WindowModel>& models
         }
         std::optional<size_t> newFront;
         for (size_t position : positions) {
-            if (position != oldFront && readsSelected(*models[position].accessibilityActionElement)) {
+            if (position != oldFront &&
+                readsSelected(*models[position].accessibilityActionElement)) {
                 newFront = position;
                 break;
             }

@@ -21,8 +21,8 @@ const std::vector<std::string>& applicationNotificationNames() {
 
 const std::vector<std::string>& windowNotificationNames() {
     static const std::vector<std::string> names = {"AXWindowMoved", "AXWindowResized",
-                                                   "AXWindowMiniaturized",
-                                                   "AXWindowDeminiaturized", "AXUIElementDestroyed"};
+                                                   "AXWindowMiniaturized", "AXWindowDeminiaturized",
+                                                   "AXUIElementDestroyed"};
     return names;
 }
 
@@ -355,8 +355,9 @@ void WindowTracker::observeTabBars(const std::vector<WindowModel>& models, doubl
             }
         }
         for (const ObservedTabBar& old : before) {
-            auto now = std::find_if(wanted.begin(), wanted.end(),
-                                    [&](const ObservedTabBar& bar) { return bar.host == old.host; });
+            auto now = std::find_if(wanted.begin(), wanted.end(), [&](const ObservedTabBar& bar) {
+                return bar.host == old.host;
+            });
             if (now == wanted.end() || !(now->bar == old.bar)) {
                 unregister(*observer, old.bar, names);
                 observation_.tabBars.erase(old.host);

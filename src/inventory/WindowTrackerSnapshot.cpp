@@ -20,7 +20,9 @@ namespace {
 
 constexpr double safariProfileRetryInterval = 30.0;
 
-long wholeMilliseconds(double seconds) { return static_cast<long>(std::trunc(seconds * 1000)); }
+long wholeMilliseconds(double seconds) {
+    return static_cast<long>(std::trunc(seconds * 1000));
+}
 
 }  // namespace
 
@@ -145,7 +147,8 @@ std::vector<WindowModel> WindowTracker::visibleWindowModels() {
 }
 
 std::optional<WindowModel> WindowTracker::makeVisibleWindowModel(
-    const GraphicsWindow& window, const std::map<ProcessIdentifier, RunningApplication>& applications,
+    const GraphicsWindow& window,
+    const std::map<ProcessIdentifier, RunningApplication>& applications,
     ProcessIdentifier ownProcessIdentifier) const {
     if (!window.isOnScreen || window.processIdentifier == ownProcessIdentifier ||
         window.layer != 0 || !(window.bounds.width() > 0) || !(window.bounds.height() > 0) ||
