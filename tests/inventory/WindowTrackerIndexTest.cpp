@@ -81,8 +81,6 @@ TEST(WindowTrackerIndex, FailedQueriesBackOffAndRecover) {
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(gaps[i], expected[i], 1e-6) << "gap " << i;
     }
-    // The window list still shows the window, and the failing process keeps it listed.
-    EXPECT_EQ(capture.messages("WindowTracker").size() >= 1, true);
     EXPECT_TRUE(capture.contains("Accessibility window query failed in pid " + std::to_string(app) +
                                  " error -25204"));
 

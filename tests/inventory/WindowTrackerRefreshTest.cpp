@@ -82,14 +82,6 @@ TEST(WindowTrackerRefresh, FirstRefreshPublishesEveryWindowWithItsState) {
     EXPECT_GE(world.windowsDidChangeCount, 1);
 }
 
-}  // namespace
-}  // namespace vorsett
-
-namespace vorsett {
-namespace {
-
-using test::TrackerWorld;
-
 WindowSpec titled(std::string title, double x = 100) {
     WindowSpec spec;
     spec.title = std::move(title);
@@ -228,14 +220,6 @@ TEST(WindowTrackerRefresh, NativeWindowTabsAreOneTabbedWindowNotSeparateWindows)
     }
 }
 
-}  // namespace
-}  // namespace vorsett
-
-namespace vorsett {
-namespace {
-
-using test::TrackerWorld;
-
 TEST(WindowTrackerRefresh, FocusingAWindowMovesItToTheFrontOfTheRecencyOrder) {
     TrackerWorld world;
     ApplicationSpec notesSpec;
@@ -357,12 +341,6 @@ TEST(WindowTrackerRefresh, ApplicationQuittingDuringARefreshLeavesTheOthersPubli
     world.settle(3);
     EXPECT_EQ(world.titles(), std::vector<std::string>{"Stays"});
 }
-
-}  // namespace
-}  // namespace vorsett
-
-namespace vorsett {
-namespace {
 
 TEST(WindowTrackerRefresh, HidingAnApplicationMarksItsWindowsAtTheNextRefresh) {
     test::TrackerWorld world;

@@ -198,6 +198,25 @@ TEST(WindowTrackerSuspension, SleepKeepsTheInventoryAndWakeRebuildsIt) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Refreshes resumed"), 1);
 }
 
+TEST(WindowTrackerSuspension, WakeRecoveryWindowDropsNoWindowForNotBeingSeen) {
+    SuspensionWorld world;
+    world.openLater("Closed while asleep");
+    world.settle(1);
+    ASSERT_TRUE(world.has("Closed while asleep"));
+    world.desktop->sleepSystem();
+    world.runtime->runUntilIdle();
+    world.desktop->closeWindow(*world.desktop->windowTitled("Closed while asleep"));
+    world.runtime->advance(30);
+    world.desktop->wakeSystem();
+    world.runtime->runUntilIdle();
+    world.runtime->advance(1.5);
+    // Within the recovery window the fresh queries miss the window, but it is held.
+    EXPECT_TRUE(world.has("Closed while asleep"));
+    world.runtime->advance(3);
+    EXPECT_FALSE(world.has("Closed while asleep"));
+    EXPECT_TRUE(world.has("Before"));
+}
+
 TEST(WindowTrackerSuspension, RecentLockNotificationDecidesOverTheSession) {
     SuspensionWorld world;
     LogCapture capture;
