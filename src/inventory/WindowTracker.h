@@ -332,7 +332,6 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     std::vector<WindowModel> splittingSlackWorkspaces(const std::vector<WindowModel>& models);
     std::vector<WindowModel> expandDiscordServerWindows(const std::vector<WindowModel>& models);
 
-
     // Constants and injected functions.
     std::shared_ptr<MRUStore> store_;
     std::shared_ptr<SerialQueue> queue_;

@@ -19,6 +19,8 @@ namespace vorsett {
 namespace {
 
 constexpr double safariProfileRetryInterval = 30.0;
+// A slow or hanging front application must not hold up the opening of the switcher.
+constexpr double slackMenuReadTimeout = 0.005;
 
 long wholeMilliseconds(double seconds) {
     return static_cast<long>(std::trunc(seconds * 1000));
@@ -48,7 +50,7 @@ void WindowTracker::serviceSwitchSnapshot(SignpostID waitID, double requested,
     Workspace& workspace = Installed<Workspace>::get();
     if (std::optional<RunningApplication> front = workspace.frontmostApplication()) {
         if (!integrations_->hasSlackWorkspaceMenu(front->processIdentifier)) {
-            integrations_->readSlackWorkspaces(*front, 1, elementMessagingTimeout);
+            integrations_->readSlackWorkspaces(*front, 1, slackMenuReadTimeout);
         }
     }
     if (std::optional<RunningApplication> front = workspace.frontmostApplication()) {

@@ -165,7 +165,7 @@ struct CountingIntegrations : TrackerIntegrations {
 
     void readSlackWorkspaces(const RunningApplication&, int retries, double timeout) override {
         EXPECT_EQ(retries, 1);
-        EXPECT_DOUBLE_EQ(timeout, 0.005f);
+        EXPECT_DOUBLE_EQ(timeout, 0.005);
         slackReads += 1;
     }
     void readSafariProfileNames(const RunningApplication&) override { safariReads += 1; }
