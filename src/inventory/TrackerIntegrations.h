@@ -28,6 +28,18 @@ class TrackerIntegrations {
     virtual void readDiscordServers(const RunningApplication& /*application*/, bool /*force*/) {}
     virtual void readSafariProfileNames(const RunningApplication& /*application*/) {}
     virtual void pruneSafariToolbarReads(ProcessIdentifier /*processIdentifier*/) {}
+    // What a switch snapshot asks before reading again: whether a Slack menu of the process
+    // is known, whether its Safari profile names are, and when reading them last failed.
+    virtual bool hasSlackWorkspaceMenu(ProcessIdentifier /*processIdentifier*/) const {
+        return false;
+    }
+    virtual bool hasSafariProfileNames(ProcessIdentifier /*processIdentifier*/) const {
+        return false;
+    }
+    virtual std::optional<double> safariProfileNamesFailedAt(
+        ProcessIdentifier /*processIdentifier*/) const {
+        return std::nullopt;
+    }
     // A window's title changed: Slack and Discord windows show another workspace or server.
     virtual void titleDidChange(const AXElement& /*element*/,
                                 ProcessIdentifier /*processIdentifier*/) {}

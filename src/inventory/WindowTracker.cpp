@@ -241,6 +241,7 @@ std::vector<std::shared_ptr<AXObserver>> WindowTracker::endTracking() {
     }
     observers_.clear();
     applicationRegistrations_.clear();
+    observation_ = {};
     successfulQueryTimes_.clear();
     windowServerWindowsAtQuery_.clear();
     emptyQueryCounts_.clear();
@@ -309,6 +310,7 @@ void WindowTracker::resetAccessibilityState() {
     }
     observers_.clear();
     applicationRegistrations_.clear();
+    observation_ = {};
     integrations_->dropSafariCaches();
     invalidateAllAccessibilityCaches();
     refreshProgress_.reset();

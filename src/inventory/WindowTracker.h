@@ -89,6 +89,28 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
         std::optional<double> retryAt;
     };
 
+    // A window-level element registered for notifications, under the identity it stands for.
+    struct ObservedElement {
+        WindowIdentity identity;
+        AXElement element;
+    };
+    // A tab bar registered for selection changes, found through one of its host's tabs.
+    struct ObservedTabBar {
+        WindowIdentity host;
+        AXElement tab;
+        AXElement bar;
+    };
+    // Which window-level elements carry registrations now, per observed process, and the
+    // registration records of each.
+    struct AccessibilityObservation {
+        std::unordered_map<WindowIdentity, AccessibilityNotificationRegistration> windows;
+        std::map<ProcessIdentifier, std::vector<ObservedElement>> windowElements;
+        std::unordered_map<WindowIdentity, AccessibilityNotificationRegistration> groupTitles;
+        std::map<ProcessIdentifier, std::vector<ObservedElement>> groupWindowElements;
+        std::unordered_map<WindowIdentity, AccessibilityNotificationRegistration> tabBars;
+        std::map<ProcessIdentifier, std::vector<ObservedTabBar>> observedTabBars;
+    };
+
     struct ScreenLockNotification {
         bool isLocked = false;
         double receivedAt = 0;
@@ -153,6 +175,11 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     void forgetWindow(const WindowIdentity& identity);
     void receiveNotification(const Notification& notification);
     void takeQueueWorkStatistics(std::function<void(QueueWorkStatistics)> completion);
+    // Merges the frontmost application's focused window and the windows on screen into the
+    // store on the tracker queue, then calls `snapshotTimingDidRecord`, `windowsDidChange`
+    // and `completion` on the main queue, in that order. Never completes once the tracker
+    // is gone.
+    void requestSwitchSnapshot(std::function<void()> completion);
 
     // ---- Tracker queue only ------------------------------------------------------------
     // These are public so that the queue's own work and tests driving the queue can reach
@@ -161,6 +188,11 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     void invalidateAccessibilityCache(ProcessIdentifier processIdentifier);
     void handleWorkspaceNotification(const Notification& notification);
     void handleAccessibilityNotification(const AXElement& element, const std::string& name);
+    // One observer pass; false when the deadline came first (call again with the same
+    // arguments to go on).
+    bool installAccessibilityObservers(const std::vector<WindowModel>& models,
+                                       const std::set<ProcessIdentifier>& processIdentifiers,
+                                       double deadline);
 
     bool isTracking() const { return isTracking_; }
     bool refreshesSuspended() const { return refreshesSuspended_; }
@@ -181,6 +213,14 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
         return removalVerificationTimes_;
     }
     const QueueWorkStatistics& queueWorkStatistics() const { return queueWorkStatistics_; }
+    const std::map<ProcessIdentifier, std::shared_ptr<AXObserver>>& accessibilityObservers() const {
+        return observers_;
+    }
+    const std::map<ProcessIdentifier, AccessibilityNotificationRegistration>&
+    applicationRegistrations() const {
+        return applicationRegistrations_;
+    }
+    const AccessibilityObservation& accessibilityObservation() const { return observation_; }
     double nextRefreshDelay(const std::vector<ProcessIdentifier>& processIdentifiers) const;
 
     // B(n) = min(2^max(n - 1, 0), 60) seconds.
@@ -237,9 +277,12 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
                                const std::vector<std::string>& names, double deadline);
     void receiveAccessibilityNotification(const AXElement& element, const std::string& name);
     void elementWasDestroyed(const AXElement& element, ProcessIdentifier processIdentifier);
-    bool installAccessibilityObservers(const std::vector<WindowModel>& models,
-                                       const std::set<ProcessIdentifier>& processIdentifiers,
-                                       double deadline);
+    bool installApplicationObservers(const std::set<ProcessIdentifier>& processIdentifiers,
+                                     double deadline);
+    void endObservingDepartedProcesses(const std::set<ProcessIdentifier>& processIdentifiers);
+    bool observeWindows(const std::vector<WindowModel>& models, double deadline);
+    void observeGroupWindowTitles(const std::vector<WindowModel>& models, double deadline);
+    void observeTabBars(const std::vector<WindowModel>& models, double deadline);
 
     // Matching and modelling (WindowTrackerMatching.cpp).
     void modelGraphicsWindow(const GraphicsWindow& window,
@@ -277,6 +320,18 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     static WindowIdentity windowIdentityResolving(const WindowIdentity& identity,
                                                   const std::vector<WindowModel>& windows);
 
+    // Switch snapshot (WindowTrackerSnapshot.cpp).
+    void serviceSwitchSnapshot(SignpostID waitID, double requested,
+                               const std::function<void()>& completion);
+    void mergeSnapshotWindows(const std::optional<FocusedWindowReference>& focus);
+    std::vector<WindowModel> visibleWindowModels();
+    std::optional<WindowModel> makeVisibleWindowModel(
+        const GraphicsWindow& window,
+        const std::map<ProcessIdentifier, RunningApplication>& applications,
+        ProcessIdentifier ownProcessIdentifier) const;
+    std::vector<WindowModel> splittingSlackWorkspaces(const std::vector<WindowModel>& models);
+    std::vector<WindowModel> expandDiscordServerWindows(const std::vector<WindowModel>& models);
+
     // Constants and injected functions.
     std::shared_ptr<MRUStore> store_;
     std::shared_ptr<SerialQueue> queue_;
@@ -295,6 +350,7 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     std::optional<ScreenLockNotification> screenLockNotification_;
     std::map<ProcessIdentifier, std::shared_ptr<AXObserver>> observers_;
     std::map<ProcessIdentifier, AccessibilityNotificationRegistration> applicationRegistrations_;
+    AccessibilityObservation observation_;
     std::map<ProcessIdentifier, std::set<uint32_t>> rejectedWindowIdentifiers_;
     std::map<ProcessIdentifier, std::set<uint32_t>> sheetWindowIdentifiers_;
     std::map<ProcessIdentifier, std::set<uint32_t>> destroyedWindowIdentifiers_;

@@ -140,6 +140,8 @@ TEST(WindowTrackerRefresh, ClosedWindowDisappearsOnlyAfterAFreshQueryConfirmsIt)
     ProcessIdentifier app = launchApp(*world.desktop, "Notes");
     world.desktop->addWindow(app, titled("Keep", 0));
     WindowNumber closing = world.desktop->addWindow(app, titled("Close me", 300));
+    // An application that does not report destroyed windows: only the refresh finds out.
+    world.desktop->setNotificationUnsupported(app, "AXUIElementDestroyed");
     world.start();
     ASSERT_TRUE(world.has("Close me"));
 

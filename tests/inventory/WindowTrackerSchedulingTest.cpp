@@ -200,6 +200,8 @@ TEST(WindowTrackerSuspension, SleepKeepsTheInventoryAndWakeRebuildsIt) {
 
 TEST(WindowTrackerSuspension, WakeRecoveryWindowDropsNoWindowForNotBeingSeen) {
     SuspensionWorld world;
+    // An application that does not report destroyed windows: only the queries find out.
+    world.desktop->setNotificationUnsupported(world.app, "AXUIElementDestroyed");
     world.openLater("Closed while asleep");
     world.settle(1);
     ASSERT_TRUE(world.has("Closed while asleep"));

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "support/TrackerWorld.h"
+
+namespace vorsett {
+namespace {
+
+using test::TrackerWorld;
+
+WindowSpec titled(std::string title, double x = 100) {
+    WindowSpec spec;
+    spec.title = std::move(title);
+    spec.frame = Rect{x, 100, 600, 400};
+    return spec;
+}
+
+ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name,
+                         std::optional<std::string> bundle = std::nullopt) {
+    ApplicationSpec spec;
+    spec.bundleIdentifier = bundle ? *bundle : "com.example." + name;
+    spec.name = name;
+    return desktop.addApplication(spec);
+}
+
+// Delivers what the desktop posted and runs the tracker's reaction, without letting the
+// refresh that follows a notification run.
+void deliver(TrackerWorld& world) {
+    world.runtime->runUntilIdle();
+}
+
+TEST(WindowTrackerFocus, FocusChangeInsideTheFrontApplicationPromotesAtOnce) {
+    TrackerWorld world;
+    ProcessIdentifier notes = addApp(*world.desktop, "Notes");
+    WindowNumber first = world.desktop->addWindow(notes, titled("First"));
+    WindowNumber second = world.desktop->addWindow(notes, titled("Second", 300));
+    world.desktop->focus(first);
+    world.start();
+    world.settle(1);
+    ASSERT_EQ(world.titles(), (std::vector<std::string>{"First", "Second"}));
+
+    world.desktop->focus(second);
+    deliver(world);
+    EXPECT_EQ(world.titles(), (std::vector<std::string>{"Second", "First"}));
+    // Every notification also asks for a refresh a little later.
+    world.onQueue([&](WindowTracker& tracker) {
+        ASSERT_TRUE(tracker.scheduledDeadline().has_value());
+        EXPECT_NEAR(*tracker.scheduledDeadline() - world.runtime->uptime(), 0.2, 1e-9);
+    });
+}
+
+TEST(WindowTrackerFocus, FocusReportOfABackgroundApplicationChangesNoRecency) {
+    TrackerWorld world;
+    ProcessIdentifier notes = addApp(*world.desktop, "Notes");
+    WindowNumber note = world.desktop->addWindow(notes, titled("Note"));
+    ProcessIdentifier mail = addApp(*world.desktop, "Mail");
+    world.desktop->addWindow(mail, titled("Inbox", 300));
+    world.desktop->focus(note);
+    world.start();
+    world.settle(1);
+    std::vector<std::string> before = world.titles();
+    ASSERT_EQ(before.front(), "Note");
+
+    world.desktop->postAccessibilityNotification(world.desktop->applicationElement(mail),
+                                                 "AXFocusedWindowChanged");
+    deliver(world);
+    EXPECT_EQ(world.titles(), before);
+    world.onQueue([&](WindowTracker& tracker) {
+        ASSERT_TRUE(tracker.scheduledDeadline().has_value());
+        EXPECT_NEAR(*tracker.scheduledDeadline() - world.runtime->uptime(), 0.2, 1e-9);
+    });
+}
+
+TEST(WindowTrackerFocus, FocusedSheetIsReportedAsItsWindow) {
+    TrackerWorld world;
+    ProcessIdentifier editor = addApp(*world.desktop, "Editor");
+    WindowNumber document = world.desktop->addWindow(editor, titled("Report"));
+    WindowNumber other = world.desktop->addWindow(editor, titled("Draft", 300));
+    world.desktop->focus(other);
+    world.start();
+    world.settle(1);
+    ASSERT_EQ(world.titles().front(), "Draft");
+
+    world.desktop->addSheet(document, "Save changes?");
+    world.desktop->focus(document);
+    deliver(world);
+    EXPECT_EQ(world.titles().front(), "Report");
+    world.settle(1);
+    EXPECT_FALSE(world.has("Save changes?"));
+
+    // The sheet's window is known as a sheet: a switch snapshot does not add it either.
+    world.tracker->requestSwitchSnapshot([] {});
+    deliver(world);
+    EXPECT_FALSE(world.has("Save changes?"));
+    EXPECT_EQ(world.titles().front(), "Report");
+}
+
+TEST(WindowTrackerFocus, SelectedNativeTabIsTheFocusedTarget) {
+    TrackerWorld world;
+    ProcessIdentifier finder = addApp(*world.desktop, "Finder", "com.apple.finder");
+    WindowNumber window = world.desktop->addWindow(finder, titled("Documents"));
+    std::vector<WindowNumber> tabs =
+        world.desktop->makeNativeTabs(window, {"Documents", "Downloads", "Music"});
+    ProcessIdentifier notes = addApp(*world.desktop, "Notes");
+    WindowNumber note = world.desktop->addWindow(notes, titled("Note", 300));
+    world.desktop->focus(window);
+    world.desktop->focus(note);
+    world.start();
+    world.settle(1);
+    ASSERT_EQ(world.titles().front(), "Note");
+    ASSERT_TRUE(world.has("Music"));
+
+    world.desktop->focus(tabs[2]);
+    deliver(world);
+    EXPECT_EQ(world.titles().front(), "Music");
+    world.desktop->selectTab(tabs[2], 1);
+    deliver(world);
+    EXPECT_EQ(world.titles().front(), "Downloads");
+}
+
+TEST(WindowTrackerFocus, DestroyedWindowLeavesTheStoreBeforeTheNextRefresh) {
+    TrackerWorld world;
+    ProcessIdentifier notes = addApp(*world.desktop, "Notes");
+    world.desktop->addWindow(notes, titled("Keep"));
+    WindowNumber closing = world.desktop->addWindow(notes, titled("Close me", 300));
+    world.start();
+    world.settle(1);
+    ASSERT_TRUE(world.has("Close me"));
+    int published = world.windowsDidChangeCount;
+
+    world.desktop->closeWindow(closing);
+    deliver(world);
+    EXPECT_FALSE(world.has("Close me"));
+    EXPECT_TRUE(world.has("Keep"));
+    EXPECT_GT(world.windowsDidChangeCount, published);
+    // The refresh that follows does not bring it back.
+    world.settle(2);
+    EXPECT_FALSE(world.has("Close me"));
+}
+
+TEST(WindowTrackerFocus, WhileAnActivationIsPendingOnlyItsWindowIsPromoted) {
+    TrackerWorld world;
+    ProcessIdentifier notes = addApp(*world.desktop, "Notes");
+    WindowNumber a = world.desktop->addWindow(notes, titled("A"));
+    WindowNumber b = world.desktop->addWindow(notes, titled("B", 200));
+    WindowNumber c = world.desktop->addWindow(notes, titled("C", 300));
+    world.desktop->focus(c);
+    world.desktop->focus(b);
+    world.desktop->focus(a);
+    world.start();
+    world.settle(1);
+    ASSERT_EQ(world.titles(), (std::vector<std::string>{"A", "B", "C"}));
+
+    // The switcher activates C; the system still reports B's focus from before.
+    WindowIdentity target = world.windowTitled("C")->identity;
+    world.store->beginWindowActivation(target);
+    ASSERT_EQ(world.titles().front(), "C");
+    world.desktop->focus(b);
+    deliver(world);
+    EXPECT_EQ(world.titles(), (std::vector<std::string>{"C", "A", "B"}));
+    world.desktop->focus(c);
+    deliver(world);
+    EXPECT_EQ(world.titles().front(), "C");
+    world.store->endWindowActivation(target);
+
+    // Once it has ended, any focus report counts again.
+    world.desktop->focus(b);
+    deliver(world);
+    EXPECT_EQ(world.titles().front(), "B");
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "platform/Log.h"
+#include "support/TrackerWorld.h"
+
+namespace vorsett {
+namespace {
+
+using test::TrackerWorld;
+using Registration = WindowTracker::AccessibilityNotificationRegistration;
+
+const std::vector<std::string> applicationNames = {"AXFocusedWindowChanged", "AXMainWindowChanged",
+                                                   "AXWindowCreated"};
+const std::vector<std::string> windowNames = {"AXWindowMoved", "AXWindowResized",
+                                              "AXWindowMiniaturized", "AXWindowDeminiaturized",
+                                              "AXUIElementDestroyed"};
+constexpr double noDeadline = std::numeric_limits<double>::infinity();
+
+WindowSpec titled(std::string title, double x = 100) {
+    WindowSpec spec;
+    spec.title = std::move(title);
+    spec.frame = Rect{x, 100, 600, 400};
+    return spec;
+}
+
+ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name,
+                         std::optional<std::string> bundle = std::nullopt) {
+    ApplicationSpec spec;
+    spec.bundleIdentifier = bundle ? *bundle : "com.example." + name;
+    spec.name = name;
+    return desktop.addApplication(spec);
+}
+
+WindowModel modelFor(ProcessIdentifier pid, WindowNumber number, const AXElement& element) {
+    WindowModel model;
+    model.identity = WindowIdentity{pid, number, std::nullopt};
+    model.accessibilityElement = element;
+    model.title = "Window " + std::to_string(number);
+    return model;
+}
+
+// Runs one observer pass on the tracker queue.
+bool pass(TrackerWorld& world, const std::vector<WindowModel>& models,
+          const std::set<ProcessIdentifier>& processes, double deadline = noDeadline) {
+    bool finished = false;
+    world.onQueue([&](WindowTracker& tracker) {
+        finished = tracker.installAccessibilityObservers(models, processes, deadline);
+    });
+    world.runtime->runUntilIdle();
+    return finished;
+}
+
+Registration applicationRecord(TrackerWorld& world, ProcessIdentifier pid) {
+    Registration record;
+    world.onQueue([&](WindowTracker& tracker) {
+        auto found = tracker.applicationRegistrations().find(pid);
+        if (found != tracker.applicationRegistrations().end()) {
+            record = found->second;
+        }
+    });
+    return record;
+}
+
+TEST(WindowTrackerObservers, TrackingRegistersTheApplicationAndWindowNamesOnce) {
+    TrackerWorld world;
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
+    WindowNumber first = world.desktop->addWindow(app, titled("First"));
+    WindowNumber second = world.desktop->addWindow(app, titled("Second", 300));
+    world.start();
+    world.settle(2);  // several refreshes, each running the pass twice
+
+    ASSERT_EQ(world.desktop->observerCount(), 1u);
+    AXElement application = world.desktop->applicationElement(app);
+    for (const std::string& name : applicationNames) {
+        EXPECT_EQ(world.desktop->registrationCount(application, name), 1u) << name;
+    }
+    for (WindowNumber window : {first, second}) {
+        for (const std::string& name : windowNames) {
+            EXPECT_EQ(world.desktop->registrationCount(world.desktop->windowElement(window), name),
+                      1u)
+                << name;
+        }
+    }
+    world.onQueue([&](WindowTracker& tracker) {
+        ASSERT_EQ(tracker.accessibilityObservers().count(app), 1u);
+        EXPECT_TRUE(tracker.accessibilityObservers().at(app)->isAttachedToMainRunLoop());
+        EXPECT_EQ(tracker.accessibilityObservation().windows.size(), 2u);
+    });
+    EXPECT_FLOAT_EQ(world.desktop->messagingTimeout(application), 0.005f);
+}
+
+TEST(WindowTrackerObservers, UnsupportedAndAlreadyRegisteredNamesCountAsDone) {
+    struct Case {
+        const char* label;
+        std::function<void(SimulatedDesktop&, ProcessIdentifier)> shape;
+    };
+    const Case cases[] = {
+        {"unsupported",
+         [](SimulatedDesktop& d, ProcessIdentifier p) {
+             d.setNotificationUnsupported(p, "AXWindowCreated");
+         }},
+        {"already registered",
+         [](SimulatedDesktop& d, ProcessIdentifier p) {
+             d.failRegistrations(p, AXError::notificationAlreadyRegistered);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TrackerWorld world;
+        ProcessIdentifier app = addApp(*world.desktop, "Notes");
+        world.tracker = nullptr;
+        world.make();
+        c.shape(*world.desktop, app);
+        ASSERT_TRUE(pass(world, {}, {app}));
+        Registration record = applicationRecord(world, app);
+        EXPECT_EQ(record.completed,
+                  std::set<std::string>(applicationNames.begin(), applicationNames.end()));
+        EXPECT_EQ(record.failureCount, 0);
+        EXPECT_FALSE(record.retryAt.has_value());
+    }
+}
+
+TEST(WindowTrackerObservers, FailingRegistrationsBackOffAndRecoveryDropsTheCache) {
+    TrackerWorld world;
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
+    world.make();
+    world.desktop->failRegistrations(app, AXError::cannotComplete);
+
+    // Each failed attempt doubles the wait, up to a minute; a pass before the time leaves
+    // the record alone.
+    const double expectedDelays[] = {1, 2, 4, 8, 16, 32, 60, 60};
+    for (int64_t attempt = 0; attempt < 8; ++attempt) {
+        double started = world.runtime->uptime();
+        ASSERT_TRUE(pass(world, {}, {app}));
+        Registration record = applicationRecord(world, app);
+        EXPECT_EQ(record.failureCount, attempt + 1);
+        ASSERT_TRUE(record.retryAt.has_value());
+        EXPECT_DOUBLE_EQ(*record.retryAt - started, expectedDelays[attempt]);
+        world.runtime->advance(expectedDelays[attempt] / 2);
+        ASSERT_TRUE(pass(world, {}, {app}));
+        EXPECT_EQ(applicationRecord(world, app).failureCount, attempt + 1);
+        world.runtime->advance(expectedDelays[attempt] / 2);
+    }
+
+    uint64_t tokenBefore = 0;
+    world.onQueue([&](WindowTracker& tracker) {
+        tokenBefore = tracker.cacheGenerations().processTokens.count(app) > 0
+                          ? tracker.cacheGenerations().processTokens.at(app)
+                          : 0;
+    });
+    world.desktop->failRegistrations(app, AXError::success);
+    ASSERT_TRUE(pass(world, {}, {app}));
+    Registration record = applicationRecord(world, app);
+    EXPECT_EQ(record.completed.size(), applicationNames.size());
+    EXPECT_EQ(record.failureCount, 0);
+    EXPECT_FALSE(record.retryAt.has_value());
+    // What was read while the application could not report changes is read again.
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_GT(tracker.cacheGenerations().processTokens.at(app), tokenBefore);
+    });
+}
+
+TEST(WindowTrackerObservers, ObserverThatCannotBeCreatedIsRetriedAndNothingElseIsRegistered) {
+    TrackerWorld world;
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
+    WindowNumber window = world.desktop->addWindow(app, titled("Only"));
+    world.make();
+    world.desktop->setObserverCreationFails(app, true);
+    WindowModel model = modelFor(app, window, world.desktop->windowElement(window));
+
+    double started = world.runtime->uptime();
+    ASSERT_TRUE(pass(world, {model}, {app}));
+    EXPECT_EQ(world.desktop->observerCount(), 0u);
+    Registration record = applicationRecord(world, app);
+    EXPECT_EQ(record.failureCount, 1);
+    EXPECT_EQ(record.retryAt, std::optional<double>(started + 1));
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_TRUE(tracker.accessibilityObservation().windows.empty());
+    });
+
+    world.desktop->setObserverCreationFails(app, false);
+    ASSERT_TRUE(pass(world, {model}, {app}));  // still waiting
+    EXPECT_EQ(world.desktop->observerCount(), 0u);
+    world.runtime->advance(1);
+    ASSERT_TRUE(pass(world, {model}, {app}));
+    EXPECT_EQ(world.desktop->observerCount(), 1u);
+    EXPECT_EQ(world.desktop->registrationCount(world.desktop->windowElement(window),
+                                               "AXUIElementDestroyed"),
+              1u);
+}
+
+TEST(WindowTrackerObservers, PassCutByTheDeadlineGoesOnWhereItStopped) {
+    TrackerWorld world;
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
+    WindowNumber first = world.desktop->addWindow(app, titled("First"));
+    WindowNumber second = world.desktop->addWindow(app, titled("Second", 300));
+    // Each reading of the tracker clock takes a millisecond, so that a deadline falls
+    // between two registrations.
+    double clock = 0;
+    WindowTracker::Environment environment;
+    environment.currentTime = [&clock] { return clock += 0.001; };
+    world.make(environment);
+    std::vector<WindowModel> models = {
+        modelFor(app, first, world.desktop->windowElement(first)),
+        modelFor(app, second, world.desktop->windowElement(second)),
+    };
+
+    // Already past: nothing changes.
+    EXPECT_FALSE(pass(world, models, {app}, 0));
+    EXPECT_EQ(world.desktop->observerCount(), 0u);
+    EXPECT_TRUE(applicationRecord(world, app).completed.empty());
+
+    int cutPasses = 0;
+    while (!pass(world, models, {app}, clock + 0.0095)) {
+        cutPasses += 1;
+        ASSERT_LT(cutPasses, 100);
+        Registration record = applicationRecord(world, app);
+        EXPECT_EQ(record.failureCount, 0);
+        EXPECT_FALSE(record.retryAt.has_value());
+    }
+    EXPECT_GT(cutPasses, 2);
+    // Every name ends up registered exactly once, however many passes it took.
+    AXElement application = world.desktop->applicationElement(app);
+    for (const std::string& name : applicationNames) {
+        EXPECT_EQ(world.desktop->registrationCount(application, name), 1u) << name;
+    }
+    for (WindowNumber window : {first, second}) {
+        for (const std::string& name : windowNames) {
+            EXPECT_EQ(world.desktop->registrationCount(world.desktop->windowElement(window), name),
+                      1u)
+                << name;
+        }
+    }
+}
+
+TEST(WindowTrackerObservers, WindowsAreObservedThroughTheRightElement) {
+    TrackerWorld world;
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
+    WindowNumber a = world.desktop->addWindow(app, titled("A"));
+    WindowNumber b = world.desktop->addWindow(app, titled("B", 300));
+    world.make();
+    AXElement elementA = world.desktop->windowElement(a);
+    AXElement elementB = world.desktop->windowElement(b);
+
+    ASSERT_TRUE(pass(world, {modelFor(app, a, elementA)}, {app}));
+    EXPECT_EQ(world.desktop->registrationCount(elementA, "AXWindowMoved"), 1u);
+
+    // The same identity now stands for another element: the old one loses its
+    // registrations and the new one starts with a fresh record.
+    ASSERT_TRUE(pass(world, {modelFor(app, a, elementB)}, {app}));
+    for (const std::string& name : windowNames) {
+        EXPECT_EQ(world.desktop->registrationCount(elementA, name), 0u) << name;
+        EXPECT_EQ(world.desktop->registrationCount(elementB, name), 1u) << name;
+    }
+
+    // A target with an action element is observed through it.
+    AXElement custom = world.desktop->addCustomElement(elementA, "AXRadioButton");
+    WindowModel tab = modelFor(app, a, elementA);
+    tab.identity.accessibilityIdentifier = 7;
+    tab.accessibilityActionElement = custom;
+    ASSERT_TRUE(pass(world, {tab}, {app}));
+    EXPECT_EQ(world.desktop->registrationCount(custom, "AXUIElementDestroyed"), 1u);
+    EXPECT_EQ(world.desktop->registrationCount(elementB, "AXUIElementDestroyed"), 0u);
+
+    // Two records asking for different elements under one identity keep the first.
+    LogCapture capture;
+    WindowModel clash = modelFor(app, b, elementA);
+    WindowModel clash2 = modelFor(app, b, elementB);
+    ASSERT_TRUE(pass(world, {clash, clash2}, {app}));
+    EXPECT_TRUE(
+        capture.contains("Duplicate window identity while installing accessibility "
+                         "observers"));
+    EXPECT_EQ(world.desktop->registrationCount(elementA, "AXWindowMoved"), 1u);
+    EXPECT_EQ(world.desktop->registrationCount(elementB, "AXWindowMoved"), 0u);
+}
+
+TEST(WindowTrackerObservers, ChatHostWindowsAreObservedOnceForTitleChanges) {
+    TrackerWorld world;
+    ProcessIdentifier discord = addApp(*world.desktop, "Discord", "com.hnc.Discord");
+    WindowNumber host = world.desktop->addWindow(discord, titled("Discord"));
+    world.make();
+    AXElement hostElement = world.desktop->windowElement(host);
+    WindowIdentity hostIdentity{discord, host, std::nullopt};
+    std::vector<WindowModel> servers;
+    for (uint64_t server = 1; server <= 3; ++server) {
+        WindowModel entry = modelFor(discord, host, hostElement);
+        entry.identity.accessibilityIdentifier = server;
+        entry.applicationBundleIdentifier = "com.hnc.Discord";
+        entry.destinationKind = WindowDestinationKind::windowLevelDestination;
+        entry.countsAsSeparateWindow = true;
+        entry.containerIdentity = hostIdentity;
+        servers.push_back(entry);
+    }
+    ASSERT_TRUE(pass(world, servers, {discord}));
+    EXPECT_EQ(world.desktop->registrationCount(hostElement, "AXTitleChanged"), 1u);
+    EXPECT_EQ(world.desktop->registrationCount(hostElement, "AXWindowMoved"), 1u);
+    world.onQueue([&](WindowTracker& tracker) {
+        const auto& observation = tracker.accessibilityObservation();
+        EXPECT_EQ(observation.windows.count(hostIdentity), 1u);
+        EXPECT_EQ(observation.groupTitles.count(hostIdentity), 1u);
+    });
+
+    // The host goes: its title registration is removed with it.
+    ASSERT_TRUE(pass(world, {}, {discord}));
+    EXPECT_EQ(world.desktop->registrationCount(hostElement, "AXTitleChanged"), 0u);
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_TRUE(tracker.accessibilityObservation().groupTitles.empty());
+        EXPECT_TRUE(tracker.accessibilityObservation().windows.empty());
+    });
+}
+
+TEST(WindowTrackerObservers, TabBarsAreFoundThroughTheirTabsAndKeptWithoutAsking) {
+    TrackerWorld world;
+    ProcessIdentifier app = addApp(*world.desktop, "Terminal");
+    WindowNumber window = world.desktop->addWindow(app, titled("Shell"));
+    world.desktop->addInWindowTabs(window, {"one", "two"});
+    world.make();
+    AXElement windowElement = world.desktop->windowElement(window);
+    std::vector<AXElement> tabs = world.desktop->tabElements(window);
+    ASSERT_EQ(tabs.size(), 2u);
+    std::vector<WindowModel> models;
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        WindowModel tab = modelFor(app, window, windowElement);
+        tab.identity.accessibilityIdentifier = i + 1;
+        tab.accessibilityActionElement = tabs[i];
+        tab.parentIdentity = WindowIdentity{app, window, std::nullopt};
+        models.push_back(tab);
+    }
+    AXElement bar = world.desktop->tabGroupElement(window);
+
+    ASSERT_TRUE(pass(world, models, {app}));
+    EXPECT_EQ(world.desktop->registrationCount(bar, "AXValueChanged"), 1u);
+    EXPECT_FLOAT_EQ(world.desktop->messagingTimeout(tabs[0]), 0.005f);
+
+    int64_t served = world.desktop->requestsServed(app);
+    ASSERT_TRUE(pass(world, models, {app}));
+    EXPECT_EQ(world.desktop->requestsServed(app), served);
+
+    // No tabs left: the bar is no longer observed.
+    ASSERT_TRUE(pass(world, {modelFor(app, window, windowElement)}, {app}));
+    EXPECT_EQ(world.desktop->registrationCount(bar, "AXValueChanged"), 0u);
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_TRUE(tracker.accessibilityObservation().tabBars.empty());
+    });
+}
+
+TEST(WindowTrackerObservers, DepartedProcessLosesItsObserverAndRegistrations) {
+    TrackerWorld world;
+    ProcessIdentifier notes = addApp(*world.desktop, "Notes");
+    world.desktop->addWindow(notes, titled("Note"));
+    ProcessIdentifier mail = addApp(*world.desktop, "Mail");
+    WindowNumber inbox = world.desktop->addWindow(mail, titled("Inbox", 300));
+    world.start();
+    world.settle(1);
+    ASSERT_EQ(world.desktop->observerCount(), 2u);
+    std::shared_ptr<AXObserver> mailObserver;
+    world.onQueue(
+        [&](WindowTracker& tracker) { mailObserver = tracker.accessibilityObservers().at(mail); });
+    AXElement inboxElement = world.desktop->windowElement(inbox);
+
+    world.desktop->terminate(mail);
+    world.runtime->runUntilIdle();
+    world.settle(2);
+
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_EQ(tracker.accessibilityObservers().count(mail), 0u);
+        EXPECT_EQ(tracker.applicationRegistrations().count(mail), 0u);
+        const auto& observation = tracker.accessibilityObservation();
+        EXPECT_EQ(observation.windowElements.count(mail), 0u);
+        for (const auto& [identity, record] : observation.windows) {
+            EXPECT_NE(identity.processIdentifier, mail);
+        }
+        EXPECT_EQ(tracker.accessibilityObservers().count(notes), 1u);
+    });
+    EXPECT_FALSE(mailObserver->isAttachedToMainRunLoop());
+    EXPECT_FALSE(world.has("Inbox"));
+    EXPECT_TRUE(world.has("Note"));
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "support/TrackerWorld.h"
+
+namespace vorsett {
+namespace {
+
+using test::TrackerWorld;
+using Titles = std::vector<std::string>;
+
+WindowSpec titled(std::string title, double x) {
+    WindowSpec spec;
+    spec.title = std::move(title);
+    spec.frame = Rect{x, 80, 640, 480};
+    return spec;
+}
+
+ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name) {
+    ApplicationSpec spec;
+    spec.bundleIdentifier = "com.example." + name;
+    spec.name = name;
+    return desktop.addApplication(spec);
+}
+
+// The user acts, then looks at the screen for a moment before the next action.
+template <class Action>
+void userDoes(TrackerWorld& world, Action action) {
+    action();
+    world.runtime->runUntilIdle();
+    world.runtime->advance(0.05);
+}
+
+// What the switcher would list if opened now (after its snapshot), and what the inventory
+// holds once the refreshes that follow have run: both must be the order the user expects.
+void expectOrder(TrackerWorld& world, const Titles& expected, const std::string& step) {
+    SCOPED_TRACE(step);
+    world.runtime->runUntilIdle();
+    bool completed = false;
+    world.tracker->requestSwitchSnapshot([&] { completed = true; });
+    world.runtime->runUntilIdle();
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(world.titles(), expected) << "when the switcher opens";
+    world.settle(1.5);
+    EXPECT_EQ(world.titles(), expected) << "after the refresh";
+}
+
+TEST(WindowTrackerScenario, UserSwitchingBetweenThreeApplicationsSeesTheExpectedOrder) {
+    TrackerWorld world;
+    SimulatedDesktop& desktop = *world.desktop;
+    ProcessIdentifier browser = addApp(desktop, "Browser");
+    WindowNumber news = desktop.addWindow(browser, titled("News", 0));
+    WindowNumber webmail = desktop.addWindow(browser, titled("Webmail", 100));
+    ProcessIdentifier editor = addApp(desktop, "Editor");
+    WindowNumber mainFile = desktop.addWindow(editor, titled("main.cpp", 200));
+    ProcessIdentifier terminal = addApp(desktop, "Terminal");
+    WindowNumber shell = desktop.addWindow(terminal, titled("zsh", 300));
+    world.start();
+
+    // The user visits every window once.
+    for (WindowNumber window : {news, webmail, mainFile, shell}) {
+        userDoes(world, [&] { desktop.focus(window); });
+    }
+    expectOrder(world, {"zsh", "main.cpp", "Webmail", "News"}, "after visiting every window");
+
+    // Back to the previous window, as a quick switch does.
+    userDoes(world, [&] { desktop.focus(mainFile); });
+    expectOrder(world, {"main.cpp", "zsh", "Webmail", "News"}, "switched back to the editor");
+
+    // Another window inside the same application.
+    userDoes(world, [&] { desktop.focus(webmail); });
+    userDoes(world, [&] { desktop.focus(news); });
+    expectOrder(world, {"News", "Webmail", "main.cpp", "zsh"}, "within the browser");
+
+    // Over to the editor, where a new window opens in front and takes the focus.
+    userDoes(world, [&] { desktop.activate(editor); });
+    WindowNumber header = desktop.openWindow(editor, titled("util.h", 400));
+    expectOrder(world, {"util.h", "main.cpp", "News", "Webmail", "zsh"}, "new editor window");
+
+    // Closing it hands the focus to the editor's other window and drops it from the list.
+    userDoes(world, [&] { desktop.closeWindow(header); });
+    expectOrder(world, {"main.cpp", "News", "Webmail", "zsh"}, "closed editor window");
+
+    // Minimizing the browser's front window: the browser's other window takes the focus,
+    // the minimized one stays listed where its recency puts it.
+    userDoes(world, [&] { desktop.focus(news); });
+    userDoes(world, [&] { desktop.minimize(news); });
+    expectOrder(world, {"Webmail", "News", "main.cpp", "zsh"}, "minimized browser window");
+    std::optional<WindowModel> minimized = world.windowTitled("News");
+    ASSERT_TRUE(minimized.has_value());
+    EXPECT_TRUE(minimized->state.contains(WindowState::minimized()));
+
+    // Over to the terminal and back to the minimized window, which is restored.
+    userDoes(world, [&] { desktop.focus(shell); });
+    userDoes(world, [&] { desktop.focus(news); });
+    expectOrder(world, {"News", "zsh", "Webmail", "main.cpp"}, "restored browser window");
+    EXPECT_FALSE(world.windowTitled("News")->state.contains(WindowState::minimized()));
+}
+
+}  // namespace
+}  // namespace vorsett
