@@ -21,7 +21,12 @@ Color fromQColor(const QColor& color) {
 }
 
 QFont toQFont(const Font& font) {
+    // Text is drawn in the same pinned family, without hinting, that measures it, so a width
+    // computed for layout is the width that ends up on screen on every machine.
     QFont result = QGuiApplication::font();
+    result.setFamilies({QString::fromLatin1(pinnedFontFamily)});
+    result.setHintingPreference(QFont::PreferNoHinting);
+    result.setStyleStrategy(QFont::PreferOutline);
     QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96;
     result.setPointSizeF(font.pointSize * 72.0 / dpi);

@@ -50,8 +50,12 @@ QColor toQColor(const Color& color);
 // The colour in sRGB components; colours of other specs are converted.
 Color fromQColor(const QColor& color);
 
-// The application's font family at the size and weight of `font`. Sizes are
-// in points of the desktop, which are logical pixels.
+// The family every text is drawn and measured in. Pinning it keeps text widths
+// the same on every machine, whatever the desktop's font settings.
+inline constexpr const char* pinnedFontFamily = "DejaVu Sans";
+
+// The pinned family at the size and weight of `font`, unhinted. Sizes are in
+// points of the desktop, which are logical pixels.
 QFont toQFont(const Font& font);
 
 // A premultiplied ARGB32 copy of an image, tagged sRGB, with the image's

@@ -8,11 +8,7 @@
 namespace vorsett {
 
 QFont QtTextMeasurer::qFont(const Font& font) {
-    QFont result = toQFont(font);
-    result.setFamilies({QString::fromLatin1(pinnedFamily)});
-    result.setHintingPreference(QFont::PreferNoHinting);
-    result.setStyleStrategy(QFont::PreferOutline);
-    return result;
+    return toQFont(font);
 }
 
 double QtTextMeasurer::measuredTextWidth(const std::string& text, const Font& font) const {

@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "platform/TextMeasurer.h"
+#include "platform/qt/QtConversions.h"
 
 namespace vorsett {
 
@@ -13,7 +14,7 @@ namespace vorsett {
 // only, with the Qt application object alive.
 class QtTextMeasurer : public TextMeasurer {
   public:
-    static constexpr const char* pinnedFamily = "DejaVu Sans";
+    static constexpr const char* pinnedFamily = pinnedFontFamily;
 
     // The Qt font used to measure text set in `font`.
     static QFont qFont(const Font& font);
