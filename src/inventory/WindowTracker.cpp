@@ -49,28 +49,30 @@ void detachObservers(const std::vector<std::shared_ptr<AXObserver>>& observers) 
 
 }  // namespace
 
-bool sessionIsOnConsole() {
+namespace {
+
+// One Boolean entry of the session dictionary; a missing dictionary, a missing
+// entry or an entry of another type reads as `fallback`.
+bool sessionFlag(const char* key, bool fallback) {
     std::optional<PropertyDictionary> session = Installed<WindowServer>::get().sessionDictionary();
     if (!session) {
-        return true;
+        return fallback;
     }
-    const PropertyValue* value = session->find(SessionKey::onConsole);
+    const PropertyValue* value = session->find(key);
     if (value == nullptr || !std::holds_alternative<bool>(value->storage())) {
-        return true;
+        return fallback;
     }
     return std::get<bool>(value->storage());
 }
 
+}  // namespace
+
+bool sessionIsOnConsole() {
+    return sessionFlag(SessionKey::onConsole, true);
+}
+
 bool sessionScreenIsLocked() {
-    std::optional<PropertyDictionary> session = Installed<WindowServer>::get().sessionDictionary();
-    if (!session) {
-        return false;
-    }
-    const PropertyValue* value = session->find(SessionKey::screenIsLocked);
-    if (value == nullptr || !std::holds_alternative<bool>(value->storage())) {
-        return false;
-    }
-    return std::get<bool>(value->storage());
+    return sessionFlag(SessionKey::screenIsLocked, false);
 }
 
 WindowTracker::InventorySource WindowTracker::InventorySource::standard() {
