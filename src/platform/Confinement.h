@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Runtime.h"
+
+// Queue confinement, checked. A method that must run on one serial queue says
+// so with `VORSETT_ASSERT_ON_QUEUE(queue)` (or `VORSETT_ASSERT_MAIN_QUEUE()`)
+// as its first statement. The check is compiled in wherever assertions are (the
+// sanitizer build runs every test with it) and costs nothing in release builds.
+
+namespace vorsett::detail {
+
+[[noreturn]] inline void confinementViolated(const char* expected, const char* file, int line) {
+    std::fprintf(stderr, "%s:%d: not running on %s\n", file, line, expected);
+    std::abort();
+}
+
+}  // namespace vorsett::detail
+
+#ifndef NDEBUG
+#define VORSETT_ASSERT_ON_QUEUE(queue)                                                   \
+    do {                                                                                 \
+        if (!(queue).isCurrent()) {                                                      \
+            ::vorsett::detail::confinementViolated("queue " #queue, __FILE__, __LINE__); \
+        }                                                                                \
+    } while (false)
+#define VORSETT_ASSERT_MAIN_QUEUE()                                                           \
+    do {                                                                                      \
+        if (!::vorsett::runtime().mainQueue()->isCurrent()) {                                 \
+            ::vorsett::detail::confinementViolated("the main queue", __FILE__, __LINE__);     \
+        }                                                                                     \
+    } while (false)
+#else
+#define VORSETT_ASSERT_ON_QUEUE(queue) ((void)0)
+#define VORSETT_ASSERT_MAIN_QUEUE() ((void)0)
+#endif
