@@ -1,5 +1,7 @@
 #include "platform/qt/SvgSymbolImageSource.h"
 
+#include "platform/Strings.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QRegularExpression>
@@ -41,7 +43,7 @@ SvgSymbolImageSource::SvgSymbolImageSource(std::string directory, double scale)
     : directory_(std::move(directory)), scale_(scale > 0 ? scale : 1) {}
 
 std::string SvgSymbolImageSource::defaultDirectory() {
-    return std::string(VORSETT_RESOURCES_DIR) + "/symbols";
+    return (resourcesDirectory() / "symbols").string();
 }
 
 bool SvgSymbolImageSource::isValidSymbolName(const std::string& name) {
