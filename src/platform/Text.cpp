@@ -45,6 +45,43 @@ icu::UnicodeString normalized(const icu::UnicodeString& text, const char* name,
 
 // ICU objects are cheap to use and costly to make, and are not shared across
 // threads: each thread keeps its own.
+// Replaces every full-width or half-width form by its ordinary form. Other
+// compatibility characters (roman numerals, fractions, superscripts) and
+// invisible format characters stay as they are: they are what the user sees.
+icu::UnicodeString widthFolded(const icu::UnicodeString& text) {
+    const icu::Normalizer2* compatibility = normalizer("nfkc", UNORM2_DECOMPOSE);
+    icu::UnicodeString result;
+    for (int32_t i = 0; i < text.length();) {
+        const UChar32 c = text.char32At(i);
+        i = text.moveIndex32(i, 1);
+        const auto type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
+        icu::UnicodeString decomposition;
+        if (compatibility != nullptr && (type == U_DT_WIDE || type == U_DT_NARROW) &&
+            compatibility->getDecomposition(c, decomposition)) {
+            result.append(decomposition);
+        } else {
+            result.append(c);
+        }
+    }
+    return result;
+}
+
+// Case folded (full folding, so "ß" becomes "ss" and "ﬁ" becomes "fi") and
+// non-spacing marks dropped after canonical decomposition; returned in NFC.
+icu::UnicodeString caseAndDiacriticsFolded(icu::UnicodeString text) {
+    text.foldCase(U_FOLD_CASE_DEFAULT);
+    icu::UnicodeString decomposed = normalized(text, "nfc", UNORM2_DECOMPOSE);
+    icu::UnicodeString stripped;
+    for (int32_t i = 0; i < decomposed.length();) {
+        UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) {
+            stripped.append(c);
+        }
+        i = decomposed.moveIndex32(i, 1);
+    }
+    return normalized(stripped, "nfc", UNORM2_COMPOSE);
+}
+
 icu::Collator* standardCollator() {
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
@@ -128,19 +165,9 @@ bool localizedStandardLess(std::string_view left, std::string_view right) {
 }
 
 std::string foldedForSearch(std::string_view text) {
-    // Compatibility forms and case first (full-width letters, ligatures,
-    // "ß" -> "ss"), then the accents are split off and dropped.
-    icu::UnicodeString folded = normalized(fromUtf8(text), "nfkc_cf", UNORM2_COMPOSE);
-    icu::UnicodeString decomposed = normalized(folded, "nfc", UNORM2_DECOMPOSE);
-    icu::UnicodeString stripped;
-    for (int32_t i = 0; i < decomposed.length();) {
-        UChar32 c = decomposed.char32At(i);
-        if (u_charType(c) != U_NON_SPACING_MARK) {
-            stripped.append(c);
-        }
-        i = decomposed.moveIndex32(i, 1);
-    }
-    return toUtf8(normalized(stripped, "nfc", UNORM2_COMPOSE));
+    // Width first, so that a half-width voiced sound mark becomes the
+    // combining mark the diacritic folding then drops.
+    return toUtf8(caseAndDiacriticsFolded(widthFolded(fromUtf8(text))));
 }
 
 bool containsFolded(std::string_view text, std::string_view query) {
@@ -193,18 +220,7 @@ std::size_t graphemeCount(std::string_view text) {
 namespace vorsett {
 
 std::string foldedCaseAndDiacritics(std::string_view text) {
-    icu::UnicodeString folded = fromUtf8(text);
-    folded.foldCase(U_FOLD_CASE_DEFAULT);
-    icu::UnicodeString decomposed = normalized(folded, "nfc", UNORM2_DECOMPOSE);
-    icu::UnicodeString stripped;
-    for (int32_t i = 0; i < decomposed.length();) {
-        UChar32 c = decomposed.char32At(i);
-        if (u_charType(c) != U_NON_SPACING_MARK) {
-            stripped.append(c);
-        }
-        i = decomposed.moveIndex32(i, 1);
-    }
-    return toUtf8(normalized(stripped, "nfc", UNORM2_COMPOSE));
+    return toUtf8(caseAndDiacriticsFolded(fromUtf8(text)));
 }
 
 std::vector<std::string> alphanumericWords(std::string_view text) {

@@ -28,9 +28,11 @@ int localizedStandardCompare(std::string_view left, std::string_view right);
 // Whether `left` sorts before `right` by `localizedStandardCompare`; for std::sort.
 bool localizedStandardLess(std::string_view left, std::string_view right);
 
-// What a search compares: case folded, diacritics removed, compatibility
-// (width) forms folded ("Ｆｕｌｌ" -> "full", "Café" -> "cafe", "ﬁ" -> "fi"),
-// returned in NFC. Folding the same text twice gives the same result.
+// What a search compares: case folded, diacritics removed, full-width and
+// half-width forms mapped to their ordinary forms ("Ｆｕｌｌ" -> "full",
+// "Café" -> "cafe", "ﬁ" -> "fi"), returned in NFC. Other compatibility
+// characters ("Ⅻ", "½") and invisible format characters (zero-width space,
+// soft hyphen) are kept. Folding the same text twice gives the same result.
 std::string foldedForSearch(std::string_view text);
 
 // Whether `text` contains `query` after both are folded with foldedForSearch.

@@ -48,10 +48,21 @@ TEST(TextTest, LocalizedStandardCompareOrdersNamesAsFileManagersDo) {
 
 TEST(TextTest, FoldingForSearchIgnoresCaseDiacriticsAndWidth) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Café", "cafe"},    {"ÉCOLE", "ecole"},    {"Ｆｕｌｌ Ｗｉｄｔｈ １２", "full width 12"},
-        {"ﬁnder", "finder"}, {"Straße", "strasse"}, {"e\u0301te\u0301", "ete"},  // decomposed input
-        {"ﾃｽﾄ", "テスト"},  // half-width katakana
-        {"が", "か"},        {"Ωmega", "ωmega"},    {"", ""},
+        {"Café", "cafe"},
+        {"ÉCOLE", "ecole"},
+        {"Ｆｕｌｌ Ｗｉｄｔｈ １２", "full width 12"},
+        {"ﬁnder", "finder"},
+        {"Straße", "strasse"},
+        {"e\u0301te\u0301", "ete"},  // decomposed input
+        {"ﾃｽﾄ", "テスト"},           // half-width katakana
+        {"が", "か"},
+        {"Ωmega", "ωmega"},
+        {"", ""},
+        // Only width forms are mapped; other compatibility characters and
+        // invisible format characters stay as they are.
+        {"Ⅻ ½ x²", "ⅻ ½ x²"},
+        {"foo\u200Bbar", "foo\u200Bbar"},
+        {"soft\u00ADhyphen", "soft\u00ADhyphen"},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(foldedForSearch(input), expected) << input;

@@ -55,7 +55,10 @@ TEST(TargetSearchTest, FoldingAndWords) {
         {"  /-- ", {}},
         {"", {}},
         {"a/b\\c_d", {"a", "b", "c", "d"}},
-        {"Ⅻ twelve ½", {"xii", "twelve", "1", "2"}},  // compatibility forms fold too
+        {"Ⅻ twelve ½", {"ⅻ", "twelve", "½"}},  // numeric types count as numbers
+        // Invisible format characters are kept, so they still part words.
+        {"foo\u200Bbar", {"foo", "bar"}},
+        {"soft\u00ADhyphen", {"soft", "hyphen"}},
         {"Ελληνικά", {"ελληνικα"}},
     };
     for (const auto& c : cases) {
@@ -135,6 +138,19 @@ TEST(TargetSearchTest, FoldedQueriesMatchFoldedNames) {
     // Canonically equivalent spellings of one name are the same name.
     const std::vector<Record> composed = {record(3, "Caf\xC3\xA9")};
     EXPECT_EQ(search("Cafe\xCC\x81", composed), std::vector{3});
+}
+
+TEST(TargetSearchTest, OnlyWidthFormsFoldBeyondCaseAndDiacritics) {
+    const std::vector<Record> records = {record(1, "foo\u200Bbar"), record(2, "Chapter Ⅻ"),
+                                         record(3, "½ price")};
+    // A zero-width space still separates two words.
+    EXPECT_TRUE(search("foobar", records).empty());
+    EXPECT_EQ(search("foo bar", records), std::vector{1});
+    // Roman numerals and fractions are not spelled out.
+    EXPECT_TRUE(search("xii", records).empty());
+    EXPECT_EQ(search("ⅻ", records), std::vector{2});
+    EXPECT_TRUE(search("2 price", records).empty());
+    EXPECT_EQ(search("½", records), std::vector{3});
 }
 
 TEST(TargetSearchTest, OrderOfMatches) {
