@@ -6,6 +6,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 #include <memory>
 
@@ -252,6 +253,56 @@ std::vector<std::string> alphanumericWords(std::string_view text) {
         result.push_back(toUtf8(icu::UnicodeString(unicode, wordStart)));
     }
     return result;
+}
+
+namespace {
+
+// Whether a grapheme cluster ends at byte `offset` of the UTF-8 `text`. Names
+// are mostly ASCII, and between two ASCII characters there is always a
+// boundary except inside CR LF, so ICU is asked only for other text.
+bool isCharacterBoundary(std::string_view text, std::size_t offset) {
+    if (offset == 0 || offset >= text.size()) {
+        return true;
+    }
+    const auto before = static_cast<unsigned char>(text[offset - 1]);
+    const auto after = static_cast<unsigned char>(text[offset]);
+    if (before < 0x80 && after < 0x80) {
+        return !(before == '\r' && after == '\n');
+    }
+    icu::BreakIterator* iterator = characterIterator();
+    if (iterator == nullptr) {
+        // Without ICU's data, at least never split a code point.
+        return (after & 0xC0) != 0x80;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    // Over UTF-8 text the iterator's indexes are byte offsets.
+    UText* utf8 = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) {
+        utext_close(utf8);
+        return (after & 0xC0) != 0x80;
+    }
+    iterator->setText(utf8, status);
+    const bool boundary = U_SUCCESS(status) && iterator->isBoundary(static_cast<int32_t>(offset));
+    // The iterator keeps a shallow clone that still points into `text`; like
+    // every use of the shared iterators, the next one sets new text first.
+    utext_close(utf8);
+    return boundary;
+}
+
+}  // namespace
+
+bool startsWithWholeCharacters(std::string_view text, std::string_view prefix) {
+    return text.starts_with(prefix) && isCharacterBoundary(text, prefix.size());
+}
+
+bool containsWholeCharacters(std::string_view text, std::string_view part) {
+    for (std::size_t at = text.find(part); at != std::string_view::npos;
+         at = text.find(part, at + 1)) {
+        if (isCharacterBoundary(text, at) && isCharacterBoundary(text, at + part.size())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace vorsett

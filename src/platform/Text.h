@@ -64,4 +64,14 @@ std::string foldedCaseAndDiacritics(std::string_view text);
 // "Foo-Bar 2.0" gives "Foo", "Bar", "2" and "0".
 std::vector<std::string> alphanumericWords(std::string_view text);
 
+// Whether `text` begins with `prefix` as whole characters: the bytes agree and
+// the prefix ends on a grapheme-cluster boundary of `text`, so "क" does not
+// begin "कि". Both are compared as given (fold them first).
+bool startsWithWholeCharacters(std::string_view text, std::string_view prefix);
+
+// Whether `part` occurs in `text` as whole characters: some occurrence starts
+// and ends on grapheme-cluster boundaries of `text`. An empty part occurs in
+// every text.
+bool containsWholeCharacters(std::string_view text, std::string_view part);
+
 }  // namespace vorsett

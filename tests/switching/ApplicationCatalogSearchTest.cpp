@@ -58,6 +58,13 @@ TEST(ApplicationCatalogSearchTest, RanksByTierThenLengthThenName) {
         // Full-width letters stay distinct in this search.
         {"\xEF\xBD\x83\xEF\xBD\x81\xEF\xBD\x86\xEF\xBD\x85", {"Cafe"}, {}},
         {"", {"Calendar"}, {}},
+        // Matches are of whole characters: a consonant does not begin or
+        // occur in the same consonant with a vowel sign, and two flags do not
+        // contain the flag their inner halves would spell.
+        {"क", {"कि", "खकि", "खक", "क"}, {"क", "खक"}},
+        {"\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9",
+         {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA Trip"},
+         {}},
         {" \t\n", {"Calendar"}, {}},
         {"xyz", {"Calendar"}, {}},
     };

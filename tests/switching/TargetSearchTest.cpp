@@ -81,6 +81,13 @@ TEST(TargetSearchTest, WordMatchQuality) {
         {"ter", {"mail"}, 3},
         {"ter", {}, 3},
         {"terminal", {"ter"}, 3},
+        // Whole characters only: a consonant is not a prefix of the same
+        // consonant with a vowel sign, nor is the vowel sign found inside it.
+        {"क", {"कि"}, 3},
+        {"क", {"खकि"}, 3},
+        {"\u093F", {"कि"}, 3},
+        {"क", {"किक"}, 2},
+        {"कि", {"किताब"}, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TargetSearch::wordMatchQuality(c.query, c.words), c.quality) << c.query;
@@ -138,6 +145,12 @@ TEST(TargetSearchTest, FoldedQueriesMatchFoldedNames) {
     // Canonically equivalent spellings of one name are the same name.
     const std::vector<Record> composed = {record(3, "Caf\xC3\xA9")};
     EXPECT_EQ(search("Cafe\xCC\x81", composed), std::vector{3});
+}
+
+TEST(TargetSearchTest, MatchesEndOnWholeCharactersOfTheTitle) {
+    const std::vector<Record> records = {record(1, "कि"), record(2, "कल")};
+    EXPECT_EQ(search("क", records), std::vector{2});
+    EXPECT_EQ(search("कि", records), std::vector{1});
 }
 
 TEST(TargetSearchTest, OnlyWidthFormsFoldBeyondCaseAndDiacritics) {
