@@ -8,7 +8,12 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace vorsett {
 
@@ -44,8 +49,6 @@ icu::UnicodeString normalized(const icu::UnicodeString& text, const char* name,
     return U_SUCCESS(status) ? result : text;
 }
 
-// ICU objects are cheap to use and costly to make, and are not shared across
-// threads: each thread keeps its own.
 // Replaces every full-width or half-width form by its ordinary form. Other
 // compatibility characters (roman numerals, fractions, superscripts) and
 // invisible format characters stay as they are: they are what the user sees.
@@ -83,20 +86,59 @@ icu::UnicodeString caseAndDiacriticsFolded(icu::UnicodeString text) {
     return normalized(stripped, "nfc", UNORM2_COMPOSE);
 }
 
+// Which locale names are ordered for: a test's override, else the user's.
+// Every change raises the generation, so each thread's cached collator knows
+// when to be made again.
+struct CollationLocaleState {
+    std::mutex mutex;
+    std::optional<std::string> override;
+    std::atomic<std::uint64_t> generation{0};
+};
+
+CollationLocaleState& collationLocaleState() {
+    static CollationLocaleState state;
+    return state;
+}
+
+std::string currentCollationLocale() {
+    // Like the platform, the process takes the user's locale as it started.
+    static const std::string user = collationLocaleFromEnvironment(
+        std::getenv("LC_ALL"), std::getenv("LC_COLLATE"), std::getenv("LANG"));
+    CollationLocaleState& state = collationLocaleState();
+    std::lock_guard lock(state.mutex);
+    return state.override ? *state.override : user;
+}
+
+std::unique_ptr<icu::Collator> makeStandardCollator(const std::string& localeId) {
+    const icu::Locale locale =
+        localeId.empty() ? icu::Locale::getRoot() : icu::Locale(localeId.c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> made(
+        icu::Collator::createInstance(locale.isBogus() ? icu::Locale::getRoot() : locale, status));
+    if (U_FAILURE(status) || made == nullptr) {
+        return nullptr;
+    }
+    // Secondary strength: letters and accents count, case does not.
+    made->setStrength(icu::Collator::SECONDARY);
+    made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    return U_SUCCESS(status) ? std::move(made) : nullptr;
+}
+
+// ICU objects are cheap to use and costly to make, and are not shared across
+// threads: each thread keeps its own.
 icu::Collator* standardCollator() {
-    thread_local std::unique_ptr<icu::Collator> collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(
-            icu::Collator::createInstance(icu::Locale::getEnglish(), status));
-        if (U_FAILURE(status) || made == nullptr) {
-            return std::unique_ptr<icu::Collator>();
-        }
-        // Secondary strength: letters and accents count, case does not.
-        made->setStrength(icu::Collator::SECONDARY);
-        made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-        return U_SUCCESS(status) ? std::move(made) : std::unique_ptr<icu::Collator>();
-    }();
-    return collator.get();
+    struct Cached {
+        std::uint64_t generation = UINT64_MAX;
+        std::unique_ptr<icu::Collator> collator;
+    };
+    thread_local Cached cached;
+    const std::uint64_t generation =
+        collationLocaleState().generation.load(std::memory_order_acquire);
+    if (cached.generation != generation) {
+        cached.collator = makeStandardCollator(currentCollationLocale());
+        cached.generation = generation;
+    }
+    return cached.collator.get();
 }
 
 icu::BreakIterator* wordIterator() {
@@ -163,6 +205,38 @@ int localizedStandardCompare(std::string_view left, std::string_view right) {
 
 bool localizedStandardLess(std::string_view left, std::string_view right) {
     return localizedStandardCompare(left, right) < 0;
+}
+
+std::string collationLocaleFromEnvironment(const char* lcAll, const char* lcCollate,
+                                           const char* lang) {
+    std::string_view chosen;
+    for (const char* variable : {lcAll, lcCollate, lang}) {
+        if (variable != nullptr && *variable != '\0') {
+            chosen = variable;
+            break;
+        }
+    }
+    // "language_TERRITORY.codeset@modifier": the codeset says nothing about
+    // order, and ICU does not read the modifier in this form.
+    chosen = chosen.substr(0, chosen.find_first_of(".@"));
+    if (chosen == "C" || chosen == "POSIX") {
+        return "";
+    }
+    return std::string(chosen);
+}
+
+ScopedCollationLocale::ScopedCollationLocale(std::string localeId) {
+    CollationLocaleState& state = collationLocaleState();
+    std::lock_guard lock(state.mutex);
+    previous_ = std::exchange(state.override, std::move(localeId));
+    state.generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+ScopedCollationLocale::~ScopedCollationLocale() {
+    CollationLocaleState& state = collationLocaleState();
+    std::lock_guard lock(state.mutex);
+    state.override = std::move(previous_);
+    state.generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::string foldedForSearch(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +22,36 @@ std::string lowercased(std::string_view text);
 
 // The platform's "localized standard" order for names shown to the user, as
 // file managers sort: case-insensitive, accents as a secondary difference,
-// runs of digits compared by numeric value ("file2" < "file10"). Returns
-// <0, 0 or >0. Uses the root/English collation.
+// runs of digits compared by numeric value ("file2" < "file10"), letters in
+// the order of the user's locale (in Swedish "Zed" < "Äpple"). Returns <0, 0
+// or >0.
 int localizedStandardCompare(std::string_view left, std::string_view right);
 
 // Whether `left` sorts before `right` by `localizedStandardCompare`; for std::sort.
 bool localizedStandardLess(std::string_view left, std::string_view right);
+
+// The locale, as an ICU locale id, that names are ordered for, given the C
+// library's collation variables: the first of LC_ALL, LC_COLLATE and LANG that
+// is set and not empty, without its codeset and modifier ("sv_SE.UTF-8"
+// gives "sv_SE"). "C", "POSIX" or none set give "", the root order. The
+// process reads its environment once, at the first comparison.
+std::string collationLocaleFromEnvironment(const char* lcAll, const char* lcCollate,
+                                           const char* lang);
+
+// While it lives, `localizedStandardCompare` orders names for `localeId` (an
+// ICU locale id, "" for the root order) on every thread instead of for the
+// user's locale; so tests do not depend on the machine's settings. Scopes
+// nest; make and end them on one thread, while no other thread compares.
+class ScopedCollationLocale {
+  public:
+    explicit ScopedCollationLocale(std::string localeId);
+    ~ScopedCollationLocale();
+    ScopedCollationLocale(const ScopedCollationLocale&) = delete;
+    ScopedCollationLocale& operator=(const ScopedCollationLocale&) = delete;
+
+  private:
+    std::optional<std::string> previous_;
+};
 
 // What a search compares: case folded, diacritics removed, full-width and
 // half-width forms mapped to their ordinary forms ("Ｆｕｌｌ" -> "full",

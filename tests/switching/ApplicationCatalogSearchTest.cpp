@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Text.h"
 #include "switching/ApplicationCatalog.h"
 
 namespace vorsett {
@@ -71,6 +72,15 @@ TEST(ApplicationCatalogSearchTest, RanksByTierThenLengthThenName) {
     for (const auto& c : cases) {
         EXPECT_EQ(search(c.query, c.applications), c.expected) << c.query;
     }
+}
+
+TEST(ApplicationCatalogSearchTest, EqualMatchesAreOrderedForTheUsersLocale) {
+    {
+        const ScopedCollationLocale swedish("sv_SE");
+        EXPECT_EQ(search("p", {"Äpple", "Zippy"}), (std::vector<std::string>{"Zippy", "Äpple"}));
+    }
+    const ScopedCollationLocale english("en_US");
+    EXPECT_EQ(search("p", {"Zippy", "Äpple"}), (std::vector<std::string>{"Äpple", "Zippy"}));
 }
 
 TEST(ApplicationCatalogSearchTest, CanonicallyEquivalentNamesMatch) {
