@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppSettings.h"
+#include "platform/BoundedJson.h"
 #include "platform/Strings.h"
 #include "platform/Text.h"
 
@@ -52,7 +53,7 @@ nlohmann::json storedJSON(const UserDefaults& defaults, std::string_view key) {
     if (!data) {
         return nlohmann::json(nlohmann::json::value_t::discarded);
     }
-    return nlohmann::json::parse(stringFromData(*data), nullptr, /*allow_exceptions=*/false);
+    return parseBoundedJson(stringFromData(*data));
 }
 
 // Stores `json` as UTF-8 text, or removes the key when it cannot be encoded

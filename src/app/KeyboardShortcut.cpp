@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Runtime.h"
 #include "platform/Strings.h"
@@ -89,7 +90,7 @@ std::optional<std::string> KeyboardShortcut::encoded() const {
 }
 
 std::optional<KeyboardShortcut> KeyboardShortcut::decode(const std::string& data) {
-    nlohmann::json json = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json json = parseBoundedJson(data);
     if (json.is_discarded()) {
         return std::nullopt;
     }

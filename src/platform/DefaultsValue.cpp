@@ -1,5 +1,7 @@
 #include "platform/DefaultsValue.h"
 
+#include "platform/BoundedJson.h"
+
 #include <nlohmann/json.hpp>
 
 namespace vorsett {
@@ -124,9 +126,9 @@ std::optional<DefaultsDictionary> decodeDefaultsDocument(std::string_view text,
         }
         return std::nullopt;
     };
-    Json document = Json::parse(text, nullptr, false);
+    Json document = parseBoundedJson(text);
     if (document.is_discarded()) {
-        return fail("not JSON");
+        return fail("not JSON, or nested too deeply");
     }
     if (!document.is_object()) {
         return fail("not a JSON object");

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/BoundedJson.h"
 #include "platform/Log.h"
 
 #ifndef VORSETT_RESOURCES_DIR
@@ -204,7 +205,7 @@ StringsTable StringsTable::load(const std::filesystem::path& file, std::string* 
     }
     std::ostringstream text;
     text << in.rdbuf();
-    nlohmann::json json = nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json json = parseBoundedJson(text.str());
     if (json.is_discarded() || !json.is_object()) {
         return fail(file.string() + " is not a JSON object");
     }

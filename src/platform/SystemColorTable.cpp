@@ -6,6 +6,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/BoundedJson.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 
@@ -82,7 +83,7 @@ std::string_view SystemColorTable::tableName(AppearanceName name) {
 }
 
 std::variant<SystemColorTable, std::string> SystemColorTable::parse(std::string_view json) {
-    nlohmann::json root = nlohmann::json::parse(json, nullptr, false);
+    nlohmann::json root = parseBoundedJson(json);
     if (root.is_discarded()) {
         return std::string("the table is not valid JSON");
     }

@@ -23,15 +23,15 @@ int tierOf(const PreparedApplication& prepared, std::string_view query) {
     if (prepared.normalizedName == query) {
         return 0;
     }
-    if (prepared.normalizedName.starts_with(query)) {
+    if (startsWithWholeCharacters(prepared.normalizedName, query)) {
         return 1;
     }
     for (const auto& word : prepared.normalizedWords) {
-        if (word.starts_with(query)) {
+        if (startsWithWholeCharacters(word, query)) {
             return 2;
         }
     }
-    if (prepared.normalizedName.find(query) != std::string::npos) {
+    if (containsWholeCharacters(prepared.normalizedName, query)) {
         return 3;
     }
     return -1;

@@ -30,9 +30,9 @@ int TargetSearch::wordMatchQuality(std::string_view queryWord,
         if (word == queryWord) {
             return 0;
         }
-        if (best > 1 && word.starts_with(queryWord)) {
+        if (best > 1 && startsWithWholeCharacters(word, queryWord)) {
             best = 1;
-        } else if (best > 2 && word.find(queryWord) != std::string::npos) {
+        } else if (best > 2 && containsWholeCharacters(word, queryWord)) {
             best = 2;
         }
     }

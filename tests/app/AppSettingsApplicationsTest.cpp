@@ -3,6 +3,7 @@
 
 #include "app/AppSettings.h"
 #include "platform/Strings.h"
+#include "platform/Text.h"
 
 namespace vorsett {
 namespace {
@@ -204,6 +205,19 @@ TEST_F(AppSettingsApplicationsTest, CollapsedApplicationsAreStoredSortedByName) 
     EXPECT_EQ(settings.collapsedApplications(), (std::vector<App>{otherApp2, app2, zed}));
     settings.setCollapsedApplications({app2, zed, otherApp2});
     EXPECT_EQ(settings.collapsedApplications(), (std::vector<App>{app2, otherApp2, zed}));
+}
+
+TEST_F(AppSettingsApplicationsTest, CollapsedApplicationsAreSortedForTheUsersLocale) {
+    App zed{"z", "Zed", std::nullopt};
+    App apple{"a", "Äpple", std::nullopt};
+    {
+        const ScopedCollationLocale swedish("sv_SE");
+        settings.setCollapsedApplications({apple, zed});
+        EXPECT_EQ(settings.collapsedApplications(), (std::vector<App>{zed, apple}));
+    }
+    const ScopedCollationLocale english("en_US");
+    settings.setCollapsedApplications({zed, apple});
+    EXPECT_EQ(settings.collapsedApplications(), (std::vector<App>{apple, zed}));
 }
 
 TEST_F(AppSettingsApplicationsTest, SetApplicationGrouped) {

@@ -32,6 +32,7 @@ TEST(TextTest, CaseMappingUsesFullUnicodeRules) {
 }
 
 TEST(TextTest, LocalizedStandardCompareOrdersNamesAsFileManagersDo) {
+    const ScopedCollationLocale english("en_US");
     std::vector<std::string> names = {"file10", "File2", "file1", "éclair",
                                       "Eclair", "zeta",  "Alpha", "file2b"};
     std::stable_sort(names.begin(), names.end(), localizedStandardLess);
@@ -46,12 +47,66 @@ TEST(TextTest, LocalizedStandardCompareOrdersNamesAsFileManagersDo) {
     EXPECT_LT(localizedStandardCompare("", "a"), 0);
 }
 
+TEST(TextTest, LocalizedStandardCompareFollowsTheUsersLocale) {
+    {
+        const ScopedCollationLocale swedish("sv_SE");
+        EXPECT_LT(localizedStandardCompare("Zed", "Äpple"), 0);
+        EXPECT_LT(localizedStandardCompare("file2", "File10"), 0);  // still numeric, no case
+        EXPECT_EQ(localizedStandardCompare("Zed", "zed"), 0);
+        // Another thread sorts for the same locale.
+        bool swedishThere = false;
+        std::thread([&] { swedishThere = localizedStandardLess("Zed", "Äpple"); }).join();
+        EXPECT_TRUE(swedishThere);
+        {
+            const ScopedCollationLocale german("de_DE");
+            EXPECT_LT(localizedStandardCompare("Äpple", "Zed"), 0);
+        }
+        EXPECT_LT(localizedStandardCompare("Zed", "Äpple"), 0);
+    }
+    const ScopedCollationLocale root("");
+    EXPECT_LT(localizedStandardCompare("Äpple", "Zed"), 0);
+}
+
+TEST(TextTest, CollationLocaleComesFromTheEnvironmentAsTheCLibraryReadsIt) {
+    struct Case {
+        const char* lcAll;
+        const char* lcCollate;
+        const char* lang;
+        std::string locale;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, nullptr, "sv_SE.UTF-8", "sv_SE"},
+        {nullptr, "sv_SE.UTF-8", "en_US.UTF-8", "sv_SE"},
+        {"de_DE.UTF-8@euro", "sv_SE.UTF-8", "en_US.UTF-8", "de_DE"},
+        {"", "", "fi_FI", "fi_FI"},  // empty variables are not set
+        {nullptr, nullptr, "C.UTF-8", ""},
+        {"POSIX", nullptr, "sv_SE", ""},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(collationLocaleFromEnvironment(c.lcAll, c.lcCollate, c.lang), c.locale)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCollate ? c.lcCollate : "-") << " "
+            << (c.lang ? c.lang : "-");
+    }
+}
+
 TEST(TextTest, FoldingForSearchIgnoresCaseDiacriticsAndWidth) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Café", "cafe"},    {"ÉCOLE", "ecole"},    {"Ｆｕｌｌ Ｗｉｄｔｈ １２", "full width 12"},
-        {"ﬁnder", "finder"}, {"Straße", "strasse"}, {"e\u0301te\u0301", "ete"},  // decomposed input
-        {"ﾃｽﾄ", "テスト"},  // half-width katakana
-        {"が", "か"},        {"Ωmega", "ωmega"},    {"", ""},
+        {"Café", "cafe"},
+        {"ÉCOLE", "ecole"},
+        {"Ｆｕｌｌ Ｗｉｄｔｈ １２", "full width 12"},
+        {"ﬁnder", "finder"},
+        {"Straße", "strasse"},
+        {"e\u0301te\u0301", "ete"},  // decomposed input
+        {"ﾃｽﾄ", "テスト"},           // half-width katakana
+        {"が", "か"},
+        {"Ωmega", "ωmega"},
+        {"", ""},
+        // Only width forms are mapped; other compatibility characters and
+        // invisible format characters stay as they are.
+        {"Ⅻ ½ x²", "ⅻ ½ x²"},
+        {"foo\u200Bbar", "foo\u200Bbar"},
+        {"soft\u00ADhyphen", "soft\u00ADhyphen"},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(foldedForSearch(input), expected) << input;

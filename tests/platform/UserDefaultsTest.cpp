@@ -235,6 +235,32 @@ TEST_F(UserDefaultsTest, DamagedFileIsKeptAsideAndTheDomainStartsEmpty) {
     EXPECT_TRUE(open()->boolForKey("fresh"));
 }
 
+TEST_F(UserDefaultsTest, DeeplyNestedFileIsKeptAsideWithoutExhaustingTheStack) {
+    fs::create_directories(folder_);
+    const fs::path file = folder_ / "app.quorvell.Vorsett.test.json";
+    constexpr int levels = 50000;
+    const std::string nested = "{\"known\": true, \"unknown\": " + std::string(levels, '[') +
+                               std::string(levels, ']') + "}";
+    writeFile(file, nested);
+    LogCapture capture;
+    auto defaults = open();
+    EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
+    EXPECT_TRUE(capture.contains("damaged"));
+    EXPECT_EQ(readFile(folder_ / "app.quorvell.Vorsett.test.json.damaged-1"), nested);
+    defaults->set("fresh", true);
+    EXPECT_TRUE(open()->boolForKey("fresh"));
+}
+
+TEST_F(UserDefaultsTest, NestedValuesAsDeepAsTheProgramWritesStillLoad) {
+    DefaultsValue value(std::string("leaf"));
+    for (int i = 0; i < 30; ++i) {
+        value = DefaultsValue(i % 2 == 0 ? DefaultsValue(DefaultsArray{value})
+                                         : DefaultsValue(DefaultsDictionary{{"inner", value}}));
+    }
+    open()->set("nested", value);
+    EXPECT_EQ(open()->object("nested"), value);
+}
+
 TEST_F(UserDefaultsTest, WritesFromSeveralThreadsAllLand) {
     constexpr int threads = 8;
     constexpr int perThread = 40;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Text.h"
 #include "switching/ApplicationCatalog.h"
 
 namespace vorsett {
@@ -58,12 +59,28 @@ TEST(ApplicationCatalogSearchTest, RanksByTierThenLengthThenName) {
         // Full-width letters stay distinct in this search.
         {"\xEF\xBD\x83\xEF\xBD\x81\xEF\xBD\x86\xEF\xBD\x85", {"Cafe"}, {}},
         {"", {"Calendar"}, {}},
+        // Matches are of whole characters: a consonant does not begin or
+        // occur in the same consonant with a vowel sign, and two flags do not
+        // contain the flag their inner halves would spell.
+        {"क", {"कि", "खकि", "खक", "क"}, {"क", "खक"}},
+        {"\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9",
+         {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA Trip"},
+         {}},
         {" \t\n", {"Calendar"}, {}},
         {"xyz", {"Calendar"}, {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(search(c.query, c.applications), c.expected) << c.query;
     }
+}
+
+TEST(ApplicationCatalogSearchTest, EqualMatchesAreOrderedForTheUsersLocale) {
+    {
+        const ScopedCollationLocale swedish("sv_SE");
+        EXPECT_EQ(search("p", {"Äpple", "Zippy"}), (std::vector<std::string>{"Zippy", "Äpple"}));
+    }
+    const ScopedCollationLocale english("en_US");
+    EXPECT_EQ(search("p", {"Zippy", "Äpple"}), (std::vector<std::string>{"Äpple", "Zippy"}));
 }
 
 TEST(ApplicationCatalogSearchTest, CanonicallyEquivalentNamesMatch) {

@@ -55,7 +55,10 @@ TEST(TargetSearchTest, FoldingAndWords) {
         {"  /-- ", {}},
         {"", {}},
         {"a/b\\c_d", {"a", "b", "c", "d"}},
-        {"Ⅻ twelve ½", {"xii", "twelve", "1", "2"}},  // compatibility forms fold too
+        {"Ⅻ twelve ½", {"ⅻ", "twelve", "½"}},  // numeric types count as numbers
+        // Invisible format characters are kept, so they still part words.
+        {"foo\u200Bbar", {"foo", "bar"}},
+        {"soft\u00ADhyphen", {"soft", "hyphen"}},
         {"Ελληνικά", {"ελληνικα"}},
     };
     for (const auto& c : cases) {
@@ -78,6 +81,13 @@ TEST(TargetSearchTest, WordMatchQuality) {
         {"ter", {"mail"}, 3},
         {"ter", {}, 3},
         {"terminal", {"ter"}, 3},
+        // Whole characters only: a consonant is not a prefix of the same
+        // consonant with a vowel sign, nor is the vowel sign found inside it.
+        {"क", {"कि"}, 3},
+        {"क", {"खकि"}, 3},
+        {"\u093F", {"कि"}, 3},
+        {"क", {"किक"}, 2},
+        {"कि", {"किताब"}, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TargetSearch::wordMatchQuality(c.query, c.words), c.quality) << c.query;
@@ -135,6 +145,25 @@ TEST(TargetSearchTest, FoldedQueriesMatchFoldedNames) {
     // Canonically equivalent spellings of one name are the same name.
     const std::vector<Record> composed = {record(3, "Caf\xC3\xA9")};
     EXPECT_EQ(search("Cafe\xCC\x81", composed), std::vector{3});
+}
+
+TEST(TargetSearchTest, MatchesEndOnWholeCharactersOfTheTitle) {
+    const std::vector<Record> records = {record(1, "कि"), record(2, "कल")};
+    EXPECT_EQ(search("क", records), std::vector{2});
+    EXPECT_EQ(search("कि", records), std::vector{1});
+}
+
+TEST(TargetSearchTest, OnlyWidthFormsFoldBeyondCaseAndDiacritics) {
+    const std::vector<Record> records = {record(1, "foo\u200Bbar"), record(2, "Chapter Ⅻ"),
+                                         record(3, "½ price")};
+    // A zero-width space still separates two words.
+    EXPECT_TRUE(search("foobar", records).empty());
+    EXPECT_EQ(search("foo bar", records), std::vector{1});
+    // Roman numerals and fractions are not spelled out.
+    EXPECT_TRUE(search("xii", records).empty());
+    EXPECT_EQ(search("ⅻ", records), std::vector{2});
+    EXPECT_TRUE(search("2 price", records).empty());
+    EXPECT_EQ(search("½", records), std::vector{3});
 }
 
 TEST(TargetSearchTest, OrderOfMatches) {

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
+
 namespace vorsett {
 
 namespace {
@@ -141,7 +143,7 @@ std::optional<std::string> OverlayGeometry::encoded() const {
 }
 
 std::optional<OverlayGeometry> OverlayGeometry::decoded(std::string_view text) {
-    nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json json = parseBoundedJson(text);
     if (json.is_discarded()) {
         return std::nullopt;
     }

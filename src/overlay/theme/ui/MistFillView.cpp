@@ -1,6 +1,7 @@
 #include "overlay/theme/ui/MistFillView.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 #include "overlay/theme/ui/MistAccessibility.h"
@@ -27,9 +28,21 @@ void MistFillView::setColor(const Color& color) {
     update();
 }
 
+void MistFillView::setCornerRadius(double radius) {
+    cornerRadius_ = radius;
+    update();
+}
+
 void MistFillView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), toQColor(color_));
+    if (cornerRadius_ <= 0) {
+        painter.fillRect(rect(), toQColor(color_));
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    painter.fillPath(shape, toQColor(color_));
 }
 
 }  // namespace vorsett

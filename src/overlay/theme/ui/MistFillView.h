@@ -7,7 +7,8 @@
 
 namespace vorsett {
 
-// A plain colour fill, optionally of a fixed width and height.
+// A plain colour fill, optionally of a fixed width and height, with square
+// corners unless given a corner radius.
 class MistFillView : public QWidget {
   public:
     explicit MistFillView(std::optional<double> width = std::nullopt,
@@ -16,11 +17,15 @@ class MistFillView : public QWidget {
     const Color& color() const { return color_; }
     void setColor(const Color& color);
 
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     Color color_ = Color::clear();
+    double cornerRadius_ = 0;
 };
 
 }  // namespace vorsett

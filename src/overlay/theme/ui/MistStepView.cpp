@@ -18,6 +18,7 @@ namespace vorsett {
 namespace {
 
 constexpr double cornerRadius = 12;
+constexpr double symbolTileCornerRadius = 8;
 constexpr const char* actionRowName = "MistStepActionRow";
 
 void setTextColor(QLabel* label, const Color& color) {
@@ -54,6 +55,7 @@ MistStepView::MistStepView(std::string symbolName, const QString& title, const Q
     setMistAccessibleKind(symbolView_, MistAccessibleKind::hidden);
     setMistAccessibleKind(this, MistAccessibleKind::group);
 
+    symbolTile_->setCornerRadius(symbolTileCornerRadius);
     // The symbol sits in the middle of its tile.
     auto* tileLayout = new QHBoxLayout(symbolTile_);
     tileLayout->setContentsMargins(0, 0, 0, 0);

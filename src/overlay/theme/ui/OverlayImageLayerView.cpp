@@ -7,15 +7,14 @@
 #include <QWindow>
 
 #include "overlay/theme/OverlayImageRaster.h"
+#include "overlay/theme/ui/OverlayLayerViewTraits.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/qt/QtSystemAppearance.h"
 
 namespace vorsett {
 
 OverlayImageLayerView::OverlayImageLayerView(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
+    applyOverlayLayerViewTraits(this);
 }
 
 std::string OverlayImageLayerView::appearanceName(const QWidget& widget) {

@@ -4,14 +4,13 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "overlay/theme/ui/OverlayLayerViewTraits.h"
 #include "platform/qt/QtConversions.h"
 
 namespace vorsett {
 
 OverlayOverflowLayerView::OverlayOverflowLayerView(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
+    applyOverlayLayerViewTraits(this);
 }
 
 void OverlayOverflowLayerView::update(const Rect& frame, bool isTop, bool usesRule, bool isVisible,

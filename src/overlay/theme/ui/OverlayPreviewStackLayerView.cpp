@@ -3,14 +3,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "overlay/theme/ui/OverlayLayerViewTraits.h"
 #include "platform/qt/QtConversions.h"
 
 namespace vorsett {
 
 OverlayPreviewStackLayerView::OverlayPreviewStackLayerView(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
+    applyOverlayLayerViewTraits(this);
 }
 
 void OverlayPreviewStackLayerView::update(const std::optional<Rect>& cardFrame,

@@ -2,14 +2,13 @@
 
 #include <QPainter>
 
+#include "overlay/theme/ui/OverlayLayerViewTraits.h"
 #include "platform/qt/QtConversions.h"
 
 namespace vorsett {
 
 OverlaySurfaceLayerView::OverlaySurfaceLayerView(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
+    applyOverlayLayerViewTraits(this);
 }
 
 void OverlaySurfaceLayerView::update(const Rect& frame, const std::optional<Color>& color) {

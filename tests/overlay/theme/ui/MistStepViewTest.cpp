@@ -78,6 +78,24 @@ TEST_F(MistStepViewTest, ActionRowAndBadgeFollowTheTokens) {
     EXPECT_EQ(shadow->offset(), QPointF(0, 1));
 }
 
+TEST_F(MistStepViewTest, SymbolTileHasRoundedCorners) {
+    MistStepView step("lock", "Accessibility", "Lets the switcher see windows.", nullptr, nullptr,
+                      MistBadgeStyle::required, nullptr, nullptr, {});
+    step.resize(480, 80);
+    step.tokens = tokens(true);
+    step.updateAppearance();
+    QImage tile = step.symbolTile()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(tile.size(), QSize(32, 32));
+    // The corners are cut by a radius of 8; the edges between them are filled.
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(1, 1), QPoint(31, 0), QPoint(30, 30), QPoint(0, 31)}) {
+        EXPECT_EQ(qAlpha(tile.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    }
+    for (const QPoint inside : {QPoint(16, 0), QPoint(0, 16), QPoint(16, 16), QPoint(3, 3)}) {
+        EXPECT_GT(qAlpha(tile.pixel(inside)), 0) << inside.x() << "," << inside.y();
+    }
+}
+
 TEST_F(MistStepViewTest, MiniatureDrawsTheOverlayInItsAppearance) {
     MistOverlayMiniatureView light;
     EXPECT_EQ(light.size(), QSize(252, 156));

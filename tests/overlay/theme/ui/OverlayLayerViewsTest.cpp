@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
+#include <QPushButton>
 
 #include "overlay/theme/OverlayLayerImageCache.h"
 #include "overlay/theme/OverlayThemeTokens.h"
+#include "overlay/theme/ui/MistAccessibility.h"
 #include "overlay/theme/ui/OverlayImageLayerView.h"
 #include "overlay/theme/ui/OverlayOverflowLayerView.h"
 #include "overlay/theme/ui/OverlayPreviewStackLayerView.h"
@@ -141,6 +144,32 @@ TEST_F(OverlayLayerViewsTest, OverflowCueFadesTowardTheContent) {
 
     cue->update(Rect{0, 0, 100, 20}, true, true, false, Color::rgb8(0, 0, 255));
     EXPECT_TRUE(cue->isHidden());
+}
+
+TEST_F(OverlayLayerViewsTest, LayerViewsAreNotAccessibilityElements) {
+    QWidget overlay;
+    setMistAccessibleKind(&overlay, MistAccessibleKind::group);
+    const std::vector<QWidget*> layers = {
+        new OverlayImageLayerView(&overlay), new OverlaySurfaceLayerView(&overlay),
+        new OverlayTargetLiftView(&overlay), new OverlayPreviewStackLayerView(&overlay),
+        new OverlayOverflowLayerView(&overlay)};
+    auto* button = new QPushButton("Quit", &overlay);
+    overlay.resize(200, 100);
+    overlay.show();
+    for (QWidget* layer : layers) {
+        layer->setGeometry(0, 0, 200, 100);
+        layer->show();
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(layer);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->role(), QAccessible::NoRole) << layer->metaObject()->className();
+        EXPECT_TRUE(element->state().invisible) << layer->metaObject()->className();
+        EXPECT_TRUE(element->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(element->childCount(), 0);
+    }
+    // The overlay's tree holds the button only.
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&overlay);
+    ASSERT_EQ(tree->childCount(), 1);
+    EXPECT_EQ(tree->child(0)->object(), button);
 }
 
 TEST_F(OverlayLayerViewsTest, TargetLiftClipsItsShapeToTheView) {
