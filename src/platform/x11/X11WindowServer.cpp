@@ -11,8 +11,8 @@ namespace vorsett {
 X11WindowServer::X11WindowServer(std::shared_ptr<X11Connection> connection)
     : connection_(std::move(connection)) {}
 
-std::optional<PropertyDictionary> X11WindowServer::describe(xcb_window_t window, bool& onScreen,
-                                                            int& layer) {
+std::optional<PropertyDictionary> X11WindowServer::describe(xcb_window_t window, Point origin,
+                                                            bool& onScreen, int& layer) {
     X11Connection& x = *connection_;
     std::optional<Rect> frame = x.windowFrame(window);
     std::optional<bool> viewable = x.isViewable(window);
@@ -40,6 +40,8 @@ std::optional<PropertyDictionary> X11WindowServer::describe(xcb_window_t window,
     if (std::optional<std::uint32_t> pid = x.windowPID(window)) {
         entry.set(WindowInfoKey::ownerPID, static_cast<std::int64_t>(*pid));
     }
+    frame->origin.x -= origin.x;
+    frame->origin.y -= origin.y;
     entry.set(WindowInfoKey::bounds, dictionaryFromRect(*frame));
     if (auto windowClass = x.windowClass(window)) {
         entry.set(WindowInfoKey::ownerName,
@@ -58,6 +60,7 @@ std::optional<PropertyDictionary> X11WindowServer::describe(xcb_window_t window,
 std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     WindowListOptions options) {
     std::vector<xcb_window_t> stacking = connection_->clientListStacking();
+    Point origin = mainDisplayOrigin();
     std::vector<PropertyDictionary> list;
     // The stacking list runs bottom to top; ours runs front to back.
     struct Described {
@@ -68,7 +71,7 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
         bool onScreen = false;
         int layer = normalLayer;
-        std::optional<PropertyDictionary> entry = describe(*window, onScreen, layer);
+        std::optional<PropertyDictionary> entry = describe(*window, origin, onScreen, layer);
         if (!entry) {
             continue;  // closed while we read the list
         }
@@ -93,17 +96,18 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
 std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowDescriptions(
     const std::vector<WindowNumber>& windowNumbers) {
     std::vector<PropertyDictionary> list;
+    Point origin = mainDisplayOrigin();
     for (WindowNumber number : windowNumbers) {
         bool onScreen = false;
         int layer = normalLayer;
-        if (std::optional<PropertyDictionary> entry = describe(number, onScreen, layer)) {
+        if (std::optional<PropertyDictionary> entry = describe(number, origin, onScreen, layer)) {
             list.push_back(std::move(*entry));
         }
     }
     return list;
 }
 
-std::vector<Display> X11WindowServer::displays() {
+std::vector<Display> X11WindowServer::monitors() {
     xcb_connection_t* raw = connection_->raw();
     std::vector<Display> result;
     auto monitors = std::unique_ptr<xcb_randr_get_monitors_reply_t, decltype(&std::free)>(
@@ -130,10 +134,19 @@ std::vector<Display> X11WindowServer::displays() {
     if (std::none_of(result.begin(), result.end(), [](const Display& d) { return d.isMain; })) {
         result.front().isMain = true;
     }
+    return result;
+}
+
+Point X11WindowServer::mainDisplayOrigin() {
+    std::vector<Display> all = monitors();
+    return std::find_if(all.begin(), all.end(), [](const Display& d) { return d.isMain; })
+        ->bounds.origin;
+}
+
+std::vector<Display> X11WindowServer::displays() {
     // Window-list coordinates are measured from the main display's top left.
-    auto main =
-        std::find_if(result.begin(), result.end(), [](const Display& d) { return d.isMain; });
-    Point origin = main->bounds.origin;
+    std::vector<Display> result = monitors();
+    Point origin = mainDisplayOrigin();
     for (Display& display : result) {
         display.bounds.origin.x -= origin.x;
         display.bounds.origin.y -= origin.y;

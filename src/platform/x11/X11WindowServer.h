@@ -33,8 +33,13 @@ class X11WindowServer final : public WindowServer {
     static constexpr int dockLayer = 20;
 
   private:
-    // Nothing when the window is gone.
-    std::optional<PropertyDictionary> describe(xcb_window_t window, bool& onScreen, int& layer);
+    // Nothing when the window is gone. Frames are moved so that `origin` (the
+    // main display's top left in root coordinates) is the zero point.
+    std::optional<PropertyDictionary> describe(xcb_window_t window, Point origin, bool& onScreen,
+                                               int& layer);
+    // The monitors in root coordinates; at least one, exactly one main.
+    std::vector<Display> monitors();
+    Point mainDisplayOrigin();
 
     std::shared_ptr<X11Connection> connection_;
 };
