@@ -1,6 +1,7 @@
 #include "platform/x11/X11Connection.h"
 
 #include <unicode/utf8.h>
+#include <xcb/randr.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -265,6 +266,41 @@ std::optional<bool> X11Connection::isViewable(xcb_window_t window) {
         return std::nullopt;
     }
     return attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::vector<Display> X11Connection::monitors() {
+    std::vector<Display> result;
+    auto monitors = std::unique_ptr<xcb_randr_get_monitors_reply_t, decltype(&std::free)>(
+        xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root(), 1),
+                                     nullptr),
+        &std::free);
+    if (monitors) {
+        std::uint32_t index = 1;
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
+             xcb_randr_monitor_info_next(&it), ++index) {
+            const xcb_randr_monitor_info_t& info = *it.data;
+            result.push_back(Display{
+                index,
+                Rect{double(info.x), double(info.y), double(info.width), double(info.height)},
+                info.primary != 0, false});
+        }
+    }
+    if (result.empty()) {
+        const xcb_screen_t& rootScreen = screen();
+        result.push_back(Display{
+            1, Rect{0, 0, double(rootScreen.width_in_pixels), double(rootScreen.height_in_pixels)},
+            true, false});
+    }
+    if (std::none_of(result.begin(), result.end(), [](const Display& d) { return d.isMain; })) {
+        result.front().isMain = true;
+    }
+    return result;
+}
+
+Point X11Connection::mainDisplayOrigin() {
+    std::vector<Display> all = monitors();
+    return std::find_if(all.begin(), all.end(), [](const Display& d) { return d.isMain; })
+        ->bounds.origin;
 }
 
 void X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type,

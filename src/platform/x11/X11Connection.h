@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Geometry.h"
+#include "platform/WindowServer.h"
 
 namespace vorsett {
 
@@ -64,6 +65,12 @@ class X11Connection {
     // decorations), in root coordinates (y down).
     std::optional<Rect> windowFrame(xcb_window_t window);
     std::optional<bool> isViewable(xcb_window_t window);
+
+    // The monitors in root coordinates; at least one, exactly one main.
+    std::vector<Display> monitors();
+    // The main monitor's top left in root coordinates: the zero point of the
+    // window list's and the accessibility frames' coordinates.
+    Point mainDisplayOrigin();
 
     // Sends a client message to the root window as EWMH asks of pagers and
     // task switchers.

@@ -1,7 +1,6 @@
 #include "platform/x11/X11WindowServer.h"
 
 #include <xcb/composite.h>
-#include <xcb/randr.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,7 +59,7 @@ std::optional<PropertyDictionary> X11WindowServer::describe(xcb_window_t window,
 std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     WindowListOptions options) {
     std::vector<xcb_window_t> stacking = connection_->clientListStacking();
-    Point origin = mainDisplayOrigin();
+    Point origin = connection_->mainDisplayOrigin();
     std::vector<PropertyDictionary> list;
     // The stacking list runs bottom to top; ours runs front to back.
     struct Described {
@@ -96,7 +95,7 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
 std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowDescriptions(
     const std::vector<WindowNumber>& windowNumbers) {
     std::vector<PropertyDictionary> list;
-    Point origin = mainDisplayOrigin();
+    Point origin = connection_->mainDisplayOrigin();
     for (WindowNumber number : windowNumbers) {
         bool onScreen = false;
         int layer = normalLayer;
@@ -107,46 +106,10 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowDescriptio
     return list;
 }
 
-std::vector<Display> X11WindowServer::monitors() {
-    xcb_connection_t* raw = connection_->raw();
-    std::vector<Display> result;
-    auto monitors = std::unique_ptr<xcb_randr_get_monitors_reply_t, decltype(&std::free)>(
-        xcb_randr_get_monitors_reply(raw, xcb_randr_get_monitors(raw, connection_->root(), 1),
-                                     nullptr),
-        &std::free);
-    if (monitors) {
-        std::uint32_t index = 1;
-        for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
-             xcb_randr_monitor_info_next(&it), ++index) {
-            const xcb_randr_monitor_info_t& info = *it.data;
-            result.push_back(Display{
-                index,
-                Rect{double(info.x), double(info.y), double(info.width), double(info.height)},
-                info.primary != 0, false});
-        }
-    }
-    if (result.empty()) {
-        const xcb_screen_t& screen = connection_->screen();
-        result.push_back(
-            Display{1, Rect{0, 0, double(screen.width_in_pixels), double(screen.height_in_pixels)},
-                    true, false});
-    }
-    if (std::none_of(result.begin(), result.end(), [](const Display& d) { return d.isMain; })) {
-        result.front().isMain = true;
-    }
-    return result;
-}
-
-Point X11WindowServer::mainDisplayOrigin() {
-    std::vector<Display> all = monitors();
-    return std::find_if(all.begin(), all.end(), [](const Display& d) { return d.isMain; })
-        ->bounds.origin;
-}
-
 std::vector<Display> X11WindowServer::displays() {
     // Window-list coordinates are measured from the main display's top left.
-    std::vector<Display> result = monitors();
-    Point origin = mainDisplayOrigin();
+    std::vector<Display> result = connection_->monitors();
+    Point origin = connection_->mainDisplayOrigin();
     for (Display& display : result) {
         display.bounds.origin.x -= origin.x;
         display.bounds.origin.y -= origin.y;

@@ -37,9 +37,6 @@ class X11WindowServer final : public WindowServer {
     // main display's top left in root coordinates) is the zero point.
     std::optional<PropertyDictionary> describe(xcb_window_t window, Point origin, bool& onScreen,
                                                int& layer);
-    // The monitors in root coordinates; at least one, exactly one main.
-    std::vector<Display> monitors();
-    Point mainDisplayOrigin();
 
     std::shared_ptr<X11Connection> connection_;
 };
