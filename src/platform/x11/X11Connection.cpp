@@ -316,6 +316,32 @@ void X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type,
                    reinterpret_cast<const char*>(&event));
 }
 
+void X11Connection::activate(xcb_window_t window, xcb_timestamp_t timestamp) {
+    // Requests from a pager or task switcher carry source indication 2, so the
+    // window manager does not treat them as an application stealing focus.
+    constexpr std::uint32_t fromPager = 2;
+    constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+    std::optional<std::uint32_t> desktop = windowDesktop(window);
+    if (desktop && *desktop != allDesktops && desktop != currentDesktop()) {
+        sendRootMessage(root(), atom("_NET_CURRENT_DESKTOP"), {*desktop, timestamp, 0, 0, 0});
+    }
+    sendRootMessage(window, atom("_NET_ACTIVE_WINDOW"), {fromPager, timestamp, 0, 0, 0});
+    flush();
+}
+
+void X11Connection::minimize(xcb_window_t window) {
+    constexpr std::uint32_t iconicState = 3;
+    sendRootMessage(window, atom("WM_CHANGE_STATE"), {iconicState, 0, 0, 0, 0});
+    flush();
+}
+
+void X11Connection::raise(xcb_window_t window) {
+    constexpr std::uint32_t fromPager = 2;
+    constexpr std::uint32_t above = 0;
+    sendRootMessage(window, atom("_NET_RESTACK_WINDOW"), {fromPager, XCB_WINDOW_NONE, above, 0, 0});
+    flush();
+}
+
 void X11Connection::flush() {
     xcb_flush(connection_);
 }

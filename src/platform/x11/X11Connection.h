@@ -72,6 +72,14 @@ class X11Connection {
     // window list's and the accessibility frames' coordinates.
     Point mainDisplayOrigin();
 
+    // Requests of the window manager, as a pager or task switcher makes them.
+    // `activate` moves to the window's desktop first when it is elsewhere,
+    // then asks for the window to be shown (un-minimized), raised and
+    // focused; `timestamp` is the server time of the user's key event.
+    void activate(xcb_window_t window, xcb_timestamp_t timestamp);
+    void minimize(xcb_window_t window);
+    void raise(xcb_window_t window);
+
     // Sends a client message to the root window as EWMH asks of pagers and
     // task switchers.
     void sendRootMessage(xcb_window_t window, xcb_atom_t type,

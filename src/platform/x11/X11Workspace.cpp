@@ -51,15 +51,26 @@ std::optional<std::string> executablePath(ProcessIdentifier pid) {
 }  // namespace
 
 X11Workspace::X11Workspace(std::shared_ptr<X11Connection> connection,
-                           std::function<Runtime&()> runtime, DesktopApplicationIndex applications)
+                           std::function<Runtime&()> runtime, DesktopApplicationIndex applications,
+                           std::shared_ptr<X11EventHub> events)
     : connection_(std::move(connection)),
       applications_(std::move(applications)),
       workspaceCenter_(runtime),
       defaultCenter_(runtime),
-      distributedCenter_(runtime) {}
+      distributedCenter_(runtime),
+      events_(std::move(events)) {
+    if (events_) {
+        before_ = snapshot();
+        applicationsBefore_ = runningApplications();
+        listenerToken_ =
+            events_->addListener([this](const X11EventHub::Event& event) { handle(event); });
+    }
+}
 
 X11Workspace::~X11Workspace() {
-    stopWatching();
+    if (events_) {
+        events_->removeListener(listenerToken_);
+    }
 }
 
 std::optional<RunningApplication> X11Workspace::describe(ProcessIdentifier pid, xcb_window_t window,
@@ -164,86 +175,25 @@ X11Workspace::Snapshot X11Workspace::snapshot() {
     return result;
 }
 
-bool X11Workspace::startWatching(const std::string& display) {
-    std::lock_guard lock(watchMutex_);
-    if (watcher_.joinable()) {
-        return true;
-    }
-    std::shared_ptr<X11Connection> watcher = X11Connection::open(display);
-    if (!watcher) {
-        return false;
-    }
-    xcb_connection_t* raw = watcher->raw();
-    std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(raw, watcher->root(), XCB_CW_EVENT_MASK, &rootMask);
-    // A window of our own to post a wake-up to when we stop.
-    xcb_window_t wakeWindow = xcb_generate_id(raw);
-    xcb_create_window(raw, XCB_COPY_FROM_PARENT, wakeWindow, watcher->root(), 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    watcher->flush();
-    stopping_ = false;
-    watcherConnection_ = watcher;
-    wakeWindow_ = wakeWindow;
-    watcher_ = std::thread([this, watcher, wakeWindow] { watch(watcher, wakeWindow); });
-    return true;
-}
-
-void X11Workspace::stopWatching() {
-    std::lock_guard lock(watchMutex_);
-    if (!watcher_.joinable()) {
+void X11Workspace::handle(const X11EventHub::Event& event) {
+    if (event.kind != X11EventHub::Event::Kind::propertyChanged ||
+        event.window != connection_->root()) {
         return;
     }
-    stopping_ = true;
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = wakeWindow_;
-    event.type = watcherConnection_->atom("_VORSETT_WAKE");
-    xcb_send_event(watcherConnection_->raw(), 0, wakeWindow_, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    watcherConnection_->flush();
-    watcher_.join();
-    watcherConnection_.reset();
-}
-
-void X11Workspace::watch(std::shared_ptr<X11Connection> watcher, xcb_window_t wakeWindow) {
-    const xcb_atom_t activeAtom = watcher->atom("_NET_ACTIVE_WINDOW");
-    const xcb_atom_t clientListAtom = watcher->atom("_NET_CLIENT_LIST");
-    const xcb_atom_t stackingAtom = watcher->atom("_NET_CLIENT_LIST_STACKING");
-    const xcb_atom_t desktopAtom = watcher->atom("_NET_CURRENT_DESKTOP");
-    Snapshot before = snapshot();
-    std::vector<RunningApplication> applicationsBefore = runningApplications();
-    while (!stopping_) {
-        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(
-            xcb_wait_for_event(watcher->raw()), &std::free);
-        if (!event) {
-            return;  // the connection broke
-        }
-        if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
-            auto* message = reinterpret_cast<xcb_client_message_event_t*>(event.get());
-            if (message->window == wakeWindow) {
-                continue;  // the loop condition decides
-            }
-        }
-        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) {
-            continue;
-        }
-        auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
-        if (notify->atom == desktopAtom) {
-            workspaceCenter_.post(Notification{WorkspaceNotification::activeSpaceDidChange, {}});
-            continue;
-        }
-        if (notify->atom != activeAtom && notify->atom != clientListAtom &&
-            notify->atom != stackingAtom) {
-            continue;
-        }
-        Snapshot after = snapshot();
-        postChanges(before, after, applicationsBefore);
-        if (after.processes != before.processes || after.active != before.active) {
-            applicationsBefore = runningApplications();
-        }
-        before = std::move(after);
+    if (event.atom == connection_->atom("_NET_CURRENT_DESKTOP")) {
+        workspaceCenter_.post(Notification{WorkspaceNotification::activeSpaceDidChange, {}});
+        return;
     }
+    if (event.atom != connection_->atom("_NET_ACTIVE_WINDOW") &&
+        event.atom != connection_->atom("_NET_CLIENT_LIST")) {
+        return;
+    }
+    Snapshot after = snapshot();
+    postChanges(before_, after, applicationsBefore_);
+    if (after.processes != before_.processes || after.active != before_.active) {
+        applicationsBefore_ = runningApplications();
+    }
+    before_ = std::move(after);
 }
 
 void X11Workspace::postChanges(const Snapshot& before, const Snapshot& after,

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "platform/DesktopApplicationIndex.h"
 #include "platform/MainQueueNotificationCenter.h"
 #include "platform/Workspace.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventHub.h"
 
 namespace vorsett {
 
@@ -18,13 +17,13 @@ namespace vorsett {
 // installed desktop entry its windows belong to, or else by its WM_CLASS.
 // The frontmost application owns "_NET_ACTIVE_WINDOW".
 //
-// `startWatching` starts a thread with a connection of its own that turns the
-// root window's property changes into the workspace notifications
-// (activation, launch, termination, active desktop).
+// With an event hub, the root window's property changes become the workspace
+// notifications (activation, launch, termination, active desktop).
 class X11Workspace final : public Workspace {
   public:
     X11Workspace(std::shared_ptr<X11Connection> connection, std::function<Runtime&()> runtime,
-                 DesktopApplicationIndex applications);
+                 DesktopApplicationIndex applications,
+                 std::shared_ptr<X11EventHub> events = nullptr);
     ~X11Workspace() override;
 
     std::vector<RunningApplication> runningApplications() override;
@@ -39,17 +38,13 @@ class X11Workspace final : public Workspace {
     // Hands the URL to the desktop's default handler for its scheme.
     bool openURL(const std::string& url) override;
 
-    // Any thread; answers false when the watcher's connection fails.
-    bool startWatching(const std::string& display = {});
-    void stopWatching();
-
   private:
     struct Snapshot {
         std::set<ProcessIdentifier> processes;
         std::optional<ProcessIdentifier> active;
     };
     Snapshot snapshot();
-    void watch(std::shared_ptr<X11Connection> watcher, xcb_window_t wakeWindow);
+    void handle(const X11EventHub::Event& event);  // hub thread
     void postChanges(const Snapshot& before, const Snapshot& after,
                      const std::vector<RunningApplication>& applicationsBefore);
     std::optional<RunningApplication> describe(ProcessIdentifier pid, xcb_window_t window,
@@ -61,11 +56,11 @@ class X11Workspace final : public Workspace {
     MainQueueNotificationCenter defaultCenter_;
     MainQueueNotificationCenter distributedCenter_;
 
-    std::mutex watchMutex_;
-    std::thread watcher_;
-    std::shared_ptr<X11Connection> watcherConnection_;
-    xcb_window_t wakeWindow_ = XCB_WINDOW_NONE;
-    std::atomic<bool> stopping_{false};
+    std::shared_ptr<X11EventHub> events_;
+    std::uint64_t listenerToken_ = 0;
+    // What the last root change showed; hub thread only.
+    Snapshot before_;
+    std::vector<RunningApplication> applicationsBefore_;
 };
 
 }  // namespace vorsett

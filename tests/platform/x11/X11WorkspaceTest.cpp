@@ -20,9 +20,11 @@ class X11WorkspaceTest : public ::testing::Test {
         ASSERT_TRUE(connection);
         // The system's own entries: xterm is installed with a desktop entry
         // that names its window class.
+        events = X11EventHub::start(desktop->display());
+        ASSERT_TRUE(events);
         workspace = std::make_unique<X11Workspace>(
             connection, [this]() -> Runtime& { return *harness.runtime; },
-            DesktopApplicationIndex::load({"/usr/share/applications"}, ""));
+            DesktopApplicationIndex::load({"/usr/share/applications"}, ""), events);
     }
 
     std::vector<ProcessIdentifier> runningPids() {
@@ -36,6 +38,7 @@ class X11WorkspaceTest : public ::testing::Test {
     test::ThreadHarness harness;
     std::unique_ptr<XvfbDesktop> desktop;
     std::shared_ptr<X11Connection> connection;
+    std::shared_ptr<X11EventHub> events;
     std::unique_ptr<X11Workspace> workspace;
 };
 
@@ -77,7 +80,6 @@ TEST_F(X11WorkspaceTest, PostsLaunchActivationAndTerminationNotices) {
                              WorkspaceNotification::didTerminateApplication}) {
         center.addObserver(name, record);
     }
-    ASSERT_TRUE(workspace->startWatching(desktop->display()));
 
     desktop->startXterm("one");
     pid_t one = desktop->pidOfLastClient();
@@ -100,7 +102,6 @@ TEST_F(X11WorkspaceTest, PostsLaunchActivationAndTerminationNotices) {
     };
     EXPECT_LT(position(launched), position(activated));
     EXPECT_LT(position(activated), position(terminated));
-    workspace->stopWatching();
 }
 
 TEST_F(X11WorkspaceTest, AnUnhandledURLIsNotOpened) {
