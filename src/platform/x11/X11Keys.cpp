@@ -296,15 +296,33 @@ bool X11KeyboardLayout::reload() {
     return true;
 }
 
-xkb_keysym_t X11KeyboardLayout::keysym(xcb_keycode_t keycode) const {
+xkb_keysym_t X11KeyboardLayout::keysymAtLevel(xcb_keycode_t keycode,
+                                              xkb_level_index_t level) const {
     std::lock_guard lock(mutex_);
     const xkb_keysym_t* symbols = nullptr;
     xkb_layout_index_t group = xkb_state_key_get_layout(state_, keycode);
     if (group == XKB_LAYOUT_INVALID) {
         group = 0;
     }
-    int count = xkb_keymap_key_get_syms_by_level(keymap_, keycode, group, 0, &symbols);
+    int count = xkb_keymap_key_get_syms_by_level(keymap_, keycode, group, level, &symbols);
     return count > 0 ? symbols[0] : XKB_KEY_NoSymbol;
+}
+
+xkb_keysym_t X11KeyboardLayout::keysym(xcb_keycode_t keycode) const {
+    return keysymAtLevel(keycode, 0);
+}
+
+std::optional<std::string> X11KeyboardLayout::text(xcb_keycode_t keycode, bool shifted) const {
+    xkb_keysym_t symbol = keysymAtLevel(keycode, shifted ? 1 : 0);
+    if (symbol == XKB_KEY_NoSymbol && shifted) {
+        symbol = keysymAtLevel(keycode, 0);
+    }
+    std::array<char, 16> buffer{};
+    if (symbol == XKB_KEY_NoSymbol ||
+        xkb_keysym_to_utf8(symbol, buffer.data(), buffer.size()) <= 1) {
+        return std::nullopt;
+    }
+    return std::string(buffer.data());
 }
 
 std::optional<std::string> X11KeyboardLayout::displayText(std::uint16_t keyCode) const {
@@ -325,12 +343,7 @@ std::optional<std::string> X11KeyboardLayout::displayText(std::uint16_t keyCode)
     if (auto accent = accents.find(symbol); accent != accents.end()) {
         return accent->second;
     }
-    std::array<char, 16> text{};
-    int length = xkb_keysym_to_utf8(symbol, text.data(), text.size());
-    if (length <= 1) {
-        return std::nullopt;  // nothing printable (length counts the NUL)
-    }
-    return std::string(text.data());
+    return text(*keycode, false);
 }
 
 }  // namespace vorsett

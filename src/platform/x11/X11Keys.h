@@ -55,8 +55,12 @@ class X11KeyboardLayout final : public KeyboardLayout {
 
     // The unshifted keysym of an X key code in the current layout.
     xkb_keysym_t keysym(xcb_keycode_t keycode) const;
+    // What the key types, unshifted or shifted; nothing for keys that type
+    // nothing.
+    std::optional<std::string> text(xcb_keycode_t keycode, bool shifted) const;
 
   private:
+    xkb_keysym_t keysymAtLevel(xcb_keycode_t keycode, xkb_level_index_t level) const;
     explicit X11KeyboardLayout(std::shared_ptr<X11Connection> connection);
 
     std::shared_ptr<X11Connection> connection_;
