@@ -152,8 +152,11 @@ XvfbDesktop::~XvfbDesktop() {
     }
 }
 
-unsigned long XvfbDesktop::startXterm(const std::string& title) {
-    pid_t pid = spawn({"xterm", "-title", title, "-geometry", "60x10"});
+unsigned long XvfbDesktop::startXterm(const std::string& title,
+                                      const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"xterm", "-title", title, "-geometry", "60x10"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    pid_t pid = spawn(arguments);
     clients_.push_back(pid);
     std::shared_ptr<X11Connection> connection = X11Connection::open(display_);
     unsigned long found = 0;

@@ -28,7 +28,8 @@ class XvfbDesktop {
 
     // Starts an xterm titled `title`; answers its window id once the window
     // manager manages it (0 when it never appears).
-    unsigned long startXterm(const std::string& title);
+    unsigned long startXterm(const std::string& title,
+                             const std::vector<std::string>& options = {});
     pid_t pidOfLastClient() const { return clients_.empty() ? 0 : clients_.back(); }
 
     // Runs a tool such as xdotool on this display and waits for it; answers
