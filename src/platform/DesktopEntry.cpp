@@ -224,6 +224,13 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text,
             break;
         }
     }
+    if (const auto found = keys.find("Exec"); found != keys.end() && !found->second.empty()) {
+        entry.exec = unescaped(found->second);
+    }
+    if (const auto found = keys.find("StartupWMClass");
+        found != keys.end() && !found->second.empty()) {
+        entry.startupWMClass = unescaped(found->second);
+    }
     bool malformed = false;
     entry.noDisplay = booleanValue(keys, "NoDisplay", malformed).value_or(false);
     entry.hidden = booleanValue(keys, "Hidden", malformed).value_or(false);
@@ -231,6 +238,51 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text,
         return std::nullopt;
     }
     return entry;
+}
+
+std::string DesktopEntry::executableName() const {
+    if (!exec) {
+        return {};
+    }
+    // The program is the first word; it may be quoted to hold spaces.
+    std::string_view line = *exec;
+    std::string program;
+    if (!line.empty() && line.front() == '"') {
+        const auto close = line.find('"', 1);
+        program =
+            std::string(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+    } else {
+        program = std::string(line.substr(0, line.find(' ')));
+    }
+    return std::filesystem::path(program).filename().string();
+}
+
+std::vector<std::string> DesktopEntry::applicationFolders(
+    const std::map<std::string, std::string>& environment, const std::filesystem::path& home) {
+    const auto value = [&](const std::string& name) -> std::string {
+        const auto found = environment.find(name);
+        return found == environment.end() ? std::string() : found->second;
+    };
+    std::vector<std::string> roots;
+    std::filesystem::path dataHome = value("XDG_DATA_HOME");
+    if (dataHome.empty() || !dataHome.is_absolute()) {
+        dataHome = home / ".local" / "share";
+    }
+    roots.push_back((dataHome / "applications").lexically_normal().string());
+    std::string dataDirs = value("XDG_DATA_DIRS");
+    if (dataDirs.empty()) {
+        dataDirs = "/usr/local/share/:/usr/share/";
+    }
+    std::string_view rest = dataDirs;
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::filesystem::path folder(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (folder.is_absolute()) {
+            roots.push_back((folder / "applications").lexically_normal().string());
+        }
+    }
+    return roots;
 }
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::filesystem::path& path,

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorsett {
 
@@ -16,6 +18,14 @@ struct DesktopEntry {
     std::optional<std::string> icon;
     bool noDisplay = false;
     bool hidden = false;
+    // The command line as written ("Exec"), field codes and all.
+    std::optional<std::string> exec;
+    // The WM_CLASS its windows carry, when the entry says ("StartupWMClass").
+    std::optional<std::string> startupWMClass;
+
+    // The file name of the program "Exec" starts ("xterm" for "/usr/bin/xterm
+    // -e top"); empty when there is no Exec line.
+    std::string executableName() const;
 
     // An application the user can see in a launcher: of type Application,
     // neither NoDisplay nor Hidden.
@@ -43,6 +53,14 @@ struct DesktopEntry {
     // folder: the path with "/" replaced by "-" ("kde/konsole.desktop" is
     // "kde-konsole.desktop").
     static std::string desktopFileID(const std::filesystem::path& relativePath);
+
+    // The folders that hold desktop entries, in the order that decides which
+    // of two entries with the same id counts: $XDG_DATA_HOME/applications
+    // (default ~/.local/share/applications), then each absolute folder of
+    // $XDG_DATA_DIRS (default /usr/local/share:/usr/share) with
+    // "/applications" appended. Relative paths are ignored.
+    static std::vector<std::string> applicationFolders(
+        const std::map<std::string, std::string>& environment, const std::filesystem::path& home);
 
     // The locale that selects translated names: LC_ALL, else LC_MESSAGES,
     // else LANG, the first that is set and not empty; empty when none is.

@@ -119,30 +119,7 @@ const std::vector<std::string>& ApplicationCatalog::additionalApplicationURLs() 
 
 std::vector<std::string> ApplicationCatalog::defaultApplicationRoots(
     const std::map<std::string, std::string>& environment, const fs::path& home) {
-    const auto value = [&](const std::string& name) -> std::string {
-        const auto found = environment.find(name);
-        return found == environment.end() ? std::string() : found->second;
-    };
-    std::vector<std::string> roots;
-    fs::path dataHome = value("XDG_DATA_HOME");
-    if (dataHome.empty() || !dataHome.is_absolute()) {
-        dataHome = home / ".local" / "share";
-    }
-    roots.push_back((dataHome / "applications").lexically_normal().string());
-    std::string dataDirs = value("XDG_DATA_DIRS");
-    if (dataDirs.empty()) {
-        dataDirs = "/usr/local/share/:/usr/share/";
-    }
-    std::string_view rest = dataDirs;
-    while (!rest.empty()) {
-        const auto colon = rest.find(':');
-        const fs::path folder(rest.substr(0, colon));
-        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        if (folder.is_absolute()) {
-            roots.push_back((folder / "applications").lexically_normal().string());
-        }
-    }
-    return roots;
+    return DesktopEntry::applicationFolders(environment, home);
 }
 
 void ApplicationCatalog::preload() {

@@ -1,0 +1,312 @@
+#include "platform/x11/X11Accessibility.h"
+
+#include <algorithm>
+
+#include "platform/x11/X11AccessibilityObserver.h"
+#include "platform/x11/X11EventHub.h"
+
+namespace vorsett {
+
+namespace {
+
+// An application (window 0) or one of its client windows.
+class X11Node final : public AXNode {
+  public:
+    X11Node(ProcessIdentifier pid, xcb_window_t window) : pid_(pid), window_(window) {}
+
+    bool isEqual(const AXNode& other) const override {
+        const auto* node = dynamic_cast<const X11Node*>(&other);
+        return node != nullptr && node->pid_ == pid_ && node->window_ == window_;
+    }
+    std::uint64_t hashValue() const override {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pid_)) << 32) ^ window_;
+    }
+
+    ProcessIdentifier pid() const { return pid_; }
+    xcb_window_t window() const { return window_; }
+
+  private:
+    ProcessIdentifier pid_;
+    xcb_window_t window_;
+};
+
+const X11Node* nodeOf(const AXElement& element) {
+    return dynamic_cast<const X11Node*>(element.node().get());
+}
+
+AXAttributeResult value(AXValue value) {
+    return AXAttributeResult{AXError::success, std::move(value)};
+}
+
+AXAttributeResult failure(AXError error) {
+    return AXAttributeResult{error, std::nullopt};
+}
+
+}  // namespace
+
+X11Accessibility::X11Accessibility(std::shared_ptr<X11Connection> connection,
+                                   std::function<Runtime&()> runtime,
+                                   std::shared_ptr<X11EventHub> events)
+    : connection_(std::move(connection)),
+      runtime_(std::move(runtime)),
+      events_(std::move(events)) {}
+
+AXElement X11Accessibility::applicationElement(ProcessIdentifier processIdentifier) {
+    return AXElement(std::make_shared<X11Node>(processIdentifier, XCB_WINDOW_NONE));
+}
+
+AXElement X11Accessibility::windowElement(ProcessIdentifier processIdentifier,
+                                          xcb_window_t window) {
+    return AXElement(std::make_shared<X11Node>(processIdentifier, window));
+}
+
+std::optional<xcb_window_t> X11Accessibility::windowOf(const AXElement& element) {
+    const X11Node* node = nodeOf(element);
+    if (node == nullptr || node->window() == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    return node->window();
+}
+
+std::optional<ProcessIdentifier> X11Accessibility::processIdentifier(const AXElement& element) {
+    const X11Node* node = nodeOf(element);
+    if (node == nullptr) {
+        return std::nullopt;
+    }
+    return node->pid();
+}
+
+AXError X11Accessibility::setMessagingTimeout(const AXElement& element, float seconds) {
+    // The window manager's properties are read from the server, which always
+    // answers; there is no application to wait for.
+    if (nodeOf(element) == nullptr || seconds < 0) {
+        return AXError::illegalArgument;
+    }
+    return AXError::success;
+}
+
+std::vector<xcb_window_t> X11Accessibility::windowsOf(ProcessIdentifier processIdentifier) {
+    std::vector<xcb_window_t> windows;
+    std::vector<xcb_window_t> stacking = connection_->clientListStacking();
+    for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
+        if (connection_->windowPID(*window) == static_cast<std::uint32_t>(processIdentifier)) {
+            windows.push_back(*window);
+        }
+    }
+    return windows;
+}
+
+bool X11Accessibility::isAlive(xcb_window_t window) {
+    return connection_->isViewable(window).has_value();
+}
+
+AXAttributeResult X11Accessibility::copyAttributeValue(const AXElement& element,
+                                                       const std::string& attribute) {
+    const X11Node* node = nodeOf(element);
+    if (node == nullptr) {
+        return failure(AXError::illegalArgument);
+    }
+    countAccessibilityRequest();
+    if (node->window() == XCB_WINDOW_NONE) {
+        return applicationAttribute(node->pid(), attribute);
+    }
+    return windowAttribute(node->pid(), node->window(), attribute);
+}
+
+AXAttributeResult X11Accessibility::applicationAttribute(ProcessIdentifier pid,
+                                                         const std::string& attribute) {
+    std::vector<xcb_window_t> windows = windowsOf(pid);
+    if (windows.empty()) {
+        // A process without managed windows is nothing we can reach.
+        return failure(AXError::cannotComplete);
+    }
+    std::optional<xcb_window_t> active = connection_->activeWindow();
+    bool frontmost = active && std::find(windows.begin(), windows.end(), *active) != windows.end();
+    if (attribute == "AXRole") {
+        return value("AXApplication");
+    }
+    if (attribute == "AXTitle") {
+        auto windowClass = connection_->windowClass(windows.front());
+        if (!windowClass) {
+            return failure(AXError::noValue);
+        }
+        return value(windowClass->second.empty() ? windowClass->first : windowClass->second);
+    }
+    if (attribute == "AXWindows" || attribute == "AXChildren") {
+        AXArray elements;
+        for (xcb_window_t window : windows) {
+            elements.emplace_back(windowElement(pid, window));
+        }
+        return value(std::move(elements));
+    }
+    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
+        if (!frontmost) {
+            return failure(AXError::noValue);
+        }
+        return value(windowElement(pid, *active));
+    }
+    if (attribute == "AXFrontmost") {
+        return value(AXValue::boolean(frontmost));
+    }
+    if (attribute == "AXHidden") {
+        return value(AXValue::boolean(false));  // X11 has no hidden applications
+    }
+    return failure(AXError::attributeUnsupported);
+}
+
+AXAttributeResult X11Accessibility::windowAttribute(ProcessIdentifier pid, xcb_window_t window,
+                                                    const std::string& attribute) {
+    std::optional<Rect> frame = connection_->windowFrame(window);
+    if (!frame || connection_->windowPID(window) != static_cast<std::uint32_t>(pid)) {
+        return failure(AXError::invalidUIElement);
+    }
+    if (attribute == "AXRole") {
+        return value("AXWindow");
+    }
+    if (attribute == "AXSubrole") {
+        std::vector<xcb_atom_t> types = connection_->windowTypes(window);
+        auto is = [&](const char* name) {
+            return std::find(types.begin(), types.end(), connection_->atom(name)) != types.end();
+        };
+        if (is("_NET_WM_WINDOW_TYPE_DIALOG")) {
+            return value("AXDialog");
+        }
+        if (is("_NET_WM_WINDOW_TYPE_UTILITY") || is("_NET_WM_WINDOW_TYPE_TOOLBAR")) {
+            return value("AXFloatingWindow");
+        }
+        if (types.empty() || is("_NET_WM_WINDOW_TYPE_NORMAL")) {
+            return value("AXStandardWindow");
+        }
+        return value("AXUnknown");
+    }
+    if (attribute == "AXTitle") {
+        return value(connection_->windowTitle(window).value_or(std::string()));
+    }
+    if (attribute == "AXPosition" || attribute == "AXSize") {
+        Point origin = connection_->mainDisplayOrigin();
+        if (attribute == "AXSize") {
+            return value(frame->size);
+        }
+        return value(Point{frame->origin.x - origin.x, frame->origin.y - origin.y});
+    }
+    if (attribute == "AXMinimized") {
+        return value(AXValue::boolean(connection_->hasState(window, "_NET_WM_STATE_HIDDEN")));
+    }
+    if (attribute == "AXFullScreen") {
+        return value(AXValue::boolean(connection_->hasState(window, "_NET_WM_STATE_FULLSCREEN")));
+    }
+    if (attribute == "AXModal") {
+        return value(AXValue::boolean(connection_->hasState(window, "_NET_WM_STATE_MODAL")));
+    }
+    if (attribute == "AXMain" || attribute == "AXFocused") {
+        return value(AXValue::boolean(connection_->activeWindow() == window));
+    }
+    if (attribute == "AXParent") {
+        return value(applicationElement(pid));
+    }
+    if (attribute == "AXChildren") {
+        // The inside of a window is the application's own business on X11.
+        return value(AXArray{});
+    }
+    return failure(AXError::attributeUnsupported);
+}
+
+AXError X11Accessibility::setAttributeValue(const AXElement& element, const std::string& attribute,
+                                            const AXValue& newValue) {
+    const X11Node* node = nodeOf(element);
+    const AXNumber* number = newValue.get<AXNumber>();
+    if (node == nullptr || number == nullptr) {
+        return AXError::illegalArgument;
+    }
+    countAccessibilityRequest();
+    bool on = number->boolValue();
+    if (node->window() == XCB_WINDOW_NONE) {
+        if (attribute != "AXFrontmost") {
+            return AXError::attributeUnsupported;
+        }
+        std::vector<xcb_window_t> windows = windowsOf(node->pid());
+        if (windows.empty()) {
+            return AXError::cannotComplete;
+        }
+        if (on) {
+            connection_->activate(windows.front(), XCB_CURRENT_TIME);
+        }
+        return AXError::success;
+    }
+    if (!isAlive(node->window())) {
+        return AXError::invalidUIElement;
+    }
+    if (attribute == "AXMinimized") {
+        if (on) {
+            connection_->minimize(node->window());
+        } else {
+            connection_->activate(node->window(), XCB_CURRENT_TIME);
+        }
+        return AXError::success;
+    }
+    if (attribute == "AXMain" || attribute == "AXFocused") {
+        // Focus can only be given, not taken away from one window without
+        // naming another.
+        if (!on) {
+            return AXError::illegalArgument;
+        }
+        connection_->activate(node->window(), XCB_CURRENT_TIME);
+        return AXError::success;
+    }
+    return AXError::attributeUnsupported;
+}
+
+AXActionNamesResult X11Accessibility::copyActionNames(const AXElement& element) {
+    const X11Node* node = nodeOf(element);
+    if (node == nullptr) {
+        return {AXError::illegalArgument, std::nullopt};
+    }
+    countAccessibilityRequest();
+    if (node->window() == XCB_WINDOW_NONE) {
+        return {AXError::success, std::vector<std::string>{}};
+    }
+    if (!isAlive(node->window())) {
+        return {AXError::invalidUIElement, std::nullopt};
+    }
+    return {AXError::success, std::vector<std::string>{"AXRaise"}};
+}
+
+AXError X11Accessibility::performAction(const AXElement& element, const std::string& action) {
+    const X11Node* node = nodeOf(element);
+    if (node == nullptr) {
+        return AXError::illegalArgument;
+    }
+    countAccessibilityRequest();
+    if (node->window() == XCB_WINDOW_NONE || action != "AXRaise") {
+        return AXError::actionUnsupported;
+    }
+    if (!isAlive(node->window())) {
+        return AXError::invalidUIElement;
+    }
+    connection_->raise(node->window());
+    return AXError::success;
+}
+
+AXObserverResult X11Accessibility::createObserver(ProcessIdentifier processIdentifier,
+                                                  AXObserverCallback callback) {
+    if (!events_ || !callback) {
+        return {AXError::failure, nullptr};
+    }
+    return {AXError::success, X11AccessibilityObserver::make(processIdentifier, std::move(callback),
+                                                             runtime_, events_)};
+}
+
+PrivateFunctionTable X11Accessibility::privateFunctions() {
+    PrivateFunctionTable table;
+    table.accessibilityWindow = [](const AXElement& element, WindowNumber* windowNumber) {
+        std::optional<xcb_window_t> window = windowOf(element);
+        if (!window) {
+            return AXError::illegalArgument;
+        }
+        *windowNumber = *window;
+        return AXError::success;
+    };
+    return table;
+}
+
+}  // namespace vorsett

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/Accessibility.h"
+#include "platform/PrivateFunctions.h"
+#include "platform/Runtime.h"
+#include "platform/x11/X11Connection.h"
+
+namespace vorsett {
+
+class X11EventHub;
+
+// The accessibility tree of an X11 desktop, built from what the window
+// manager publishes: an application is a process, its children are its
+// managed client windows, front to back. X11 shows nothing inside a window
+// (no tabs, no buttons), so a window has no children and the attributes that
+// would need them are unsupported rather than made up.
+//
+// Raising, focusing and un-minimizing go to the window manager as EWMH
+// requests of a pager (source indication 2). Observers are fed by the event
+// hub's property, structure and focus changes.
+class X11Accessibility final : public Accessibility {
+  public:
+    X11Accessibility(std::shared_ptr<X11Connection> connection, std::function<Runtime&()> runtime,
+                     std::shared_ptr<X11EventHub> events = nullptr);
+
+    bool isProcessTrusted() override { return true; }
+    bool isProcessTrustedWithPrompt(bool) override { return true; }
+
+    AXElement applicationElement(ProcessIdentifier processIdentifier) override;
+    std::optional<ProcessIdentifier> processIdentifier(const AXElement& element) override;
+    AXError setMessagingTimeout(const AXElement& element, float seconds) override;
+    AXAttributeResult copyAttributeValue(const AXElement& element,
+                                         const std::string& attribute) override;
+    AXError setAttributeValue(const AXElement& element, const std::string& attribute,
+                              const AXValue& value) override;
+    AXActionNamesResult copyActionNames(const AXElement& element) override;
+    AXError performAction(const AXElement& element, const std::string& action) override;
+    AXObserverResult createObserver(ProcessIdentifier processIdentifier,
+                                    AXObserverCallback callback) override;
+
+    // The element of one client window of `processIdentifier` (with
+    // XCB_WINDOW_NONE: the application's element).
+    static AXElement windowElement(ProcessIdentifier processIdentifier, xcb_window_t window);
+    // The X window an element stands for; absent for applications and
+    // foreign handles.
+    static std::optional<xcb_window_t> windowOf(const AXElement& element);
+
+    // The private-function table this backend can honour: the window number
+    // of a window element. Everything else is missing.
+    static PrivateFunctionTable privateFunctions();
+
+  private:
+    // The client windows of a process, front to back.
+    std::vector<xcb_window_t> windowsOf(ProcessIdentifier processIdentifier);
+    AXAttributeResult applicationAttribute(ProcessIdentifier processIdentifier,
+                                           const std::string& attribute);
+    AXAttributeResult windowAttribute(ProcessIdentifier processIdentifier, xcb_window_t window,
+                                      const std::string& attribute);
+    bool isAlive(xcb_window_t window);
+
+    std::shared_ptr<X11Connection> connection_;
+    std::function<Runtime&()> runtime_;
+    std::shared_ptr<X11EventHub> events_;
+};
+
+}  // namespace vorsett

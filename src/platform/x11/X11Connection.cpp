@@ -1,0 +1,349 @@
+#include "platform/x11/X11Connection.h"
+
+#include <unicode/utf8.h>
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vorsett {
+
+namespace {
+
+// Properties larger than this are not client metadata we want; a hostile or
+// broken client cannot make us allocate more (in 32-bit units).
+constexpr std::uint32_t maximumPropertyLength = 1u << 20;
+
+template <class Reply>
+using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <class Reply>
+ReplyPointer<Reply> own(Reply* reply) {
+    return ReplyPointer<Reply>(reply, &std::free);
+}
+
+// Another program's bytes, made valid UTF-8: each ill-formed sequence
+// becomes U+FFFD, so that everything downstream can count on valid text.
+std::string validUTF8(const std::string& bytes) {
+    std::string result;
+    result.reserve(bytes.size());
+    const auto* text = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    auto length = static_cast<std::int32_t>(bytes.size());
+    std::int32_t index = 0;
+    while (index < length) {
+        std::int32_t start = index;
+        UChar32 c = 0;
+        U8_NEXT(text, index, length, c);
+        if (c < 0) {
+            result += "\xEF\xBF\xBD";
+        } else {
+            result.append(bytes, static_cast<std::size_t>(start),
+                          static_cast<std::size_t>(index - start));
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+std::shared_ptr<X11Connection> X11Connection::open(const std::string& display) {
+    int screenNumber = 0;
+    xcb_connection_t* connection =
+        xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+    if (connection == nullptr || xcb_connection_has_error(connection) != 0) {
+        if (connection != nullptr) {
+            xcb_disconnect(connection);
+        }
+        return nullptr;
+    }
+    std::shared_ptr<X11Connection> result(new X11Connection(connection, screenNumber));
+    if (result->screen_ == nullptr) {
+        return nullptr;
+    }
+    return result;
+}
+
+X11Connection::X11Connection(xcb_connection_t* connection, int screenNumber)
+    : connection_(connection), screenNumber_(screenNumber) {
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int index = 0; screens.rem > 0; ++index, xcb_screen_next(&screens)) {
+        if (index == screenNumber_) {
+            screen_ = screens.data;
+            break;
+        }
+    }
+}
+
+X11Connection::~X11Connection() {
+    xcb_disconnect(connection_);
+}
+
+xcb_atom_t X11Connection::atom(std::string_view name) {
+    std::string key(name);
+    {
+        std::lock_guard lock(atomsMutex_);
+        if (auto found = atoms_.find(key); found != atoms_.end()) {
+            return found->second;
+        }
+    }
+    auto reply = own(xcb_intern_atom_reply(
+        connection_,
+        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(key.size()), key.data()),
+        nullptr));
+    xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::lock_guard lock(atomsMutex_);
+    atoms_.emplace(std::move(key), value);
+    return value;
+}
+
+std::optional<std::vector<std::uint32_t>> X11Connection::cardinals(xcb_window_t window,
+                                                                   xcb_atom_t property,
+                                                                   xcb_atom_t type) {
+    auto reply = own(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, property, type, 0, maximumPropertyLength),
+        nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) {
+        return std::nullopt;
+    }
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::vector<std::uint32_t>(values, values + std::max(count, 0));
+}
+
+std::optional<std::string> X11Connection::bytes(xcb_window_t window, xcb_atom_t property,
+                                                xcb_atom_t type, xcb_atom_t* actualType) {
+    auto reply = own(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, property, type, 0, maximumPropertyLength),
+        nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8) {
+        return std::nullopt;
+    }
+    if (actualType != nullptr) {
+        *actualType = reply->type;
+    }
+    const char* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    int length = xcb_get_property_value_length(reply.get());
+    return std::string(value, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+std::vector<xcb_window_t> X11Connection::clientListStacking() {
+    auto windows = cardinals(root(), atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    if (!windows) {
+        // Some window managers keep only the mapping-order list.
+        windows = cardinals(root(), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    }
+    return windows.value_or(std::vector<std::uint32_t>{});
+}
+
+std::optional<xcb_window_t> X11Connection::activeWindow() {
+    auto values = cardinals(root(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (!values || values->empty() || values->front() == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    return values->front();
+}
+
+std::optional<std::uint32_t> X11Connection::currentDesktop() {
+    auto values = cardinals(root(), atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (!values || values->empty()) {
+        return std::nullopt;
+    }
+    return values->front();
+}
+
+std::optional<std::uint32_t> X11Connection::desktopCount() {
+    auto values = cardinals(root(), atom("_NET_NUMBER_OF_DESKTOPS"), XCB_ATOM_CARDINAL);
+    if (!values || values->empty()) {
+        return std::nullopt;
+    }
+    return values->front();
+}
+
+std::optional<std::uint32_t> X11Connection::windowPID(xcb_window_t window) {
+    auto values = cardinals(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (!values || values->empty() || values->front() == 0) {
+        return std::nullopt;
+    }
+    return values->front();
+}
+
+std::optional<std::uint32_t> X11Connection::windowDesktop(xcb_window_t window) {
+    auto values = cardinals(window, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (!values || values->empty()) {
+        return std::nullopt;
+    }
+    return values->front();
+}
+
+std::optional<std::string> X11Connection::windowTitle(xcb_window_t window) {
+    // The EWMH name is UTF-8 whatever type a client gave it (some tools
+    // store it as STRING).
+    if (auto title = bytes(window, atom("_NET_WM_NAME"))) {
+        return validUTF8(*title);
+    }
+    // The legacy name is Latin-1 unless the client stored it as UTF-8;
+    // compound text is not decoded and passes on only its ASCII subset, so
+    // that a title is always valid UTF-8.
+    xcb_atom_t type = XCB_ATOM_NONE;
+    auto legacy = bytes(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, &type);
+    if (!legacy) {
+        return std::nullopt;
+    }
+    if (type == atom("UTF8_STRING")) {
+        return validUTF8(*legacy);
+    }
+    std::string title;
+    for (char c : *legacy) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            title.push_back(c);
+        } else if (type == XCB_ATOM_STRING) {
+            title += static_cast<char>(0xC0 | (byte >> 6));
+            title += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return title;
+}
+
+std::optional<std::pair<std::string, std::string>> X11Connection::windowClass(xcb_window_t window) {
+    auto value = bytes(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    if (!value) {
+        return std::nullopt;
+    }
+    // Two NUL-terminated strings: instance, then class.
+    std::string instance(value->c_str());
+    std::string className;
+    if (instance.size() + 1 < value->size()) {
+        className = std::string(value->c_str() + instance.size() + 1);
+    }
+    return std::make_pair(validUTF8(instance), validUTF8(className));
+}
+
+std::vector<xcb_atom_t> X11Connection::windowStates(xcb_window_t window) {
+    return cardinals(window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM)
+        .value_or(std::vector<std::uint32_t>{});
+}
+
+std::vector<xcb_atom_t> X11Connection::windowTypes(xcb_window_t window) {
+    return cardinals(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM)
+        .value_or(std::vector<std::uint32_t>{});
+}
+
+bool X11Connection::hasState(xcb_window_t window, std::string_view state) {
+    std::vector<xcb_atom_t> states = windowStates(window);
+    return std::find(states.begin(), states.end(), atom(state)) != states.end();
+}
+
+std::optional<Rect> X11Connection::windowFrame(xcb_window_t window) {
+    auto geometryCookie = xcb_get_geometry(connection_, window);
+    auto translateCookie = xcb_translate_coordinates(connection_, window, root(), 0, 0);
+    auto geometry = own(xcb_get_geometry_reply(connection_, geometryCookie, nullptr));
+    auto translated = own(xcb_translate_coordinates_reply(connection_, translateCookie, nullptr));
+    if (!geometry || !translated) {
+        return std::nullopt;
+    }
+    double left = 0;
+    double right = 0;
+    double top = 0;
+    double bottom = 0;
+    auto extents = cardinals(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (extents && extents->size() == 4) {
+        left = (*extents)[0];
+        right = (*extents)[1];
+        top = (*extents)[2];
+        bottom = (*extents)[3];
+    }
+    return Rect{translated->dst_x - left, translated->dst_y - top, geometry->width + left + right,
+                geometry->height + top + bottom};
+}
+
+std::optional<bool> X11Connection::isViewable(xcb_window_t window) {
+    auto attributes = own(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    if (!attributes) {
+        return std::nullopt;
+    }
+    return attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::vector<Display> X11Connection::monitors() {
+    std::vector<Display> result;
+    auto monitors = std::unique_ptr<xcb_randr_get_monitors_reply_t, decltype(&std::free)>(
+        xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root(), 1),
+                                     nullptr),
+        &std::free);
+    if (monitors) {
+        std::uint32_t index = 1;
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
+             xcb_randr_monitor_info_next(&it), ++index) {
+            const xcb_randr_monitor_info_t& info = *it.data;
+            result.push_back(Display{
+                index,
+                Rect{double(info.x), double(info.y), double(info.width), double(info.height)},
+                info.primary != 0, false});
+        }
+    }
+    if (result.empty()) {
+        const xcb_screen_t& rootScreen = screen();
+        result.push_back(Display{
+            1, Rect{0, 0, double(rootScreen.width_in_pixels), double(rootScreen.height_in_pixels)},
+            true, false});
+    }
+    if (std::none_of(result.begin(), result.end(), [](const Display& d) { return d.isMain; })) {
+        result.front().isMain = true;
+    }
+    return result;
+}
+
+Point X11Connection::mainDisplayOrigin() {
+    std::vector<Display> all = monitors();
+    return std::find_if(all.begin(), all.end(), [](const Display& d) { return d.isMain; })
+        ->bounds.origin;
+}
+
+void X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type,
+                                    const std::array<std::uint32_t, 5>& data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(connection_, 0, root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+void X11Connection::activate(xcb_window_t window, xcb_timestamp_t timestamp) {
+    // Requests from a pager or task switcher carry source indication 2, so the
+    // window manager does not treat them as an application stealing focus.
+    constexpr std::uint32_t fromPager = 2;
+    constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+    std::optional<std::uint32_t> desktop = windowDesktop(window);
+    if (desktop && *desktop != allDesktops && desktop != currentDesktop()) {
+        sendRootMessage(root(), atom("_NET_CURRENT_DESKTOP"), {*desktop, timestamp, 0, 0, 0});
+    }
+    sendRootMessage(window, atom("_NET_ACTIVE_WINDOW"), {fromPager, timestamp, 0, 0, 0});
+    flush();
+}
+
+void X11Connection::minimize(xcb_window_t window) {
+    constexpr std::uint32_t iconicState = 3;
+    sendRootMessage(window, atom("WM_CHANGE_STATE"), {iconicState, 0, 0, 0, 0});
+    flush();
+}
+
+void X11Connection::raise(xcb_window_t window) {
+    constexpr std::uint32_t fromPager = 2;
+    constexpr std::uint32_t above = 0;
+    sendRootMessage(window, atom("_NET_RESTACK_WINDOW"), {fromPager, XCB_WINDOW_NONE, above, 0, 0});
+    flush();
+}
+
+void X11Connection::flush() {
+    xcb_flush(connection_);
+}
+
+}  // namespace vorsett

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Geometry.h"
+#include "platform/WindowServer.h"
+
+namespace vorsett {
+
+// One connection to an X server, with the atoms it uses interned on demand. xcb may be used
+// from any thread; the atom table has its own lock. Every read answers absent
+// when the window is gone or the property is missing, because a client window
+// can be destroyed between any two requests.
+class X11Connection {
+  public:
+    // Connects to `display` (empty: $DISPLAY). Nothing when no server answers.
+    static std::shared_ptr<X11Connection> open(const std::string& display = {});
+
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    xcb_connection_t* raw() const { return connection_; }
+    xcb_window_t root() const { return screen_->root; }
+    const xcb_screen_t& screen() const { return *screen_; }
+    int screenNumber() const { return screenNumber_; }
+
+    // The atom of `name`, interned once and remembered.
+    xcb_atom_t atom(std::string_view name);
+
+    // Raw property reads. `type` XCB_ATOM_ANY accepts any type.
+    std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, xcb_atom_t property,
+                                                        xcb_atom_t type = XCB_ATOM_ANY);
+    std::optional<std::string> bytes(xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type = XCB_ATOM_ANY,
+                                     xcb_atom_t* actualType = nullptr);
+
+    // The client windows the window manager manages, bottom to top.
+    std::vector<xcb_window_t> clientListStacking();
+    std::optional<xcb_window_t> activeWindow();
+    std::optional<std::uint32_t> currentDesktop();
+    std::optional<std::uint32_t> desktopCount();
+
+    // Facts of one client window; absent once the window is gone.
+    std::optional<std::uint32_t> windowPID(xcb_window_t window);
+    std::optional<std::uint32_t> windowDesktop(xcb_window_t window);
+    // "_NET_WM_NAME" in UTF-8, else the legacy "WM_NAME".
+    std::optional<std::string> windowTitle(xcb_window_t window);
+    // The instance and class parts of "WM_CLASS".
+    std::optional<std::pair<std::string, std::string>> windowClass(xcb_window_t window);
+    std::vector<xcb_atom_t> windowStates(xcb_window_t window);
+    std::vector<xcb_atom_t> windowTypes(xcb_window_t window);
+    bool hasState(xcb_window_t window, std::string_view state);
+    // The frame the user sees (the client area grown by the window manager's
+    // decorations), in root coordinates (y down).
+    std::optional<Rect> windowFrame(xcb_window_t window);
+    std::optional<bool> isViewable(xcb_window_t window);
+
+    // The monitors in root coordinates; at least one, exactly one main.
+    std::vector<Display> monitors();
+    // The main monitor's top left in root coordinates: the zero point of the
+    // window list's and the accessibility frames' coordinates.
+    Point mainDisplayOrigin();
+
+    // Requests of the window manager, as a pager or task switcher makes them.
+    // `activate` moves to the window's desktop first when it is elsewhere,
+    // then asks for the window to be shown (un-minimized), raised and
+    // focused; `timestamp` is the server time of the user's key event.
+    void activate(xcb_window_t window, xcb_timestamp_t timestamp);
+    void minimize(xcb_window_t window);
+    void raise(xcb_window_t window);
+
+    // Sends a client message to the root window as EWMH asks of pagers and
+    // task switchers.
+    void sendRootMessage(xcb_window_t window, xcb_atom_t type,
+                         const std::array<std::uint32_t, 5>& data);
+    void flush();
+
+  private:
+    X11Connection(xcb_connection_t* connection, int screenNumber);
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    int screenNumber_ = 0;
+    std::mutex atomsMutex_;
+    std::unordered_map<std::string, xcb_atom_t> atoms_;
+};
+
+}  // namespace vorsett

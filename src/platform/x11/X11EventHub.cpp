@@ -1,0 +1,137 @@
+#include "platform/x11/X11EventHub.h"
+
+#include <cstdlib>
+
+namespace vorsett {
+
+std::shared_ptr<X11EventHub> X11EventHub::start(const std::string& display) {
+    std::shared_ptr<X11Connection> connection = X11Connection::open(display);
+    if (!connection) {
+        return nullptr;
+    }
+    std::shared_ptr<X11EventHub> hub(new X11EventHub(std::move(connection)));
+    hub->thread_ = std::thread([raw = hub.get()] { raw->run(); });
+    return hub;
+}
+
+X11EventHub::X11EventHub(std::shared_ptr<X11Connection> connection)
+    : connection_(std::move(connection)) {
+    xcb_connection_t* raw = connection_->raw();
+    std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(raw, connection_->root(), XCB_CW_EVENT_MASK, &rootMask);
+    // A window of our own to post the wake-up to when we stop.
+    wakeWindow_ = xcb_generate_id(raw);
+    xcb_create_window(raw, XCB_COPY_FROM_PARENT, wakeWindow_, connection_->root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    watchClients();
+    connection_->flush();
+}
+
+X11EventHub::~X11EventHub() {
+    stop();
+}
+
+void X11EventHub::stop() {
+    if (!thread_.joinable() || stopping_.exchange(true)) {
+        return;
+    }
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = wakeWindow_;
+    event.type = connection_->atom("_VORSETT_WAKE");
+    xcb_send_event(connection_->raw(), 0, wakeWindow_, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    connection_->flush();
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        thread_.detach();
+    } else {
+        thread_.join();
+    }
+}
+
+std::uint64_t X11EventHub::addListener(Listener listener) {
+    std::lock_guard lock(listenersMutex_);
+    std::uint64_t token = nextToken_++;
+    listeners_.emplace(token, std::move(listener));
+    return token;
+}
+
+void X11EventHub::removeListener(std::uint64_t token) {
+    // Taking the lock waits for a dispatch in progress on another thread.
+    std::lock_guard lock(listenersMutex_);
+    listeners_.erase(token);
+}
+
+void X11EventHub::dispatch(const Event& event) {
+    std::lock_guard lock(listenersMutex_);
+    for (auto it = listeners_.begin(); it != listeners_.end();) {
+        // A listener may remove itself (or another) while it runs.
+        std::uint64_t token = it->first;
+        Listener listener = it->second;
+        listener(event);
+        it = listeners_.upper_bound(token);
+    }
+}
+
+void X11EventHub::watchClients() {
+    std::uint32_t clientMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::set<xcb_window_t> current;
+    for (xcb_window_t window : connection_->clientListStacking()) {
+        current.insert(window);
+        if (!watched_.contains(window)) {
+            xcb_change_window_attributes(connection_->raw(), window, XCB_CW_EVENT_MASK,
+                                         &clientMask);
+        }
+    }
+    watched_ = std::move(current);
+}
+
+void X11EventHub::run() {
+    const xcb_atom_t clientListAtom = connection_->atom("_NET_CLIENT_LIST");
+    const xcb_atom_t stackingAtom = connection_->atom("_NET_CLIENT_LIST_STACKING");
+    while (!stopping_) {
+        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(
+            xcb_wait_for_event(connection_->raw()), &std::free);
+        if (!event) {
+            return;  // the connection broke
+        }
+        switch (event->response_type & 0x7F) {
+            case XCB_PROPERTY_NOTIFY: {
+                auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+                if (notify->window == connection_->root() &&
+                    (notify->atom == clientListAtom || notify->atom == stackingAtom)) {
+                    watchClients();
+                    connection_->flush();
+                }
+                dispatch({Event::Kind::propertyChanged, notify->window, notify->atom});
+                break;
+            }
+            case XCB_CONFIGURE_NOTIFY: {
+                auto* notify = reinterpret_cast<xcb_configure_notify_event_t*>(event.get());
+                dispatch({Event::Kind::configured, notify->window, XCB_ATOM_NONE});
+                break;
+            }
+            case XCB_MAP_NOTIFY: {
+                auto* notify = reinterpret_cast<xcb_map_notify_event_t*>(event.get());
+                dispatch({Event::Kind::mapped, notify->window, XCB_ATOM_NONE});
+                break;
+            }
+            case XCB_UNMAP_NOTIFY: {
+                auto* notify = reinterpret_cast<xcb_unmap_notify_event_t*>(event.get());
+                dispatch({Event::Kind::unmapped, notify->window, XCB_ATOM_NONE});
+                break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                auto* notify = reinterpret_cast<xcb_destroy_notify_event_t*>(event.get());
+                watched_.erase(notify->window);
+                dispatch({Event::Kind::destroyed, notify->window, XCB_ATOM_NONE});
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace vorsett

@@ -1,0 +1,107 @@
+#include "platform/x11/X11KeyGrabs.h"
+
+#include <array>
+#include <cstdlib>
+#include <map>
+
+#include "platform/KeyEvent.h"
+#include "platform/Strings.h"
+
+namespace vorsett {
+
+X11KeyGrabs::X11KeyGrabs(std::shared_ptr<X11Connection> connection,
+                         std::shared_ptr<const X11KeyboardLayout> layout)
+    : connection_(std::move(connection)), layout_(std::move(layout)) {}
+
+X11KeyGrabs::~X11KeyGrabs() {
+    ungrabAll();
+}
+
+std::string X11KeyGrabs::describe(std::uint16_t virtualKeyCode, std::uint64_t flags) const {
+    std::string text;
+    const std::pair<std::uint64_t, const char*> modifiers[] = {
+        {ModifierFlags::control, "Ctrl"},
+        {ModifierFlags::option, "Super"},
+        {ModifierFlags::command, "Alt"},
+        {ModifierFlags::shift, "Shift"},
+    };
+    for (const auto& [flag, name] : modifiers) {
+        if ((flags & flag) != 0) {
+            text += name;
+            text += '+';
+        }
+    }
+    static const std::map<std::uint16_t, const char*> named{
+        {48, "Tab"},     {53, "Escape"}, {36, "Return"}, {49, "Space"}, {51, "BackSpace"},
+        {117, "Delete"}, {123, "Left"},  {124, "Right"}, {125, "Down"}, {126, "Up"},
+        {50, "grave"},   {122, "F1"},    {120, "F2"},    {99, "F3"},    {118, "F4"},
+    };
+    if (auto name = named.find(virtualKeyCode); name != named.end()) {
+        return text + name->second;
+    }
+    std::optional<std::string> label =
+        layout_ ? layout_->displayText(virtualKeyCode) : std::nullopt;
+    return text + label.value_or("key " + std::to_string(virtualKeyCode));
+}
+
+std::optional<X11KeyGrabs::Refusal> X11KeyGrabs::grab(std::uint16_t virtualKeyCode,
+                                                      std::uint64_t flags) {
+    std::optional<xcb_keycode_t> keycode = X11Keys::keycodeAt(virtualKeyCode);
+    std::string shortcut = describe(virtualKeyCode, flags);
+    if (!keycode) {
+        return Refusal{shortcut, localizedFormat("x11_shortcut_without_key", shortcut)};
+    }
+    // Caps Lock and Num Lock (Mod2 on every common layout) are ignored by
+    // grabbing each combination of them.
+    std::uint16_t state = X11Keys::modifierState(flags & ~ModifierFlags::capsLock);
+    const std::array<std::uint16_t, 4> locks = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                                XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+    std::vector<Grab> made;
+    bool refused = false;
+    for (std::uint16_t lock : locks) {
+        xcb_void_cookie_t cookie =
+            xcb_grab_key_checked(connection_->raw(), 0, connection_->root(), state | lock, *keycode,
+                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(connection_->raw(), cookie)) {
+            refused = true;
+            std::free(error);
+            break;
+        }
+        made.push_back({*keycode, static_cast<std::uint16_t>(state | lock)});
+    }
+    if (refused) {
+        for (const Grab& grab : made) {
+            xcb_ungrab_key(connection_->raw(), grab.keycode, connection_->root(), grab.state);
+        }
+        connection_->flush();
+        return Refusal{shortcut, localizedFormat("x11_shortcut_taken", shortcut)};
+    }
+    grabs_.insert(grabs_.end(), made.begin(), made.end());
+    connection_->flush();
+    return std::nullopt;
+}
+
+void X11KeyGrabs::ungrabAll() {
+    for (const Grab& grab : grabs_) {
+        xcb_ungrab_key(connection_->raw(), grab.keycode, connection_->root(), grab.state);
+    }
+    grabs_.clear();
+    connection_->flush();
+}
+
+bool X11KeyGrabs::grabKeyboard(xcb_window_t window, xcb_timestamp_t timestamp) {
+    auto reply = std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)>(
+        xcb_grab_keyboard_reply(connection_->raw(),
+                                xcb_grab_keyboard(connection_->raw(), 0, window, timestamp,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr),
+        &std::free);
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void X11KeyGrabs::ungrabKeyboard(xcb_timestamp_t timestamp) {
+    xcb_ungrab_keyboard(connection_->raw(), timestamp);
+    connection_->flush();
+}
+
+}  // namespace vorsett

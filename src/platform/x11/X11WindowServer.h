@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/WindowServer.h"
+#include "platform/x11/X11Connection.h"
+
+namespace vorsett {
+
+// The window server of an X11 desktop with an EWMH window manager: the
+// managed client windows in stacking order, described with the keys the
+// inventory reads; the monitors; a login session that is always on the
+// console (X11 has no standard lock notice).
+//
+// Window numbers are X window ids. Layers follow the window type: the desktop
+// below everything, docks and windows kept above in front of normal windows.
+class X11WindowServer final : public WindowServer {
+  public:
+    explicit X11WindowServer(std::shared_ptr<X11Connection> connection);
+
+    std::optional<std::vector<PropertyDictionary>> windowList(WindowListOptions options) override;
+    std::optional<std::vector<PropertyDictionary>> windowDescriptions(
+        const std::vector<WindowNumber>& windowNumbers) override;
+    std::vector<Display> displays() override;
+    std::optional<PropertyDictionary> sessionDictionary() override;
+    bool preflightScreenCaptureAccess() override;
+    bool requestScreenCaptureAccess() override;
+
+    // The layer a window of these types and states is drawn in.
+    static constexpr int desktopLayer = -2147483623;
+    static constexpr int normalLayer = 0;
+    static constexpr int aboveLayer = 3;
+    static constexpr int dockLayer = 20;
+
+  private:
+    // Nothing when the window is gone. Frames are moved so that `origin` (the
+    // main display's top left in root coordinates) is the zero point.
+    std::optional<PropertyDictionary> describe(xcb_window_t window, Point origin, bool& onScreen,
+                                               int& layer);
+
+    std::shared_ptr<X11Connection> connection_;
+};
+
+}  // namespace vorsett

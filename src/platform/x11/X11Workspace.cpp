@@ -1,0 +1,238 @@
+#include "platform/x11/X11Workspace.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace vorsett {
+
+namespace {
+
+// When the kernel started the process, in clock ticks since boot: the order
+// of launch. Zero when the process is gone or unreadable.
+unsigned long long processStartTicks(ProcessIdentifier pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(file, line)) {
+        return 0;
+    }
+    // The command name in parentheses may hold spaces and parentheses itself,
+    // so fields are counted from the last closing one: the start time is the
+    // twentieth field after it.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) {
+        return 0;
+    }
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    for (int index = 0; index < 20 && fields >> field; ++index) {
+    }
+    try {
+        return std::stoull(field);
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::optional<std::string> executablePath(ProcessIdentifier pid) {
+    std::error_code error;
+    std::filesystem::path path =
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (error) {
+        return std::nullopt;
+    }
+    return path.string();
+}
+
+}  // namespace
+
+X11Workspace::X11Workspace(std::shared_ptr<X11Connection> connection,
+                           std::function<Runtime&()> runtime, DesktopApplicationIndex applications,
+                           std::shared_ptr<X11EventHub> events)
+    : connection_(std::move(connection)),
+      applications_(std::move(applications)),
+      workspaceCenter_(runtime),
+      defaultCenter_(runtime),
+      distributedCenter_(runtime),
+      events_(std::move(events)) {
+    if (events_) {
+        before_ = snapshot();
+        applicationsBefore_ = runningApplications();
+        listenerToken_ =
+            events_->addListener([this](const X11EventHub::Event& event) { handle(event); });
+    }
+}
+
+X11Workspace::~X11Workspace() {
+    if (events_) {
+        events_->removeListener(listenerToken_);
+    }
+}
+
+std::optional<RunningApplication> X11Workspace::describe(ProcessIdentifier pid, xcb_window_t window,
+                                                         std::optional<ProcessIdentifier> active) {
+    RunningApplication application;
+    application.processIdentifier = pid;
+    application.executableLocation = executablePath(pid);
+    auto windowClass = connection_->windowClass(window);
+    std::string instance = windowClass ? windowClass->first : std::string();
+    std::string className = windowClass ? windowClass->second : std::string();
+    std::string executableName =
+        application.executableLocation
+            ? std::filesystem::path(*application.executableLocation).filename().string()
+            : std::string();
+    if (const auto* installed = applications_.match(instance, className, executableName)) {
+        application.bundleIdentifier = installed->identifier;
+        application.localizedName = installed->entry.name;
+        application.bundleLocation = installed->path.string();
+    } else if (!className.empty() || !instance.empty()) {
+        application.localizedName = className.empty() ? instance : className;
+    } else if (!executableName.empty()) {
+        application.localizedName = executableName;
+    }
+    application.isActive = active == pid;
+    return application;
+}
+
+std::vector<RunningApplication> X11Workspace::runningApplications() {
+    std::optional<ProcessIdentifier> active;
+    if (auto window = connection_->activeWindow()) {
+        if (auto pid = connection_->windowPID(*window)) {
+            active = static_cast<ProcessIdentifier>(*pid);
+        }
+    }
+    // The first window of each process names it.
+    std::map<ProcessIdentifier, xcb_window_t> firstWindow;
+    for (xcb_window_t window : connection_->clientListStacking()) {
+        if (auto pid = connection_->windowPID(window)) {
+            firstWindow.emplace(static_cast<ProcessIdentifier>(*pid), window);
+        }
+    }
+    struct Launched {
+        unsigned long long started;
+        RunningApplication application;
+    };
+    std::vector<Launched> launched;
+    for (const auto& [pid, window] : firstWindow) {
+        if (auto application = describe(pid, window, active)) {
+            launched.push_back({processStartTicks(pid), std::move(*application)});
+        }
+    }
+    std::stable_sort(launched.begin(), launched.end(),
+                     [](const Launched& a, const Launched& b) { return a.started < b.started; });
+    std::vector<RunningApplication> result;
+    result.reserve(launched.size());
+    for (Launched& item : launched) {
+        result.push_back(std::move(item.application));
+    }
+    return result;
+}
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication() {
+    for (RunningApplication& application : runningApplications()) {
+        if (application.isActive) {
+            return std::move(application);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<RunningApplication> X11Workspace::runningApplication(
+    ProcessIdentifier processIdentifier) {
+    for (RunningApplication& application : runningApplications()) {
+        if (application.processIdentifier == processIdentifier) {
+            return std::move(application);
+        }
+    }
+    return std::nullopt;
+}
+
+bool X11Workspace::openURL(const std::string& url) {
+    GError* error = nullptr;
+    gboolean opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+    if (error != nullptr) {
+        g_error_free(error);
+    }
+    return opened != FALSE;
+}
+
+X11Workspace::Snapshot X11Workspace::snapshot() {
+    Snapshot result;
+    for (xcb_window_t window : connection_->clientListStacking()) {
+        if (auto pid = connection_->windowPID(window)) {
+            result.processes.insert(static_cast<ProcessIdentifier>(*pid));
+        }
+    }
+    if (auto window = connection_->activeWindow()) {
+        if (auto pid = connection_->windowPID(*window)) {
+            result.active = static_cast<ProcessIdentifier>(*pid);
+        }
+    }
+    return result;
+}
+
+void X11Workspace::handle(const X11EventHub::Event& event) {
+    if (event.kind != X11EventHub::Event::Kind::propertyChanged ||
+        event.window != connection_->root()) {
+        return;
+    }
+    if (event.atom == connection_->atom("_NET_CURRENT_DESKTOP")) {
+        workspaceCenter_.post(Notification{WorkspaceNotification::activeSpaceDidChange, {}});
+        return;
+    }
+    if (event.atom != connection_->atom("_NET_ACTIVE_WINDOW") &&
+        event.atom != connection_->atom("_NET_CLIENT_LIST")) {
+        return;
+    }
+    Snapshot after = snapshot();
+    postChanges(before_, after, applicationsBefore_);
+    if (after.processes != before_.processes || after.active != before_.active) {
+        applicationsBefore_ = runningApplications();
+    }
+    before_ = std::move(after);
+}
+
+void X11Workspace::postChanges(const Snapshot& before, const Snapshot& after,
+                               const std::vector<RunningApplication>& applicationsBefore) {
+    auto known = [&](ProcessIdentifier pid) -> std::optional<RunningApplication> {
+        for (const RunningApplication& application : applicationsBefore) {
+            if (application.processIdentifier == pid) {
+                return application;
+            }
+        }
+        RunningApplication bare;
+        bare.processIdentifier = pid;
+        return bare;
+    };
+    for (ProcessIdentifier pid : after.processes) {
+        if (!before.processes.contains(pid)) {
+            workspaceCenter_.post(
+                Notification{WorkspaceNotification::didLaunchApplication, runningApplication(pid)});
+        }
+    }
+    if (after.active != before.active) {
+        if (before.active) {
+            workspaceCenter_.post(Notification{WorkspaceNotification::didDeactivateApplication,
+                                               known(*before.active)});
+        }
+        if (after.active) {
+            workspaceCenter_.post(Notification{WorkspaceNotification::didActivateApplication,
+                                               runningApplication(*after.active)});
+        }
+    }
+    for (ProcessIdentifier pid : before.processes) {
+        if (!after.processes.contains(pid)) {
+            std::optional<RunningApplication> gone = known(pid);
+            gone->isTerminated = true;
+            gone->isActive = false;
+            workspaceCenter_.post(
+                Notification{WorkspaceNotification::didTerminateApplication, gone});
+        }
+    }
+}
+
+}  // namespace vorsett

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "platform/DesktopApplicationIndex.h"
+#include "platform/MainQueueNotificationCenter.h"
+#include "platform/Workspace.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventHub.h"
+
+namespace vorsett {
+
+// The workspace of an X11 desktop. A running application is a process that
+// owns at least one managed client window; it is named and identified by the
+// installed desktop entry its windows belong to, or else by its WM_CLASS.
+// The frontmost application owns "_NET_ACTIVE_WINDOW".
+//
+// With an event hub, the root window's property changes become the workspace
+// notifications (activation, launch, termination, active desktop).
+class X11Workspace final : public Workspace {
+  public:
+    X11Workspace(std::shared_ptr<X11Connection> connection, std::function<Runtime&()> runtime,
+                 DesktopApplicationIndex applications,
+                 std::shared_ptr<X11EventHub> events = nullptr);
+    ~X11Workspace() override;
+
+    std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> frontmostApplication() override;
+    std::optional<RunningApplication> runningApplication(
+        ProcessIdentifier processIdentifier) override;
+
+    NotificationCenter& workspaceNotificationCenter() override { return workspaceCenter_; }
+    NotificationCenter& defaultNotificationCenter() override { return defaultCenter_; }
+    NotificationCenter& distributedNotificationCenter() override { return distributedCenter_; }
+
+    // Hands the URL to the desktop's default handler for its scheme.
+    bool openURL(const std::string& url) override;
+
+  private:
+    struct Snapshot {
+        std::set<ProcessIdentifier> processes;
+        std::optional<ProcessIdentifier> active;
+    };
+    Snapshot snapshot();
+    void handle(const X11EventHub::Event& event);  // hub thread
+    void postChanges(const Snapshot& before, const Snapshot& after,
+                     const std::vector<RunningApplication>& applicationsBefore);
+    std::optional<RunningApplication> describe(ProcessIdentifier pid, xcb_window_t window,
+                                               std::optional<ProcessIdentifier> active);
+
+    std::shared_ptr<X11Connection> connection_;
+    DesktopApplicationIndex applications_;
+    MainQueueNotificationCenter workspaceCenter_;
+    MainQueueNotificationCenter defaultCenter_;
+    MainQueueNotificationCenter distributedCenter_;
+
+    std::shared_ptr<X11EventHub> events_;
+    std::uint64_t listenerToken_ = 0;
+    // What the last root change showed; hub thread only.
+    Snapshot before_;
+    std::vector<RunningApplication> applicationsBefore_;
+};
+
+}  // namespace vorsett

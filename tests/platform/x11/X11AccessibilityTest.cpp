@@ -1,0 +1,175 @@
+#include "platform/x11/X11Accessibility.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/x11/X11EventHub.h"
+#include "platform/x11/X11WindowServer.h"
+#include "platform/x11/XvfbDesktop.h"
+#include "support/RuntimeHarness.h"
+
+namespace vorsett {
+namespace {
+
+using test::XvfbDesktop;
+
+class X11AccessibilityTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string whyNot;
+        desktop = XvfbDesktop::start(whyNot);
+        ASSERT_TRUE(desktop) << whyNot;
+        connection = X11Connection::open(desktop->display());
+        events = X11EventHub::start(desktop->display());
+        ASSERT_TRUE(connection && events);
+        accessibility = std::make_unique<X11Accessibility>(
+            connection, [this]() -> Runtime& { return *harness.runtime; }, events);
+    }
+
+    std::optional<AXValue> read(const AXElement& element, const std::string& attribute) {
+        return accessibility->copyAttributeValue(element, attribute).value;
+    }
+    bool flag(const AXElement& element, const std::string& attribute) {
+        std::optional<AXValue> value = read(element, attribute);
+        return value && value->get<AXNumber>() && value->get<AXNumber>()->boolValue();
+    }
+
+    test::ThreadHarness harness;
+    std::unique_ptr<XvfbDesktop> desktop;
+    std::shared_ptr<X11Connection> connection;
+    std::shared_ptr<X11EventHub> events;
+    std::unique_ptr<X11Accessibility> accessibility;
+};
+
+TEST_F(X11AccessibilityTest, AnApplicationIsItsProcessAndItsWindowsAreItsChildren) {
+    unsigned long other = desktop->startXterm("other");
+    unsigned long window = desktop->startXterm("mine");
+    pid_t pid = desktop->pidOfLastClient();
+    ASSERT_NE(window, 0u);
+    ASSERT_NE(other, 0u);
+    desktop->run({"xdotool", "windowactivate", "--sync", std::to_string(window)});
+
+    AXElement application = accessibility->applicationElement(pid);
+    EXPECT_EQ(application, accessibility->applicationElement(pid));
+    EXPECT_EQ(read(application, "AXRole"), AXValue("AXApplication"));
+    EXPECT_EQ(read(application, "AXTitle"), AXValue("XTerm"));
+    AXElement element = X11Accessibility::windowElement(pid, window);
+    EXPECT_EQ(read(application, "AXWindows"), AXValue(AXArray{element}));
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return flag(application, "AXFrontmost"); }));
+    EXPECT_EQ(read(application, "AXFocusedWindow"), AXValue(element));
+
+    EXPECT_EQ(read(element, "AXRole"), AXValue("AXWindow"));
+    EXPECT_EQ(read(element, "AXSubrole"), AXValue("AXStandardWindow"));
+    EXPECT_EQ(read(element, "AXTitle"), AXValue("mine"));
+    EXPECT_TRUE(flag(element, "AXMain"));
+    EXPECT_FALSE(flag(element, "AXMinimized"));
+    EXPECT_EQ(read(element, "AXParent"), AXValue(application));
+    EXPECT_EQ(read(element, "AXChildren"), AXValue(AXArray{}));
+    EXPECT_EQ(accessibility->copyAttributeValue(element, "AXTabs").error,
+              AXError::attributeUnsupported);
+
+    // The frame agrees with the window list's.
+    X11WindowServer server(connection);
+    PropertyDictionary entry = server.windowDescriptions({WindowNumber(window)})->at(0);
+    Rect listed = *rectFromDictionary(*entry.dictionary(WindowInfoKey::bounds));
+    EXPECT_EQ(read(element, "AXPosition"), AXValue(listed.origin));
+    EXPECT_EQ(read(element, "AXSize"), AXValue(listed.size));
+
+    WindowNumber number = 0;
+    EXPECT_EQ(X11Accessibility::privateFunctions().accessibilityWindow(element, &number),
+              AXError::success);
+    EXPECT_EQ(number, window);
+    EXPECT_EQ(X11Accessibility::privateFunctions().accessibilityWindow(application, &number),
+              AXError::illegalArgument);
+
+    // An element of a window that is gone is invalid.
+    desktop->kill(pid);
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        return accessibility->copyAttributeValue(element, "AXTitle").error ==
+               AXError::invalidUIElement;
+    }));
+    EXPECT_EQ(accessibility->performAction(element, "AXRaise"), AXError::invalidUIElement);
+}
+
+TEST_F(X11AccessibilityTest, MinimizesRestoresRaisesAndFocuses) {
+    unsigned long first = desktop->startXterm("first");
+    pid_t firstPid = desktop->pidOfLastClient();
+    unsigned long second = desktop->startXterm("second");
+    ASSERT_NE(second, 0u);
+    AXElement element = X11Accessibility::windowElement(firstPid, first);
+
+    EXPECT_EQ(accessibility->setAttributeValue(element, "AXMinimized", AXValue::boolean(true)),
+              AXError::success);
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return flag(element, "AXMinimized"); }));
+
+    EXPECT_EQ(accessibility->setAttributeValue(element, "AXMinimized", AXValue::boolean(false)),
+              AXError::success);
+    ASSERT_TRUE(XvfbDesktop::waitFor(
+        [&] { return !flag(element, "AXMinimized") && flag(element, "AXFocused"); }));
+
+    // Focus goes to the other process's window through its application.
+    AXElement secondApplication = accessibility->applicationElement(desktop->pidOfLastClient());
+    EXPECT_EQ(
+        accessibility->setAttributeValue(secondApplication, "AXFrontmost", AXValue::boolean(true)),
+        AXError::success);
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return flag(secondApplication, "AXFrontmost"); }));
+    EXPECT_FALSE(flag(element, "AXFocused"));
+
+    // Raising brings the window to the front of the stacking order without
+    // taking focus.
+    EXPECT_EQ(accessibility->copyActionNames(element).names, std::vector<std::string>{"AXRaise"});
+    EXPECT_EQ(accessibility->performAction(element, "AXRaise"), AXError::success);
+    ASSERT_TRUE(
+        XvfbDesktop::waitFor([&] { return connection->clientListStacking().back() == first; }));
+    EXPECT_EQ(accessibility->performAction(element, "AXPress"), AXError::actionUnsupported);
+}
+
+TEST_F(X11AccessibilityTest, ObserversHearWhatHappensToTheProcessWindows) {
+    unsigned long window = desktop->startXterm("watched");
+    pid_t pid = desktop->pidOfLastClient();
+    unsigned long other = desktop->startXterm("other");
+    ASSERT_NE(other, 0u);
+    AXElement application = accessibility->applicationElement(pid);
+    AXElement element = X11Accessibility::windowElement(pid, window);
+
+    std::vector<std::string> heard;
+    auto owner = std::make_shared<int>(0);
+    AXObserverResult created = accessibility->createObserver(
+        pid, [&](AXObserver&, const AXElement& subject, const std::string& name,
+                 const std::weak_ptr<void>& context) {
+            if (context.lock() && subject == element) {
+                heard.push_back(name);
+            }
+        });
+    ASSERT_EQ(created.error, AXError::success);
+    AXObserver& observer = *created.observer;
+    for (const char* name : {"AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized",
+                             "AXUIElementDestroyed"}) {
+        EXPECT_EQ(observer.addNotification(element, name, owner), AXError::success) << name;
+    }
+    EXPECT_EQ(observer.addNotification(application, "AXFocusedWindowChanged", owner),
+              AXError::success);
+    EXPECT_EQ(observer.addNotification(element, "AXTitleChanged", owner),
+              AXError::notificationAlreadyRegistered);
+    EXPECT_EQ(observer.addNotification(element, "AXValueChanged", owner),
+              AXError::notificationUnsupported);
+    observer.attachToMainRunLoop();
+
+    auto heardAll = [&](std::vector<std::string> expected) {
+        return harness.letRun([&] { return heard == expected; });
+    };
+    desktop->run({"xdotool", "set_window", "--name", "renamed", std::to_string(window)});
+    ASSERT_TRUE(heardAll({"AXTitleChanged"}));
+
+    accessibility->setAttributeValue(element, "AXMinimized", AXValue::boolean(true));
+    ASSERT_TRUE(heardAll({"AXTitleChanged", "AXWindowMiniaturized"}));
+    accessibility->setAttributeValue(element, "AXMinimized", AXValue::boolean(false));
+    ASSERT_TRUE(heardAll({"AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized",
+                          "AXFocusedWindowChanged"}));
+
+    desktop->kill(pid);
+    EXPECT_TRUE(heardAll({"AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized",
+                          "AXFocusedWindowChanged", "AXUIElementDestroyed"}));
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -1,0 +1,150 @@
+#include "platform/x11/X11WindowServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/XvfbDesktop.h"
+
+namespace vorsett {
+namespace {
+
+using test::XvfbDesktop;
+
+class X11WindowServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string whyNot;
+        desktop = XvfbDesktop::start(whyNot);
+        ASSERT_TRUE(desktop) << whyNot;
+        connection = X11Connection::open(desktop->display());
+        ASSERT_TRUE(connection);
+        server = std::make_unique<X11WindowServer>(connection);
+    }
+
+    std::vector<std::string> titlesFrontToBack(WindowListOptions options = {}) {
+        std::vector<std::string> titles;
+        for (const PropertyDictionary& entry : server->windowList(options).value()) {
+            titles.push_back(entry.string(WindowInfoKey::name).value_or("?"));
+        }
+        return titles;
+    }
+
+    const PropertyDictionary* entryOf(const std::vector<PropertyDictionary>& list,
+                                      unsigned long window) {
+        auto found = std::find_if(list.begin(), list.end(), [&](const PropertyDictionary& e) {
+            return e.integer(WindowInfoKey::number) == static_cast<std::int64_t>(window);
+        });
+        return found == list.end() ? nullptr : &*found;
+    }
+
+    // Waits for the window manager to carry out what a tool asked of it.
+    bool eventually(const std::function<bool()>& condition) {
+        return XvfbDesktop::waitFor(condition);
+    }
+
+    std::unique_ptr<XvfbDesktop> desktop;
+    std::shared_ptr<X11Connection> connection;
+    std::unique_ptr<X11WindowServer> server;
+};
+
+TEST_F(X11WindowServerTest, DescribesClientWindowsFrontToBackWithTheirOwners) {
+    unsigned long one = desktop->startXterm("one");
+    pid_t onePid = desktop->pidOfLastClient();
+    unsigned long two = desktop->startXterm("two");
+    ASSERT_NE(one, 0u);
+    ASSERT_NE(two, 0u);
+    ASSERT_TRUE(eventually([&] {
+        return titlesFrontToBack() == std::vector<std::string>{"two", "one"};
+    }));
+
+    // Raising the older window puts it in front.
+    desktop->run({"xdotool", "windowactivate", "--sync", std::to_string(one)});
+    ASSERT_TRUE(eventually([&] {
+        return titlesFrontToBack() == std::vector<std::string>{"one", "two"};
+    }));
+
+    std::vector<PropertyDictionary> list = server->windowList({}).value();
+    const PropertyDictionary* entry = entryOf(list, one);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->integer(WindowInfoKey::ownerPID), onePid);
+    EXPECT_EQ(entry->string(WindowInfoKey::ownerName), "XTerm");
+    EXPECT_EQ(entry->integer(WindowInfoKey::layer), 0);
+    EXPECT_EQ(entry->boolean(WindowInfoKey::isOnscreen), true);
+    std::optional<Rect> bounds = rectFromDictionary(*entry->dictionary(WindowInfoKey::bounds));
+    ASSERT_TRUE(bounds);
+    // The frame includes the window manager's decorations, so it is larger
+    // than the client area the server reports for the window itself.
+    auto geometry = connection->windowFrame(one);
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(*bounds, *geometry);
+    EXPECT_GT(bounds->size.width, 100);
+    EXPECT_GT(bounds->size.height, 50);
+}
+
+TEST_F(X11WindowServerTest, FollowsTitleChanges) {
+    unsigned long window = desktop->startXterm("before");
+    ASSERT_NE(window, 0u);
+    desktop->run({"xdotool", "set_window", "--name", "after ✓", std::to_string(window)});
+    EXPECT_TRUE(
+        eventually([&] { return titlesFrontToBack() == std::vector<std::string>{"after ✓"}; }));
+
+    // A client's ill-formed bytes reach us as valid text.
+    desktop->run({"xdotool", "set_window", "--name", "bad \xFF end", std::to_string(window)});
+    EXPECT_TRUE(eventually(
+        [&] { return titlesFrontToBack() == std::vector<std::string>{"bad \uFFFD end"}; }));
+}
+
+TEST_F(X11WindowServerTest, MinimizedAndOtherDesktopWindowsAreListedButNotOnScreen) {
+    unsigned long minimized = desktop->startXterm("minimized");
+    unsigned long elsewhere = desktop->startXterm("elsewhere");
+    unsigned long here = desktop->startXterm("here");
+    ASSERT_NE(here, 0u);
+    desktop->run({"xdotool", "windowminimize", "--sync", std::to_string(minimized)});
+    desktop->run({"xdotool", "set_desktop_for_window", std::to_string(elsewhere), "1"});
+
+    ASSERT_TRUE(eventually([&] {
+        return titlesFrontToBack({WindowListOptions::onScreenOnly}) ==
+               std::vector<std::string>{"here"};
+    }));
+    std::vector<PropertyDictionary> all = server->windowList({}).value();
+    ASSERT_NE(entryOf(all, minimized), nullptr);
+    ASSERT_NE(entryOf(all, elsewhere), nullptr);
+    EXPECT_FALSE(entryOf(all, minimized)->contains(WindowInfoKey::isOnscreen));
+    EXPECT_FALSE(entryOf(all, elsewhere)->contains(WindowInfoKey::isOnscreen));
+}
+
+TEST_F(X11WindowServerTest, WindowsThatAreGoneAreLeftOut) {
+    unsigned long staying = desktop->startXterm("staying");
+    unsigned long dying = desktop->startXterm("dying");
+    pid_t dyingPid = desktop->pidOfLastClient();
+    ASSERT_NE(dying, 0u);
+    desktop->kill(dyingPid);
+
+    // Described by number after the window is gone: left out, in the order asked.
+    ASSERT_TRUE(eventually([&] {
+        return server->windowDescriptions({static_cast<WindowNumber>(dying)}).value().empty();
+    }));
+    std::vector<PropertyDictionary> described =
+        server
+            ->windowDescriptions(
+                {static_cast<WindowNumber>(dying), 12345, static_cast<WindowNumber>(staying)})
+            .value();
+    ASSERT_EQ(described.size(), 1u);
+    EXPECT_EQ(described[0].integer(WindowInfoKey::number), static_cast<std::int64_t>(staying));
+    EXPECT_TRUE(
+        eventually([&] { return titlesFrontToBack() == std::vector<std::string>{"staying"}; }));
+}
+
+TEST_F(X11WindowServerTest, OneMainDisplayAtTheOrigin) {
+    std::vector<Display> displays = server->displays();
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_TRUE(displays[0].isMain);
+    EXPECT_EQ(displays[0].bounds, (Rect{0, 0, 1280, 800}));
+    EXPECT_EQ(server->sessionDictionary()->boolean(SessionKey::onConsole), true);
+    EXPECT_TRUE(server->preflightScreenCaptureAccess());
+}
+
+}  // namespace
+}  // namespace vorsett

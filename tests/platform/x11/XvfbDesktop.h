@@ -1,0 +1,57 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorsett::test {
+
+// A private X11 desktop for tests: an Xvfb server on a display number the
+// server picks itself, openbox as the window manager with every key binding
+// off and two desktops, and whatever clients a test starts. Every process it
+// starts dies with it, and with the test process should that crash.
+class XvfbDesktop {
+  public:
+    // Nothing (and a reason in `whyNot`) when the server or the window
+    // manager cannot be started.
+    static std::unique_ptr<XvfbDesktop> start(std::string& whyNot);
+
+    ~XvfbDesktop();
+    XvfbDesktop(const XvfbDesktop&) = delete;
+    XvfbDesktop& operator=(const XvfbDesktop&) = delete;
+
+    // ":N", for $DISPLAY and for connections.
+    const std::string& display() const { return display_; }
+
+    // Starts an xterm titled `title`; answers its window id once the window
+    // manager manages it (0 when it never appears).
+    unsigned long startXterm(const std::string& title,
+                             const std::vector<std::string>& options = {});
+    pid_t pidOfLastClient() const { return clients_.empty() ? 0 : clients_.back(); }
+
+    // Runs a tool such as xdotool on this display and waits for it; answers
+    // its exit status (-1 when it could not run).
+    int run(const std::vector<std::string>& arguments);
+
+    // Ends one client as a crash would.
+    void kill(pid_t client);
+
+    // Polls `condition` until it holds or about ten seconds pass. For
+    // readiness only, never to measure anything.
+    static bool waitFor(const std::function<bool()>& condition);
+
+  private:
+    XvfbDesktop() = default;
+    pid_t spawn(const std::vector<std::string>& arguments, int stdoutFd = -1);
+
+    std::string display_;
+    std::string configFolder_;
+    pid_t server_ = 0;
+    pid_t windowManager_ = 0;
+    std::vector<pid_t> clients_;
+};
+
+}  // namespace vorsett::test
