@@ -85,6 +85,9 @@ class X11Connection {
     void sendRootMessage(xcb_window_t window, xcb_atom_t type,
                          const std::array<std::uint32_t, 5>& data);
     void flush();
+    // Flushes and waits until the server has carried out every request sent
+    // so far, so that another client's next request sees their effect.
+    void sync();
 
   private:
     X11Connection(xcb_connection_t* connection, int screenNumber);

@@ -86,7 +86,9 @@ void X11KeyGrabs::ungrabAll() {
         xcb_ungrab_key(connection_->raw(), grab.keycode, connection_->root(), grab.state);
     }
     grabs_.clear();
-    connection_->flush();
+    // Letting go is finished when we return: a program that asks for the keys
+    // next must find them free.
+    connection_->sync();
 }
 
 bool X11KeyGrabs::grabKeyboard(xcb_window_t window, xcb_timestamp_t timestamp) {

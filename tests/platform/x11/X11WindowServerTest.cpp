@@ -25,7 +25,8 @@ class X11WindowServerTest : public ::testing::Test {
 
     std::vector<std::string> titlesFrontToBack(WindowListOptions options = {}) {
         std::vector<std::string> titles;
-        for (const PropertyDictionary& entry : server->windowList(options).value()) {
+        std::vector<PropertyDictionary> list = server->windowList(options).value();
+        for (const PropertyDictionary& entry : list) {
             titles.push_back(entry.string(WindowInfoKey::name).value_or("?"));
         }
         return titles;
