@@ -269,5 +269,29 @@ TEST_F(TabVisitCaptureTest, AProviderThatNeverAnswersEndsTabVisitCaptures) {
     EXPECT_TRUE(capture.captureRequests().empty());
 }
 
+TEST_F(TabVisitCaptureTest, TheDefaultReaderAsksTheTabButtonWithAShortTimeOut) {
+    const WindowNumber number = desktop->addWindow(process, {.title = "Tabs"});
+    desktop->addInWindowTabs(number, {"One", "Two"}, 1);
+    const std::vector<AXElement> buttons = desktop->tabElements(number);
+    ASSERT_EQ(buttons.size(), 2u);
+    const WindowModel tabHost = test::windowModel(process, number, Rect{0, 0, 800, 600});
+    WindowModel one = tabModel(tabHost, 1, false);
+    one.accessibilityActionElement = buttons[0];
+    WindowModel two = tabModel(tabHost, 2, true);
+    two.accessibilityActionElement = buttons[1];
+    WindowModel without = tabModel(tabHost, 3, false);
+    without.accessibilityActionElement.reset();
+
+    const PreviewCache::FrontTabIsSelected read = PreviewCache::defaultFrontTabIsSelected();
+    EXPECT_FALSE(read(one));
+    EXPECT_TRUE(read(two));
+    EXPECT_FALSE(read(without));
+    EXPECT_FLOAT_EQ(desktop->messagingTimeout(buttons[1]), 0.005f);
+
+    desktop->selectTab(number, 0);
+    EXPECT_TRUE(read(one));
+    EXPECT_FALSE(read(two));
+}
+
 }  // namespace
 }  // namespace vorsett
