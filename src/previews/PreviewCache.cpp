@@ -223,6 +223,7 @@ void PreviewCache::endSession() {
 }
 
 void PreviewCache::removeTabPreviewsNotIn(const std::unordered_set<WindowIdentity>& identities) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     std::lock_guard lock(stateLock_);
     tabCache_.removeValuesNotIn(ImageCache::KeySet(identities.begin(), identities.end()));
 }
