@@ -65,6 +65,28 @@ class LRUCache final {
         }
     }
 
+    // Replaces the value and cost of the entry under `key` in place when
+    // `replacement` (given the current value) answers a new pair. The entry
+    // keeps its place in the recency order; the limits are enforced again.
+    // Answers whether the entry was replaced.
+    template <class F>
+    bool replaceValue(const Key& key, F replacement) {
+        std::lock_guard guard(lock_);
+        auto found = entries_.find(key);
+        if (found == entries_.end()) {
+            return false;
+        }
+        std::optional<std::pair<Value, std::int64_t>> next = replacement(found->second.value);
+        if (!next) {
+            return false;
+        }
+        totalCost_ += next->second - found->second.cost;
+        found->second.value = std::move(next->first);
+        found->second.cost = next->second;
+        evict();
+        return true;
+    }
+
     // Keeps only the entries whose keys are in `keys`; an empty set empties the cache.
     void removeValuesNotIn(const KeySet& keys) {
         std::lock_guard guard(lock_);

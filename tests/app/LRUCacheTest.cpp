@@ -171,6 +171,27 @@ TEST(LRUCacheTest, ReadingThePairsDoesNotCountAsUse) {
     EXPECT_EQ(keys(cache), (std::vector<std::string>{"b", "c"}));
 }
 
+TEST(LRUCacheTest, ReplacingInPlaceKeepsTheEntrysPlaceAndEnforcesTheLimits) {
+    Cache cache(10, 3);
+    cache.setValue(1, "a", 2);
+    cache.setValue(2, "b", 2);
+    cache.setValue(3, "c", 2);
+    const auto doubled = [](int value) { return std::optional(std::make_pair(value * 2, 3)); };
+    EXPECT_TRUE(cache.replaceValue("a", doubled));
+    EXPECT_EQ(keys(cache), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(cache.totalCost(), 7);
+    EXPECT_FALSE(cache.replaceValue("z", doubled));
+    EXPECT_FALSE(
+        cache.replaceValue("b", [](int) { return std::optional<std::pair<int, std::int64_t>>(); }));
+    EXPECT_EQ(cache.value("b"), 2);
+
+    // A replacement over the cost limit evicts the least recently used,
+    // which is the replaced entry itself when it is the oldest.
+    EXPECT_TRUE(cache.replaceValue("a", [](int) { return std::optional(std::make_pair(9, 7)); }));
+    EXPECT_EQ(keys(cache), (std::vector<std::string>{"c", "b"}));
+    EXPECT_EQ(cache.totalCost(), 4);
+}
+
 TEST(LRUCacheTest, ConcurrentUseKeepsTheBoundsAndTheCostSum) {
     // Each value is its own cost, so the sum of the values must equal the
     // total cost whatever interleaving the threads took.

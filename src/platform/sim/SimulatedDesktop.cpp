@@ -85,7 +85,8 @@ SimulatedDesktop::Installation::Installation(SimulatedDesktop& desktop)
       windowServer_(desktop.windowServer()),
       workspace_(desktop.workspace()),
       privateFunctions_(desktop.privateFunctions()),
-      processInfo_(desktop.processInfo()) {}
+      processInfo_(desktop.processInfo()),
+      screenCapture_(desktop.screenCapture()) {}
 
 std::unique_ptr<SimulatedDesktop::Installation> SimulatedDesktop::install() {
     return std::make_unique<Installation>(*this);

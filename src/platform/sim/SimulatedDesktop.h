@@ -15,6 +15,7 @@
 #include "platform/PrivateFunctions.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Runtime.h"
+#include "platform/ScreenCapture.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimulatedNode.h"
@@ -27,6 +28,7 @@ class SimulatedWorkspace;
 class SimulatedPrivateFunctions;
 class SimulatedProcessInfo;
 class SimulatedObserver;
+class SimulatedScreenCapture;
 
 struct ApplicationSpec {
     std::optional<std::string> bundleIdentifier;
@@ -93,6 +95,8 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     std::shared_ptr<PrivateFunctions> privateFunctions();
     std::shared_ptr<ProcessInfo> processInfo();
     SimulatedProcessInfo& simulatedProcessInfo();
+    std::shared_ptr<ScreenCapture> screenCapture();
+    SimulatedScreenCapture& simulatedScreenCapture();
 
     // Installs every port for the lifetime of the returned object.
     class Installation {
@@ -105,6 +109,7 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
         ScopedInstall<Workspace> workspace_;
         ScopedInstall<PrivateFunctions> privateFunctions_;
         ScopedInstall<ProcessInfo> processInfo_;
+        ScopedInstall<ScreenCapture> screenCapture_;
     };
     std::unique_ptr<Installation> install();
 
@@ -277,6 +282,7 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     friend class SimulatedPrivateFunctions;
     friend class SimulatedObserver;
     friend class DesktopBuilder;
+    friend class SimulatedScreenCapture;
 
     explicit SimulatedDesktop(std::shared_ptr<Runtime> runtime);
 
@@ -434,6 +440,8 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     std::shared_ptr<SimulatedWorkspace> workspace_;
     std::shared_ptr<SimulatedPrivateFunctions> privateFunctions_;
     std::shared_ptr<SimulatedProcessInfo> processInfo_;
+    // Made on first use.
+    std::shared_ptr<SimulatedScreenCapture> screenCapture_;
 };
 
 }  // namespace vorsett
