@@ -195,6 +195,20 @@ AXAttributeResult SimulatedDesktop::readAttribute(const SimulatedNode& node,
     if (attribute == "AXChildren") {
         return valueResult(elements(childrenOf(node)));
     }
+    if (attribute == "AXWindow" && (node.kind() == SimulatedNode::Kind::minimizeButton ||
+                                    node.kind() == SimulatedNode::Kind::tabGroup ||
+                                    node.kind() == SimulatedNode::Kind::tabButton)) {
+        // The window an element inside a window belongs to.
+        AXElement ancestor = parentOf(node);
+        while (ancestor) {
+            auto ancestorNode = nodeOf(ancestor);
+            if (!ancestorNode || ancestorNode->kind() == SimulatedNode::Kind::window) {
+                break;
+            }
+            ancestor = parentOf(*ancestorNode);
+        }
+        return ancestor ? valueResult(ancestor) : noValue();
+    }
     if (attribute == "AXParent") {
         AXElement parent = parentOf(node);
         if (parent) {
