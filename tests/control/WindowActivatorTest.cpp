@@ -109,8 +109,8 @@ TEST_F(WindowActivatorTest, BackToBackRequestsSupersedeTheFirstBeforeItTouchesAn
 
     EXPECT_EQ(delivered, (std::vector<std::string>{"timing", "First:superseded", "timing",
                                                    "Second:activated"}));
-    EXPECT_EQ(system->calls(),
-              (std::vector<std::string>{"makeKey:8", "raise:Second", "focus:Second"}))
+    EXPECT_EQ(system->calls(), (std::vector<std::string>{"press:Second", "makeKey:8",
+                                                         "raise:Second", "focus:Second"}))
         << "the superseded request found itself superseded at its first check";
     ASSERT_EQ(timings.size(), 2u);
     EXPECT_EQ(timings[0].result, Result::superseded);
