@@ -130,7 +130,7 @@ WindowActivationResult WindowActivator::publicFallback(const WindowModel& window
     }
     log_.error(
         fmt::format("Window activation failed for process {}, window {}, accessibility element: {}",
-                    pid, number, window.accessibilityElement ? 1 : 0));
+                    pid, number, window.accessibilityElement.has_value()));
     if (!system_->isApplicationRunning(pid) || !system_->accessibilityWindowIsValid(window)) {
         return Result::failed;
     }

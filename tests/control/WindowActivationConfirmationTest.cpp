@@ -55,7 +55,7 @@ TEST(WindowActivationConfirmation, FocusThatNeverArrivesLeavesAnExistingWindowUn
     EXPECT_EQ(world.desktop->focusedWindow(world.pid(notes)), world.window("Notes One"));
     EXPECT_TRUE(world.log.contains(
         "Window activation failed for process " + std::to_string(world.pid(notes)) + ", window " +
-        std::to_string(world.window("Notes Two")) + ", accessibility element: 1"));
+        std::to_string(world.window("Notes Two")) + ", accessibility element: true"));
 }
 
 TEST(WindowActivationConfirmation, AWindowGoneMidwayIsReportedFailed) {
