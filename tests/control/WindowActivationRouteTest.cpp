@@ -285,5 +285,27 @@ TEST(WindowActivationRoutes, ATabIsConfirmedOnlyWhenItsHostIsFocusedAndItIsSelec
     }
 }
 
+TEST(WindowActivationRoutes, EveryRequestIsCountedAndWaitsAtMostTheActivationTimeout) {
+    test::ActivationWorld world;
+    DesktopBuilder builder = baseDesktop();
+    world.build(builder);
+    // The public route makes the most accessibility requests.
+    world.desktop->setPrivateFunctionMissing("SkyLight");
+    WindowModel target = world.modelOf(notes, "Notes Two");
+    world.makeActivator();
+    const std::int64_t countedBefore = accessibilityRequestCount();
+    const std::int64_t servedBefore = world.desktop->requestsServed();
+
+    EXPECT_EQ(world.activate(target), std::optional(Result::activated));
+    const std::int64_t served = world.desktop->requestsServed() - servedBefore;
+    EXPECT_GT(served, 0);
+    EXPECT_EQ(accessibilityRequestCount() - countedBefore, served);
+    for (const AXElement& element :
+         {world.desktop->applicationElement(world.pid(notes)), *target.accessibilityElement}) {
+        EXPECT_EQ(world.desktop->messagingTimeout(element),
+                  MacWindowActivationSystem::accessibilityTimeout);
+    }
+}
+
 }  // namespace
 }  // namespace vorsett

@@ -131,10 +131,26 @@ TEST_F(SimulatedActivationTest, TheWorkspaceUnhidesAndActivatesRunningApplicatio
     auto workspace = desktop->workspace();
     ProcessIdentifier mail = *desktop->processNamed("com.example.Mail");
     desktop->hide(mail);
+    runtime->runUntilIdle();
+    std::vector<std::string> posted;
+    for (const char* name : {WorkspaceNotification::didUnhideApplication,
+                             WorkspaceNotification::didActivateApplication,
+                             WorkspaceNotification::didDeactivateApplication}) {
+        workspace->workspaceNotificationCenter().addObserver(
+            name, [&posted](const Notification& notification) {
+                posted.push_back(notification.name + ":" +
+                                 notification.application->bundleIdentifier.value_or(""));
+            });
+    }
     EXPECT_TRUE(workspace->unhideApplication(mail));
     EXPECT_FALSE(workspace->runningApplication(mail)->isHidden);
     EXPECT_TRUE(workspace->activateApplication(mail));
     EXPECT_EQ(desktop->frontmostProcess(), std::optional(mail));
+    runtime->runUntilIdle();
+    EXPECT_EQ(posted, (std::vector<std::string>{
+                          "NSWorkspaceDidUnhideApplicationNotification:com.example.Mail",
+                          "NSWorkspaceDidDeactivateApplicationNotification:com.example.Notes",
+                          "NSWorkspaceDidActivateApplicationNotification:com.example.Mail"}));
 
     desktop->terminate(mail);
     EXPECT_FALSE(workspace->unhideApplication(mail));
