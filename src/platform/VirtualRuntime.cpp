@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -32,6 +33,7 @@ struct VirtualRuntimeState {
     std::map<std::pair<double, std::uint64_t>, Entry> delayed;
     std::vector<const VirtualQueue*> running;  // innermost last
     std::shared_ptr<VirtualQueue> main;
+    bool concurrentWaits = false;
 
     // Moves every delayed item due by `now` to the ready list, in deadline
     // order (the map's order). Called with the lock held.
@@ -70,6 +72,50 @@ struct VirtualRuntimeState {
             running.pop_back();
         }
         return ran;
+    }
+
+    // Runs the first ready entry of a queue that is not running now (a queue
+    // that waits cannot run its own later work); answers whether one ran.
+    bool runOneOfOtherQueues() {
+        Entry entry;
+        {
+            std::lock_guard lock(mutex);
+            auto found = std::find_if(ready.begin(), ready.end(), [&](const Entry& candidate) {
+                return std::find(running.begin(), running.end(), candidate.queue.get()) ==
+                       running.end();
+            });
+            if (found == ready.end()) {
+                return false;
+            }
+            entry = std::move(*found);
+            ready.erase(found);
+        }
+        run(std::move(entry));
+        return true;
+    }
+
+    // A concurrent wait: lets the other queues work until `satisfied` holds or
+    // the clock reaches `deadline`; answers whether it holds.
+    bool waitWhileOthersRun(double deadline, const std::function<bool()>& satisfied) {
+        for (;;) {
+            if (satisfied()) {
+                return true;
+            }
+            if (runOneOfOtherQueues()) {
+                continue;
+            }
+            double next = 0;
+            {
+                std::lock_guard lock(mutex);
+                if (delayed.empty() || delayed.begin()->first.first > deadline) {
+                    break;
+                }
+                next = delayed.begin()->first.first;
+            }
+            moveClockTo(next);
+        }
+        moveClockTo(deadline);
+        return satisfied();
     }
 
     std::size_t runReady() {
@@ -187,20 +233,30 @@ class VirtualCondition final : public RuntimeCondition {
         body();
     }
 
-    // No other code can run during the wait, so an unsatisfied wait can only
-    // end at its deadline.
+    // Unless waits are concurrent, no other code can run during the wait, so
+    // an unsatisfied wait can only end at its deadline.
     bool waitUntil(double deadline, const std::function<bool()>& satisfied) override {
-        {
+        auto check = [&] {
             std::lock_guard lock(mutex_);
-            if (satisfied()) {
-                return true;
-            }
+            return satisfied();
+        };
+        if (check()) {
+            return true;
         }
-        if (std::shared_ptr<VirtualRuntimeState> state = runtime_.lock()) {
-            state->moveClockTo(deadline);
+        std::shared_ptr<VirtualRuntimeState> state = runtime_.lock();
+        if (!state) {
+            return check();
         }
-        std::lock_guard lock(mutex_);
-        return satisfied();
+        bool concurrent = false;
+        {
+            std::lock_guard lock(state->mutex);
+            concurrent = state->concurrentWaits;
+        }
+        if (concurrent) {
+            return state->waitWhileOthersRun(deadline, check);
+        }
+        state->moveClockTo(deadline);
+        return check();
     }
 
   private:
@@ -301,6 +357,11 @@ std::optional<double> VirtualRuntime::nextDeadline() const {
         }
     }
     return std::nullopt;
+}
+
+void VirtualRuntime::setConcurrentWaits(bool on) {
+    std::lock_guard lock(state_->mutex);
+    state_->concurrentWaits = on;
 }
 
 bool VirtualRuntime::isIdle() const {

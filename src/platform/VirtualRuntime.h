@@ -58,6 +58,14 @@ class VirtualRuntime final : public Runtime {
     // True when no work is ready or due now.
     bool isIdle() const;
 
+    // Off by default: a timed wait that is not satisfied moves the clock to its
+    // deadline while nothing else runs. On: the other queues go on working
+    // during the wait, as they would on real threads. The clock moves from one
+    // due item to the next up to the deadline, ready work of every queue that
+    // is not running now runs in order, and the wait ends as soon as its
+    // predicate holds (so a signal from another queue ends it at that moment).
+    void setConcurrentWaits(bool on);
+
   private:
     struct State;
     std::shared_ptr<State> state_;

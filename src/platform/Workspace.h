@@ -69,6 +69,19 @@ class Workspace {
 
     // Opens a URL with its default handler; false when nothing handles it.
     virtual bool openURL(const std::string& url) = 0;
+
+    // Asks a running application to show its hidden windows again, and makes
+    // one frontmost (no options: its key window comes forward, not all of its
+    // windows). Both answer false when no such application runs; a backend
+    // that cannot do either answers false too.
+    virtual bool unhideApplication(ProcessIdentifier processIdentifier) {
+        (void)processIdentifier;
+        return false;
+    }
+    virtual bool activateApplication(ProcessIdentifier processIdentifier) {
+        (void)processIdentifier;
+        return false;
+    }
 };
 
 }  // namespace vorsett

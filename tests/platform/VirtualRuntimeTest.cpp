@@ -134,6 +134,37 @@ TEST_F(VirtualRuntimeTest, TimedWaitReturnsAtOnceWhenSatisfiedAndOtherwiseAtItsD
     EXPECT_EQ(runtime.uptime(), 1002.0);
 }
 
+TEST_F(VirtualRuntimeTest, ConcurrentWaitLetsOtherQueuesRunAndEndsWhenTheyChangeThePredicate) {
+    runtime.setConcurrentWaits(true);
+    auto condition = runtime.makeCondition();
+    int generation = 0;
+    // The first queue's own later work must wait for the waiter to finish.
+    first->async([&] {
+        second->asyncAfter(0.5, noteTime("other-early"));
+        second->asyncAfter(1.0, [&] {
+            recorder.add("newer");
+            condition->broadcast([&] { generation = 1; });
+        });
+        second->asyncAfter(3.0, noteTime("other-late"));
+        first->async(noteTime("own-later"));
+        const bool ended =
+            condition->waitUntil(runtime.uptime() + 2.0, [&] { return generation == 1; });
+        recorder.add(ended ? "ended-by-signal" : "timeout");
+        recorder.add("at:" + std::to_string(static_cast<int>(runtime.uptime() * 10)));
+
+        // Nothing due before the deadline: the wait ends there, the later work waits.
+        const bool secondWait =
+            condition->waitUntil(runtime.uptime() + 0.5, [&] { return generation == 2; });
+        recorder.add(secondWait ? "ended-by-signal" : "timeout");
+        recorder.add("at:" + std::to_string(static_cast<int>(runtime.uptime() * 10)));
+    });
+    runtime.runUntilIdle();
+    EXPECT_EQ(recorder.events(), (Strings{"other-early@10005", "newer", "ended-by-signal",
+                                          "at:10010", "timeout", "at:10015", "own-later@10015"}));
+    runtime.advance(5.0);
+    EXPECT_EQ(recorder.events().back(), "other-late@10030");
+}
+
 TEST_F(VirtualRuntimeTest, PredicateWaitSeesStateChangedUnderTheLock) {
     auto condition = runtime.makeCondition();
     int generation = 0;

@@ -63,6 +63,8 @@ AXError SimulatedDesktop::request(const AXElement& element, bool counted,
         } else if (process->failingRequests != AXError::success) {
             error = process->failingRequests;
         } else {
+            // Focus requested earlier may have arrived by now.
+            settleFocus(outbox);
             error = body(*node, outbox);
         }
     }

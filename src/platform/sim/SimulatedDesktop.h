@@ -233,6 +233,30 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     // "SkyLight"), missing from the next resolution on.
     void setPrivateFunctionMissing(const std::string& symbolOrLibrary, bool missing = true);
 
+    // ---- Activation (SimulatedActivation.cpp) -----------------------------
+    // Requests from outside to focus one of the application's windows (the
+    // make-key event, raising it, making it main or focused, a Window-menu
+    // press) take effect only once `seconds` have passed on the runtime's
+    // clock; the latest request wins. Raising and activating are not delayed.
+    void setFocusDelay(ProcessIdentifier process, double seconds);
+    // Such requests are ignored altogether: the focused window then changes
+    // only when the user focuses one (`focus`) or the application picks one.
+    void setFocusNeverArrives(ProcessIdentifier process, bool never = true);
+    // The private window-number call answers `reported` for the window's
+    // element, as a stale or reused element does (0 restores its own number).
+    void setReportedWindowNumber(WindowNumber window, WindowNumber reported);
+    // Gives the application a menu bar ("Apple", "File", "Window", "Help").
+    // The Window menu holds "Minimize" and "Zoom" and then one item per
+    // window of the application at this moment (by window number, identifier
+    // "makeKeyAndOrderFront:"); pressing an item restores, raises and focuses
+    // its window, moving to its Space. Answers the Window menu.
+    AXElement addWindowMenu(ProcessIdentifier process);
+    // Appends an item with this title to the application's Window menu
+    // (made first when missing) that brings `target` forward when pressed;
+    // a target of 0 makes an item that does nothing.
+    AXElement addWindowMenuItem(ProcessIdentifier process, const std::string& title,
+                                WindowNumber target);
+
     // ---- Looking at the world ---------------------------------------------
     ProcessIdentifier ownProcessIdentifier() const;
     std::optional<ProcessIdentifier> processNamed(const std::string& bundleIdentifier) const;
@@ -246,6 +270,7 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     bool isMinimized(WindowNumber window) const;
     bool isOnScreen(WindowNumber window) const;
     std::string title(WindowNumber window) const;
+    int activeSpace() const;
 
     AXElement applicationElement(ProcessIdentifier process) const;
     AXElement windowElement(WindowNumber window) const;
@@ -297,6 +322,12 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
         bool observerCreationFails = false;
         std::set<std::string> unsupportedNotifications;
         std::int64_t requestsServed = 0;
+        double focusDelay = 0;
+        bool focusNeverArrives = false;
+        // A focus request still on its way, and when it arrives.
+        WindowNumber pendingFocus = 0;
+        double pendingFocusDue = 0;
+        AXElement windowMenu;
     };
 
     struct Window {
@@ -314,6 +345,8 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
         std::uint64_t nativeTabSet = 0;
         // Tabs the window draws itself, or 0.
         std::uint64_t ownTabSet = 0;
+        // What the private window-number call answers, when not its own.
+        WindowNumber reportedNumber = 0;
     };
 
     struct TabSet {
@@ -375,6 +408,15 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     void postDistributed(const char* name, Outbox& outbox);
     void postDefault(const char* name, Outbox& outbox);
     std::optional<RunningApplication> snapshot(ProcessIdentifier process) const;
+    // Activation (SimulatedActivation.cpp), lock held: a request from outside
+    // to focus a window, subject to the process's focus knobs; applying the
+    // requests whose time has come; switching to a window's Space as
+    // bringing it forward does.
+    void requestFocus(ProcessIdentifier process, WindowNumber window, Outbox& outbox);
+    void settleFocus(Outbox& outbox);
+    void bringToActiveSpace(const Window& window, Outbox& outbox);
+    // Without the lock: what a Window-menu item does when pressed.
+    void orderFrontFromMenu(WindowNumber window);
     void flush(Outbox& outbox);
     bool privateFunctionMissing(const std::string& symbol, const std::string& library) const;
 

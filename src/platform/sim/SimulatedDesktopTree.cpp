@@ -195,6 +195,20 @@ AXAttributeResult SimulatedDesktop::readAttribute(const SimulatedNode& node,
     if (attribute == "AXChildren") {
         return valueResult(elements(childrenOf(node)));
     }
+    if (attribute == "AXWindow" && (node.kind() == SimulatedNode::Kind::minimizeButton ||
+                                    node.kind() == SimulatedNode::Kind::tabGroup ||
+                                    node.kind() == SimulatedNode::Kind::tabButton)) {
+        // The window an element inside a window belongs to.
+        AXElement ancestor = parentOf(node);
+        while (ancestor) {
+            auto ancestorNode = nodeOf(ancestor);
+            if (!ancestorNode || ancestorNode->kind() == SimulatedNode::Kind::window) {
+                break;
+            }
+            ancestor = parentOf(*ancestorNode);
+        }
+        return ancestor ? valueResult(ancestor) : noValue();
+    }
     if (attribute == "AXParent") {
         AXElement parent = parentOf(node);
         if (parent) {
@@ -380,9 +394,10 @@ AXError SimulatedDesktop::perform(SimulatedNode& node, const std::string& action
                 // application's main window; it does not activate the
                 // application.
                 Window& window = this->window(node.window);
+                bringToActiveSpace(window, outbox);
                 raise(window.number);
                 if (windowCanBeFocused(window)) {
-                    setFocusedWindow(window.process, window.number, outbox);
+                    requestFocus(window.process, window.number, outbox);
                 }
             }
             break;
@@ -454,12 +469,26 @@ AXError SimulatedDesktop::writeAttribute(SimulatedNode& node, const std::string&
             } else if ((attribute == "AXMain" || attribute == "AXFocused") && on &&
                        windowCanBeFocused(window)) {
                 raise(window.number);
-                setFocusedWindow(window.process, window.number, outbox);
+                requestFocus(window.process, window.number, outbox);
             } else if (attribute == "AXFullScreen") {
                 window.spec.fullScreen = on;
             }
             return AXError::success;
         }
+    }
+    if (node.kind() == SimulatedNode::Kind::application && attribute == "AXFocusedWindow") {
+        // Makes one of the application's own windows its focused window.
+        const AXElement* element = value.get<AXElement>();
+        auto target = element ? nodeOf(*element) : nullptr;
+        const Window* window = target ? findWindow(target->window) : nullptr;
+        if (window == nullptr || target->kind() != SimulatedNode::Kind::window ||
+            window->process != node.processIdentifier()) {
+            return AXError::illegalArgument;
+        }
+        if (windowCanBeFocused(*window)) {
+            requestFocus(window->process, window->number, outbox);
+        }
+        return AXError::success;
     }
     if (node.kind() == SimulatedNode::Kind::application && number != nullptr) {
         ProcessIdentifier pid = node.processIdentifier();

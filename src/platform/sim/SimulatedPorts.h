@@ -70,6 +70,8 @@ class SimulatedWorkspace : public Workspace {
     NotificationCenter& defaultNotificationCenter() override { return defaultCenter_; }
     NotificationCenter& distributedNotificationCenter() override { return distributedCenter_; }
     bool openURL(const std::string& url) override;
+    bool unhideApplication(ProcessIdentifier processIdentifier) override;
+    bool activateApplication(ProcessIdentifier processIdentifier) override;
 
     SimulatedNotificationCenter& workspaceCenter() { return workspaceCenter_; }
     SimulatedNotificationCenter& defaultCenter() { return defaultCenter_; }

@@ -62,7 +62,7 @@ PrivateFunctionTable SimulatedPrivateFunctions::resolve() {
                 !window->numberReadable) {
                 return AXError::failure;
             }
-            *number = window->number;
+            *number = window->reportedNumber != 0 ? window->reportedNumber : window->number;
             return AXError::success;
         };
     }
@@ -102,6 +102,7 @@ PrivateFunctionTable SimulatedPrivateFunctions::resolve() {
                     status = illegalArgument;
                 } else {
                     if (number != 0) {
+                        desktop->bringToActiveSpace(*window, outbox);
                         desktop->raise(number);
                     }
                     desktop->setFrontmost(pid, outbox);
@@ -134,7 +135,7 @@ PrivateFunctionTable SimulatedPrivateFunctions::resolve() {
                     const auto* window = desktop->findWindow(*number);
                     if (window != nullptr && window->process == pid &&
                         desktop->windowCanBeFocused(*window)) {
-                        desktop->setFocusedWindow(pid, *number, outbox);
+                        desktop->requestFocus(pid, *number, outbox);
                     }
                 }
             }

@@ -1,0 +1,221 @@
+// The steps of one activation, on the activator's queue: unhide and activate the
+// application, bring the window forward through the private window-server calls or the
+// public accessibility interface, press tabs and menu items, and confirm the result.
+// Before every step that changes the focus the request is checked, and a newer request
+// ends the activation at once.
+
+#include <fmt/format.h>
+
+#include "control/WindowActivator.h"
+#include "platform/Confinement.h"
+
+namespace vorsett {
+
+namespace {
+
+using Result = WindowActivationResult;
+
+bool isDiscordServerEntry(const WindowModel& window) {
+    return window.applicationBundleIdentifier == std::optional<std::string>("com.hnc.Discord") &&
+           window.destinationKind == WindowDestinationKind::windowLevelDestination &&
+           window.countsAsSeparateWindow;
+}
+
+}  // namespace
+
+WindowActivationResult WindowActivator::performWindowActivation(const WindowModel& window,
+                                                                Token token) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    SignpostLog& signposts = SignpostLog::pointsOfInterest();
+    const SignpostID signpost = signposts.makeSignpostID();
+    signposts.beginInterval("WindowActivation", signpost);
+    auto steps = [&]() -> Result {
+        if (!isCurrent(token)) {
+            return Result::superseded;
+        }
+        const ProcessIdentifier pid = window.identity.processIdentifier;
+        if (!system_->isApplicationRunning(pid)) {
+            return Result::failed;
+        }
+        if (window.state.contains(WindowState::screenTime())) {
+            // The Screen Time overlay keeps the window off screen: bringing its
+            // application forward is all that can be done, and there is nothing to
+            // confirm.
+            system_->unhideApplication(pid);
+            system_->activateApplication(pid);
+            return Result::activated;
+        }
+        const bool eligible = window.activatesThroughMenuItem || isDiscordServerEntry(window) ||
+                              system_->accessibilityWindowIsValid(window);
+        if (!eligible) {
+            return Result::failed;
+        }
+        if (std::optional<WindowModel> host = window.hostWindowModel()) {
+            return activateThroughHost(window, *host, token);
+        }
+        return activateDirectly(window, token);
+    };
+    const Result result = steps();
+    signposts.endInterval("WindowActivation", signpost);
+    return result;
+}
+
+WindowActivationResult WindowActivator::activateDirectly(const WindowModel& window, Token token) {
+    const ProcessIdentifier pid = window.identity.processIdentifier;
+    system_->unhideApplication(pid);
+    if (window.state.contains(WindowState::minimized())) {
+        system_->unminimizeWindow(window);
+    }
+    if (!isCurrent(token)) {
+        return Result::superseded;
+    }
+
+    if (window.accessibilityActionElement) {
+        system_->activateApplication(pid);
+        if (!isCurrent(token)) {
+            return Result::superseded;
+        }
+        if (!system_->pressWindowMenuItem(window)) {
+            return classifyUnconfirmedActivation(window, token);
+        }
+        if (std::optional<Result> confirmed = confirmActivation(window, token, false)) {
+            return *confirmed;
+        }
+        return classifyUnconfirmedActivation(window, token);
+    }
+
+    if (system_->pressWindowMenuItem(window)) {
+        // The application picked the window from its own menu; it only has to come
+        // forward. A frontmost application whose focused window cannot be told apart
+        // from the target counts as done.
+        system_->activateApplication(pid);
+        Result confirmed = confirmActivation(window, token, true).value_or(Result::failed);
+        if (confirmed == Result::activated || confirmed == Result::superseded) {
+            return confirmed;
+        }
+    }
+    if (!isCurrent(token)) {
+        return Result::superseded;
+    }
+    const bool madeKey = system_->makeWindowFrontAndKey(pid, window.identity.windowIdentifier);
+    if (!isCurrent(token)) {
+        return Result::superseded;
+    }
+    if (madeKey) {
+        if (!window.accessibilityElement) {
+            system_->unhideApplication(pid);
+        }
+        system_->raiseAndFocusWindow(window);
+        if (std::optional<Result> confirmed = confirmActivation(window, token, false)) {
+            return *confirmed;
+        }
+    }
+    return publicFallback(window, token);
+}
+
+WindowActivationResult WindowActivator::publicFallback(const WindowModel& window, Token token) {
+    if (!isCurrent(token)) {
+        return Result::superseded;
+    }
+    const ProcessIdentifier pid = window.identity.processIdentifier;
+    const WindowNumber number = window.identity.windowIdentifier;
+    log_.debug(fmt::format("Using public activation fallback for window {}", number));
+    system_->activateApplication(pid);
+    system_->raiseAndFocusWindow(window);
+    if (std::optional<Result> confirmed = confirmActivation(window, token, false)) {
+        return *confirmed;
+    }
+    if (!isCurrent(token)) {
+        return Result::superseded;
+    }
+    log_.error(
+        fmt::format("Window activation failed for process {}, window {}, accessibility element: {}",
+                    pid, number, window.accessibilityElement.has_value()));
+    if (!system_->isApplicationRunning(pid) || !system_->accessibilityWindowIsValid(window)) {
+        return Result::failed;
+    }
+    return Result::unconfirmed;
+}
+
+WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& window,
+                                                            const WindowModel& host, Token token) {
+    if (!system_->accessibilityWindowIsValid(host)) {
+        return Result::failed;
+    }
+    const ProcessIdentifier pid = window.identity.processIdentifier;
+    system_->unhideApplication(pid);
+    if (host.state.contains(WindowState::minimized())) {
+        system_->unminimizeWindow(host);
+    }
+    if (!isCurrent(token)) {
+        return Result::superseded;
+    }
+    system_->activateApplication(pid);
+    if (!isCurrent(token)) {
+        return Result::superseded;
+    }
+    // Without the private calls the host's own Window-menu item brings it forward.
+    bool reached = system_->makeWindowFrontAndKey(host.identity.processIdentifier,
+                                                  host.identity.windowIdentifier);
+    if (!reached) {
+        reached = system_->pressWindowMenuItem(host);
+    }
+    if (!isCurrent(token)) {
+        return Result::superseded;
+    }
+    if (!reached) {
+        return Result::failed;
+    }
+    system_->raiseAndFocusWindow(host);
+    std::optional<Result> hostConfirmed = confirmActivation(host, token, false);
+    if (!hostConfirmed) {
+        return isCurrent(token) ? Result::unconfirmed : Result::superseded;
+    }
+    if (*hostConfirmed != Result::activated) {
+        return *hostConfirmed;
+    }
+    if (!isCurrent(token)) {
+        return Result::superseded;
+    }
+
+    if (isDiscordServerEntry(window)) {
+        const bool switched =
+            activateDiscordServer_(window, [this, token] { return isCurrent(token); });
+        if (!isCurrent(token)) {
+            return Result::superseded;
+        }
+        return switched ? Result::activated : Result::unconfirmed;
+    }
+
+    if (system_->pressWindowMenuItem(window)) {
+        if (window.activatesThroughMenuItem) {
+            // A workspace item switches the window's content; its focus does not
+            // change, so there is nothing further to confirm.
+            return Result::activated;
+        }
+        if (std::optional<Result> confirmed = confirmActivation(window, token, false)) {
+            return *confirmed;
+        }
+        return classifyUnconfirmedActivation(window, token);
+    }
+    if (window.activatesThroughMenuItem && isCurrent(token) && pressFreshMenuItem_(window)) {
+        return Result::activated;
+    }
+    if (!isCurrent(token)) {
+        return Result::superseded;
+    }
+    return Result::failed;
+}
+
+WindowActivationResult WindowActivator::classifyUnconfirmedActivation(const WindowModel& window,
+                                                                      Token token) {
+    if (!isCurrent(token)) {
+        return Result::superseded;
+    }
+    if (!system_->isApplicationRunning(window.identity.processIdentifier)) {
+        return Result::failed;
+    }
+    return system_->accessibilityWindowIsValid(window) ? Result::unconfirmed : Result::failed;
+}
+
+}  // namespace vorsett

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "control/WindowActivationResult.h"
+#include "control/WindowActivationSystem.h"
+#include "inventory/WindowModel.h"
+#include "platform/Log.h"
+#include "platform/Runtime.h"
+
+namespace vorsett {
+
+class WindowActivationRequests;
+
+// Brings one chosen window to the front, makes it key and confirms that it became the
+// focused window. Activations run one at a time on the activator's own queue, so that
+// slow accessibility and window-server calls never hold up the main queue. Every request
+// gets a number; a newer request supersedes all older ones at once, and an older
+// activation still queued or running stops at its next check and reports `superseded`.
+// Results come back on the callback queue (the main queue).
+class WindowActivator : public std::enable_shared_from_this<WindowActivator> {
+  public:
+    // Switches a chat window to one server; the second argument answers whether the
+    // request is still current. Runs on the activator's queue.
+    using ServerActivation =
+        std::function<bool(const WindowModel& window, const std::function<bool()>& isCurrent)>;
+    // Reads a menu afresh and presses the item for the window. Runs on the activator's
+    // queue.
+    using MenuItemPress = std::function<bool(const WindowModel& window)>;
+
+    struct Configuration {
+        // The platform operations; the installed desktop's when absent.
+        std::shared_ptr<WindowActivationSystem> system;
+        // Where results are delivered; the main queue when absent.
+        std::shared_ptr<SerialQueue> callbackQueue;
+        std::int64_t confirmationAttempts = 4;
+        double confirmationInterval = 0.02;
+        // The chat-server and workspace routes; until they are given, both answer
+        // that nothing was activated.
+        ServerActivation activateDiscordServer;
+        MenuItemPress pressFreshMenuItem;
+    };
+
+    static std::shared_ptr<WindowActivator> make();
+    static std::shared_ptr<WindowActivator> make(Configuration configuration);
+    ~WindowActivator();
+
+    WindowActivator(const WindowActivator&) = delete;
+    WindowActivator& operator=(const WindowActivator&) = delete;
+
+    // Asks for the window to be activated and returns at once; main queue. The
+    // completion runs exactly once, later, on the callback queue.
+    void activate(const WindowModel& window,
+                  std::function<void(WindowActivationResult)> completion);
+
+    // Observer of the timing of each delivered activation, called on the callback queue
+    // just before the completion. Set it before the first request.
+    std::function<void(const WindowActivationTiming&)> timingDidRecord;
+
+    const std::shared_ptr<SerialQueue>& queue() const { return queue_; }
+
+  private:
+    using Token = std::uint64_t;
+
+    explicit WindowActivator(Configuration configuration);
+
+    // The service run of one request, on `queue_`.
+    void serve(const WindowModel& window, Token token, double requestedAt, SignpostID signpost,
+               std::function<void(WindowActivationResult)> completion);
+    // On the callback queue.
+    void deliver(Token token, WindowActivationResult serviceResult, WindowActivationTiming timing,
+                 const std::function<void(WindowActivationResult)>& completion);
+
+    bool isCurrent(Token token) const;
+    // Queries the focus up to `confirmationAttempts_` times with a pause between two
+    // queries that a newer request cuts short. Ends with `activated` or `superseded`,
+    // or with nothing when the queries are exhausted.
+    std::optional<WindowActivationResult> confirmActivation(const WindowModel& window, Token token,
+                                                            bool acceptsFrontmostApplication);
+
+    // The steps (WindowActivationSteps.cpp), on `queue_`.
+    WindowActivationResult performWindowActivation(const WindowModel& window, Token token);
+    WindowActivationResult activateDirectly(const WindowModel& window, Token token);
+    WindowActivationResult publicFallback(const WindowModel& window, Token token);
+    WindowActivationResult activateThroughHost(const WindowModel& window, const WindowModel& host,
+                                               Token token);
+    WindowActivationResult classifyUnconfirmedActivation(const WindowModel& window, Token token);
+
+    std::shared_ptr<SerialQueue> queue_;
+    Logger log_{"WindowActivator"};
+    std::shared_ptr<WindowActivationSystem> system_;
+    std::shared_ptr<WindowActivationRequests> requests_;
+    std::int64_t confirmationAttempts_;
+    double confirmationInterval_;
+    std::shared_ptr<SerialQueue> callbackQueue_;
+    ServerActivation activateDiscordServer_;
+    MenuItemPress pressFreshMenuItem_;
+    // Time spent confirming during the current service run; `queue_` only.
+    double confirmationDuration_ = 0;
+};
+
+}  // namespace vorsett

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/ActivationWorld.h"
+
+namespace vorsett {
+namespace {
+
+using Result = WindowActivationResult;
+
+constexpr const char* front = "com.example.Front";
+constexpr const char* notes = "com.example.Notes";
+
+// Another application in front; the application under test behind it, its first
+// window focused.
+DesktopBuilder twoApplications(Rect secondFrame = Rect{300, 200, 640, 480}) {
+    DesktopBuilder builder;
+    builder.app(front, "Front").window("Front Window", Rect{0, 0, 1400, 1000});
+    builder.app(notes, "Notes")
+        .window("Notes One", Rect{100, 100, 600, 500})
+        .window("Notes Two", secondFrame);
+    return builder;
+}
+
+TEST(WindowActivationConfirmation, FocusThatArrivesLateIsConfirmedAtTheQueryAfterIt) {
+    struct Case {
+        double focusDelay;
+        double confirmationTime;  // the pauses made before the confirming query
+    };
+    for (const Case& c : std::vector<Case>{{0.01, 0.02}, {0.05, 0.06}}) {
+        SCOPED_TRACE(c.focusDelay);
+        test::ActivationWorld world;
+        DesktopBuilder builder = twoApplications();
+        world.build(builder);
+        world.desktop->setFocusDelay(world.pid(notes), c.focusDelay);
+        EXPECT_EQ(world.activate(world.modelOf(notes, "Notes Two")),
+                  std::optional(Result::activated));
+        EXPECT_TRUE(world.isInFront(notes, "Notes Two"));
+        ASSERT_EQ(world.timings.size(), 1u);
+        EXPECT_NEAR(world.timings[0].confirmation, c.confirmationTime, 1e-9);
+    }
+}
+
+TEST(WindowActivationConfirmation, FocusThatNeverArrivesLeavesAnExistingWindowUnconfirmed) {
+    test::ActivationWorld world;
+    DesktopBuilder builder = twoApplications();
+    world.build(builder);
+    world.desktop->setFocusNeverArrives(world.pid(notes));
+    EXPECT_EQ(world.activate(world.modelOf(notes, "Notes Two")),
+              std::optional(Result::unconfirmed));
+    // The window came forward, but its application kept another window focused.
+    EXPECT_EQ(world.desktop->stackingOrder().front(), world.window("Notes Two"));
+    EXPECT_EQ(world.desktop->focusedWindow(world.pid(notes)), world.window("Notes One"));
+    EXPECT_TRUE(world.log.contains(
+        "Window activation failed for process " + std::to_string(world.pid(notes)) + ", window " +
+        std::to_string(world.window("Notes Two")) + ", accessibility element: true"));
+}
+
+TEST(WindowActivationConfirmation, AWindowGoneMidwayIsReportedFailed) {
+    test::ActivationWorld world;
+    DesktopBuilder builder = twoApplications();
+    world.build(builder);
+    WindowModel model = world.modelOf(notes, "Notes Two");
+    world.desktop->closeWindow(world.window("Notes Two"));
+    EXPECT_EQ(world.activate(model), std::optional(Result::failed));
+}
+
+// A window the inventory could not pair with an element is found by its title in the
+// application's Window menu; a second window with the same title makes the press too
+// risky, and the window stays unconfirmed.
+TEST(WindowActivationConfirmation, SameTitleWindowsDefeatTheWindowMenuPress) {
+    for (bool twins : {false, true}) {
+        SCOPED_TRACE(twins ? "two windows titled alike" : "one window with the title");
+        test::ActivationWorld world;
+        DesktopBuilder builder;
+        builder.app(front, "Front").window("Front Window", Rect{0, 0, 1400, 1000});
+        builder.app(notes, "Notes").window("Other", Rect{700, 100, 300, 200});
+        if (twins) {
+            builder.window("Report", Rect{40, 300, 500, 400});
+        }
+        builder.window("Report", Rect{100, 100, 600, 500});
+        world.build(builder);
+        const WindowNumber report = world.desktop->windowsOf(world.pid(notes)).back();
+        world.desktop->addWindowMenu(world.pid(notes));
+        world.desktop->setPrivateFunctionMissing("SkyLight");
+
+        WindowModel model;
+        model.identity = WindowIdentity{world.pid(notes), report, std::nullopt};
+        model.title = "Report";
+        model.applicationBundleIdentifier = notes;
+        model.frame = world.desktop->frame(report);
+
+        EXPECT_EQ(world.activate(model),
+                  std::optional(twins ? Result::unconfirmed : Result::activated));
+        const auto actions = world.desktop->performedActions();
+        const bool pressed = std::any_of(actions.begin(), actions.end(), [](const auto& action) {
+            return action.second == "AXPress";
+        });
+        EXPECT_EQ(pressed, !twins);
+        EXPECT_EQ(world.desktop->focusedWindow(world.pid(notes)) == std::optional(report), !twins);
+    }
+}
+
+// When the application does not say which window is focused, a window that nothing
+// covers counts as in front; one the window server does not list on screen does not.
+TEST(WindowActivationConfirmation, UnreadableFocusFallsBackToTheOnScreenList) {
+    for (bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "listed on screen" : "missing from the on-screen list");
+        test::ActivationWorld world;
+        DesktopBuilder builder = twoApplications();
+        if (!listed) {
+            builder.onlyInAccessibility();
+        }
+        world.build(builder);
+        world.desktop->failAttribute(world.desktop->applicationElement(world.pid(notes)),
+                                     "AXFocusedWindow", AXError::cannotComplete);
+        EXPECT_EQ(world.activate(world.modelOf(notes, "Notes Two")),
+                  std::optional(listed ? Result::activated : Result::unconfirmed));
+    }
+}
+
+// When neither the element nor the window number tells the focused window apart, its
+// frame still does, as long as no other window of the application has the same frame.
+TEST(WindowActivationConfirmation, AUniqueFrameConfirmsAWindowThatIsOtherwiseUnidentified) {
+    for (bool twinFrame : {false, true}) {
+        SCOPED_TRACE(twinFrame ? "another window has nearly the same frame" : "unique frame");
+        test::ActivationWorld world;
+        DesktopBuilder builder;
+        builder.app(front, "Front").window("Front Window", Rect{0, 0, 1400, 1000});
+        builder.app(notes, "Notes")
+            .window("Notes One", twinFrame ? Rect{301, 199, 641, 480} : Rect{100, 100, 600, 500})
+            .window("Notes Two", Rect{300, 200, 640, 480});
+        world.build(builder);
+        world.desktop->setWindowNumberReadable(world.window("Notes Two"), false);
+        WindowModel model = world.modelOf(notes, "Notes Two");
+        model.accessibilityElement.reset();
+        EXPECT_EQ(world.activate(model),
+                  std::optional(twinFrame ? Result::unconfirmed : Result::activated));
+        EXPECT_TRUE(world.isInFront(notes, "Notes Two"));
+    }
+}
+
+TEST(WindowActivationConfirmation, AnElementOfAnotherWindowIsNeverRaisedInItsPlace) {
+    test::ActivationWorld world;
+    DesktopBuilder builder = twoApplications();
+    world.build(builder);
+    // The inventory's element went stale and now stands for the other window.
+    WindowModel model = world.modelOf(notes, "Notes Two");
+    model.accessibilityElement = world.desktop->windowElement(world.window("Notes One"));
+    EXPECT_EQ(world.activate(model), std::optional(Result::activated));
+    EXPECT_TRUE(world.isInFront(notes, "Notes Two"));
+    for (const auto& [element, action] : world.desktop->performedActions()) {
+        EXPECT_FALSE(element == *model.accessibilityElement && action == "AXRaise");
+    }
+}
+
+TEST(WindowActivationConfirmation, AnElementReportingAForeignNumberIsReachedThroughTheMenu) {
+    test::ActivationWorld world;
+    DesktopBuilder builder = twoApplications();
+    world.build(builder);
+    world.desktop->setReportedWindowNumber(world.window("Notes Two"), 9999);
+    world.desktop->addWindowMenu(world.pid(notes));
+    EXPECT_EQ(world.activate(world.modelOf(notes, "Notes Two")), std::optional(Result::activated));
+    EXPECT_TRUE(world.isInFront(notes, "Notes Two"));
+    EXPECT_TRUE(world.desktop->frontProcessCalls().empty())
+        << "the menu press was enough; the private calls were not needed";
+}
+
+}  // namespace
+}  // namespace vorsett

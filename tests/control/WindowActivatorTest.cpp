@@ -1,0 +1,155 @@
+#include "control/WindowActivator.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control/FakeActivationSystem.h"
+#include "platform/Installed.h"
+#include "platform/VirtualRuntime.h"
+
+namespace vorsett {
+namespace {
+
+using Result = WindowActivationResult;
+
+// The activator's own rules (numbering, supersession, the confirmation loop, timing and
+// delivery) over scripted platform operations, in virtual time.
+class WindowActivatorTest : public ::testing::Test {
+  protected:
+    std::shared_ptr<VirtualRuntime> runtime = std::make_shared<VirtualRuntime>();
+    ScopedInstall<Runtime> installedRuntime{runtime};
+    std::shared_ptr<test::FakeActivationSystem> system =
+        std::make_shared<test::FakeActivationSystem>();
+    std::shared_ptr<WindowActivator> activator;
+    std::vector<std::string> delivered;
+    std::vector<WindowActivationTiming> timings;
+
+    void SetUp() override {
+        runtime->setConcurrentWaits(true);
+        WindowActivator::Configuration configuration;
+        configuration.system = system;
+        activator = WindowActivator::make(std::move(configuration));
+        activator->timingDidRecord = [this](const WindowActivationTiming& timing) {
+            timings.push_back(timing);
+            delivered.push_back("timing");
+        };
+    }
+
+    static WindowModel window(const std::string& title, WindowNumber number) {
+        WindowModel model;
+        model.identity = WindowIdentity{501, number, std::nullopt};
+        model.title = title;
+        return model;
+    }
+
+    void request(const WindowModel& model) {
+        activator->activate(model, [this, title = model.title](Result result) {
+            delivered.push_back(title + ":" + std::string(windowActivationResultName(result)));
+        });
+    }
+};
+
+TEST_F(WindowActivatorTest, TimingSplitsQueueWaitServiceAndConfirmation) {
+    system->setCosts(/*makeKey=*/0.003, /*focusQuery=*/0.001);
+    system->scriptFocus("Draft", {Result::unconfirmed, Result::unconfirmed, Result::activated});
+    // The queue is still busy with earlier work for half a second.
+    activator->queue()->async([this] { runtime->sleep(0.5); });
+    request(window("Draft", 7));
+    runtime->runUntilIdle();
+
+    EXPECT_EQ(delivered, (std::vector<std::string>{"timing", "Draft:activated"}))
+        << "the observer hears of the activation just before the completion";
+    ASSERT_EQ(timings.size(), 1u);
+    EXPECT_NEAR(timings[0].queueWait, 0.5, 1e-9);
+    // Three queries with two pauses of 0.02 s between them.
+    EXPECT_NEAR(timings[0].confirmation, 3 * 0.001 + 2 * 0.02, 1e-9);
+    EXPECT_NEAR(timings[0].service, 0.003 + timings[0].confirmation, 1e-9);
+    EXPECT_EQ(timings[0].result, Result::activated);
+    EXPECT_EQ(system->count("focus:Draft"), 3);
+}
+
+TEST_F(WindowActivatorTest, ConfirmationAtTheFirstQueryMakesNoPause) {
+    system->scriptFocus("Draft", {Result::activated});
+    request(window("Draft", 7));
+    runtime->runUntilIdle();
+    ASSERT_EQ(timings.size(), 1u);
+    EXPECT_EQ(timings[0].confirmation, 0.0);
+    EXPECT_EQ(system->count("focus:Draft"), 1);
+}
+
+TEST_F(WindowActivatorTest, ActivationWithoutConfirmationReportsNoConfirmationTime) {
+    WindowModel blocked = window("Blocked", 9);
+    blocked.state.insert(WindowState::screenTime());
+    request(blocked);
+    runtime->runUntilIdle();
+    ASSERT_EQ(timings.size(), 1u);
+    EXPECT_EQ(timings[0], (WindowActivationTiming{0, 0, 0, Result::activated}));
+    EXPECT_EQ(system->count("focus:Blocked"), 0);
+}
+
+TEST_F(WindowActivatorTest, FocusThatNeverComesExhaustsBothRunsAndStaysUnconfirmed) {
+    system->setCosts(0, 0.001);
+    request(window("Draft", 7));
+    runtime->runUntilIdle();
+    EXPECT_EQ(delivered.back(), "Draft:unconfirmed");
+    // Four queries after the make-key call, four more after the public fallback.
+    EXPECT_EQ(system->count("focus:Draft"), 8);
+    ASSERT_EQ(timings.size(), 1u);
+    EXPECT_NEAR(timings[0].confirmation, 8 * 0.001 + 6 * 0.02, 1e-9);
+}
+
+TEST_F(WindowActivatorTest, BackToBackRequestsSupersedeTheFirstBeforeItTouchesAnything) {
+    system->scriptFocus("Second", {Result::activated});
+    request(window("First", 7));
+    request(window("Second", 8));
+    runtime->runUntilIdle();
+
+    EXPECT_EQ(delivered, (std::vector<std::string>{"timing", "First:superseded", "timing",
+                                                   "Second:activated"}));
+    EXPECT_EQ(system->calls(), (std::vector<std::string>{"press:Second", "makeKey:8",
+                                                         "raise:Second", "focus:Second"}))
+        << "the superseded request found itself superseded at its first check";
+    ASSERT_EQ(timings.size(), 2u);
+    EXPECT_EQ(timings[0].result, Result::superseded);
+    EXPECT_EQ(timings[0].confirmation, 0.0);
+}
+
+TEST_F(WindowActivatorTest, NewerRequestDuringAPauseEndsThePauseAtOnce) {
+    system->scriptFocus("Second", {Result::activated});
+    // The newer request comes 5 ms into the first pause of 20 ms.
+    runtime->mainQueue()->asyncAfter(0.005, [this] { request(window("Second", 8)); });
+    request(window("First", 7));
+    runtime->runUntilIdle();
+
+    EXPECT_EQ(delivered, (std::vector<std::string>{"timing", "First:superseded", "timing",
+                                                   "Second:activated"}));
+    EXPECT_EQ(system->count("focus:First"), 1) << "the first run queried once, then paused";
+    ASSERT_EQ(timings.size(), 2u);
+    EXPECT_NEAR(timings[0].confirmation, 0.005, 1e-9)
+        << "the pause ended when the newer request came, not at its deadline";
+    EXPECT_NEAR(timings[1].queueWait, 0.0, 1e-9)
+        << "the newer request started as soon as the first run gave up";
+}
+
+TEST_F(WindowActivatorTest, AWindowActivatedAfterANewerRequestIsDeliveredAsSuperseded) {
+    system->scriptFocus("First", {Result::activated});
+    system->scriptFocus("Second", {Result::activated});
+    request(window("First", 7));
+    // The first run finishes, with success, before the newer request is made; its
+    // delivery is still waiting on the main queue.
+    activator->queue()->sync([] {});
+    ASSERT_EQ(system->count("focus:First"), 1);
+    request(window("Second", 8));
+    runtime->runUntilIdle();
+
+    EXPECT_EQ(delivered, (std::vector<std::string>{"timing", "First:superseded", "timing",
+                                                   "Second:activated"}));
+    ASSERT_EQ(timings.size(), 2u);
+    EXPECT_EQ(timings[0].result, Result::superseded) << "the observer sees the final result";
+}
+
+}  // namespace
+}  // namespace vorsett
