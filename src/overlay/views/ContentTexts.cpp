@@ -53,10 +53,9 @@ std::string shortcutPart(std::int64_t index, const SwitcherContentViewModel* mod
     if (shortcut->kind == RowShortcut::Kind::label) {
         return KeyboardShortcut(0, 0, shortcut->label).spokenDescription();
     }
-    return KeyboardShortcut(0,
-                            model->overlaySearchShortcut.modifierRawValue &
-                                KeyboardShortcut::modifierMask,
-                            std::to_string(shortcut->number))
+    return KeyboardShortcut(
+               0, model->overlaySearchShortcut.modifierRawValue & KeyboardShortcut::modifierMask,
+               std::to_string(shortcut->number))
         .spokenDescription();
 }
 
@@ -109,8 +108,8 @@ std::string groupedCountText(std::int64_t windowCount, std::int64_t tabCount,
 }
 
 std::vector<std::string> windowCountTexts(std::int64_t windowCount, std::int64_t tabCount) {
-    std::vector<std::string> texts{countText("window_count_one", "collapsed_window_count",
-                                             windowCount)};
+    std::vector<std::string> texts{
+        countText("window_count_one", "collapsed_window_count", windowCount)};
     if (tabCount >= 1) {
         texts.push_back(countText("tab_count_one", "tab_count", tabCount));
     }
@@ -215,8 +214,7 @@ std::string accessibilityLabel(const SwitchTarget& target, std::int64_t index, b
                                std::int64_t count, bool omitsPosition,
                                const SwitcherContentViewModel* model) {
     if (const WindowModel* window = targetWindow(target)) {
-        return windowAccessibilityLabel(*window, index, omitsShortcut, count, omitsPosition,
-                                        model);
+        return windowAccessibilityLabel(*window, index, omitsShortcut, count, omitsPosition, model);
     }
     std::vector<std::string> parts{applicationDescription(*targetApplication(target))};
     if (!omitsShortcut) {

@@ -265,9 +265,9 @@ bool hasSameRowContent(const SwitchTarget& a, const SwitchTarget& b) {
                wa->applicationName == wb->applicationName &&
                wa->applicationBundleIdentifier == wb->applicationBundleIdentifier &&
                wa->collapsedWindowCount == wb->collapsedWindowCount &&
-               wa->collapsedGroupTitle == wb->collapsedGroupTitle &&
-               wa->profile == wb->profile && wa->containerTitle == wb->containerTitle &&
-               wa->state == wb->state && wa->applicationIcon == wb->applicationIcon;
+               wa->collapsedGroupTitle == wb->collapsedGroupTitle && wa->profile == wb->profile &&
+               wa->containerTitle == wb->containerTitle && wa->state == wb->state &&
+               wa->applicationIcon == wb->applicationIcon;
     }
     const ApplicationTarget& aa = *targetApplication(a);
     const ApplicationTarget& ab = *targetApplication(b);

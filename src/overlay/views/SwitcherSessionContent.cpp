@@ -67,10 +67,10 @@ SwitcherSessionContent SwitcherSessionContent::read(const SwitchSession& session
     content.groupedCountsByIdentity = session.groupedCountsByIdentity;
     content.nativeTabIdentities = session.nativeTabIdentities;
     if (auto path = session.searchDomainPath()) {
-        content.searchScopePresentation = SearchScopePresentation{
-            *path, session.searchDomain.kind == SearchDomain::Kind::window
-                       ? SearchScopeKind::window
-                       : SearchScopeKind::application};
+        content.searchScopePresentation =
+            SearchScopePresentation{*path, session.searchDomain.kind == SearchDomain::Kind::window
+                                               ? SearchScopeKind::window
+                                               : SearchScopeKind::application};
     }
     content.showsGroupedScopeTree = session.showsTree();
     content.scopeWindowCount = session.scopeWindowCount();

@@ -21,8 +21,8 @@ TargetHeaderText windowSubtitle(const WindowModel& window, const SwitchSession& 
         if (window.collapsedGroupTitle && window.profile) {
             profileName = window.profile->name;
         }
-        return {TargetHeaderText::Group{current ? current->displayTitle() : window.title,
-                                        profileName}};
+        return {
+            TargetHeaderText::Group{current ? current->displayTitle() : window.title, profileName}};
     }
     if (content.isSearching && !trimmingWhitespace(content.searchQuery).empty()) {
         return {TargetHeaderText::Search{session.windowSubtitle(window)}};

@@ -65,7 +65,9 @@ struct TargetHeaderVerb {
     static TargetHeaderVerb rows(AppSettings::ApplicationLevel level) {
         return {Kind::rows, level};
     }
-    static TargetHeaderVerb open() { return {Kind::open, AppSettings::ApplicationLevel::application}; }
+    static TargetHeaderVerb open() {
+        return {Kind::open, AppSettings::ApplicationLevel::application};
+    }
 
     // `open` carries no level, so only the kind counts for it.
     friend bool operator==(const TargetHeaderVerb& a, const TargetHeaderVerb& b) {
