@@ -41,7 +41,8 @@ TEST_F(ContentTextsTest, CountTexts) {
     EXPECT_EQ(tabCountText(2, true),
               localizedFormat("count_with_disclosure", localizedFormat("tab_count", 2)));
 
-    EXPECT_EQ(groupedCountText(1, 0, true), "") << "one window adds nothing, and nothing is wrapped";
+    EXPECT_EQ(groupedCountText(1, 0, true), "")
+        << "one window adds nothing, and nothing is wrapped";
     EXPECT_EQ(groupedCountText(3, 2, false), localizedFormat("collapsed_window_count", 3) + " · " +
                                                  localizedFormat("tab_count", 2));
     EXPECT_EQ(groupedCountText(1, 1, true),
@@ -67,47 +68,65 @@ TEST_F(ContentTextsTest, WindowRowPresentations) {
     };
     const std::vector<Case> cases = {
         {"root: the application name", editor, [](auto&) {}, {"Editor", "", false}},
-        {"root: a profile follows the application", profiled, [](auto&) {},
+        {"root: a profile follows the application",
+         profiled,
+         [](auto&) {},
          {"Browser · Work", "", false}},
         {"a context equal to the title is dropped", sameAsTitle, [](auto&) {}, {"", "", false}},
-        {"explicit context", editor,
+        {"explicit context",
+         editor,
          [&](auto& m) { m.contextsByIdentity[editor.identity] = "Elsewhere"; },
          {"Elsewhere", "", false}},
-        {"the provider is asked first", editor,
+        {"the provider is asked first",
+         editor,
          [&](auto& m) {
              m.contextsByIdentity[editor.identity] = "Elsewhere";
              m.contextNameProvider = [](const WindowModel&) { return std::string("Provided"); };
          },
          {"Provided", "", false}},
-        {"children give a tab count with disclosure", editor,
-         [&](auto& m) { m.childCountsByIdentity[SwitchTargetIdentity::forWindow(editor.identity)] = 3; },
+        {"children give a tab count with disclosure",
+         editor,
+         [&](auto& m) {
+             m.childCountsByIdentity[SwitchTargetIdentity::forWindow(editor.identity)] = 3;
+         },
          {"Editor", tabCountText(3, true), false}},
-        {"while searching the count loses its disclosure", editor,
+        {"while searching the count loses its disclosure",
+         editor,
          [&](auto& m) {
              m.isSearching = true;
              m.childCountsByIdentity[SwitchTargetIdentity::forWindow(editor.identity)] = 3;
          },
          {"Editor", tabCountText(3, false), false}},
-        {"a titled group without grouped counts counts its windows", group,
-         [&](auto& m) { m.applicationCountsByBundleIdentifier["org.editor"] = {9, 9}; },
+        {"a titled group without grouped counts counts its windows",
+         group,
+         [&](auto& m) {
+             m.applicationCountsByBundleIdentifier["org.editor"] = {9, 9};
+         },
          {"", groupedCountText(4, 0, true), false}},
-        {"a group's grouped counts come first", group,
+        {"a group's grouped counts come first",
+         group,
          [&](auto& m) {
              m.groupedCountsByIdentity[SwitchTargetIdentity::forWindow(group.identity)] = {5, 2};
          },
          {"", groupedCountText(5, 2, true), false}},
-        {"a tab in a global search names its window", tab, [](auto& m) { m.isSearching = true; },
+        {"a tab in a global search names its window",
+         tab,
+         [](auto& m) { m.isSearching = true; },
          {"Editor · Project", "", false}},
-        {"a tree scope shows no context", editor, [](auto& m) { m.showsGroupedScopeTree = true; },
+        {"a tree scope shows no context",
+         editor,
+         [](auto& m) { m.showsGroupedScopeTree = true; },
          {"", "", false}},
-        {"inside a scope with one window: nothing, kept whole", editor,
+        {"inside a scope with one window: nothing, kept whole",
+         editor,
          [&](auto& m) {
              m.breadcrumbTitles = {"Editor"};
              m.scopeWindowCount = 1;
              m.windowOrdinalsByIdentity[editor.identity] = 1;
          },
          {"", "", true}},
-        {"inside a scope with two windows: the ordinal", editor,
+        {"inside a scope with two windows: the ordinal",
+         editor,
          [&](auto& m) {
              m.breadcrumbTitles = {"Editor"};
              m.scopeWindowCount = 2;
@@ -148,12 +167,14 @@ TEST_F(ContentTextsTest, SpokenRowTexts) {
     model.showsNumberShortcuts = true;
     model.overlaySearchShortcut =
         KeyboardShortcut(3, ModifierFlags::command | ModifierFlags::option, "F");
-    WindowModel both = withState(editor, WindowState(WindowState::minimizedBit | WindowState::hiddenBit));
+    WindowModel both =
+        withState(editor, WindowState(WindowState::minimizedBit | WindowState::hiddenBit));
     for (int i = 0; i < 10; ++i) {
         model.targets.push_back(i == 2 ? both : window(50 + i, 60 + i, "w", "A", "org.a"));
     }
     const std::string shortcut =
-        KeyboardShortcut(0, ModifierFlags::command | ModifierFlags::option, "3").spokenDescription();
+        KeyboardShortcut(0, ModifierFlags::command | ModifierFlags::option, "3")
+            .spokenDescription();
     EXPECT_EQ(accessibilityLabel(model.targets[2], 2, false, 10, false, &model),
               "main.cpp, Editor, " + localizedString("window_state_minimized") + ", " +
                   localizedString("window_state_hidden") + ", " + shortcut + ", " +
@@ -222,16 +243,26 @@ TEST_F(ContentTextsTest, EmptyStatesAndScopeTitles) {
         EmptyStateTexts expected;
     };
     const std::vector<Case> cases = {
-        {false, "x", std::nullopt,
+        {false,
+         "x",
+         std::nullopt,
          {localizedString("no_windows"), localizedString("empty_windows_message")}},
-        {true, " \n ", std::nullopt,
+        {true,
+         " \n ",
+         std::nullopt,
          {localizedString("no_windows"), localizedString("empty_search_prompt")}},
-        {true, "zz", std::nullopt,
+        {true,
+         "zz",
+         std::nullopt,
          {localizedString("empty_search_title"), localizedString("empty_search_message")}},
-        {true, "zz", SearchScopePresentation{"Doc", SearchScopeKind::window},
+        {true,
+         "zz",
+         SearchScopePresentation{"Doc", SearchScopeKind::window},
          {localizedString("empty_window_search_title"),
           localizedString("empty_window_search_message")}},
-        {true, "zz", SearchScopePresentation{"Ed%@itor", SearchScopeKind::application},
+        {true,
+         "zz",
+         SearchScopePresentation{"Ed%@itor", SearchScopeKind::application},
          {localizedFormat("empty_scoped_search_title", "Ed%@itor"),
           localizedString("empty_scoped_search_message")}},
     };

@@ -83,10 +83,12 @@ TEST_F(SwitcherContentViewModelTest, NumbersStopAtNineAndKeyLabelsWin) {
     model.showsNumberShortcuts = true;
     model.applicationKeyLabels = {{"org.app2", "M"}, {"org.app10", "T"}};
     std::vector<std::optional<RowShortcut>> expected = {
-        RowShortcut::forNumber(1), RowShortcut::forNumber(2), RowShortcut::forLabel("M"),
-        RowShortcut::forNumber(4), RowShortcut::forNumber(5), RowShortcut::forNumber(6),
-        RowShortcut::forNumber(7), RowShortcut::forNumber(8), RowShortcut::forNumber(9),
-        std::nullopt,              RowShortcut::forLabel("T"), std::nullopt};
+        RowShortcut::forNumber(1),  RowShortcut::forNumber(2),
+        RowShortcut::forLabel("M"), RowShortcut::forNumber(4),
+        RowShortcut::forNumber(5),  RowShortcut::forNumber(6),
+        RowShortcut::forNumber(7),  RowShortcut::forNumber(8),
+        RowShortcut::forNumber(9),  std::nullopt,
+        RowShortcut::forLabel("T"), std::nullopt};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(model.shortcut(static_cast<std::int64_t>(i)), expected[i]) << "row " << i;
     }
@@ -169,10 +171,8 @@ TEST_F(SwitcherContentViewModelTest, ViewportClampKeepsAnEightPointMargin) {
         double expected;
     };
     const Case cases[] = {
-        {{9, 700, std::nullopt}, 20, 56, 48, 672},
-        {{9, -12, std::nullopt}, 20, 56, 48, 0},
-        {{9, 300, std::nullopt}, 20, 56, 48, 300},
-        {{9, 100, 600.0}, 5, 44, 24, 0},
+        {{9, 700, std::nullopt}, 20, 56, 48, 672},        {{9, -12, std::nullopt}, 20, 56, 48, 0},
+        {{9, 300, std::nullopt}, 20, 56, 48, 300},        {{9, 100, 600.0}, 5, 44, 24, 0},
         {{9, std::nan(""), std::nullopt}, 20, 56, 48, 0},
     };
     for (const auto& c : cases) {

@@ -27,9 +27,11 @@ struct HeaderReading {
 
 std::ostream& operator<<(std::ostream& out, const HeaderReading& h) {
     out << h.title << " | " << h.subtitle << " | chips:";
-    for (const auto& c : h.chips) out << " " << c;
+    for (const auto& c : h.chips)
+        out << " " << c;
     out << " | verbs:";
-    for (const auto& v : h.verbs) out << " " << v;
+    for (const auto& v : h.verbs)
+        out << " " << v;
     return out;
 }
 
