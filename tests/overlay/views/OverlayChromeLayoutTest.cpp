@@ -113,12 +113,12 @@ struct Fit {
 
 TEST(OverlayChromeLayoutTest, HeaderFittingCascade) {
     const std::vector<Fit> fits = {
-        {400, false, 0, false, 9, false, {70, 60}},   // 100+6+80 + 6 + 70+4+60 = 326
-        {320, true, 0, false, 9, false, {70, 60}},    // compact verbs: 60+6+50+6 = 122, 134 fit
-        {240, true, 1, false, 9, false, {70}},        // 118 left: 70 + 4 + 30 = 104
-        {190, true, 1, true, 9, false, {14}},         // 68 left: 14 + 4 + 30 = 48
-        {160, true, 1, true, 4, false, {14}},         // 38 left; squeezed 50+6+40+6 = 102 -> 58
-        {140, true, 0, true, 4, true, {}},            // 38 left < 48: dropped
+        {400, false, 0, false, 9, false, {70, 60}},  // 100+6+80 + 6 + 70+4+60 = 326
+        {320, true, 0, false, 9, false, {70, 60}},   // compact verbs: 60+6+50+6 = 122, 134 fit
+        {240, true, 1, false, 9, false, {70}},       // 118 left: 70 + 4 + 30 = 104
+        {190, true, 1, true, 9, false, {14}},        // 68 left: 14 + 4 + 30 = 48
+        {160, true, 1, true, 4, false, {14}},        // 38 left; squeezed 50+6+40+6 = 102 -> 58
+        {140, true, 0, true, 4, true, {}},           // 38 left < 48: dropped
     };
     for (const auto& f : fits) {
         HeaderFittingInput input;
@@ -134,7 +134,8 @@ TEST(OverlayChromeLayoutTest, HeaderFittingCascade) {
         EXPECT_EQ(layout.statesAreOmitted, f.omitted) << f.width;
         EXPECT_FALSE(layout.hasUnresolvedChipOverflow) << f.width;
         std::vector<double> chips;
-        for (const auto& frame : layout.chipFrames) chips.push_back(frame.width());
+        for (const auto& frame : layout.chipFrames)
+            chips.push_back(frame.width());
         EXPECT_EQ(chips, f.chipWidths) << f.width;
         EXPECT_EQ(layout.foldedChipFrame.has_value(), f.folded >= 1) << f.width;
         ASSERT_EQ(layout.verbFrames.size(), 2u);
