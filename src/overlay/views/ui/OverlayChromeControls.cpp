@@ -7,8 +7,8 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/OverlayHeaderLayout.h"
+#include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/ui/MistAccessibility.h"
 #include "platform/Strings.h"
 #include "platform/TextMeasurer.h"
@@ -57,7 +57,8 @@ void showPlainImage(OverlayImageLayerView* view, std::shared_ptr<const Image> im
 
 OverlayChromeButton::OverlayChromeButton(QWidget* parent) : MistHoverButton(parent) {}
 
-OverlayChromeButton::Title OverlayChromeButton::attributedTitle(bool compact, bool truncated) const {
+OverlayChromeButton::Title OverlayChromeButton::attributedTitle(bool compact,
+                                                                bool truncated) const {
     Title result;
     if (!compact || keepsTitleWhenCompact) {
         result.title = labelTitle;
@@ -68,16 +69,14 @@ OverlayChromeButton::Title OverlayChromeButton::attributedTitle(bool compact, bo
         result.keyHint = compactKeyHint ? *compactKeyHint : keyHint.value_or("");
     }
     if (truncated && maximumTextWidth && !result.title.empty()) {
-        const double hintWidth =
-            result.keyHint.empty()
-                ? 0
-                : textMeasurer().measuredTextWidth(" " + result.keyHint, hintFont);
+        const double hintWidth = result.keyHint.empty() ? 0
+                                                        : textMeasurer().measuredTextWidth(
+                                                              " " + result.keyHint, hintFont);
         const double room = std::max(*maximumTextWidth - hintWidth - leadingSymbolWidth(), 0.0);
         if (textMeasurer().measuredTextWidth(result.title, titleFont) > room) {
             // Qt shortens at grapheme cluster boundaries, never inside one.
             QFontMetricsF metrics(QtTextMeasurer::qFont(titleFont));
-            result.title =
-                metrics.elidedText(qs(result.title), Qt::ElideRight, room).toStdString();
+            result.title = metrics.elidedText(qs(result.title), Qt::ElideRight, room).toStdString();
         }
     }
     return result;
@@ -86,8 +85,8 @@ OverlayChromeButton::Title OverlayChromeButton::attributedTitle(bool compact, bo
 double OverlayChromeButton::measuredWidth(const Title& title) const {
     double width = textMeasurer().measuredTextWidth(title.title, titleFont);
     if (!title.keyHint.empty()) {
-        width += textMeasurer().measuredTextWidth(
-            (title.title.empty() ? "" : " ") + title.keyHint, hintFont);
+        width += textMeasurer().measuredTextWidth((title.title.empty() ? "" : " ") + title.keyHint,
+                                                  hintFont);
     }
     return width;
 }
@@ -139,8 +138,8 @@ void OverlayChromeButton::updateAppearance() {
     }
     if (!title.keyHint.empty()) {
         const QString prefix = runs.empty() ? QString() : QStringLiteral(" ");
-        runs.push_back(Run{prefix + qs(title.keyHint), QtTextMeasurer::qFont(hintFont),
-                           colors.hint, QImage(), 0});
+        runs.push_back(Run{prefix + qs(title.keyHint), QtTextMeasurer::qFont(hintFont), colors.hint,
+                           QImage(), 0});
     }
     setTitleRuns(std::move(runs));
 }
@@ -200,8 +199,8 @@ void OverlayHeaderChip::configureFolded(const std::vector<WindowStatusPresentati
     QPalette palette = label_->palette();
     palette.setColor(QPalette::WindowText, toQColor(tokens.secondaryText));
     label_->setPalette(palette);
-    const QString spoken =
-        qs(localizedFormat("overlay_header_more_states_accessibility", count, spokenStates(states)));
+    const QString spoken = qs(
+        localizedFormat("overlay_header_more_states_accessibility", count, spokenStates(states)));
     setToolTip(spoken);
     setAccessibleName(spoken);
     setLayer(tokens, increaseContrast);
@@ -221,8 +220,8 @@ void OverlayHeaderChip::layoutChip() {
     const double labelHeight = std::max(h - labelTopInset, 0.0);
     if (isFolded) {
         label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        label_->setGeometry(toQt(Rect{6, labelTopInset, std::max(w - 12, 0.0), labelHeight})
-                                .toAlignedRect());
+        label_->setGeometry(
+            toQt(Rect{6, labelTopInset, std::max(w - 12, 0.0), labelHeight}).toAlignedRect());
         return;
     }
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
