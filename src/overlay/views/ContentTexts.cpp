@@ -348,4 +348,10 @@ EmptyStateTexts emptyStateTexts(const SwitcherContentViewModel& model) {
             localizedString("empty_scoped_search_message")};
 }
 
+EmptyStateFrames emptyStateFrames(const Rect& rect) {
+    const double width = rect.width() - 64;
+    return {{rect.minX() + 32, rect.midY() - 25, width, 24},
+            {rect.minX() + 32, rect.midY() + 5, width, 20}};
+}
+
 }  // namespace vorsett

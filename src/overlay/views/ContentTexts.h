@@ -98,4 +98,12 @@ struct EmptyStateTexts {
 // What an empty list says, by search state, query and search scope.
 EmptyStateTexts emptyStateTexts(const SwitcherContentViewModel& model);
 
+// Where the empty list's two texts go in `rect`: 32 pt in from both sides,
+// 6 pt apart around its vertical middle.
+struct EmptyStateFrames {
+    Rect title;
+    Rect message;
+};
+EmptyStateFrames emptyStateFrames(const Rect& rect);
+
 }  // namespace vorsett

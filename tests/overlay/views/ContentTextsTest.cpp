@@ -277,6 +277,11 @@ TEST_F(ContentTextsTest, EmptyStatesAndScopeTitles) {
     EXPECT_NE(localizedFormat("empty_scoped_search_title", "Ed%@itor").find("Ed%@itor"),
               std::string::npos);
 
+    const auto frames = emptyStateFrames({100, 50, 400, 300});
+    EXPECT_EQ(frames.title, (Rect{132, 175, 336, 24}));
+    EXPECT_EQ(frames.message, (Rect{132, 205, 336, 20}));
+    EXPECT_EQ(frames.message.minY() - frames.title.maxY(), 6);
+
     SwitcherContentViewModel model;
     EXPECT_EQ(scopeTitle(model), localizedString("all_windows"));
     model.applicationFilterTitle = "Filter";

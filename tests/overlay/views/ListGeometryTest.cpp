@@ -297,6 +297,21 @@ TEST_F(ListGeometryTest, PreviewRedisplayAndFit) {
     EXPECT_EQ(previewContentRect({0, 0, 300, 40}), (Rect{0, 20, 300, 0}));
 }
 
+TEST_F(ListGeometryTest, HeaderGhostOnlyForAWindowThatOpens) {
+    SwitcherContentViewModel model;
+    auto w = window(1, 1, "a", "A", "org.a");
+    w.applicationIcon = IconHandle{9};
+    model.targets = {w};
+    EXPECT_FALSE(headerGhostIcon(model)) << "no header";
+    model.headerPresentation = TargetHeaderPresentation{"a", {}, {}, {}};
+    EXPECT_FALSE(headerGhostIcon(model)) << "no open verb";
+    model.headerPresentation->verbs = {TargetHeaderVerb::open()};
+    EXPECT_EQ(headerGhostIcon(model), IconHandle{9});
+    model.targets = {ApplicationTarget{runningApplication("N", 3, "org.n"),
+                                       ApplicationTargetSource::runningWithoutWindows}};
+    EXPECT_FALSE(headerGhostIcon(model)) << "an application";
+}
+
 TEST_F(ListGeometryTest, RailSnapshotFreezesTheRootList) {
     SwitcherContentViewModel model;
     model.density = Density::comfortable;
