@@ -23,11 +23,7 @@ namespace vorsett {
 
 void installChromeAccessibility();
 
-namespace {
-
 using namespace chrome_support;
-
-}  // namespace
 
 OverlayChromeView::OverlayChromeView(QWidget* parent) : QWidget(parent) {
     installChromeAccessibility();
