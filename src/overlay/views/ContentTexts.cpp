@@ -1,5 +1,7 @@
 #include "overlay/views/ContentTexts.h"
 
+#include <algorithm>
+
 #include "overlay/views/WindowStatusPresentation.h"
 #include "platform/Strings.h"
 #include "platform/Text.h"
@@ -349,7 +351,7 @@ EmptyStateTexts emptyStateTexts(const SwitcherContentViewModel& model) {
 }
 
 EmptyStateFrames emptyStateFrames(const Rect& rect) {
-    const double width = rect.width() - 64;
+    const double width = std::max(rect.width() - 64, 0.0);
     return {{rect.minX() + 32, rect.midY() - 25, width, 24},
             {rect.minX() + 32, rect.midY() + 5, width, 20}};
 }

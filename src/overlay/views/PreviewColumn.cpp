@@ -64,7 +64,9 @@ std::optional<PreviewStatusPresentation> makePreviewFooter(const SwitcherContent
         pill.symbolName = "clock.arrow.circlepath";
     }
     const double textWidth = roundedTextWidth(pill.text, Font::system(12.5));
-    const double width = std::min(textWidth + 38, preview.width() - 16);
+    // A preview narrower than its margins gets an empty pill, not one of
+    // negative width.
+    const double width = std::max(std::min(textWidth + 38, preview.width() - 16), 0.0);
     pill.pillFrame = {preview.midX() - width / 2, preview.maxY() - 26, width, 24};
     pill.glyphFrame = {pill.pillFrame.minX() + 10, pill.pillFrame.midY() - 6, 12, 12};
     pill.textFrame = {pill.glyphFrame.maxX() + 6, pill.pillFrame.minY(),

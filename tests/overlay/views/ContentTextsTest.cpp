@@ -281,6 +281,7 @@ TEST_F(ContentTextsTest, EmptyStatesAndScopeTitles) {
     EXPECT_EQ(frames.title, (Rect{132, 175, 336, 24}));
     EXPECT_EQ(frames.message, (Rect{132, 205, 336, 20}));
     EXPECT_EQ(frames.message.minY() - frames.title.maxY(), 6);
+    EXPECT_EQ(emptyStateFrames({0, 0, 40, 100}).title.size.width, 0) << "never negative";
 
     SwitcherContentViewModel model;
     EXPECT_EQ(scopeTitle(model), localizedString("all_windows"));

@@ -162,6 +162,28 @@ TEST_F(ListGeometryTest, WorkedStateStripOfOneLineRows) {
     EXPECT_EQ(rowTextLayout(input).stripFrame, (Rect{130 + 90 + 8, 72 + 28 + 1, 36, 18}));
 }
 
+TEST_F(ListGeometryTest, StateToolTipOfTheWorkedRow) {
+    auto w = withState(window(1, 1, "Long title", "Editor", "org.editor"),
+                       WindowState(WindowState::minimizedBit | WindowState::hiddenBit));
+    fake.measurer().setWidth("Long title", 200);
+    fake.measurer().setWidth("Editor", 90);
+    SwitcherContentViewModel model;
+    model.targets = {w};
+    model.geometry.listWidth = 400;
+    ListRowPresentations rows;
+    rows.rebuild(model);
+    EXPECT_EQ(rows.contextColumnWidth(), 94);
+    const Rect list{0, 0, 1000, 1000};
+    auto toolTip = rows.statusToolTip(0, model, {80, 72, 500, 44}, list, 30);
+    ASSERT_TRUE(toolTip);
+    EXPECT_EQ(toolTip->rect, (Rect{392, 72, 36, 44}));
+    EXPECT_EQ(toolTip->text, localizedString("window_state_minimized") + ", " +
+                                 localizedString("window_state_hidden"));
+    // Cut to the list: only the part inside it is a tool tip.
+    toolTip = rows.statusToolTip(0, model, {80, 72, 500, 44}, {0, 0, 410, 1000}, 30);
+    EXPECT_EQ(toolTip->rect, (Rect{392, 72, 18, 44}));
+}
+
 SwitcherContentViewModel compactModel(std::vector<SwitchTarget> targets, double listWidth,
                                       bool preview) {
     SwitcherContentViewModel model;
@@ -270,7 +292,10 @@ TEST_F(ListGeometryTest, PreviewPills) {
     EXPECT_EQ(pill->fallbackSymbolName, "exclamationmark.triangle");
     EXPECT_LE(pill->pillFrame.width(), 84);
     EXPECT_GE(pill->textFrame.width(), 0);
-    EXPECT_FALSE(makePreviewFooter(model, {0, 0, 10, 100})->textFrame.width() < 0);
+    pill = makePreviewFooter(model, {0, 0, 10, 100});
+    EXPECT_EQ(pill->pillFrame.width(), 0) << "never a pill of negative width";
+    EXPECT_EQ(pill->pillFrame.size.width, 0);
+    EXPECT_EQ(pill->textFrame.size.width, 0);
 
     model.targets = {ApplicationTarget{runningApplication("N", 3, "org.n"),
                                        ApplicationTargetSource::searchResult}};
