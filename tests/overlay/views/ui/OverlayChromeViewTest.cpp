@@ -409,7 +409,8 @@ TEST_F(OverlayChromeViewTest, ActionsReportTheirIntents) {
               (std::vector<std::string>{"back", "search", "cancel", "open", "rows", "menu"}));
     chrome_->searchClearDidRequest = nullptr;
     onMain([&] { chrome_->requestClearSearch(); });
-    EXPECT_EQ(panelOwner_->focusWidget(), chrome_->searchField()) << "focus moves without a callback";
+    EXPECT_EQ(panelOwner_->focusWidget(), chrome_->searchField())
+        << "focus moves without a callback";
 }
 
 std::vector<QString> names(const std::vector<QWidget*>& widgets) {
