@@ -256,7 +256,10 @@ TEST_F(OverlayChromeViewTest, ForwardedKeysEditTheFieldAndStepOutOfTheScope) {
     EXPECT_TRUE(chrome_->searchFocusRingVisible());
 
     EXPECT_TRUE(forward(Qt::Key_Backspace));
-    EXPECT_EQ(events_, (std::vector<std::string>{"back"})) << "an empty field steps out";
+    EXPECT_TRUE(forward(Qt::Key_Left));
+    EXPECT_TRUE(forward(Qt::Key_Delete));
+    EXPECT_EQ(events_, (std::vector<std::string>{"back", "back", "back"}))
+        << "an empty field steps out";
     events_.clear();
     EXPECT_TRUE(forward(Qt::Key_Backspace, Qt::ShiftModifier));
     EXPECT_TRUE(forward(Qt::Key_Left, Qt::ControlModifier));
