@@ -1,0 +1,320 @@
+#include "overlay/views/ui/OverlayChromeControls.h"
+
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "overlay/theme/OverlayHeaderLayout.h"
+#include "overlay/theme/OverlaySymbolImages.h"
+#include "overlay/theme/ui/MistAccessibility.h"
+#include "platform/Strings.h"
+#include "platform/TextMeasurer.h"
+#include "platform/qt/QtConversions.h"
+#include "platform/qt/QtTextMeasurer.h"
+
+namespace vorsett {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void paintRoundedLayer(QWidget* widget, const std::optional<Color>& fill, double borderWidth,
+                       const Color& borderColor, double radius) {
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(widget->rect()), radius, radius);
+    if (fill) {
+        painter.fillPath(shape, toQColor(*fill));
+    }
+    if (borderWidth > 0) {
+        const double half = borderWidth / 2;
+        QPainterPath border;
+        border.addRoundedRect(QRectF(widget->rect()).adjusted(half, half, -half, -half),
+                              std::max(radius - half, 0.0), std::max(radius - half, 0.0));
+        painter.strokePath(border, QPen(toQColor(borderColor), borderWidth));
+    }
+}
+
+// An image view shows one plain image (a symbol), or nothing and hides.
+void showPlainImage(OverlayImageLayerView* view, std::shared_ptr<const Image> image) {
+    view->sourceImage = std::move(image);
+    view->isApplicationIcon = false;
+    view->preservesBitmapResolution = false;
+    view->backingScaleOverride.reset();
+    view->setVisible(view->sourceImage != nullptr);
+    view->layoutImageLayer();
+}
+
+}  // namespace
+
+// ---- Button -----------------------------------------------------------------------
+
+OverlayChromeButton::OverlayChromeButton(QWidget* parent) : MistHoverButton(parent) {}
+
+OverlayChromeButton::Title OverlayChromeButton::attributedTitle(bool compact,
+                                                                bool truncated) const {
+    Title result;
+    if (!compact || keepsTitleWhenCompact) {
+        result.title = labelTitle;
+    }
+    if (!compact) {
+        result.keyHint = keyHint.value_or("");
+    } else if (!keepsTitleWhenCompact) {
+        result.keyHint = compactKeyHint ? *compactKeyHint : keyHint.value_or("");
+    }
+    if (truncated && maximumTextWidth && !result.title.empty()) {
+        const double hintWidth = result.keyHint.empty() ? 0
+                                                        : textMeasurer().measuredTextWidth(
+                                                              " " + result.keyHint, hintFont);
+        const double room = std::max(*maximumTextWidth - hintWidth - leadingSymbolWidth(), 0.0);
+        if (textMeasurer().measuredTextWidth(result.title, titleFont) > room) {
+            // Qt shortens at grapheme cluster boundaries, never inside one.
+            QFontMetricsF metrics(QtTextMeasurer::qFont(titleFont));
+            result.title = metrics.elidedText(qs(result.title), Qt::ElideRight, room).toStdString();
+        }
+    }
+    return result;
+}
+
+double OverlayChromeButton::measuredWidth(const Title& title) const {
+    double width = textMeasurer().measuredTextWidth(title.title, titleFont);
+    if (!title.keyHint.empty()) {
+        width += textMeasurer().measuredTextWidth((title.title.empty() ? "" : " ") + title.keyHint,
+                                                  hintFont);
+    }
+    return width;
+}
+
+double OverlayChromeButton::leadingSymbolWidth() const {
+    return symbolName && !labelTitle.empty() && !keyOnly ? 22 : 0;
+}
+
+void OverlayChromeButton::applyTokens(const OverlayThemeTokens& tokens) {
+    setCornerRadius(cornerRadiusOverride.value_or(tokens.buttonRadius));
+    setTokens(tokens);
+}
+
+void OverlayChromeButton::updateAppearance() {
+    if (!tokens()) {
+        return;
+    }
+    const OverlayThemeTokens& t = *tokens();
+    std::optional<Color> fill;
+    OverlayThemeTokens::ControlTextColors colors = t.controlText;
+    if (isPressed()) {
+        fill = t.controlPressedFill;
+        colors = t.controlPressedText;
+    } else if (pointerIsInside()) {
+        fill = t.controlHoverFill;
+        colors = t.controlHoverText;
+    } else if (!usesInlineSearchStyle) {
+        fill = t.controlFill;
+    }
+    setLayer(fill, usesInlineSearchStyle ? 0 : t.controlBorderWidth, t.outline);
+    setCornerRadius(cornerRadiusOverride.value_or(t.buttonRadius));
+
+    std::vector<Run> runs;
+    if (symbolName) {
+        const Color symbolColor = usesTertiarySymbol ? t.tertiaryText : colors.primary;
+        auto image = OverlaySymbolImages::image(*symbolName, symbolColor, symbolSide);
+        if (!image && fallbackSymbolName) {
+            image = OverlaySymbolImages::image(*fallbackSymbolName, symbolColor, symbolSide);
+        }
+        if (image) {
+            runs.push_back(Run{QString(), font(), colors.primary, toQImage(*image), 0});
+        }
+    }
+    const Title title = attributedTitle(keyOnly, true);
+    if (!title.title.empty()) {
+        const QString prefix = runs.empty() ? QString() : QStringLiteral(" ");
+        runs.push_back(Run{prefix + qs(title.title), QtTextMeasurer::qFont(titleFont),
+                           usesHintTextForTitle ? colors.hint : colors.primary, QImage(), 0});
+    }
+    if (!title.keyHint.empty()) {
+        const QString prefix = runs.empty() ? QString() : QStringLiteral(" ");
+        runs.push_back(Run{prefix + qs(title.keyHint), QtTextMeasurer::qFont(hintFont), colors.hint,
+                           QImage(), 0});
+    }
+    setTitleRuns(std::move(runs));
+}
+
+// ---- Chip ---------------------------------------------------------------------------
+
+OverlayHeaderChip::OverlayHeaderChip(QWidget* parent)
+    : QWidget(parent), label_(new QLabel(this)), symbolView_(new OverlayImageLayerView(this)) {
+    label_->setFont(QtTextMeasurer::qFont(OverlayHeaderLayout::chipFont()));
+    setMistAccessibleKind(label_, MistAccessibleKind::hidden);
+    setMistAccessibleKind(this, MistAccessibleKind::staticText);
+    symbolView_->hide();
+}
+
+void OverlayHeaderChip::clear() {
+    hide();
+    label_->clear();
+    setToolTip(QString());
+    setAccessibleName(QString());
+    symbolView_->setGeometry(0, 0, 0, 0);
+    showPlainImage(symbolView_, nullptr);
+}
+
+void OverlayHeaderChip::setLayer(const OverlayThemeTokens& tokens, bool increaseContrast) {
+    fill_ = tokens.chipFill;
+    borderWidth_ = increaseContrast ? 1 : 0;
+    borderColor_ = tokens.outline;
+    update();
+}
+
+void OverlayHeaderChip::configure(const std::string& stateKey, const OverlayThemeTokens& tokens,
+                                  bool increaseContrast) {
+    isFolded = false;
+    const QString text = qs(localizedString(stateKey));
+    label_->setText(text);
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, toQColor(tokens.secondaryText));
+    label_->setPalette(palette);
+    setToolTip(text);
+    setAccessibleName(text);
+    setLayer(tokens, increaseContrast);
+    symbolView_->setGeometry(0, 0, 0, 0);
+    showPlainImage(symbolView_,
+                   OverlaySymbolImages::image(WindowStatusPresentation{stateKey}.symbolName(),
+                                              tokens.secondaryText, 14.0));
+    layoutChip();
+}
+
+void OverlayHeaderChip::configureFolded(const std::vector<WindowStatusPresentation>& states,
+                                        const OverlayThemeTokens& tokens, bool increaseContrast) {
+    isFolded = true;
+    isSymbolOnly = false;
+    label_->show();
+    label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    const auto count = static_cast<std::int64_t>(states.size());
+    label_->setText(qs(localizedFormat("overlay_header_more_states", count)));
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, toQColor(tokens.secondaryText));
+    label_->setPalette(palette);
+    const QString spoken = qs(
+        localizedFormat("overlay_header_more_states_accessibility", count, spokenStates(states)));
+    setToolTip(spoken);
+    setAccessibleName(spoken);
+    setLayer(tokens, increaseContrast);
+    symbolView_->setGeometry(0, 0, 0, 0);
+    showPlainImage(symbolView_, nullptr);
+    layoutChip();
+}
+
+double OverlayHeaderChip::foldedWidth(std::int64_t count) const {
+    const std::string text = localizedFormat("overlay_header_more_states", count);
+    return std::ceil(textMeasurer().measuredTextWidth(text, OverlayHeaderLayout::chipFont())) + 12;
+}
+
+void OverlayHeaderChip::layoutChip() {
+    const double w = width();
+    const double h = height();
+    const double labelHeight = std::max(h - labelTopInset, 0.0);
+    if (isFolded) {
+        label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label_->setGeometry(
+            toQt(Rect{6, labelTopInset, std::max(w - 12, 0.0), labelHeight}).toAlignedRect());
+        return;
+    }
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const double symbolX = isSymbolOnly ? (w - 14) / 2 : 6;
+    symbolView_->setGeometry(toQt(Rect{symbolX, (h - 14) / 2, 14, 14}).toRect());
+    symbolView_->layoutImageLayer();
+    label_->setGeometry(
+        toQt(Rect{24, labelTopInset, std::max(w - 30, 0.0), labelHeight}).toAlignedRect());
+}
+
+void OverlayHeaderChip::paintEvent(QPaintEvent*) {
+    paintRoundedLayer(this, fill_, borderWidth_, borderColor_, 5);
+}
+
+void OverlayHeaderChip::resizeEvent(QResizeEvent*) {
+    layoutChip();
+}
+
+// ---- Search surface, focus ring and field -------------------------------------------
+
+OverlaySearchSurface::OverlaySearchSurface(QWidget* parent) : QWidget(parent) {}
+
+void OverlaySearchSurface::setLayer(std::optional<Color> fill, double borderWidth,
+                                    Color borderColor) {
+    fill_ = fill;
+    borderWidth_ = borderWidth;
+    borderColor_ = borderColor;
+    update();
+}
+
+void OverlaySearchSurface::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (searchRequested) {
+        searchRequested();
+    }
+}
+
+void OverlaySearchSurface::paintEvent(QPaintEvent*) {
+    paintRoundedLayer(this, fill_, borderWidth_, borderColor_, 7);
+}
+
+OverlayFocusRing::OverlayFocusRing(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void OverlayFocusRing::paintEvent(QPaintEvent*) {
+    paintRoundedLayer(this, std::nullopt, 3, color, 10);
+}
+
+OverlaySearchField::OverlaySearchField(QWidget* parent) : QLineEdit(parent) {}
+
+void OverlaySearchField::keyPressEvent(QKeyEvent* event) {
+    std::optional<Command> command;
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            command = Command::cancel;
+            break;
+        case Qt::Key_Backspace:
+            command = Command::deleteBackward;
+            break;
+        case Qt::Key_Delete:
+            command = Command::deleteForward;
+            break;
+        case Qt::Key_Left:
+            command = Command::moveLeft;
+            break;
+        default:
+            break;
+    }
+    if (command && commandHandler && commandHandler(*command, event->modifiers())) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void OverlaySearchField::inputMethodEvent(QInputMethodEvent* event) {
+    hasMarkedText_ = !event->preeditString().isEmpty();
+    QLineEdit::inputMethodEvent(event);
+}
+
+void OverlaySearchField::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    if (editingDidBegin) {
+        editingDidBegin();
+    }
+}
+
+void OverlaySearchField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (editingDidEnd) {
+        editingDidEnd();
+    }
+}
+
+}  // namespace vorsett

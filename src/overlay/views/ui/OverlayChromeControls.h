@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "overlay/theme/OverlayThemeTokens.h"
+#include "overlay/theme/ui/MistHoverButton.h"
+#include "overlay/theme/ui/OverlayImageLayerView.h"
+#include "overlay/views/WindowStatusPresentation.h"
+#include "platform/Font.h"
+
+namespace vorsett {
+
+// The chrome's button: an optional leading symbol, a title and a key hint on
+// a fill that follows the pointer.
+class OverlayChromeButton : public MistHoverButton {
+  public:
+    explicit OverlayChromeButton(QWidget* parent = nullptr);
+
+    std::optional<std::string> symbolName;
+    std::optional<std::string> fallbackSymbolName;
+    std::optional<double> symbolSide;
+    std::optional<double> cornerRadiusOverride;
+    double sidePadding = 8;
+    Font hintFont = Font::system(12.5);
+    // Clear when idle, the field's hover and pressed fills otherwise.
+    bool usesInlineSearchStyle = false;
+    bool usesTertiarySymbol = false;
+    bool usesHintTextForTitle = false;
+    bool keepsTitleWhenCompact = false;
+    std::string labelTitle;
+    std::optional<std::string> keyHint;
+    std::optional<std::string> compactKeyHint;
+    // Shows the compact form.
+    bool keyOnly = false;
+    // The width the title and hint may take; the title is shortened to fit.
+    std::optional<double> maximumTextWidth;
+    Font titleFont = Font::system(12.5);
+
+    struct Title {
+        std::string title;
+        std::string keyHint;
+        friend bool operator==(const Title&, const Title&) = default;
+    };
+
+    // The title and hint in the full or the compact form, with the title
+    // shortened (at a character boundary) to `maximumTextWidth` when asked.
+    Title attributedTitle(bool compact, bool truncated) const;
+    double measuredWidth(const Title& title) const;
+    // 22 with a symbol beside a title, else 0.
+    double leadingSymbolWidth() const;
+
+    void applyTokens(const OverlayThemeTokens& tokens);
+    void refreshAppearance() { updateAppearance(); }
+    void updateAppearance() override;
+};
+
+// A state chip of the header, or the chip that stands for the states that
+// do not fit.
+class OverlayHeaderChip : public QWidget {
+  public:
+    explicit OverlayHeaderChip(QWidget* parent = nullptr);
+
+    QLabel* label() const { return label_; }
+    OverlayImageLayerView* symbolView() const { return symbolView_; }
+    bool isSymbolOnly = false;
+    bool isFolded = false;
+    double labelTopInset = 0;
+
+    void clear();
+    void configure(const std::string& stateKey, const OverlayThemeTokens& tokens,
+                   bool increaseContrast);
+    void configureFolded(const std::vector<WindowStatusPresentation>& states,
+                         const OverlayThemeTokens& tokens, bool increaseContrast);
+    // The width the folded chip needs to show `count`; the label is untouched.
+    double foldedWidth(std::int64_t count) const;
+    void layoutChip();
+
+    const std::optional<Color>& fill() const { return fill_; }
+    double borderWidth() const { return borderWidth_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void setLayer(const OverlayThemeTokens& tokens, bool increaseContrast);
+
+    QLabel* label_;
+    OverlayImageLayerView* symbolView_;
+    std::optional<Color> fill_;
+    double borderWidth_ = 0;
+    Color borderColor_;
+};
+
+// The rounded field-shaped surface behind the search control. Any click on
+// it is a request, which its owner interprets.
+class OverlaySearchSurface : public QWidget {
+  public:
+    explicit OverlaySearchSurface(QWidget* parent = nullptr);
+
+    std::function<void()> searchRequested;
+    void setLayer(std::optional<Color> fill, double borderWidth, Color borderColor);
+    const std::optional<Color>& fill() const { return fill_; }
+    double borderWidth() const { return borderWidth_; }
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::optional<Color> fill_;
+    double borderWidth_ = 0;
+    Color borderColor_;
+};
+
+// The ring drawn around the search surface while the field is edited.
+class OverlayFocusRing : public QWidget {
+  public:
+    explicit OverlayFocusRing(QWidget* parent = nullptr);
+    Color color;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The search field. Editing commands that can leave the field (Escape, and
+// the deleting and left-moving keys on an empty field) are offered to the
+// owner first.
+class OverlaySearchField : public QLineEdit {
+  public:
+    enum class Command { cancel, deleteBackward, deleteForward, moveLeft };
+
+    explicit OverlaySearchField(QWidget* parent = nullptr);
+
+    // Returns true when the owner handled the command.
+    std::function<bool(Command, Qt::KeyboardModifiers)> commandHandler;
+    std::function<void()> editingDidBegin;
+    std::function<void()> editingDidEnd;
+
+    // An input method is composing text that is not committed yet.
+    bool hasMarkedText() const { return hasMarkedText_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    bool hasMarkedText_ = false;
+};
+
+}  // namespace vorsett
