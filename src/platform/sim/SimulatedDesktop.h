@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/Accessibility.h"
+#include "platform/EventTap.h"
+#include "platform/HotKeys.h"
 #include "platform/Installed.h"
 #include "platform/PrivateFunctions.h"
 #include "platform/ProcessInfo.h"
@@ -27,6 +29,7 @@ class SimulatedWorkspace;
 class SimulatedPrivateFunctions;
 class SimulatedProcessInfo;
 class SimulatedObserver;
+class SimulatedKeyboard;
 
 struct ApplicationSpec {
     std::optional<std::string> bundleIdentifier;
@@ -93,6 +96,10 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     std::shared_ptr<PrivateFunctions> privateFunctions();
     std::shared_ptr<ProcessInfo> processInfo();
     SimulatedProcessInfo& simulatedProcessInfo();
+    std::shared_ptr<EventTap> eventTap();
+    std::shared_ptr<HotKeys> hotKeys();
+    // The keyboard: typing into the event taps, Secure Input, hot keys.
+    SimulatedKeyboard& keyboard();
 
     // Installs every port for the lifetime of the returned object.
     class Installation {
@@ -105,6 +112,8 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
         ScopedInstall<Workspace> workspace_;
         ScopedInstall<PrivateFunctions> privateFunctions_;
         ScopedInstall<ProcessInfo> processInfo_;
+        ScopedInstall<EventTap> eventTap_;
+        ScopedInstall<HotKeys> hotKeys_;
     };
     std::unique_ptr<Installation> install();
 
@@ -434,6 +443,7 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     std::shared_ptr<SimulatedWorkspace> workspace_;
     std::shared_ptr<SimulatedPrivateFunctions> privateFunctions_;
     std::shared_ptr<SimulatedProcessInfo> processInfo_;
+    std::shared_ptr<SimulatedKeyboard> keyboard_;
 };
 
 }  // namespace vorsett
