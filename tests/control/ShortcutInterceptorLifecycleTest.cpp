@@ -243,3 +243,24 @@ TEST(ShortcutInterceptorLifecycleTest, LockingTheScreenClosesTheSessionAtTheNext
 
 }  // namespace
 }  // namespace vorsett::test
+
+namespace vorsett::test {
+namespace {
+
+// A damaged setting may hold a key code beyond what the hot-key service takes;
+// cut to 32 bits it would become Tab and grab Command-Tab.
+TEST(ShortcutInterceptorLifecycleTest, OutOfRangeKeyCodesRegisterNoHotKey) {
+    const std::int64_t wrapsToTab = (std::int64_t{1} << 32) + keys::tab;
+    InterceptorWorld world(true, [&](AppSettings& settings) {
+        settings.setForwardShortcut(KeyboardShortcut(wrapsToTab, cmd, "\u21E5"));
+        settings.setCurrentApplicationShortcut(std::nullopt);
+    });
+    for (const auto& hotKey : world.keyboard().registeredHotKeys()) {
+        EXPECT_NE(hotKey.id.id, 1u) << "the forward shortcut has no hot key";
+    }
+    ASSERT_EQ(world.keyboard().registeredHotKeys().size(), 1u);
+    EXPECT_TRUE(world.down(keys::tab, cmd));
+}
+
+}  // namespace
+}  // namespace vorsett::test
