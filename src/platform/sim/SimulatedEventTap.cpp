@@ -102,8 +102,13 @@ std::optional<bool> SimulatedKeyboard::deliverToTap(const std::shared_ptr<Tap>& 
         }
         auto promise = std::make_shared<std::promise<bool>>();
         verdict = promise->get_future();
-        loop->perform(
-            [tap, type, event, promise] { promise->set_value(tap->callback()(type, event)); });
+        loop->perform([held = std::shared_ptr<Tap>(tap), type, event, promise]() mutable {
+            const bool swallowed = held->callback()(type, event);
+            // Let go of the tap before the poster wakes up, so that what it
+            // sees next (which taps are alive) no longer depends on this thread.
+            held.reset();
+            promise->set_value(swallowed);
+        });
     }
     // A loop that goes away with the block unrun breaks the promise: the tap
     // never saw the event.
