@@ -337,3 +337,31 @@ TEST(ShortcutInterceptorRoutingTest, TheSystemDisablingTheTapCancelsTheSessionAn
 
 }  // namespace
 }  // namespace vorsett::test
+
+namespace vorsett::test {
+namespace {
+
+TEST(ShortcutInterceptorRoutingTest, TheCurrentApplicationShortcutOpensAFilteredSession) {
+    InterceptorWorld world;
+    EXPECT_FALSE(world.down(keys::grave, cmd));
+    world.run();
+    EXPECT_EQ(world.panel->take(),
+              (Strings{"endSession", "filterToFrontmostApplication", "prepare"}));
+    EXPECT_EQ(world.panel->overlaySearchShortcut, KeyboardShortcut(keys::s, cmd, "S"));
+    EXPECT_EQ(world.panel->overlayRowsShortcut, KeyboardShortcut(keys::r, cmd, "R"));
+    // Live during its own session (no group toggle key shares its key).
+    EXPECT_FALSE(world.down(keys::grave, cmd | shift));
+    world.run();
+    EXPECT_EQ(world.panel->take(), (Strings{"requestOverlayOpen forward", "move backward"}));
+
+    // During a plain session the current-application shortcut is just a key.
+    InterceptorWorld plain;
+    plain.reach(K::visible);
+    plain.panel->take();
+    EXPECT_FALSE(plain.down(keys::grave, cmd));
+    plain.run();
+    EXPECT_TRUE(plain.panel->take().empty());
+}
+
+}  // namespace
+}  // namespace vorsett::test
