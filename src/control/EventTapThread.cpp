@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "platform/Confinement.h"
+
 #include <pthread.h>
 
 namespace vorsett {
@@ -27,6 +29,7 @@ std::string_view EventTapThread::currentThreadName() {
 }
 
 void EventTapThread::startTapThread(std::shared_ptr<RunLoopSource> source) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (runLoop_) {
         return;
     }
@@ -70,13 +73,14 @@ void EventTapThread::stopTapThread() {
     }
     runLoop_->stop();
     bool exited = false;
-    if (didExit_) {
+    if (didExit_ && !isEventTapThread) {
         std::shared_ptr<Exit> didExit = didExit_;
         exited = didExit->condition->waitUntil(runtime().uptime() + exitWait,
                                                [didExit] { return didExit->exited; });
     }
     // A thread that did not finish in time ends on its own later: its loop has
-    // neither the source nor further work.
+    // neither the source nor further work. (When the last owner of the tap
+    // lets go on the tap thread itself, the thread cannot wait for itself.)
     if (exited) {
         thread_.join();
     } else {
