@@ -37,6 +37,19 @@ struct KeyEvent {
     // for events that carry no text (flag changes).
     std::optional<std::string> characters;
     std::optional<std::string> charactersIgnoringModifiers;
+
+    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
+
+// The event types a key-event tap callback receives, as unsigned 32-bit values:
+// the three key event types and the two notices that the system disabled the
+// tap (the two highest values, which no event mask can hold).
+namespace EventTapType {
+inline constexpr std::uint32_t keyDown = 10;
+inline constexpr std::uint32_t keyUp = 11;
+inline constexpr std::uint32_t flagsChanged = 12;
+inline constexpr std::uint32_t tapDisabledByTimeout = 0xFFFFFFFE;
+inline constexpr std::uint32_t tapDisabledByUserInput = 0xFFFFFFFF;
+}  // namespace EventTapType
 
 }  // namespace vorsett

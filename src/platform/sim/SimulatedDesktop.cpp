@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/sim/SimulatedKeyboard.h"
 #include "platform/sim/SimulatedPorts.h"
 
 namespace vorsett {
@@ -27,6 +28,7 @@ SimulatedDesktop::SimulatedDesktop(std::shared_ptr<Runtime> runtime)
     workspace_ = std::make_shared<SimulatedWorkspace>(*this);
     privateFunctions_ = std::make_shared<SimulatedPrivateFunctions>(*this);
     processInfo_ = std::make_shared<SimulatedProcessInfo>(*this);
+    keyboard_ = std::make_shared<SimulatedKeyboard>(runtime_);
     displays_.push_back(Display{1, Rect{0, 0, 1440, 900}, true, false});
     // The system's own application switcher keys: Command-Tab and
     // Command-Shift-Tab.
@@ -86,7 +88,9 @@ SimulatedDesktop::Installation::Installation(SimulatedDesktop& desktop)
       workspace_(desktop.workspace()),
       privateFunctions_(desktop.privateFunctions()),
       processInfo_(desktop.processInfo()),
-      screenCapture_(desktop.screenCapture()) {}
+      screenCapture_(desktop.screenCapture()),
+      eventTap_(desktop.eventTap()),
+      hotKeys_(desktop.hotKeys()) {}
 
 std::unique_ptr<SimulatedDesktop::Installation> SimulatedDesktop::install() {
     return std::make_unique<Installation>(*this);

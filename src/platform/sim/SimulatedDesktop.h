@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/Accessibility.h"
+#include "platform/EventTap.h"
+#include "platform/HotKeys.h"
 #include "platform/Installed.h"
 #include "platform/PrivateFunctions.h"
 #include "platform/ProcessInfo.h"
@@ -29,6 +31,7 @@ class SimulatedPrivateFunctions;
 class SimulatedProcessInfo;
 class SimulatedObserver;
 class SimulatedScreenCapture;
+class SimulatedKeyboard;
 
 struct ApplicationSpec {
     std::optional<std::string> bundleIdentifier;
@@ -97,6 +100,10 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     SimulatedProcessInfo& simulatedProcessInfo();
     std::shared_ptr<ScreenCapture> screenCapture();
     SimulatedScreenCapture& simulatedScreenCapture();
+    std::shared_ptr<EventTap> eventTap();
+    std::shared_ptr<HotKeys> hotKeys();
+    // The keyboard: typing into the event taps, Secure Input, hot keys.
+    SimulatedKeyboard& keyboard();
 
     // Installs every port for the lifetime of the returned object.
     class Installation {
@@ -110,6 +117,8 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
         ScopedInstall<PrivateFunctions> privateFunctions_;
         ScopedInstall<ProcessInfo> processInfo_;
         ScopedInstall<ScreenCapture> screenCapture_;
+        ScopedInstall<EventTap> eventTap_;
+        ScopedInstall<HotKeys> hotKeys_;
     };
     std::unique_ptr<Installation> install();
 
@@ -484,6 +493,7 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     std::shared_ptr<SimulatedProcessInfo> processInfo_;
     // Made on first use.
     std::shared_ptr<SimulatedScreenCapture> screenCapture_;
+    std::shared_ptr<SimulatedKeyboard> keyboard_;
 };
 
 }  // namespace vorsett
