@@ -41,13 +41,16 @@ bool mainDisplayIsAsleep() {
     return false;
 }
 
-void detachObservers(const std::vector<std::shared_ptr<AXObserver>>& observers) {
-    for (const std::shared_ptr<AXObserver>& observer : observers) {
-        observer->detachFromMainRunLoop();
+}  // namespace
+
+void detachObservers(const std::vector<WindowTracker::TrackedObserver>& observers) {
+    for (const WindowTracker::TrackedObserver& tracked : observers) {
+        tracked.released->store(true);
+        tracked.observer->detachFromMainRunLoop();
     }
 }
 
-}  // namespace
+namespace {}  // namespace
 
 namespace {
 
@@ -151,7 +154,7 @@ WindowTracker::~WindowTracker() {
             workspace.distributedNotificationCenter().removeObserver(token);
         }
     }
-    std::vector<std::shared_ptr<AXObserver>> observers = endTracking();
+    std::vector<TrackedObserver> observers = endTracking();
     if (!observers.empty() && Installed<Runtime>::isInstalled()) {
         runtime().mainQueue()->async([observers] { detachObservers(observers); });
     }
@@ -203,7 +206,7 @@ void WindowTracker::stopTracking() {
     }
     presenceTokens_.clear();
 
-    std::vector<std::shared_ptr<AXObserver>> observers;
+    std::vector<TrackedObserver> observers;
     if (queue_->isCurrent()) {
         observers = endTracking();
     } else {
@@ -234,10 +237,10 @@ void WindowTracker::beginTracking() {
     scheduleRefresh(true, 0.2);
 }
 
-std::vector<std::shared_ptr<AXObserver>> WindowTracker::endTracking() {
+std::vector<WindowTracker::TrackedObserver> WindowTracker::endTracking() {
     isTracking_ = false;
     scheduledRefreshGeneration_ += 1;
-    std::vector<std::shared_ptr<AXObserver>> observers;
+    std::vector<TrackedObserver> observers;
     for (auto& [pid, observer] : observers_) {
         observers.push_back(observer);
     }
@@ -306,7 +309,7 @@ void WindowTracker::takeQueueWorkStatistics(std::function<void(QueueWorkStatisti
 // ---- Dropping cached state -----------------------------------------------------------------
 
 void WindowTracker::resetAccessibilityState() {
-    std::vector<std::shared_ptr<AXObserver>> observers;
+    std::vector<TrackedObserver> observers;
     for (auto& [pid, observer] : observers_) {
         observers.push_back(observer);
     }
@@ -431,6 +434,18 @@ void WindowTracker::runScheduledSlice(uint64_t generation) {
 
 // ---- Small helpers -------------------------------------------------------------------------
 
+std::optional<std::vector<PropertyDictionary>> WindowTracker::onScreenWindowList() const {
+    // The on-screen windows in front-to-back order are a subsequence of the whole list, so
+    // they are read through the same source as every other window-list reading.
+    std::optional<std::vector<PropertyDictionary>> list = inventorySource_.windowList();
+    if (list) {
+        std::erase_if(*list, [](const PropertyDictionary& entry) {
+            return !entry.boolean(WindowInfoKey::isOnscreen).value_or(false);
+        });
+    }
+    return list;
+}
+
 std::vector<RunningApplication> WindowTracker::runningApplicationsNow() const {
     return Installed<Workspace>::get().runningApplications();
 }
@@ -444,6 +459,15 @@ void WindowTracker::postWindowsDidChange() {
             }
         }
     });
+}
+
+std::map<ProcessIdentifier, std::shared_ptr<AXObserver>> WindowTracker::accessibilityObservers()
+    const {
+    std::map<ProcessIdentifier, std::shared_ptr<AXObserver>> result;
+    for (const auto& [pid, tracked] : observers_) {
+        result.emplace(pid, tracked.observer);
+    }
+    return result;
 }
 
 std::optional<int64_t> WindowTracker::accessibilityQueryFailureCount(ProcessIdentifier pid) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include "inventory/GraphicsWindow.h"
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
+#include "inventory/QueueWorkStatistics.h"
 #include "inventory/TrackerIntegrations.h"
 #include "inventory/WindowMatching.h"
 #include "inventory/WindowModel.h"
@@ -111,6 +113,14 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
         std::map<ProcessIdentifier, std::vector<ObservedTabBar>> observedTabBars;
     };
 
+    // An application's observer, and whether it has been handed back for detaching. Its
+    // attachment to the main run loop is queued on the main queue when it is made, and must
+    // not attach it once it has been handed back.
+    struct TrackedObserver {
+        std::shared_ptr<AXObserver> observer;
+        std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
+    };
+
     struct ScreenLockNotification {
         bool isLocked = false;
         double receivedAt = 0;
@@ -126,15 +136,7 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
         uint64_t lastToken = 0;
     };
 
-    struct QueueWorkStatistics {
-        int64_t refreshSliceCount = 0;
-        double maximumRefreshSliceMilliseconds = 0;
-        int64_t snapshotCount = 0;
-        double maximumSnapshotQueueWaitMilliseconds = 0;
-        double maximumSnapshotServiceMilliseconds = 0;
-
-        friend bool operator==(const QueueWorkStatistics&, const QueueWorkStatistics&) = default;
-    };
+    using QueueWorkStatistics = vorsett::QueueWorkStatistics;
 
     // What a slice asks of the timer: the next slice after `delay` seconds, or, for an
     // unfinished refresh, soon.
@@ -213,9 +215,7 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
         return removalVerificationTimes_;
     }
     const QueueWorkStatistics& queueWorkStatistics() const { return queueWorkStatistics_; }
-    const std::map<ProcessIdentifier, std::shared_ptr<AXObserver>>& accessibilityObservers() const {
-        return observers_;
-    }
+    std::map<ProcessIdentifier, std::shared_ptr<AXObserver>> accessibilityObservers() const;
     const std::map<ProcessIdentifier, AccessibilityNotificationRegistration>&
     applicationRegistrations() const {
         return applicationRegistrations_;
@@ -236,13 +236,15 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
 
     // Lifecycle (WindowTracker.cpp).
     void beginTracking();
-    std::vector<std::shared_ptr<AXObserver>> endTracking();
+    std::vector<TrackedObserver> endTracking();
     void resetAccessibilityState();
     void invalidateAllAccessibilityCaches();
     void invalidateInventoryOnQueue();
     void forgetTerminatedProcess(ProcessIdentifier processIdentifier);
     void runScheduledSlice(uint64_t generation);
     std::vector<RunningApplication> runningApplicationsNow() const;
+    // The window list's on-screen entries, front to back; nothing when there is no list.
+    std::optional<std::vector<PropertyDictionary>> onScreenWindowList() const;
     void postWindowsDidChange();
 
     // Suspension (WindowTrackerSuspension.cpp).
@@ -348,7 +350,7 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     // Tracker-queue state.
     QueueWorkStatistics queueWorkStatistics_;
     std::optional<ScreenLockNotification> screenLockNotification_;
-    std::map<ProcessIdentifier, std::shared_ptr<AXObserver>> observers_;
+    std::map<ProcessIdentifier, TrackedObserver> observers_;
     std::map<ProcessIdentifier, AccessibilityNotificationRegistration> applicationRegistrations_;
     AccessibilityObservation observation_;
     std::map<ProcessIdentifier, std::set<uint32_t>> rejectedWindowIdentifiers_;
@@ -383,5 +385,9 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     std::optional<NotificationToken> screenToken_;
     std::vector<NotificationToken> presenceTokens_;
 };
+
+// Hands observers back: each is detached from the main run loop and will not be attached by
+// an attachment still queued. Main queue only.
+void detachObservers(const std::vector<WindowTracker::TrackedObserver>& observers);
 
 }  // namespace vorsett

@@ -244,6 +244,11 @@ double WindowTracker::nextRefreshDelay(const std::vector<ProcessIdentifier>& pro
             consider(*registration.retryAt);
         }
     }
+    for (const auto& [identity, registration] : observation_.windows) {
+        if (registration.retryAt) {
+            consider(*registration.retryAt);
+        }
+    }
     for (const auto& [pid, time] : removalVerificationTimes_) {
         consider(time);
     }

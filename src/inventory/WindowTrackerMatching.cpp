@@ -4,8 +4,8 @@
 #include "inventory/AccessibilityAttributeReaders.h"
 #include "inventory/TabDiscovery.h"
 #include "inventory/WindowTracker.h"
-#include "platform/Text.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Text.h"
 #include "platform/Workspace.h"
 
 namespace vorsett {
@@ -231,11 +231,10 @@ void WindowTracker::modelGraphicsWindow(const GraphicsWindow& window,
         if (!anyWindowLevel && progress.modeledIdentities.insert(identity).second) {
             WindowModel model = baseModel(window, application);
             model.accessibilityElement = element;
-            model.title =
-                resolution.accessibilityTitle &&
-                        !trimmingWhitespace(*resolution.accessibilityTitle).empty()
-                    ? *resolution.accessibilityTitle
-                    : window.title;
+            model.title = resolution.accessibilityTitle &&
+                                  !trimmingWhitespace(*resolution.accessibilityTitle).empty()
+                              ? *resolution.accessibilityTitle
+                              : window.title;
             model.state = deriveWindowState(minimized, hidden, fullScreen, previous,
                                             window.isOnScreen, inStageManager);
             progress.models.push_back(std::move(model));

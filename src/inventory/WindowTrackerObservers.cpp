@@ -169,13 +169,17 @@ bool WindowTracker::installApplicationObservers(const std::set<ProcessIdentifier
                 applicationRegistrations_[pid] = registration;
                 continue;
             }
-            observers_[pid] = created.observer;
-            std::shared_ptr<AXObserver> observer = created.observer;
-            runtime().mainQueue()->async([observer] { observer->attachToMainRunLoop(); });
+            TrackedObserver tracked{created.observer};
+            observers_[pid] = tracked;
+            runtime().mainQueue()->async([tracked] {
+                if (!tracked.released->load()) {
+                    tracked.observer->attachToMainRunLoop();
+                }
+            });
         }
         AXElement application = accessibility.applicationElement(pid);
         accessibility.setMessagingTimeout(application, elementMessagingTimeout);
-        bool finished = registerNotifications(*observers_[pid], application, registration,
+        bool finished = registerNotifications(*observers_[pid].observer, application, registration,
                                               applicationNotificationNames(), deadline);
         applicationRegistrations_[pid] = registration;
         if (!finished) {
@@ -198,13 +202,13 @@ void WindowTracker::endObservingDepartedProcesses(const std::set<ProcessIdentifi
         }
     }
     for (ProcessIdentifier pid : departed) {
-        std::shared_ptr<AXObserver> observer = observers_[pid];
+        TrackedObserver observer = observers_[pid];
         observers_.erase(pid);
         observation_.windowElements.erase(pid);
         observation_.groupWindowElements.erase(pid);
         observation_.observedTabBars.erase(pid);
         integrations_->forgetProcess(pid);
-        runtime().mainQueue()->async([observer] { observer->detachFromMainRunLoop(); });
+        runtime().mainQueue()->async([observer] { detachObservers({observer}); });
     }
     for (auto it = applicationRegistrations_.begin(); it != applicationRegistrations_.end();) {
         it = processes.count(it->first) > 0 ? std::next(it) : applicationRegistrations_.erase(it);
@@ -216,7 +220,8 @@ bool WindowTracker::observeWindows(const std::vector<WindowModel>& models, doubl
     for (const WindowModel& model : models) {
         modelsByProcess[model.identity.processIdentifier].push_back(model);
     }
-    for (const auto& [pid, observer] : observers_) {
+    for (const auto& [pid, tracked] : observers_) {
+        AXObserver& observer = *tracked.observer;
         if (!(currentTime_() < deadline)) {
             return false;
         }
@@ -235,7 +240,7 @@ bool WindowTracker::observeWindows(const std::vector<WindowModel>& models, doubl
                 }
                 const AXElement* now = findElement(wanted, old.identity);
                 if (now == nullptr || !(*now == old.element)) {
-                    unregister(*observer, old.element, windowNotificationNames());
+                    unregister(observer, old.element, windowNotificationNames());
                     observation_.windows.erase(old.identity);
                 }
             }
@@ -244,7 +249,7 @@ bool WindowTracker::observeWindows(const std::vector<WindowModel>& models, doubl
             if (!(currentTime_() < deadline)) {
                 return false;
             }
-            if (!registerNotifications(*observer, target.element,
+            if (!registerNotifications(observer, target.element,
                                        observation_.windows[target.identity],
                                        windowNotificationNames(), deadline)) {
                 return false;
@@ -275,7 +280,8 @@ void WindowTracker::observeGroupWindowTitles(const std::vector<WindowModel>& mod
                 ObservedElement{key, *model.accessibilityElement});
         }
     }
-    for (const auto& [pid, observer] : observers_) {
+    for (const auto& [pid, tracked] : observers_) {
+        AXObserver& observer = *tracked.observer;
         if (!(currentTime_() < deadline)) {
             return;
         }
@@ -283,12 +289,12 @@ void WindowTracker::observeGroupWindowTitles(const std::vector<WindowModel>& mod
         for (const ObservedElement& old : observation_.groupWindowElements[pid]) {
             const AXElement* now = findElement(wanted, old.identity);
             if (now == nullptr || !(*now == old.element)) {
-                unregister(*observer, old.element, names);
+                unregister(observer, old.element, names);
                 observation_.groupTitles.erase(old.identity);
             }
         }
         for (const ObservedElement& target : wanted) {
-            registerNotifications(*observer, target.element,
+            registerNotifications(observer, target.element,
                                   observation_.groupTitles[target.identity], names,
                                   std::numeric_limits<double>::infinity());
         }
@@ -323,7 +329,8 @@ void WindowTracker::observeTabBars(const std::vector<WindowModel>& models, doubl
         }
         entry->second.push_back(*model.accessibilityActionElement);
     }
-    for (const auto& [pid, observer] : observers_) {
+    for (const auto& [pid, tracked] : observers_) {
+        AXObserver& observer = *tracked.observer;
         if (!(currentTime_() < deadline)) {
             return;
         }
@@ -359,12 +366,12 @@ void WindowTracker::observeTabBars(const std::vector<WindowModel>& models, doubl
                 return bar.host == old.host;
             });
             if (now == wanted.end() || !(now->bar == old.bar)) {
-                unregister(*observer, old.bar, names);
+                unregister(observer, old.bar, names);
                 observation_.tabBars.erase(old.host);
             }
         }
         for (const ObservedTabBar& target : wanted) {
-            registerNotifications(*observer, target.bar, observation_.tabBars[target.host], names,
+            registerNotifications(observer, target.bar, observation_.tabBars[target.host], names,
                                   std::numeric_limits<double>::infinity());
         }
         observation_.observedTabBars[pid] = std::move(wanted);
@@ -387,6 +394,10 @@ void WindowTracker::receiveAccessibilityNotification(const AXElement& element,
 
 void WindowTracker::handleAccessibilityNotification(const AXElement& element,
                                                     const std::string& name) {
+    // A notification already on its way when tracking stopped finds nothing to update.
+    if (!isTracking_) {
+        return;
+    }
     ProcessIdentifier pid = Installed<Accessibility>::get().processIdentifier(element).value_or(0);
     if (name == "AXFocusedWindowChanged" || name == "AXMainWindowChanged") {
         focusDidChange(pid);

@@ -5,6 +5,7 @@
 
 #include "inventory/AccessibilityAttributeReaders.h"
 #include "inventory/WindowListOperations.h"
+#include "inventory/WindowStackingOrder.h"
 #include "inventory/WindowTracker.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
 #include "platform/WindowServer.h"
@@ -20,20 +21,6 @@ bool isDiscordServerEntry(const WindowModel& model) {
     return model.applicationBundleIdentifier == std::optional<std::string>("com.hnc.Discord") &&
            model.destinationKind == WindowDestinationKind::windowLevelDestination &&
            model.countsAsSeparateWindow;
-}
-
-// The first normal window of the process in a front-to-back window list.
-std::optional<uint32_t> frontmostWindowIdentifier(ProcessIdentifier pid,
-                                                  const std::vector<PropertyDictionary>& list) {
-    for (const PropertyDictionary& entry : list) {
-        if (entry.integer(WindowInfoKey::ownerPID) == std::optional<int64_t>(pid) &&
-            entry.integer(WindowInfoKey::layer) == std::optional<int64_t>(0)) {
-            if (std::optional<int64_t> number = entry.integer(WindowInfoKey::number)) {
-                return static_cast<uint32_t>(*number);
-            }
-        }
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -128,13 +115,11 @@ std::optional<WindowTracker::FocusedWindowReference> WindowTracker::focusedWindo
         window = replacingRejectedWindow(window, application, pid);
         return FocusedWindowReference{pid, window, std::nullopt};
     }
-    std::optional<std::vector<PropertyDictionary>> list =
-        Installed<WindowServer>::get().windowList(WindowListOptions{
-            WindowListOptions::onScreenOnly | WindowListOptions::excludeDesktopElements});
+    std::optional<std::vector<PropertyDictionary>> list = onScreenWindowList();
     if (!list) {
         return std::nullopt;
     }
-    std::optional<uint32_t> number = frontmostWindowIdentifier(pid, *list);
+    std::optional<WindowNumber> number = WindowStackingOrder(*list).frontmostWindowIdentifier(pid);
     if (!number) {
         return std::nullopt;
     }

@@ -122,9 +122,7 @@ void WindowTracker::mergeSnapshotWindows(const std::optional<FocusedWindowRefere
 }
 
 std::vector<WindowModel> WindowTracker::visibleWindowModels() {
-    std::optional<std::vector<PropertyDictionary>> list =
-        Installed<WindowServer>::get().windowList(WindowListOptions{
-            WindowListOptions::onScreenOnly | WindowListOptions::excludeDesktopElements});
+    std::optional<std::vector<PropertyDictionary>> list = onScreenWindowList();
     ProcessIdentifier ownPid = Installed<ProcessInfo>::get().processIdentifier();
     std::map<ProcessIdentifier, RunningApplication> running;
     for (const RunningApplication& application : runningApplicationsNow()) {

@@ -33,6 +33,9 @@ bool isResuming(const std::string& name) {
 }  // namespace
 
 void WindowTracker::handleWorkspaceNotification(const Notification& notification) {
+    if (!isTracking_) {
+        return;
+    }
     const std::string& name = notification.name;
     if (name == DistributedNotification::screenIsLocked) {
         screenLockNotification_ = ScreenLockNotification{true, currentTime_()};

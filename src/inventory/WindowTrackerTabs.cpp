@@ -5,8 +5,8 @@
 #include "inventory/IdentifierHash.h"
 #include "inventory/TabDiscovery.h"
 #include "inventory/WindowTracker.h"
-#include "platform/Text.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Text.h"
 
 namespace vorsett {
 

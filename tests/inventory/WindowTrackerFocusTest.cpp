@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/WindowServer.h"
 #include "support/TrackerWorld.h"
 
 namespace vorsett {
@@ -166,6 +167,48 @@ TEST(WindowTrackerFocus, WhileAnActivationIsPendingOnlyItsWindowIsPromoted) {
     world.desktop->focus(b);
     deliver(world);
     EXPECT_EQ(world.titles().front(), "B");
+}
+
+TEST(WindowTrackerFocus, UnreadableFocusFallsBackToTheFrontmostNormalWindow) {
+    TrackerWorld world;
+    ProcessIdentifier notes = addApp(*world.desktop, "Notes");
+    WindowNumber shown = world.desktop->addWindow(notes, titled("Shown"));
+    WindowNumber broken = world.desktop->addWindow(notes, titled("Broken", 200));
+    WindowNumber faded = world.desktop->addWindow(notes, titled("Faded", 300));
+    world.desktop->focus(shown);
+    world.desktop->focus(broken);
+    world.desktop->focus(faded);
+    // In the window list, the front window is fully transparent and the next one has bounds
+    // that do not make a rectangle: neither is a normal window.
+    WindowTracker::Environment environment;
+    WindowTracker::InventorySource source = WindowTracker::InventorySource::standard();
+    source.windowList = [read = source.windowList, broken, faded] {
+        std::optional<std::vector<PropertyDictionary>> list = read();
+        if (!list) {
+            return list;
+        }
+        for (PropertyDictionary& entry : *list) {
+            std::optional<int64_t> number = entry.integer(WindowInfoKey::number);
+            if (number == std::optional<int64_t>(faded)) {
+                entry.set(WindowInfoKey::alpha, 0.0);
+            } else if (number == std::optional<int64_t>(broken)) {
+                entry.set(WindowInfoKey::bounds, std::string("wide"));
+            }
+        }
+        return list;
+    };
+    environment.inventorySource = source;
+    world.make(environment);
+    world.start();
+    world.settle(1);
+    ASSERT_EQ(world.titles().front(), "Faded");
+
+    world.desktop->failAttribute(world.desktop->applicationElement(notes), "AXFocusedWindow",
+                                 AXError::cannotComplete);
+    world.desktop->postAccessibilityNotification(world.desktop->applicationElement(notes),
+                                                 "AXFocusedWindowChanged");
+    deliver(world);
+    EXPECT_EQ(world.titles().front(), "Shown");
 }
 
 }  // namespace

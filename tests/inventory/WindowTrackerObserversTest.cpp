@@ -379,5 +379,79 @@ TEST(WindowTrackerObservers, DepartedProcessLosesItsObserverAndRegistrations) {
     EXPECT_TRUE(world.has("Note"));
 }
 
+TEST(WindowTrackerObservers, FailedWindowRegistrationIsTriedAgainAfterItsBackOff) {
+    TrackerWorld world;
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
+    world.desktop->addWindow(app, titled("First"));
+    world.start();
+    world.settle(2);
+
+    // The application's own registrations are done; those of a new window fail once.
+    world.desktop->failRegistrations(app, AXError::cannotComplete);
+    WindowNumber later = world.desktop->openWindow(app, titled("Later", 300));
+    world.runtime->runUntilIdle();
+    world.settle(0.5);
+    AXElement element = world.desktop->windowElement(later);
+    ASSERT_TRUE(world.has("Later"));
+    ASSERT_EQ(world.desktop->registrationCount(element, "AXWindowMoved"), 0u);
+
+    // One second later the window is registered, not a minute later.
+    world.desktop->failRegistrations(app, AXError::success);
+    world.settle(1.5);
+    for (const std::string& name : windowNames) {
+        EXPECT_EQ(world.desktop->registrationCount(element, name), 1u) << name;
+    }
+}
+
+TEST(WindowTrackerObservers, StopWhileAnAttachIsQueuedLeavesTheStoppedTrackerDeaf) {
+    TrackerWorld world;
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
+    WindowNumber first = world.desktop->addWindow(app, titled("First"));
+    WindowNumber second = world.desktop->addWindow(app, titled("Second", 300));
+    world.desktop->focus(first);
+    world.start();
+    world.tracker->stopTracking();
+    ASSERT_EQ(world.titles(), (std::vector<std::string>{"First", "Second"}));
+
+    // Tracking again makes a new observer on the tracker queue; its attachment to the main
+    // run loop is still queued when tracking stops.
+    world.tracker->startTracking();
+    std::shared_ptr<AXObserver> observer;
+    world.onQueue([&](WindowTracker& tracker) {
+        ASSERT_TRUE(tracker.installAccessibilityObservers({}, {app}, noDeadline));
+        observer = tracker.accessibilityObservers().at(app);
+    });
+    world.tracker->stopTracking();
+    world.runtime->runUntilIdle();
+    ASSERT_TRUE(observer != nullptr);
+    EXPECT_FALSE(observer->isAttachedToMainRunLoop());
+
+    world.desktop->focus(second);
+    world.settle(1);
+    EXPECT_EQ(world.titles(), (std::vector<std::string>{"First", "Second"}));
+}
+
+TEST(WindowTrackerObservers, StoppedTrackerHandlesNoNotification) {
+    TrackerWorld world;
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
+    WindowNumber first = world.desktop->addWindow(app, titled("First"));
+    WindowNumber second = world.desktop->addWindow(app, titled("Second", 300));
+    world.desktop->focus(first);
+    world.start();
+    world.tracker->stopTracking();
+    world.desktop->focus(second);
+    world.runtime->runUntilIdle();
+
+    // A notification that was already on its way when tracking stopped.
+    world.onQueue([&](WindowTracker& tracker) {
+        tracker.handleAccessibilityNotification(world.desktop->windowElement(second),
+                                                "AXFocusedWindowChanged");
+        tracker.handleAccessibilityNotification(world.desktop->windowElement(second),
+                                                "AXUIElementDestroyed");
+        EXPECT_FALSE(tracker.scheduledDeadline().has_value());
+    });
+    EXPECT_EQ(world.titles(), (std::vector<std::string>{"First", "Second"}));
+}
+
 }  // namespace
 }  // namespace vorsett

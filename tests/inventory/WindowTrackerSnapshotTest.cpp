@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Log.h"
 #include "support/TrackerWorld.h"
 
@@ -207,6 +209,19 @@ TEST(WindowTrackerSnapshot, FrontApplicationExtrasAreReadOnlyWhenMissingAndNotJu
         EXPECT_EQ(integrations->slackReads, c.slackReads);
         EXPECT_EQ(integrations->safariReads, c.safariReads);
     }
+}
+
+TEST(WindowTrackerSnapshot, StatisticsEncodeAsExactlyTheirFiveKeysInOrder) {
+    Statistics statistics;
+    statistics.refreshSliceCount = 2;
+    statistics.maximumRefreshSliceMilliseconds = 80.5;
+    statistics.snapshotCount = 1;
+    statistics.maximumSnapshotQueueWaitMilliseconds = 12.0;
+    statistics.maximumSnapshotServiceMilliseconds = 3.5;
+    EXPECT_EQ(statistics.toJSON().dump(),
+              "{\"refreshSliceCount\":2,\"maximumRefreshSliceMilliseconds\":80.5,"
+              "\"snapshotCount\":1,\"maximumSnapshotQueueWaitMilliseconds\":12.0,"
+              "\"maximumSnapshotServiceMilliseconds\":3.5}");
 }
 
 }  // namespace
