@@ -41,19 +41,6 @@ bool mainDisplayIsAsleep() {
     return false;
 }
 
-}  // namespace
-
-void detachObservers(const std::vector<WindowTracker::TrackedObserver>& observers) {
-    for (const WindowTracker::TrackedObserver& tracked : observers) {
-        tracked.released->store(true);
-        tracked.observer->detachFromMainRunLoop();
-    }
-}
-
-namespace {}  // namespace
-
-namespace {
-
 // One Boolean entry of the session dictionary; a missing dictionary, a missing
 // entry or an entry of another type reads as `fallback`.
 bool sessionFlag(const char* key, bool fallback) {
@@ -95,15 +82,18 @@ WindowTracker::InventorySource WindowTracker::InventorySource::standard() {
 
 std::shared_ptr<WindowTracker> WindowTracker::make(std::shared_ptr<MRUStore> store,
                                                    Settings settings, Environment environment) {
-    return std::shared_ptr<WindowTracker>(
+    std::shared_ptr<WindowTracker> tracker(
         new WindowTracker(std::move(store), std::move(settings), std::move(environment)));
+    tracker->observers_.setContext(tracker->weak_from_this());
+    return tracker;
 }
 
 WindowTracker::WindowTracker(std::shared_ptr<MRUStore> store, Settings settings,
                              Environment environment)
     : store_(std::move(store)),
       queue_(runtime().makeQueue(trackerQueueLabel, QualityOfService::userInitiated)),
-      settings_(std::move(settings)) {
+      settings_(std::move(settings)),
+      observers_(observerHooks(*this)) {
     currentTime_ = environment.currentTime
                        ? std::move(environment.currentTime)
                        : std::function<double()>([] { return runtime().uptime(); });
@@ -135,7 +125,8 @@ WindowTracker::WindowTracker(std::shared_ptr<MRUStore> store, Settings settings,
     }
     // Built from the system's own answers, not the injected ones: the injected functions
     // stand in for later readings only.
-    refreshesSuspended_ = mainDisplayIsAsleep() || !sessionIsOnConsole() || sessionScreenIsLocked();
+    schedule_.setSuspended(mainDisplayIsAsleep() || !sessionIsOnConsole() ||
+                           sessionScreenIsLocked());
 }
 
 WindowTracker::~WindowTracker() {
@@ -154,9 +145,10 @@ WindowTracker::~WindowTracker() {
             workspace.distributedNotificationCenter().removeObserver(token);
         }
     }
-    std::vector<TrackedObserver> observers = endTracking();
+    std::vector<AccessibilityObserverRegistry::TrackedObserver> observers = endTracking();
     if (!observers.empty() && Installed<Runtime>::isInstalled()) {
-        runtime().mainQueue()->async([observers] { detachObservers(observers); });
+        runtime().mainQueue()->async(
+            [observers] { AccessibilityObserverRegistry::detach(observers); });
     }
 }
 
@@ -206,7 +198,7 @@ void WindowTracker::stopTracking() {
     }
     presenceTokens_.clear();
 
-    std::vector<TrackedObserver> observers;
+    std::vector<AccessibilityObserverRegistry::TrackedObserver> observers;
     if (queue_->isCurrent()) {
         observers = endTracking();
     } else {
@@ -217,41 +209,33 @@ void WindowTracker::stopTracking() {
     // can never be waited for in return.
     std::shared_ptr<SerialQueue> main = runtime().mainQueue();
     if (main->isCurrent()) {
-        detachObservers(observers);
+        AccessibilityObserverRegistry::detach(observers);
     } else if (!observers.empty()) {
-        main->async([observers] { detachObservers(observers); });
+        main->async([observers] { AccessibilityObserverRegistry::detach(observers); });
     }
 }
 
 void WindowTracker::beginTracking() {
     isTracking_ = true;
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    std::vector<RunningApplication> running = runningApplicationsNow();
+    for (const RunningApplication& application : running) {
         integrations_->readSlackWorkspaces(application, 1, 0.25);
     }
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    for (const RunningApplication& application : running) {
         integrations_->readDiscordServers(application, false);
     }
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    for (const RunningApplication& application : running) {
         integrations_->readSafariProfileNames(application);
     }
     scheduleRefresh(true, 0.2);
 }
 
-std::vector<WindowTracker::TrackedObserver> WindowTracker::endTracking() {
+std::vector<AccessibilityObserverRegistry::TrackedObserver> WindowTracker::endTracking() {
     isTracking_ = false;
-    scheduledRefreshGeneration_ += 1;
-    std::vector<TrackedObserver> observers;
-    for (auto& [pid, observer] : observers_) {
-        observers.push_back(observer);
-    }
-    observers_.clear();
-    applicationRegistrations_.clear();
-    observation_ = {};
-    successfulQueryTimes_.clear();
-    windowServerWindowsAtQuery_.clear();
-    emptyQueryCounts_.clear();
-    refreshSchedule_.deadline.reset();
-    accessibilityWindowIndexes_.clear();
+    schedule_.cancel();
+    schedule_.endWakeRecovery();
+    std::vector<AccessibilityObserverRegistry::TrackedObserver> observers = observers_.releaseAll();
+    indexCache_.clear();
     integrations_->dropSlackWorkspaces();
     integrations_->dropDiscordServers();
     integrations_->dropSafariCaches();
@@ -259,14 +243,10 @@ std::vector<WindowTracker::TrackedObserver> WindowTracker::endTracking() {
     sheetWindowIdentifiers_.clear();
     destroyedWindowIdentifiers_.clear();
     screenTimeBlockWindowIdentifiers_.clear();
-    accessibilityQueryFailureCounts_.clear();
-    accessibilityQueryFailedAt_.clear();
-    accessibilityRecoveryFailureCounts_.clear();
     windowApplicationOwnerCache_ = {};
     refreshProgress_.reset();
     snapshotStabilizer_ = {};
     removalVerificationTimes_.clear();
-    wakeRecoveryUntil_.reset();
     return observers;
 }
 
@@ -309,73 +289,52 @@ void WindowTracker::takeQueueWorkStatistics(std::function<void(QueueWorkStatisti
 // ---- Dropping cached state -----------------------------------------------------------------
 
 void WindowTracker::resetAccessibilityState() {
-    std::vector<TrackedObserver> observers;
-    for (auto& [pid, observer] : observers_) {
-        observers.push_back(observer);
-    }
-    observers_.clear();
-    applicationRegistrations_.clear();
-    observation_ = {};
+    std::vector<AccessibilityObserverRegistry::TrackedObserver> observers = observers_.releaseAll();
     integrations_->dropSafariCaches();
     invalidateAllAccessibilityCaches();
     refreshProgress_.reset();
-    needsFollowUpRefresh_ = false;
+    schedule_.takeFollowUpRefresh();
     removalVerificationTimes_.clear();
     snapshotStabilizer_ = {};
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    std::vector<RunningApplication> running = runningApplicationsNow();
+    for (const RunningApplication& application : running) {
         integrations_->readSlackWorkspaces(application, 1, 0.25);
     }
     integrations_->dropDiscordServers();
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    for (const RunningApplication& application : running) {
         integrations_->readDiscordServers(application, false);
     }
     if (!observers.empty()) {
-        runtime().mainQueue()->async([observers] { detachObservers(observers); });
+        runtime().mainQueue()->async(
+            [observers] { AccessibilityObserverRegistry::detach(observers); });
     }
 }
 
 void WindowTracker::invalidateAllAccessibilityCaches() {
-    cacheGenerations_.epoch += 1;
-    accessibilityWindowIndexes_.clear();
-    accessibilityQueryFailureCounts_.clear();
-    accessibilityQueryFailedAt_.clear();
-    accessibilityRecoveryFailureCounts_.clear();
-    successfulQueryTimes_.clear();
-    windowServerWindowsAtQuery_.clear();
-    emptyQueryCounts_.clear();
+    indexCache_.invalidateAll();
 }
 
 void WindowTracker::invalidateAccessibilityCache(ProcessIdentifier pid) {
-    cacheGenerations_.lastToken += 1;
-    cacheGenerations_.processTokens[pid] = cacheGenerations_.lastToken;
-    accessibilityWindowIndexes_.erase(pid);
-    accessibilityQueryFailureCounts_.erase(pid);
-    accessibilityQueryFailedAt_.erase(pid);
-    accessibilityRecoveryFailureCounts_.erase(pid);
-    successfulQueryTimes_.erase(pid);
-    windowServerWindowsAtQuery_.erase(pid);
-    emptyQueryCounts_.erase(pid);
+    indexCache_.invalidate(pid);
     removalVerificationTimes_.erase(pid);
 }
 
 void WindowTracker::invalidateInventoryOnQueue() {
-    cacheGenerations_.epoch += 1;
-    accessibilityWindowIndexes_.clear();
-    successfulQueryTimes_.clear();
-    windowServerWindowsAtQuery_.clear();
+    indexCache_.invalidateIndexes();
     refreshProgress_.reset();
+    std::vector<RunningApplication> running = runningApplicationsNow();
     if (settings_.splitsSlackByWorkspace()) {
-        for (const RunningApplication& application : runningApplicationsNow()) {
+        for (const RunningApplication& application : running) {
             integrations_->readSlackWorkspaces(application, 1, 0.25);
         }
     } else {
         integrations_->dropSlackWorkspaces();
     }
     integrations_->dropDiscordServers();
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    for (const RunningApplication& application : running) {
         integrations_->readDiscordServers(application, false);
     }
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    for (const RunningApplication& application : running) {
         integrations_->readSafariProfileNames(application);
     }
     scheduleRefresh(true, 0);
@@ -394,7 +353,7 @@ void WindowTracker::scheduleRefresh(bool followUp, double delay) {
     if (!isTracking_) {
         return;
     }
-    if (refreshesSuspended_) {
+    if (schedule_.isSuspended()) {
         // While suspended nothing is scheduled; a request only decides whether the inventory
         // has become available again.
         if (inventoryIsAvailable()) {
@@ -403,33 +362,72 @@ void WindowTracker::scheduleRefresh(bool followUp, double delay) {
         return;
     }
     if (followUp && refreshProgress_) {
-        needsFollowUpRefresh_ = true;
+        schedule_.requestFollowUpRefresh();
     }
     double deadline = currentTime_() + delay;
-    if (refreshSchedule_.deadline && !(deadline < *refreshSchedule_.deadline)) {
+    std::optional<uint64_t> generation = schedule_.arm(deadline);
+    if (!generation) {
         return;
     }
-    refreshSchedule_.deadline = deadline;
-    scheduledRefreshGeneration_ += 1;
-    uint64_t generation = scheduledRefreshGeneration_;
     double wait = std::max(0.0, deadline - currentTime_());
-    hopAfter(*queue_, wait, weak_from_this(),
-             [generation](WindowTracker& self) { self.runScheduledSlice(generation); });
+    hopAfter(*queue_, wait, weak_from_this(), [generation = *generation](WindowTracker& self) {
+        self.runScheduledSlice(generation);
+    });
 }
 
 void WindowTracker::runScheduledSlice(uint64_t generation) {
-    if (!isTracking_ || generation != scheduledRefreshGeneration_) {
+    if (!isTracking_ || !schedule_.fire(generation)) {
         return;
     }
-    refreshSchedule_.deadline.reset();
-    double started = runtime().uptime();
+    double started = currentTime_();
     RefreshSliceResult result = runRefreshSlice();
-    double ended = runtime().uptime();
+    double ended = currentTime_();
     queueWorkStatistics_.refreshSliceCount += 1;
     queueWorkStatistics_.maximumRefreshSliceMilliseconds =
         std::max(queueWorkStatistics_.maximumRefreshSliceMilliseconds, (ended - started) * 1000);
     scheduleRefresh(false,
                     result.kind == RefreshSliceResult::Kind::resumeSoon ? 0.01 : result.delay);
+}
+
+double WindowTracker::nextRefreshDelay(const std::vector<ProcessIdentifier>& processes) const {
+    constexpr double longestRefreshDelay = 60.0;
+    constexpr double shortestRefreshDelay = 0.01;
+    double now = currentTime_();
+    double earliest = now + longestRefreshDelay;
+    for (ProcessIdentifier pid : processes) {
+        earliest = std::min(earliest, indexCache_.nextQueryTime(pid, now));
+    }
+    for (double time : observers_.retryTimes()) {
+        earliest = std::min(earliest, time);
+    }
+    for (const auto& [pid, time] : removalVerificationTimes_) {
+        earliest = std::min(earliest, time);
+    }
+    if (std::optional<double> until = schedule_.wakeRecoveryUntil()) {
+        earliest = std::min(earliest, *until);
+    }
+    return std::max(earliest - now, shortestRefreshDelay);
+}
+
+AccessibilityObserverRegistry::Hooks WindowTracker::observerHooks(WindowTracker& tracker) {
+    AccessibilityObserverRegistry::Hooks hooks;
+    hooks.currentTime = [&tracker] { return tracker.currentTime_(); };
+    hooks.callback = [](AXObserver&, const AXElement& element, const std::string& name,
+                        const std::weak_ptr<void>& context) {
+        // The context is the tracker, held weakly: a notification delivered after the
+        // tracker is gone does nothing.
+        if (std::shared_ptr<void> strong = context.lock()) {
+            static_cast<WindowTracker*>(strong.get())
+                ->receiveAccessibilityNotification(element, name);
+        }
+    };
+    hooks.registrationsRecovered = [&tracker](ProcessIdentifier pid) {
+        tracker.invalidateAccessibilityCache(pid);
+    };
+    hooks.processDeparted = [&tracker](ProcessIdentifier pid) {
+        tracker.integrations_->forgetProcess(pid);
+    };
+    return hooks;
 }
 
 // ---- Small helpers -------------------------------------------------------------------------
@@ -459,40 +457,6 @@ void WindowTracker::postWindowsDidChange() {
             }
         }
     });
-}
-
-std::map<ProcessIdentifier, std::shared_ptr<AXObserver>> WindowTracker::accessibilityObservers()
-    const {
-    std::map<ProcessIdentifier, std::shared_ptr<AXObserver>> result;
-    for (const auto& [pid, tracked] : observers_) {
-        result.emplace(pid, tracked.observer);
-    }
-    return result;
-}
-
-std::optional<int64_t> WindowTracker::accessibilityQueryFailureCount(ProcessIdentifier pid) const {
-    auto found = accessibilityQueryFailureCounts_.find(pid);
-    return found == accessibilityQueryFailureCounts_.end() ? std::nullopt
-                                                           : std::optional(found->second);
-}
-
-std::optional<int64_t> WindowTracker::accessibilityRecoveryFailureCount(
-    ProcessIdentifier pid) const {
-    auto found = accessibilityRecoveryFailureCounts_.find(pid);
-    return found == accessibilityRecoveryFailureCounts_.end() ? std::nullopt
-                                                              : std::optional(found->second);
-}
-
-std::optional<double> WindowTracker::accessibilityQueryFailedAt(ProcessIdentifier pid) const {
-    auto found = accessibilityQueryFailedAt_.find(pid);
-    return found == accessibilityQueryFailedAt_.end() ? std::nullopt : std::optional(found->second);
-}
-
-double WindowTracker::backOffDelay(int64_t count) {
-    // The exponent is clamped before the shift: a count grown large over a long outage
-    // must give 60 seconds, not an overflowed shift.
-    int64_t exponent = count <= 1 ? 0 : std::min<int64_t>(count - 1, 6);
-    return std::min(static_cast<double>(int64_t{1} << exponent), 60.0);
 }
 
 }  // namespace vorsett

@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "app/AppSettings.h"
+#include "inventory/AccessibilityIndexCache.h"
+#include "inventory/AccessibilityObserverRegistry.h"
 #include "inventory/AccessibilityReaders.h"
 #include "inventory/AccessibilityWindowIndex.h"
 #include "inventory/GraphicsWindow.h"
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
 #include "inventory/QueueWorkStatistics.h"
+#include "inventory/RefreshSchedule.h"
 #include "inventory/TrackerIntegrations.h"
 #include "inventory/WindowMatching.h"
 #include "inventory/WindowModel.h"
@@ -83,57 +86,14 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
         std::shared_ptr<const PrivateAPIBridge> privateBridge;
     };
 
-    // Which notifications of one element are registered, and when a failed registration may
-    // be tried again.
-    struct AccessibilityNotificationRegistration {
-        std::set<std::string> completed;
-        int64_t failureCount = 0;
-        std::optional<double> retryAt;
-    };
-
-    // A window-level element registered for notifications, under the identity it stands for.
-    struct ObservedElement {
-        WindowIdentity identity;
-        AXElement element;
-    };
-    // A tab bar registered for selection changes, found through one of its host's tabs.
-    struct ObservedTabBar {
-        WindowIdentity host;
-        AXElement tab;
-        AXElement bar;
-    };
-    // Which window-level elements carry registrations now, per observed process, and the
-    // registration records of each.
-    struct AccessibilityObservation {
-        std::unordered_map<WindowIdentity, AccessibilityNotificationRegistration> windows;
-        std::map<ProcessIdentifier, std::vector<ObservedElement>> windowElements;
-        std::unordered_map<WindowIdentity, AccessibilityNotificationRegistration> groupTitles;
-        std::map<ProcessIdentifier, std::vector<ObservedElement>> groupWindowElements;
-        std::unordered_map<WindowIdentity, AccessibilityNotificationRegistration> tabBars;
-        std::map<ProcessIdentifier, std::vector<ObservedTabBar>> observedTabBars;
-    };
-
-    // An application's observer, and whether it has been handed back for detaching. Its
-    // attachment to the main run loop is queued on the main queue when it is made, and must
-    // not attach it once it has been handed back.
-    struct TrackedObserver {
-        std::shared_ptr<AXObserver> observer;
-        std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
-    };
+    using AccessibilityNotificationRegistration =
+        AccessibilityObserverRegistry::AccessibilityNotificationRegistration;
+    using AccessibilityObservation = AccessibilityObserverRegistry::AccessibilityObservation;
+    using AccessibilityCacheGenerations = AccessibilityIndexCache::Generations;
 
     struct ScreenLockNotification {
         bool isLocked = false;
         double receivedAt = 0;
-    };
-
-    struct WindowRefreshSchedule {
-        std::optional<double> deadline;
-    };
-
-    struct AccessibilityCacheGenerations {
-        uint64_t epoch = 0;
-        std::map<ProcessIdentifier, uint64_t> processTokens;
-        uint64_t lastToken = 0;
     };
 
     using QueueWorkStatistics = vorsett::QueueWorkStatistics;
@@ -183,60 +143,19 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     // is gone.
     void requestSwitchSnapshot(std::function<void()> completion);
 
-    // ---- Tracker queue only ------------------------------------------------------------
-    // These are public so that the queue's own work and tests driving the queue can reach
-    // them; calling them from elsewhere is a race.
-    void scheduleRefresh(bool followUp, double delay);
-    void invalidateAccessibilityCache(ProcessIdentifier processIdentifier);
-    void handleWorkspaceNotification(const Notification& notification);
-    void handleAccessibilityNotification(const AXElement& element, const std::string& name);
-    // One observer pass; false when the deadline came first (call again with the same
-    // arguments to go on).
-    bool installAccessibilityObservers(const std::vector<WindowModel>& models,
-                                       const std::set<ProcessIdentifier>& processIdentifiers,
-                                       double deadline);
-
-    bool isTracking() const { return isTracking_; }
-    bool refreshesSuspended() const { return refreshesSuspended_; }
-    std::optional<double> wakeRecoveryUntil() const { return wakeRecoveryUntil_; }
-    std::optional<double> scheduledDeadline() const { return refreshSchedule_.deadline; }
-    uint64_t scheduledRefreshGeneration() const { return scheduledRefreshGeneration_; }
-    bool needsFollowUpRefresh() const { return needsFollowUpRefresh_; }
-    bool isRefreshing() const { return refreshProgress_ != nullptr; }
-    const AccessibilityCacheGenerations& cacheGenerations() const { return cacheGenerations_; }
-    const std::map<ProcessIdentifier, AccessibilityWindowIndex>& accessibilityWindowIndexes()
-        const {
-        return accessibilityWindowIndexes_;
-    }
-    std::optional<int64_t> accessibilityQueryFailureCount(ProcessIdentifier pid) const;
-    std::optional<int64_t> accessibilityRecoveryFailureCount(ProcessIdentifier pid) const;
-    std::optional<double> accessibilityQueryFailedAt(ProcessIdentifier pid) const;
-    const std::map<ProcessIdentifier, double>& removalVerificationTimes() const {
-        return removalVerificationTimes_;
-    }
-    const QueueWorkStatistics& queueWorkStatistics() const { return queueWorkStatistics_; }
-    std::map<ProcessIdentifier, std::shared_ptr<AXObserver>> accessibilityObservers() const;
-    const std::map<ProcessIdentifier, AccessibilityNotificationRegistration>&
-    applicationRegistrations() const {
-        return applicationRegistrations_;
-    }
-    const AccessibilityObservation& accessibilityObservation() const { return observation_; }
-    double nextRefreshDelay(const std::vector<ProcessIdentifier>& processIdentifiers) const;
-
-    // B(n) = min(2^max(n - 1, 0), 60) seconds.
-    static double backOffDelay(int64_t count);
-
     struct RefreshProgress;
     struct PendingAccessibilityWindowIndex;
     struct PendingGraphicsWindowMatch;
     struct GraphicsWindowResolution;
 
   private:
+    friend class WindowTrackerTestApi;
+
     WindowTracker(std::shared_ptr<MRUStore> store, Settings settings, Environment environment);
 
     // Lifecycle (WindowTracker.cpp).
     void beginTracking();
-    std::vector<TrackedObserver> endTracking();
+    std::vector<AccessibilityObserverRegistry::TrackedObserver> endTracking();
     void resetAccessibilityState();
     void invalidateAllAccessibilityCaches();
     void invalidateInventoryOnQueue();
@@ -269,22 +188,18 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
                                         ProcessIdentifier processIdentifier,
                                         std::optional<uint64_t> processGeneration,
                                         RefreshProgress& progress);
-    void validateCachedIndexes(
-        const std::map<ProcessIdentifier, std::map<uint32_t, std::string>>& windowServerWindows);
-    std::optional<uint64_t> processToken(ProcessIdentifier processIdentifier) const;
 
-    // Observers (WindowTrackerObservers.cpp).
-    bool registerNotifications(AXObserver& observer, const AXElement& element,
-                               AccessibilityNotificationRegistration& registration,
-                               const std::vector<std::string>& names, double deadline);
+    // Scheduling (WindowTracker.cpp).
+    void scheduleRefresh(bool followUp, double delay);
+    double nextRefreshDelay(const std::vector<ProcessIdentifier>& processIdentifiers) const;
+    void invalidateAccessibilityCache(ProcessIdentifier processIdentifier);
+    static AccessibilityObserverRegistry::Hooks observerHooks(WindowTracker& tracker);
+
+    // Notifications (WindowTrackerNotifications.cpp, WindowTrackerSuspension.cpp).
     void receiveAccessibilityNotification(const AXElement& element, const std::string& name);
+    void handleAccessibilityNotification(const AXElement& element, const std::string& name);
+    void handleWorkspaceNotification(const Notification& notification);
     void elementWasDestroyed(const AXElement& element, ProcessIdentifier processIdentifier);
-    bool installApplicationObservers(const std::set<ProcessIdentifier>& processIdentifiers,
-                                     double deadline);
-    void endObservingDepartedProcesses(const std::set<ProcessIdentifier>& processIdentifiers);
-    bool observeWindows(const std::vector<WindowModel>& models, double deadline);
-    void observeGroupWindowTitles(const std::vector<WindowModel>& models, double deadline);
-    void observeTabBars(const std::vector<WindowModel>& models, double deadline);
 
     // Matching and modelling (WindowTrackerMatching.cpp).
     void modelGraphicsWindow(const GraphicsWindow& window,
@@ -348,46 +263,32 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     Logger log_{"WindowTracker"};
 
     // Tracker-queue state.
-    QueueWorkStatistics queueWorkStatistics_;
-    std::optional<ScreenLockNotification> screenLockNotification_;
-    std::map<ProcessIdentifier, TrackedObserver> observers_;
-    std::map<ProcessIdentifier, AccessibilityNotificationRegistration> applicationRegistrations_;
-    AccessibilityObservation observation_;
+    bool isTracking_ = false;
+    RefreshSchedule schedule_;
+    std::unique_ptr<RefreshProgress> refreshProgress_;
+    AccessibilityIndexCache indexCache_;
+    AccessibilityObserverRegistry observers_;
+    WindowSnapshotStabilizer snapshotStabilizer_;
+    // When a process whose windows vanished is queried again to confirm it.
+    std::map<ProcessIdentifier, double> removalVerificationTimes_;
+    // Window numbers per process that are not switch targets, each set kept by its own rule:
+    // rejected by the window filter at the last query, met as sheets, destroyed, and kept off
+    // screen by Screen Time.
     std::map<ProcessIdentifier, std::set<uint32_t>> rejectedWindowIdentifiers_;
     std::map<ProcessIdentifier, std::set<uint32_t>> sheetWindowIdentifiers_;
     std::map<ProcessIdentifier, std::set<uint32_t>> destroyedWindowIdentifiers_;
     std::map<ProcessIdentifier, std::set<uint32_t>> screenTimeBlockWindowIdentifiers_;
-    std::map<ProcessIdentifier, AccessibilityWindowIndex> accessibilityWindowIndexes_;
-    std::set<ProcessIdentifier> loggedQueryFailures_;
-    std::map<ProcessIdentifier, int64_t> accessibilityQueryFailureCounts_;
-    std::map<ProcessIdentifier, double> accessibilityQueryFailedAt_;
-    std::map<ProcessIdentifier, int64_t> accessibilityRecoveryFailureCounts_;
     // Owners by process; the applications themselves are taken fresh from each refresh, so
     // that their hidden flag and names are current.
     RunningApplicationOwnerCache<std::map<ProcessIdentifier, ProcessIdentifier>>
         windowApplicationOwnerCache_;
-    std::map<ProcessIdentifier, double> successfulQueryTimes_;
-    std::map<ProcessIdentifier, std::map<uint32_t, std::string>> windowServerWindowsAtQuery_;
-    std::map<ProcessIdentifier, int64_t> emptyQueryCounts_;
-    AccessibilityCacheGenerations cacheGenerations_;
-    WindowRefreshSchedule refreshSchedule_;
-    bool needsFollowUpRefresh_ = false;
-    std::unique_ptr<RefreshProgress> refreshProgress_;
-    uint64_t scheduledRefreshGeneration_ = 0;
-    WindowSnapshotStabilizer snapshotStabilizer_;
-    std::map<ProcessIdentifier, double> removalVerificationTimes_;
-    std::optional<double> wakeRecoveryUntil_;
-    bool refreshesSuspended_ = false;
-    bool isTracking_ = false;
+    std::optional<ScreenLockNotification> screenLockNotification_;
+    QueueWorkStatistics queueWorkStatistics_;
 
     // Main-queue state: the notification tokens.
     std::vector<NotificationToken> workspaceTokens_;
     std::optional<NotificationToken> screenToken_;
     std::vector<NotificationToken> presenceTokens_;
 };
-
-// Hands observers back: each is detached from the main run loop and will not be attached by
-// an attachment still queued. Main queue only.
-void detachObservers(const std::vector<WindowTracker::TrackedObserver>& observers);
 
 }  // namespace vorsett

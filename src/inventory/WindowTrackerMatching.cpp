@@ -323,8 +323,7 @@ void WindowTracker::appendWindowModel(const WindowModel& given, RefreshProgress&
         if (!progress.modeledIdentities.insert(entry.identity).second) {
             continue;
         }
-        if (i == 0 ||
-            entry.applicationBundleIdentifier == std::optional<std::string>("com.hnc.Discord")) {
+        if (i == 0 || entry.isDiscord()) {
             progress.models.push_back(std::move(entry));
         } else {
             progress.deferredTabModels.push_back(std::move(entry));

@@ -17,12 +17,6 @@ namespace {
 
 constexpr double removalVerificationDelay = 0.5;
 
-bool isDiscordServerEntry(const WindowModel& model) {
-    return model.applicationBundleIdentifier == std::optional<std::string>("com.hnc.Discord") &&
-           model.destinationKind == WindowDestinationKind::windowLevelDestination &&
-           model.countsAsSeparateWindow;
-}
-
 }  // namespace
 
 void WindowTracker::publishRefresh(RefreshProgress& progress, bool isPartial) {
@@ -34,7 +28,7 @@ void WindowTracker::publishRefresh(RefreshProgress& progress, bool isPartial) {
     }
     std::vector<WindowModel> carried = carriedPreviousModels(
         progress.previousSnapshot, progress.models, progress.ambiguousIdentities, isPartial);
-    bool hold = isPartial || wakeRecoveryUntil_.has_value();
+    bool hold = isPartial || schedule_.wakeRecoveryUntil().has_value();
     ListingSets listing = listingSets(progress.graphicsWindows, progress.accessibilityWindows);
     std::set<int32_t> refreshed(progress.processIdentifierSet.begin(),
                                 progress.processIdentifierSet.end());
@@ -183,14 +177,13 @@ std::optional<WindowIdentity> WindowTracker::windowIdentityForFocusedElement(
     }
     WindowIdentity window{pid, *number, std::nullopt};
     for (const WindowModel& model : windows) {
-        if (model.identity.processIdentifier != pid || model.activatesThroughMenuItem ||
-            isDiscordServerEntry(model)) {
+        if (model.identity.processIdentifier != pid || !model.isTabBarTab()) {
             continue;
         }
         bool candidate = model.parentIdentity == std::optional(window) ||
                          model.identity.windowIdentifier == *number ||
                          (model.accessibilityElement && *model.accessibilityElement == element);
-        if (!candidate || !model.accessibilityActionElement) {
+        if (!candidate) {
             continue;
         }
         Installed<Accessibility>::get().setMessagingTimeout(*model.accessibilityActionElement,

@@ -85,8 +85,8 @@ WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
     RefreshProgress& progress = *refreshProgress_;
 
     if (!progress.initialObserversInstalled) {
-        if (!installAccessibilityObservers(progress.previousSnapshot, progress.processIdentifierSet,
-                                           deadline)) {
+        if (!observers_.install(progress.previousSnapshot, progress.processIdentifierSet,
+                                deadline)) {
             publishRefresh(progress, true);
             return RefreshSliceResult::resumeSoon();
         }
@@ -106,15 +106,14 @@ WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
         progress.models.push_back(std::move(model));
     }
     progress.deferredTabModels.clear();
-    if (!installAccessibilityObservers(progress.models, progress.processIdentifierSet, deadline)) {
+    if (!observers_.install(progress.models, progress.processIdentifierSet, deadline)) {
         publishRefresh(progress, true);
         return RefreshSliceResult::resumeSoon();
     }
     publishRefresh(progress, false);
     std::vector<ProcessIdentifier> processes = std::move(progress.processIdentifiers);
     refreshProgress_.reset();
-    if (needsFollowUpRefresh_) {
-        needsFollowUpRefresh_ = false;
+    if (schedule_.takeFollowUpRefresh()) {
         return RefreshSliceResult::wait(0);
     }
     return RefreshSliceResult::wait(nextRefreshDelay(processes));
@@ -275,14 +274,8 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
                 progress->processIdentifierSet.count(it->first) > 0 ? std::next(it) : map.erase(it);
         }
     };
-    prune(accessibilityWindowIndexes_);
+    indexCache_.keepOnly(progress->processIdentifierSet);
     prune(rejectedWindowIdentifiers_);
-    prune(accessibilityQueryFailureCounts_);
-    prune(accessibilityQueryFailedAt_);
-    prune(accessibilityRecoveryFailureCounts_);
-    prune(successfulQueryTimes_);
-    prune(windowServerWindowsAtQuery_);
-    prune(emptyQueryCounts_);
     sheetWindowIdentifiers_ = restrictToListedWindows(sheetWindowIdentifiers_, identities);
     destroyedWindowIdentifiers_ = restrictToListedWindows(destroyedWindowIdentifiers_, identities);
 
@@ -292,7 +285,7 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
         progress->listedWindowIdentifiers[window.processIdentifier].insert(window.identifier);
     }
 
-    validateCachedIndexes(progress->windowServerWindows);
+    indexCache_.dropDueIndexes(currentTime_(), progress->windowServerWindows);
 
     for (const GraphicsWindow& window : progress->graphicsWindows) {
         if (window.isOnScreen) {
@@ -300,19 +293,18 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
         }
     }
 
-    progress->cacheGeneration = cacheGenerations_.epoch;
+    progress->cacheGeneration = indexCache_.generations().epoch;
     progress->previousSnapshot = store_->orderedWindows();
     for (const WindowModel& model : progress->previousSnapshot) {
         progress->previousModels.emplace(model.identity, model);
     }
-    progress->accessibilityWindows = accessibilityWindowIndexes_;
+    progress->accessibilityWindows = indexCache_.indexes();
     refreshProgress_ = std::move(progress);
     return *refreshProgress_;
 }
 
 void WindowTracker::expireDueVerifications(double now) {
-    if (wakeRecoveryUntil_ && now >= *wakeRecoveryUntil_) {
-        wakeRecoveryUntil_.reset();
+    if (schedule_.endWakeRecoveryIfOver(now)) {
         invalidateAllAccessibilityCaches();
     }
     std::vector<ProcessIdentifier> due;

@@ -187,7 +187,7 @@ std::vector<WindowModel> WindowTracker::expandDiscordServerWindows(
     std::vector<WindowModel> result;
     std::unordered_set<WindowIdentity> hosts;
     for (const WindowModel& model : models) {
-        if (model.applicationBundleIdentifier != std::optional<std::string>("com.hnc.Discord")) {
+        if (!model.isDiscord()) {
             result.push_back(model);
             continue;
         }

@@ -70,12 +70,8 @@ void WindowTracker::handleWorkspaceNotification(const Notification& notification
 
 void WindowTracker::suspendRefreshes() {
     log_.log("Refreshes suspended");
-    refreshesSuspended_ = true;
-    scheduledRefreshGeneration_ += 1;
-    refreshSchedule_.deadline.reset();
+    schedule_.suspend();
     refreshProgress_.reset();
-    needsFollowUpRefresh_ = false;
-    wakeRecoveryUntil_.reset();
     removalVerificationTimes_.clear();
     snapshotStabilizer_ = {};
 }
@@ -93,17 +89,17 @@ bool WindowTracker::inventoryIsAvailable() {
 
 void WindowTracker::resumeRefreshes() {
     if (!inventoryIsAvailable()) {
-        if (!refreshesSuspended_) {
+        if (!schedule_.isSuspended()) {
             log_.log("Refreshes suspended, inventory unavailable");
         }
-        refreshesSuspended_ = true;
+        schedule_.setSuspended(true);
         return;
     }
-    if (refreshesSuspended_ || !wakeRecoveryUntil_) {
-        refreshesSuspended_ = false;
+    if (schedule_.isSuspended() || !schedule_.wakeRecoveryUntil()) {
+        schedule_.setSuspended(false);
         log_.log("Refreshes resumed");
         resetAccessibilityState();
-        wakeRecoveryUntil_ = currentTime_() + wakeRecoveryWindow;
+        schedule_.beginWakeRecovery(currentTime_() + wakeRecoveryWindow);
         scheduleRefresh(true, 0);
         return;
     }

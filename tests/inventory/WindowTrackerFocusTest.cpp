@@ -6,6 +6,8 @@
 namespace vorsett {
 namespace {
 
+using Api = WindowTrackerTestApi;
+
 using test::TrackerWorld;
 
 WindowSpec titled(std::string title, double x = 100) {
@@ -44,8 +46,8 @@ TEST(WindowTrackerFocus, FocusChangeInsideTheFrontApplicationPromotesAtOnce) {
     EXPECT_EQ(world.titles(), (std::vector<std::string>{"Second", "First"}));
     // Every notification also asks for a refresh a little later.
     world.onQueue([&](WindowTracker& tracker) {
-        ASSERT_TRUE(tracker.scheduledDeadline().has_value());
-        EXPECT_NEAR(*tracker.scheduledDeadline() - world.runtime->uptime(), 0.2, 1e-9);
+        ASSERT_TRUE(Api::scheduledDeadline(tracker).has_value());
+        EXPECT_NEAR(*Api::scheduledDeadline(tracker) - world.runtime->uptime(), 0.2, 1e-9);
     });
 }
 
@@ -66,8 +68,8 @@ TEST(WindowTrackerFocus, FocusReportOfABackgroundApplicationChangesNoRecency) {
     deliver(world);
     EXPECT_EQ(world.titles(), before);
     world.onQueue([&](WindowTracker& tracker) {
-        ASSERT_TRUE(tracker.scheduledDeadline().has_value());
-        EXPECT_NEAR(*tracker.scheduledDeadline() - world.runtime->uptime(), 0.2, 1e-9);
+        ASSERT_TRUE(Api::scheduledDeadline(tracker).has_value());
+        EXPECT_NEAR(*Api::scheduledDeadline(tracker) - world.runtime->uptime(), 0.2, 1e-9);
     });
 }
 

@@ -8,6 +8,8 @@
 namespace vorsett {
 namespace {
 
+using Api = WindowTrackerTestApi;
+
 using test::TrackerWorld;
 using Registration = WindowTracker::AccessibilityNotificationRegistration;
 
@@ -46,7 +48,7 @@ bool pass(TrackerWorld& world, const std::vector<WindowModel>& models,
           const std::set<ProcessIdentifier>& processes, double deadline = noDeadline) {
     bool finished = false;
     world.onQueue([&](WindowTracker& tracker) {
-        finished = tracker.installAccessibilityObservers(models, processes, deadline);
+        finished = Api::installAccessibilityObservers(tracker, models, processes, deadline);
     });
     world.runtime->runUntilIdle();
     return finished;
@@ -55,8 +57,8 @@ bool pass(TrackerWorld& world, const std::vector<WindowModel>& models,
 Registration applicationRecord(TrackerWorld& world, ProcessIdentifier pid) {
     Registration record;
     world.onQueue([&](WindowTracker& tracker) {
-        auto found = tracker.applicationRegistrations().find(pid);
-        if (found != tracker.applicationRegistrations().end()) {
+        auto found = Api::applicationRegistrations(tracker).find(pid);
+        if (found != Api::applicationRegistrations(tracker).end()) {
             record = found->second;
         }
     });
@@ -84,9 +86,9 @@ TEST(WindowTrackerObservers, TrackingRegistersTheApplicationAndWindowNamesOnce) 
         }
     }
     world.onQueue([&](WindowTracker& tracker) {
-        ASSERT_EQ(tracker.accessibilityObservers().count(app), 1u);
-        EXPECT_TRUE(tracker.accessibilityObservers().at(app)->isAttachedToMainRunLoop());
-        EXPECT_EQ(tracker.accessibilityObservation().windows.size(), 2u);
+        ASSERT_EQ(Api::accessibilityObservers(tracker).count(app), 1u);
+        EXPECT_TRUE(Api::accessibilityObservers(tracker).at(app)->isAttachedToMainRunLoop());
+        EXPECT_EQ(Api::accessibilityObservation(tracker).windows.size(), 2u);
     });
     EXPECT_FLOAT_EQ(world.desktop->messagingTimeout(application), 0.005f);
 }
@@ -146,8 +148,8 @@ TEST(WindowTrackerObservers, FailingRegistrationsBackOffAndRecoveryDropsTheCache
 
     uint64_t tokenBefore = 0;
     world.onQueue([&](WindowTracker& tracker) {
-        tokenBefore = tracker.cacheGenerations().processTokens.count(app) > 0
-                          ? tracker.cacheGenerations().processTokens.at(app)
+        tokenBefore = Api::cacheGenerations(tracker).processTokens.count(app) > 0
+                          ? Api::cacheGenerations(tracker).processTokens.at(app)
                           : 0;
     });
     world.desktop->failRegistrations(app, AXError::success);
@@ -158,7 +160,7 @@ TEST(WindowTrackerObservers, FailingRegistrationsBackOffAndRecoveryDropsTheCache
     EXPECT_FALSE(record.retryAt.has_value());
     // What was read while the application could not report changes is read again.
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_GT(tracker.cacheGenerations().processTokens.at(app), tokenBefore);
+        EXPECT_GT(Api::cacheGenerations(tracker).processTokens.at(app), tokenBefore);
     });
 }
 
@@ -177,7 +179,7 @@ TEST(WindowTrackerObservers, ObserverThatCannotBeCreatedIsRetriedAndNothingElseI
     EXPECT_EQ(record.failureCount, 1);
     EXPECT_EQ(record.retryAt, std::optional<double>(started + 1));
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_TRUE(tracker.accessibilityObservation().windows.empty());
+        EXPECT_TRUE(Api::accessibilityObservation(tracker).windows.empty());
     });
 
     world.desktop->setObserverCreationFails(app, false);
@@ -297,7 +299,7 @@ TEST(WindowTrackerObservers, ChatHostWindowsAreObservedOnceForTitleChanges) {
     EXPECT_EQ(world.desktop->registrationCount(hostElement, "AXTitleChanged"), 1u);
     EXPECT_EQ(world.desktop->registrationCount(hostElement, "AXWindowMoved"), 1u);
     world.onQueue([&](WindowTracker& tracker) {
-        const auto& observation = tracker.accessibilityObservation();
+        const auto& observation = Api::accessibilityObservation(tracker);
         EXPECT_EQ(observation.windows.count(hostIdentity), 1u);
         EXPECT_EQ(observation.groupTitles.count(hostIdentity), 1u);
     });
@@ -306,8 +308,8 @@ TEST(WindowTrackerObservers, ChatHostWindowsAreObservedOnceForTitleChanges) {
     ASSERT_TRUE(pass(world, {}, {discord}));
     EXPECT_EQ(world.desktop->registrationCount(hostElement, "AXTitleChanged"), 0u);
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_TRUE(tracker.accessibilityObservation().groupTitles.empty());
-        EXPECT_TRUE(tracker.accessibilityObservation().windows.empty());
+        EXPECT_TRUE(Api::accessibilityObservation(tracker).groupTitles.empty());
+        EXPECT_TRUE(Api::accessibilityObservation(tracker).windows.empty());
     });
 }
 
@@ -342,7 +344,7 @@ TEST(WindowTrackerObservers, TabBarsAreFoundThroughTheirTabsAndKeptWithoutAsking
     ASSERT_TRUE(pass(world, {modelFor(app, window, windowElement)}, {app}));
     EXPECT_EQ(world.desktop->registrationCount(bar, "AXValueChanged"), 0u);
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_TRUE(tracker.accessibilityObservation().tabBars.empty());
+        EXPECT_TRUE(Api::accessibilityObservation(tracker).tabBars.empty());
     });
 }
 
@@ -356,8 +358,9 @@ TEST(WindowTrackerObservers, DepartedProcessLosesItsObserverAndRegistrations) {
     world.settle(1);
     ASSERT_EQ(world.desktop->observerCount(), 2u);
     std::shared_ptr<AXObserver> mailObserver;
-    world.onQueue(
-        [&](WindowTracker& tracker) { mailObserver = tracker.accessibilityObservers().at(mail); });
+    world.onQueue([&](WindowTracker& tracker) {
+        mailObserver = Api::accessibilityObservers(tracker).at(mail);
+    });
     AXElement inboxElement = world.desktop->windowElement(inbox);
 
     world.desktop->terminate(mail);
@@ -365,14 +368,14 @@ TEST(WindowTrackerObservers, DepartedProcessLosesItsObserverAndRegistrations) {
     world.settle(2);
 
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_EQ(tracker.accessibilityObservers().count(mail), 0u);
-        EXPECT_EQ(tracker.applicationRegistrations().count(mail), 0u);
-        const auto& observation = tracker.accessibilityObservation();
+        EXPECT_EQ(Api::accessibilityObservers(tracker).count(mail), 0u);
+        EXPECT_EQ(Api::applicationRegistrations(tracker).count(mail), 0u);
+        const auto& observation = Api::accessibilityObservation(tracker);
         EXPECT_EQ(observation.windowElements.count(mail), 0u);
         for (const auto& [identity, record] : observation.windows) {
             EXPECT_NE(identity.processIdentifier, mail);
         }
-        EXPECT_EQ(tracker.accessibilityObservers().count(notes), 1u);
+        EXPECT_EQ(Api::accessibilityObservers(tracker).count(notes), 1u);
     });
     EXPECT_FALSE(mailObserver->isAttachedToMainRunLoop());
     EXPECT_FALSE(world.has("Inbox"));
@@ -418,8 +421,8 @@ TEST(WindowTrackerObservers, StopWhileAnAttachIsQueuedLeavesTheStoppedTrackerDea
     world.tracker->startTracking();
     std::shared_ptr<AXObserver> observer;
     world.onQueue([&](WindowTracker& tracker) {
-        ASSERT_TRUE(tracker.installAccessibilityObservers({}, {app}, noDeadline));
-        observer = tracker.accessibilityObservers().at(app);
+        ASSERT_TRUE(Api::installAccessibilityObservers(tracker, {}, {app}, noDeadline));
+        observer = Api::accessibilityObservers(tracker).at(app);
     });
     world.tracker->stopTracking();
     world.runtime->runUntilIdle();
@@ -444,11 +447,11 @@ TEST(WindowTrackerObservers, StoppedTrackerHandlesNoNotification) {
 
     // A notification that was already on its way when tracking stopped.
     world.onQueue([&](WindowTracker& tracker) {
-        tracker.handleAccessibilityNotification(world.desktop->windowElement(second),
-                                                "AXFocusedWindowChanged");
-        tracker.handleAccessibilityNotification(world.desktop->windowElement(second),
-                                                "AXUIElementDestroyed");
-        EXPECT_FALSE(tracker.scheduledDeadline().has_value());
+        Api::handleAccessibilityNotification(tracker, world.desktop->windowElement(second),
+                                             "AXFocusedWindowChanged");
+        Api::handleAccessibilityNotification(tracker, world.desktop->windowElement(second),
+                                             "AXUIElementDestroyed");
+        EXPECT_FALSE(Api::scheduledDeadline(tracker).has_value());
     });
     EXPECT_EQ(world.titles(), (std::vector<std::string>{"First", "Second"}));
 }

@@ -7,6 +7,8 @@
 namespace vorsett {
 namespace {
 
+using Api = WindowTrackerTestApi;
+
 using test::TrackerWorld;
 
 WindowSpec window(std::string title, Rect frame = Rect{100, 100, 800, 600}) {
@@ -117,17 +119,17 @@ TEST(WindowTrackerRefresh, SlowApplicationSpreadsARefreshOverSlicesPublishingAft
     world.runtime->runUntilIdle();
     int64_t slices = 0;
     bool sawPartialInventory = false;
-    for (int step = 0; step < 200 && (slices == 0 || world.tracker->isRefreshing()); ++step) {
+    for (int step = 0; step < 200 && (slices == 0 || world.isRefreshing()); ++step) {
         world.runtime->advance(0.005);
         world.onQueue([&](WindowTracker& tracker) {
-            slices = tracker.queueWorkStatistics().refreshSliceCount;
+            slices = Api::queueWorkStatistics(tracker).refreshSliceCount;
         });
         // Between slices the queue is free and the store holds the last publication.
-        if (world.tracker->isRefreshing() && world.windows().size() == 13u) {
+        if (world.isRefreshing() && world.windows().size() == 13u) {
             sawPartialInventory = true;
         }
     }
-    EXPECT_FALSE(world.tracker->isRefreshing());
+    EXPECT_FALSE(world.isRefreshing());
     EXPECT_GE(slices, 3);
     // One publication after every slice: partial ones while unfinished, then the final one.
     EXPECT_EQ(world.windowsDidChangeCount - publishedBefore, slices);
@@ -153,13 +155,14 @@ TEST(WindowTrackerRefresh, ClosedWindowDisappearsOnlyAfterAFreshQueryConfirmsIt)
     world.runtime->advance(0.3);
     EXPECT_TRUE(world.has("Close me"));
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_EQ(tracker.removalVerificationTimes().count(app), 1u);
+        EXPECT_EQ(Api::removalVerificationTimes(tracker).count(app), 1u);
     });
     world.runtime->advance(1.0);
     EXPECT_FALSE(world.has("Close me"));
     EXPECT_TRUE(world.has("Keep"));
-    world.onQueue(
-        [&](WindowTracker& tracker) { EXPECT_TRUE(tracker.removalVerificationTimes().empty()); });
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_TRUE(Api::removalVerificationTimes(tracker).empty());
+    });
 }
 
 TEST(WindowTrackerRefresh, NewWindowAppearsAfterItsCreationNotification) {
@@ -335,7 +338,7 @@ TEST(WindowTrackerRefresh, ApplicationQuittingDuringARefreshLeavesTheOthersPubli
     world.tracker->startTracking();
     world.runtime->runUntilIdle();
     world.runtime->advance(0.21);
-    ASSERT_TRUE(world.tracker->isRefreshing());
+    ASSERT_TRUE(world.isRefreshing());
 
     world.desktop->terminate(slow);
     world.settle(3);

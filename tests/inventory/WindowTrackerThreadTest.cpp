@@ -8,6 +8,7 @@
 #include "inventory/WindowTracker.h"
 #include "platform/ThreadRuntime.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "support/WindowTrackerTestApi.h"
 
 namespace vorsett {
 namespace {
@@ -67,7 +68,7 @@ TEST(WindowTrackerThreads, StoppingOnTheTrackerQueueNeverWaitsForABusyMainQueue)
     ASSERT_TRUE(runtime->runMainUntil([&] { return stopped.load(); }, 20));
     EXPECT_TRUE(stoppedWhileMainWasBusy);
     bool tracking = true;
-    tracker->queue()->sync([&] { tracking = tracker->isTracking(); });
+    tracker->queue()->sync([&] { tracking = WindowTrackerTestApi::isTracking(*tracker); });
     EXPECT_FALSE(tracking);
     runtime->runMainFor(0.05);
     tracker.reset();

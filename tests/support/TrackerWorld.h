@@ -12,6 +12,7 @@
 #include "platform/Installed.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "support/WindowTrackerTestApi.h"
 
 namespace vorsett::test {
 
@@ -58,6 +59,21 @@ struct TrackerWorld {
     template <class F>
     void onQueue(F body) {
         tracker->queue()->sync([&] { body(*tracker); });
+    }
+
+    // Reads the tracker's queue-confined state on its queue.
+    template <class F>
+    auto read(F body) {
+        decltype(body(*tracker)) value{};
+        tracker->queue()->sync([&] { value = body(*tracker); });
+        return value;
+    }
+    bool isTracking() { return read(WindowTrackerTestApi::isTracking); }
+    bool isRefreshing() { return read(WindowTrackerTestApi::isRefreshing); }
+    bool refreshesSuspended() { return read(WindowTrackerTestApi::refreshesSuspended); }
+    bool needsFollowUpRefresh() { return read(WindowTrackerTestApi::needsFollowUpRefresh); }
+    std::optional<double> wakeRecoveryUntil() {
+        return read(WindowTrackerTestApi::wakeRecoveryUntil);
     }
 
     std::vector<WindowModel> windows() const { return store->orderedWindows(); }
