@@ -20,6 +20,7 @@
 #include "inventory/GraphicsWindow.h"
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
+#include "inventory/RunningApplicationOwnerCache.h"
 #include "inventory/QueueWorkStatistics.h"
 #include "inventory/RefreshSchedule.h"
 #include "inventory/TrackerIntegrations.h"
@@ -32,7 +33,6 @@
 #include "platform/PropertyValue.h"
 #include "platform/RunningApplication.h"
 #include "platform/Runtime.h"
-#include "switching/RunningApplicationOwnerCache.h"
 
 namespace vorsett {
 

@@ -4,13 +4,13 @@
 #include <fmt/format.h>
 #include <algorithm>
 
+#include "inventory/RunningApplicationOwners.h"
 #include "inventory/WindowTracker.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Text.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
-#include "switching/ApplicationCatalog.h"
 
 namespace vorsett {
 
@@ -130,27 +130,12 @@ std::map<ProcessIdentifier, RunningApplication> WindowTracker::windowApplication
         windowApplicationOwnerCache_.value(signature, [&] {
             std::vector<RunningApplicationSnapshot> snapshots;
             for (const auto& [pid, application] : running) {
-                std::optional<std::string> url = application.bundleLocation
-                                                     ? application.bundleLocation
-                                                     : application.executableLocation;
-                if (!url) {
-                    continue;
+                if (std::optional<RunningApplicationSnapshot> snapshot =
+                        RunningApplicationSnapshot::of(application)) {
+                    snapshots.push_back(std::move(*snapshot));
                 }
-                RunningApplicationSnapshot snapshot;
-                snapshot.url = *url;
-                snapshot.name = application.localizedName.value_or("");
-                snapshot.bundleIdentifier = application.bundleIdentifier;
-                snapshot.processIdentifier = pid;
-                snapshot.activationPolicy = application.activationPolicy;
-                snapshot.isActive = application.isActive;
-                snapshot.isHidden = false;
-                snapshots.push_back(std::move(snapshot));
             }
-            std::map<ProcessIdentifier, ProcessIdentifier> matched;
-            for (const auto& [pid, owner] : ApplicationCatalog::matchApplicationOwners(snapshots)) {
-                matched.emplace(pid, owner);
-            }
-            return matched;
+            return matchApplicationOwners(snapshots);
         });
     // The owners' current facts (hidden flag, name, icon) come from this reading of the
     // running applications, not from the reading the owners were matched in.
