@@ -1,4 +1,5 @@
 #include "inventory/WindowTracker.h"
+#include "platform/Confinement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,7 +146,7 @@ WindowTracker::~WindowTracker() {
             workspace.distributedNotificationCenter().removeObserver(token);
         }
     }
-    std::vector<AccessibilityObserverRegistry::TrackedObserver> observers = endTracking();
+    std::vector<AccessibilityObserverRegistry::TrackedObserver> observers = releaseTrackingState();
     if (!observers.empty() && Installed<Runtime>::isInstalled()) {
         runtime().mainQueue()->async(
             [observers] { AccessibilityObserverRegistry::detach(observers); });
@@ -155,6 +156,7 @@ WindowTracker::~WindowTracker() {
 // ---- Start and stop ------------------------------------------------------------------------
 
 void WindowTracker::startTracking() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!workspaceTokens_.empty()) {
         return;
     }
@@ -216,6 +218,7 @@ void WindowTracker::stopTracking() {
 }
 
 void WindowTracker::beginTracking() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     isTracking_ = true;
     std::vector<RunningApplication> running = runningApplicationsNow();
     for (const RunningApplication& application : running) {
@@ -231,6 +234,11 @@ void WindowTracker::beginTracking() {
 }
 
 std::vector<AccessibilityObserverRegistry::TrackedObserver> WindowTracker::endTracking() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    return releaseTrackingState();
+}
+
+std::vector<AccessibilityObserverRegistry::TrackedObserver> WindowTracker::releaseTrackingState() {
     isTracking_ = false;
     schedule_.cancel();
     schedule_.endWakeRecovery();
@@ -289,6 +297,7 @@ void WindowTracker::takeQueueWorkStatistics(std::function<void(QueueWorkStatisti
 // ---- Dropping cached state -----------------------------------------------------------------
 
 void WindowTracker::resetAccessibilityState() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     std::vector<AccessibilityObserverRegistry::TrackedObserver> observers = observers_.releaseAll();
     integrations_->dropSafariCaches();
     invalidateAllAccessibilityCaches();
@@ -311,15 +320,18 @@ void WindowTracker::resetAccessibilityState() {
 }
 
 void WindowTracker::invalidateAllAccessibilityCaches() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     indexCache_.invalidateAll();
 }
 
 void WindowTracker::invalidateAccessibilityCache(ProcessIdentifier pid) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     indexCache_.invalidate(pid);
     removalVerificationTimes_.erase(pid);
 }
 
 void WindowTracker::invalidateInventoryOnQueue() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     indexCache_.invalidateIndexes();
     refreshProgress_.reset();
     std::vector<RunningApplication> running = runningApplicationsNow();
@@ -341,6 +353,7 @@ void WindowTracker::invalidateInventoryOnQueue() {
 }
 
 void WindowTracker::forgetTerminatedProcess(ProcessIdentifier pid) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     store_->forgetApplication(pid);
     if (refreshProgress_) {
         refreshProgress_->forgetProcess(pid);
@@ -350,6 +363,7 @@ void WindowTracker::forgetTerminatedProcess(ProcessIdentifier pid) {
 // ---- Scheduling ----------------------------------------------------------------------------
 
 void WindowTracker::scheduleRefresh(bool followUp, double delay) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (!isTracking_) {
         return;
     }
@@ -376,6 +390,7 @@ void WindowTracker::scheduleRefresh(bool followUp, double delay) {
 }
 
 void WindowTracker::runScheduledSlice(uint64_t generation) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (!isTracking_ || !schedule_.fire(generation)) {
         return;
     }
@@ -390,6 +405,7 @@ void WindowTracker::runScheduledSlice(uint64_t generation) {
 }
 
 double WindowTracker::nextRefreshDelay(const std::vector<ProcessIdentifier>& processes) const {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     constexpr double longestRefreshDelay = 60.0;
     constexpr double shortestRefreshDelay = 0.01;
     double now = currentTime_();
@@ -433,6 +449,7 @@ AccessibilityObserverRegistry::Hooks WindowTracker::observerHooks(WindowTracker&
 // ---- Small helpers -------------------------------------------------------------------------
 
 std::optional<std::vector<PropertyDictionary>> WindowTracker::onScreenWindowList() const {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     // The on-screen windows in front-to-back order are a subsequence of the whole list, so
     // they are read through the same source as every other window-list reading.
     std::optional<std::vector<PropertyDictionary>> list = inventorySource_.windowList();
@@ -445,7 +462,8 @@ std::optional<std::vector<PropertyDictionary>> WindowTracker::onScreenWindowList
 }
 
 std::vector<RunningApplication> WindowTracker::runningApplicationsNow() const {
-    return Installed<Workspace>::get().runningApplications();
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    return inventorySource_.runningApplications();
 }
 
 void WindowTracker::postWindowsDidChange() {

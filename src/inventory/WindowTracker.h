@@ -20,9 +20,9 @@
 #include "inventory/GraphicsWindow.h"
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
-#include "inventory/RunningApplicationOwnerCache.h"
 #include "inventory/QueueWorkStatistics.h"
 #include "inventory/RefreshSchedule.h"
+#include "inventory/RunningApplicationOwnerCache.h"
 #include "inventory/TrackerIntegrations.h"
 #include "inventory/WindowMatching.h"
 #include "inventory/WindowModel.h"
@@ -77,6 +77,9 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
 
     // What a construction may replace; every field left empty takes the system's default.
     struct Environment {
+        // Every time the tracker reads, on its queue and (for the switch snapshot's request
+        // time) on the caller's thread; the default, the runtime's uptime, may be read from
+        // any thread.
         std::function<double()> currentTime;
         std::optional<InventorySource> inventorySource;
         std::function<std::vector<WindowModel>()> visibleWindowSnapshot;
@@ -156,6 +159,9 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     // Lifecycle (WindowTracker.cpp).
     void beginTracking();
     std::vector<AccessibilityObserverRegistry::TrackedObserver> endTracking();
+    // The body of `endTracking`, also run by the destructor, when no queue can reach the
+    // state any more.
+    std::vector<AccessibilityObserverRegistry::TrackedObserver> releaseTrackingState();
     void resetAccessibilityState();
     void invalidateAllAccessibilityCaches();
     void invalidateInventoryOnQueue();

@@ -9,6 +9,7 @@
 #include "inventory/TabReading.h"
 #include "inventory/WindowTracker.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Confinement.h"
 
 namespace vorsett {
 
@@ -23,6 +24,7 @@ auto valueOr(const Map& map, ProcessIdentifier pid, typename Map::mapped_type fa
 }  // namespace
 
 bool WindowTracker::advanceAccessibilityIndexes(RefreshProgress& progress, double deadline) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     while (progress.nextAccessibilityProcessIndex < progress.processIdentifiers.size()) {
         if (!(currentTime_() < deadline)) {
             return false;
@@ -79,6 +81,7 @@ bool WindowTracker::advanceAccessibilityIndexes(RefreshProgress& progress, doubl
 
 void WindowTracker::indexAccessibilityWindow(const AXElement& element,
                                              PendingAccessibilityWindowIndex& pending) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     Installed<Accessibility>::get().setMessagingTimeout(element, elementMessagingTimeout);
     AccessibilityWindowIndex& index = pending.building;
     if (!pending.includesWindow(element)) {
@@ -110,6 +113,7 @@ void WindowTracker::recordAccessibilityWindowIndex(const AccessibilityWindowInde
                                                    ProcessIdentifier pid,
                                                    std::optional<uint64_t> processGeneration,
                                                    RefreshProgress& progress) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     progress.accessibilityWindows[pid] = index;
     if (index.querySucceeded) {
         auto application = progress.runningApplications.find(pid);

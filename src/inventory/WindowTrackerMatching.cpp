@@ -5,6 +5,7 @@
 #include "inventory/TabDiscovery.h"
 #include "inventory/WindowTracker.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Confinement.h"
 #include "platform/Text.h"
 #include "platform/Workspace.h"
 
@@ -180,6 +181,7 @@ WindowTracker::PendingGraphicsWindowMatch::resolve(double deadline,
 
 WindowModel WindowTracker::baseModel(const GraphicsWindow& window,
                                      const RunningApplication* application) const {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     WindowModel model;
     model.identity = WindowIdentity{window.processIdentifier, window.identifier, std::nullopt};
     model.captureWindowIdentifier = window.identifier;
@@ -198,6 +200,7 @@ WindowModel WindowTracker::baseModel(const GraphicsWindow& window,
 void WindowTracker::modelGraphicsWindow(const GraphicsWindow& window,
                                         const GraphicsWindowResolution& given,
                                         RefreshProgress& progress) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     ProcessIdentifier pid = window.processIdentifier;
     auto applicationEntry = progress.windowApplications.find(pid);
     const RunningApplication* application =
@@ -307,6 +310,7 @@ void WindowTracker::modelGraphicsWindow(const GraphicsWindow& window,
 }
 
 void WindowTracker::appendWindowModel(const WindowModel& given, RefreshProgress& progress) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     WindowModel model = integrations_->applySafariProfile(given, true);
     std::vector<WindowModel> expanded;
     if (std::optional<std::vector<WindowModel>> servers =
@@ -334,6 +338,7 @@ void WindowTracker::appendWindowModel(const WindowModel& given, RefreshProgress&
 void WindowTracker::modelAccessibilityOnlyWindow(const AXElement& element, ProcessIdentifier pid,
                                                  const RunningApplication& application,
                                                  RefreshProgress& progress) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (progress.matchedAccessibilityElements.count(element.hashValue()) > 0) {
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "inventory/WindowTracker.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Confinement.h"
 
 namespace vorsett {
 
@@ -22,6 +23,7 @@ void WindowTracker::receiveAccessibilityNotification(const AXElement& element,
 
 void WindowTracker::handleAccessibilityNotification(const AXElement& element,
                                                     const std::string& name) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     // A notification already on its way when tracking stopped finds nothing to update.
     if (!isTracking_) {
         return;
@@ -41,6 +43,7 @@ void WindowTracker::handleAccessibilityNotification(const AXElement& element,
 }
 
 void WindowTracker::elementWasDestroyed(const AXElement& element, ProcessIdentifier pid) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     std::vector<WindowModel> windows = store_->orderedWindows();
     std::vector<WindowIdentity> identities;
     for (const WindowModel& model : windows) {

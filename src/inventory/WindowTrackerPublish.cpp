@@ -8,6 +8,7 @@
 #include "inventory/WindowStackingOrder.h"
 #include "inventory/WindowTracker.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Confinement.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 
@@ -20,6 +21,7 @@ constexpr double removalVerificationDelay = 0.5;
 }  // namespace
 
 void WindowTracker::publishRefresh(RefreshProgress& progress, bool isPartial) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     std::set<int32_t> failedProcesses;
     for (const auto& [pid, index] : progress.accessibilityWindows) {
         if (!index.querySucceeded) {
@@ -73,6 +75,7 @@ void WindowTracker::publishRefresh(RefreshProgress& progress, bool isPartial) {
 }
 
 void WindowTracker::scheduleRemovalVerifications(const std::set<ProcessIdentifier>& provisional) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     for (auto it = removalVerificationTimes_.begin(); it != removalVerificationTimes_.end();) {
         it = provisional.count(it->first) > 0 ? std::next(it) : removalVerificationTimes_.erase(it);
     }
@@ -86,6 +89,7 @@ void WindowTracker::scheduleRemovalVerifications(const std::set<ProcessIdentifie
 // ---- Focus ---------------------------------------------------------------------------------
 
 std::optional<WindowTracker::FocusedWindowReference> WindowTracker::focusedWindowReference() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     std::optional<RunningApplication> front = Installed<Workspace>::get().frontmostApplication();
     if (!front) {
         return std::nullopt;
@@ -122,6 +126,7 @@ std::optional<WindowTracker::FocusedWindowReference> WindowTracker::focusedWindo
 
 std::optional<AXElement> WindowTracker::sheetParent(const AXElement& element,
                                                     ProcessIdentifier pid) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (accessibilityStringAttribute("AXRole", element) != std::optional<std::string>("AXSheet")) {
         return std::nullopt;
     }
@@ -139,6 +144,7 @@ std::optional<AXElement> WindowTracker::sheetParent(const AXElement& element,
 AXElement WindowTracker::replacingRejectedWindow(const AXElement& window,
                                                  const AXElement& application,
                                                  ProcessIdentifier pid) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     auto rejected = rejectedWindowIdentifiers_.find(pid);
     if (rejected == rejectedWindowIdentifiers_.end()) {
         return window;
@@ -161,6 +167,7 @@ AXElement WindowTracker::replacingRejectedWindow(const AXElement& window,
 
 std::optional<WindowIdentity> WindowTracker::windowIdentityForFocusedElement(
     const AXElement& element, ProcessIdentifier pid, const std::vector<WindowModel>& windows) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     std::optional<WindowNumber> number = privateBridge_->windowID(element);
     if (!number) {
         std::string title = accessibilityStringAttribute("AXTitle", element).value_or("");
@@ -216,6 +223,7 @@ WindowIdentity WindowTracker::windowIdentityResolving(const WindowIdentity& iden
 }
 
 void WindowTracker::focusDidChange(ProcessIdentifier pid) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     std::optional<RunningApplication> front = Installed<Workspace>::get().frontmostApplication();
     if (!front || front->processIdentifier != pid) {
         return;

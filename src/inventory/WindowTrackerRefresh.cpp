@@ -7,6 +7,7 @@
 #include "inventory/RunningApplicationOwners.h"
 #include "inventory/WindowTracker.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Confinement.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Text.h"
 #include "platform/WindowServer.h"
@@ -73,6 +74,7 @@ std::optional<GraphicsWindow> parseGraphicsWindow(const PropertyDictionary& entr
 }
 
 WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     double start = currentTime_();
     double deadline = start + sliceBudget;
     if (!refreshProgress_) {
@@ -121,6 +123,7 @@ WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
 
 std::map<ProcessIdentifier, RunningApplication> WindowTracker::windowApplications(
     const std::map<ProcessIdentifier, RunningApplication>& running) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     RunningApplicationOwnerCache<std::map<ProcessIdentifier, ProcessIdentifier>>::Signature
         signature;
     for (const auto& [pid, application] : running) {
@@ -151,6 +154,7 @@ std::map<ProcessIdentifier, RunningApplication> WindowTracker::windowApplication
 
 WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
     const std::vector<PropertyDictionary>& windowList) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     double now = currentTime_();
     expireDueVerifications(now);
 
@@ -289,6 +293,7 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
 }
 
 void WindowTracker::expireDueVerifications(double now) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (schedule_.endWakeRecoveryIfOver(now)) {
         invalidateAllAccessibilityCaches();
     }
@@ -305,6 +310,7 @@ void WindowTracker::expireDueVerifications(double now) {
 }
 
 bool WindowTracker::advanceGraphicsWindowMatching(RefreshProgress& progress, double deadline) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     while (progress.nextGraphicsWindowIndex < progress.graphicsWindows.size()) {
         if (!(currentTime_() < deadline)) {
             return false;
@@ -374,6 +380,7 @@ bool WindowTracker::advanceGraphicsWindowMatching(RefreshProgress& progress, dou
 }
 
 bool WindowTracker::advanceSupplementalWindows(RefreshProgress& progress, double deadline) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     while (progress.nextSupplementalProcessIndex < progress.processIdentifiers.size()) {
         if (!(currentTime_() < deadline)) {
             return false;

@@ -5,6 +5,7 @@
 
 #include "inventory/WindowTracker.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Confinement.h"
 #include "platform/Workspace.h"
 
 namespace vorsett {
@@ -33,6 +34,7 @@ bool isResuming(const std::string& name) {
 }  // namespace
 
 void WindowTracker::handleWorkspaceNotification(const Notification& notification) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (!isTracking_) {
         return;
     }
@@ -69,6 +71,7 @@ void WindowTracker::handleWorkspaceNotification(const Notification& notification
 }
 
 void WindowTracker::suspendRefreshes() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     log_.log("Refreshes suspended");
     schedule_.suspend();
     refreshProgress_.reset();
@@ -77,6 +80,7 @@ void WindowTracker::suspendRefreshes() {
 }
 
 bool WindowTracker::inventoryIsAvailable() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (!displaysAndSessionAreAvailable_()) {
         return false;
     }
@@ -88,6 +92,7 @@ bool WindowTracker::inventoryIsAvailable() {
 }
 
 void WindowTracker::resumeRefreshes() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (!inventoryIsAvailable()) {
         if (!schedule_.isSuspended()) {
             log_.log("Refreshes suspended, inventory unavailable");

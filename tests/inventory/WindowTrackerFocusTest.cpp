@@ -8,22 +8,9 @@ namespace {
 
 using Api = WindowTrackerTestApi;
 
+using test::addApp;
+using test::titled;
 using test::TrackerWorld;
-
-WindowSpec titled(std::string title, double x = 100) {
-    WindowSpec spec;
-    spec.title = std::move(title);
-    spec.frame = Rect{x, 100, 600, 400};
-    return spec;
-}
-
-ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name,
-                         std::optional<std::string> bundle = std::nullopt) {
-    ApplicationSpec spec;
-    spec.bundleIdentifier = bundle ? *bundle : "com.example." + name;
-    spec.name = name;
-    return desktop.addApplication(spec);
-}
 
 // Delivers what the desktop posted and runs the tracker's reaction, without letting the
 // refresh that follows a notification run.

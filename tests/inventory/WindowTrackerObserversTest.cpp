@@ -10,6 +10,8 @@ namespace {
 
 using Api = WindowTrackerTestApi;
 
+using test::addApp;
+using test::titled;
 using test::TrackerWorld;
 using Registration = WindowTracker::AccessibilityNotificationRegistration;
 
@@ -19,21 +21,6 @@ const std::vector<std::string> windowNames = {"AXWindowMoved", "AXWindowResized"
                                               "AXWindowMiniaturized", "AXWindowDeminiaturized",
                                               "AXUIElementDestroyed"};
 constexpr double noDeadline = std::numeric_limits<double>::infinity();
-
-WindowSpec titled(std::string title, double x = 100) {
-    WindowSpec spec;
-    spec.title = std::move(title);
-    spec.frame = Rect{x, 100, 600, 400};
-    return spec;
-}
-
-ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name,
-                         std::optional<std::string> bundle = std::nullopt) {
-    ApplicationSpec spec;
-    spec.bundleIdentifier = bundle ? *bundle : "com.example." + name;
-    spec.name = name;
-    return desktop.addApplication(spec);
-}
 
 WindowModel modelFor(ProcessIdentifier pid, WindowNumber number, const AXElement& element) {
     WindowModel model;

@@ -9,6 +9,8 @@ namespace {
 
 using Api = WindowTrackerTestApi;
 
+using test::addApp;
+using test::titled;
 using test::TrackerWorld;
 
 WindowSpec window(std::string title, Rect frame = Rect{100, 100, 800, 600}) {
@@ -16,14 +18,6 @@ WindowSpec window(std::string title, Rect frame = Rect{100, 100, 800, 600}) {
     spec.title = std::move(title);
     spec.frame = frame;
     return spec;
-}
-
-ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name, bool hidden = false) {
-    ApplicationSpec spec;
-    spec.bundleIdentifier = "com.example." + name;
-    spec.name = name;
-    spec.hidden = hidden;
-    return desktop.addApplication(spec);
 }
 
 TEST(WindowTrackerRefresh, FirstRefreshPublishesEveryWindowWithItsState) {
@@ -34,7 +28,8 @@ TEST(WindowTrackerRefresh, FirstRefreshPublishesEveryWindowWithItsState) {
     WindowSpec minimized = window("Old note", Rect{50, 50, 500, 400});
     minimized.minimized = true;
     desktop.addWindow(notes, minimized);
-    ProcessIdentifier mail = addApp(desktop, "Mail", /*hidden=*/true);
+    ProcessIdentifier mail = addApp(desktop, "Mail");
+    desktop.hide(mail);
     desktop.addWindow(mail, window("Inbox", Rect{200, 100, 900, 700}));
     ProcessIdentifier editor = addApp(desktop, "Editor");
     WindowSpec full = window("main.cpp", Rect{0, 0, 1440, 900});
@@ -84,27 +79,13 @@ TEST(WindowTrackerRefresh, FirstRefreshPublishesEveryWindowWithItsState) {
     EXPECT_GE(world.windowsDidChangeCount, 1);
 }
 
-WindowSpec titled(std::string title, double x = 100) {
-    WindowSpec spec;
-    spec.title = std::move(title);
-    spec.frame = Rect{x, 100, 600, 400};
-    return spec;
-}
-
-ProcessIdentifier launchApp(SimulatedDesktop& desktop, const std::string& name) {
-    ApplicationSpec spec;
-    spec.bundleIdentifier = "com.example." + name;
-    spec.name = name;
-    return desktop.addApplication(spec);
-}
-
 TEST(WindowTrackerRefresh, SlowApplicationSpreadsARefreshOverSlicesPublishingAfterEach) {
     TrackerWorld world;
-    ProcessIdentifier slow = launchApp(*world.desktop, "Slow");
+    ProcessIdentifier slow = addApp(*world.desktop, "Slow");
     for (int i = 0; i < 12; ++i) {
         world.desktop->addWindow(slow, titled("Document " + std::to_string(i), 10.0 * i));
     }
-    ProcessIdentifier quick = launchApp(*world.desktop, "Quick");
+    ProcessIdentifier quick = addApp(*world.desktop, "Quick");
     world.desktop->addWindow(quick, titled("Quick window"));
     world.desktop->setLatency(slow, 0.004);
     world.start();
@@ -139,7 +120,7 @@ TEST(WindowTrackerRefresh, SlowApplicationSpreadsARefreshOverSlicesPublishingAft
 
 TEST(WindowTrackerRefresh, ClosedWindowDisappearsOnlyAfterAFreshQueryConfirmsIt) {
     TrackerWorld world;
-    ProcessIdentifier app = launchApp(*world.desktop, "Notes");
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
     world.desktop->addWindow(app, titled("Keep", 0));
     WindowNumber closing = world.desktop->addWindow(app, titled("Close me", 300));
     // An application that does not report destroyed windows: only the refresh finds out.
@@ -167,7 +148,7 @@ TEST(WindowTrackerRefresh, ClosedWindowDisappearsOnlyAfterAFreshQueryConfirmsIt)
 
 TEST(WindowTrackerRefresh, NewWindowAppearsAfterItsCreationNotification) {
     TrackerWorld world;
-    ProcessIdentifier app = launchApp(*world.desktop, "Notes");
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
     world.desktop->addWindow(app, titled("First", 0));
     world.start();
     world.settle(2);
@@ -183,7 +164,7 @@ TEST(WindowTrackerRefresh, NewWindowAppearsAfterItsCreationNotification) {
 
 TEST(WindowTrackerRefresh, NativeWindowTabsAreOneTabbedWindowNotSeparateWindows) {
     TrackerWorld world;
-    ProcessIdentifier app = launchApp(*world.desktop, "Browser");
+    ProcessIdentifier app = addApp(*world.desktop, "Browser");
     WindowNumber host = world.desktop->addWindow(app, titled("Alpha", 0));
     std::vector<WindowNumber> tabs =
         world.desktop->makeNativeTabs(host, {"Alpha", "Beta", "Gamma"}, 1);

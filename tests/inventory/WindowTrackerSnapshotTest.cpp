@@ -8,24 +8,10 @@
 namespace vorsett {
 namespace {
 
+using test::addApp;
+using test::titled;
 using test::TrackerWorld;
 using Statistics = WindowTracker::QueueWorkStatistics;
-
-WindowSpec titled(std::string title, double x = 100) {
-    WindowSpec spec;
-    spec.title = std::move(title);
-    spec.frame = Rect{x, 100, 600, 400};
-    return spec;
-}
-
-ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name,
-                         ActivationPolicy policy = ActivationPolicy::regular) {
-    ApplicationSpec spec;
-    spec.bundleIdentifier = "com.example." + name;
-    spec.name = name;
-    spec.activationPolicy = policy;
-    return desktop.addApplication(spec);
-}
 
 Statistics takeStatistics(TrackerWorld& world) {
     Statistics taken;
@@ -79,7 +65,8 @@ TEST(WindowTrackerSnapshot, AddsOnlyOrdinaryWindowsOfOtherRegularApplications) {
     flat.frame = Rect{300, 100, 0, 400};
     world.desktop->addWindow(notes, flat);
     WindowNumber sheetHost = world.desktop->addWindow(notes, titled("Has a sheet", 400));
-    ProcessIdentifier helper = addApp(*world.desktop, "Helper", ActivationPolicy::accessory);
+    ProcessIdentifier helper =
+        addApp(*world.desktop, "Helper", std::nullopt, ActivationPolicy::accessory);
     world.desktop->addWindow(helper, titled("Accessory window", 500));
     ProcessIdentifier own = addApp(*world.desktop, "Vorsett");
     world.desktop->addWindow(own, titled("Own window", 600));

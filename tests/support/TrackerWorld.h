@@ -16,6 +16,26 @@
 
 namespace vorsett::test {
 
+// A window of the given title, 600 by 400 points with its left edge at `x`.
+inline WindowSpec titled(std::string title, double x = 100) {
+    WindowSpec spec;
+    spec.title = std::move(title);
+    spec.frame = Rect{x, 100, 600, 400};
+    return spec;
+}
+
+// A running application of the given name, with the bundle identifier
+// "com.example.<name>" unless one is given.
+inline ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name,
+                                std::optional<std::string> bundle = std::nullopt,
+                                ActivationPolicy policy = ActivationPolicy::regular) {
+    ApplicationSpec spec;
+    spec.bundleIdentifier = bundle ? *bundle : "com.example." + name;
+    spec.name = name;
+    spec.activationPolicy = policy;
+    return desktop.addApplication(spec);
+}
+
 // A simulated desktop and a window tracker over it, run on a virtual runtime. Members are
 // declared so that the tracker goes first and the installed ports last.
 struct TrackerWorld {
