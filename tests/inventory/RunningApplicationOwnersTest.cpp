@@ -10,14 +10,12 @@
 namespace vorsett {
 namespace {
 
-RunningApplicationSnapshot snapshot(std::int32_t pid, std::string name, std::string url,
-                                    std::optional<std::string> bundle = std::nullopt,
-                                    ActivationPolicy policy = ActivationPolicy::regular) {
+// A process as owner matching sees it: its location and activation policy.
+RunningApplicationSnapshot process(std::int32_t pid, std::string url,
+                                   ActivationPolicy policy = ActivationPolicy::regular) {
     RunningApplicationSnapshot s;
     s.processIdentifier = pid;
-    s.name = std::move(name);
     s.url = std::move(url);
-    s.bundleIdentifier = std::move(bundle);
     s.activationPolicy = policy;
     return s;
 }
@@ -56,16 +54,15 @@ TEST(RunningApplicationOwners, SnapshotTakesTheBundleElseTheExecutableLocation) 
 TEST(RunningApplicationOwners, OwnersAreTheInnermostRegularBundles) {
     using Policy = ActivationPolicy;
     const std::vector<RunningApplicationSnapshot> running = {
-        snapshot(10, "Foo", "/Applications/Foo.app"),
-        snapshot(11, "Agent", "/Applications/Foo.app/Contents/Library/Agent.app", std::nullopt,
-                 Policy::accessory),
-        snapshot(12, "Other", "/Applications/Foo.app2/Other", std::nullopt, Policy::accessory),
-        snapshot(13, "Inner", "/Applications/Foo.app/Contents/Inner.app"),
-        snapshot(14, "Deep", "/Applications/Foo.app/Contents/Inner.app/Contents/Deep.app",
-                 std::nullopt, Policy::prohibited),
-        snapshot(15, "Twin", "/Applications/Foo.app/"),
-        snapshot(16, "Same", "/Applications/Foo.app", std::nullopt, Policy::accessory),
-        snapshot(17, "Unrelated", "/usr/bin/agent", std::nullopt, Policy::accessory),
+        process(10, "/Applications/Foo.app"),
+        process(11, "/Applications/Foo.app/Contents/Library/Agent.app", Policy::accessory),
+        process(12, "/Applications/Foo.app2/Other", Policy::accessory),
+        process(13, "/Applications/Foo.app/Contents/Inner.app"),
+        process(14, "/Applications/Foo.app/Contents/Inner.app/Contents/Deep.app",
+                Policy::prohibited),
+        process(15, "/Applications/Foo.app/"),
+        process(16, "/Applications/Foo.app", Policy::accessory),
+        process(17, "/usr/bin/agent", Policy::accessory),
     };
     const std::map<std::int32_t, std::int32_t> expected = {{10, 10}, {11, 10}, {13, 13},
                                                            {14, 13}, {15, 15}, {16, 10}};
@@ -77,20 +74,19 @@ TEST(RunningApplicationOwners, OwnerPathsAreResolvedThroughLinks) {
     std::filesystem::create_directories(folder.path() / "real/Foo.app/Contents/Helper");
     std::filesystem::create_directory_symlink(folder.path() / "real", folder.path() / "link");
     const auto running =
-        std::vector{snapshot(1, "Foo", (folder.path() / "link/Foo.app").string()),
-                    snapshot(2, "Helper", (folder.path() / "real/Foo.app/Contents/Helper").string(),
-                             std::nullopt, ActivationPolicy::accessory)};
+        std::vector{process(1, (folder.path() / "link/Foo.app").string()),
+                    process(2, (folder.path() / "real/Foo.app/Contents/Helper").string(),
+                            ActivationPolicy::accessory)};
     EXPECT_EQ(matchApplicationOwners(running),
               (std::map<std::int32_t, std::int32_t>{{1, 1}, {2, 1}}));
 }
 
 TEST(RunningApplicationOwners, ARepeatedProcessKeepsItsFirstOwnerAndIsReported) {
     LogCapture capture;
-    const auto running = std::vector{
-        snapshot(1, "A", "/apps/a"), snapshot(2, "B", "/apps/b"),
-        snapshot(3, "Helper", "/apps/b/helper", std::nullopt, ActivationPolicy::accessory),
-        snapshot(3, "Helper again", "/apps/a/helper", std::nullopt, ActivationPolicy::accessory),
-        snapshot(1, "A again", "/apps/a")};
+    const auto running = std::vector{process(1, "/apps/a"), process(2, "/apps/b"),
+                                     process(3, "/apps/b/helper", ActivationPolicy::accessory),
+                                     process(3, "/apps/a/helper", ActivationPolicy::accessory),
+                                     process(1, "/apps/a")};
     EXPECT_EQ(matchApplicationOwners(running),
               (std::map<std::int32_t, std::int32_t>{{1, 1}, {2, 2}, {3, 2}}));
     const auto records = capture.records();

@@ -393,14 +393,23 @@ TEST(WindowTrackerObservers, FailedWindowRegistrationIsTriedAgainAfterItsBackOff
     }
 }
 
+// Two windows of one application, published with the first in front, after which tracking
+// has stopped.
+struct StoppedTracker : TrackerWorld {
+    ProcessIdentifier app = addApp(*desktop, "Notes");
+    WindowNumber first = desktop->addWindow(app, titled("First"));
+    WindowNumber second = desktop->addWindow(app, titled("Second", 300));
+
+    StoppedTracker() {
+        desktop->focus(first);
+        start();
+        tracker->stopTracking();
+    }
+};
+
 TEST(WindowTrackerObservers, StopWhileAnAttachIsQueuedLeavesTheStoppedTrackerDeaf) {
-    TrackerWorld world;
-    ProcessIdentifier app = addApp(*world.desktop, "Notes");
-    WindowNumber first = world.desktop->addWindow(app, titled("First"));
-    WindowNumber second = world.desktop->addWindow(app, titled("Second", 300));
-    world.desktop->focus(first);
-    world.start();
-    world.tracker->stopTracking();
+    StoppedTracker world;
+    ProcessIdentifier app = world.app;
     ASSERT_EQ(world.titles(), (std::vector<std::string>{"First", "Second"}));
 
     // Tracking again makes a new observer on the tracker queue; its attachment to the main
@@ -416,19 +425,14 @@ TEST(WindowTrackerObservers, StopWhileAnAttachIsQueuedLeavesTheStoppedTrackerDea
     ASSERT_TRUE(observer != nullptr);
     EXPECT_FALSE(observer->isAttachedToMainRunLoop());
 
-    world.desktop->focus(second);
+    world.desktop->focus(world.second);
     world.settle(1);
     EXPECT_EQ(world.titles(), (std::vector<std::string>{"First", "Second"}));
 }
 
 TEST(WindowTrackerObservers, StoppedTrackerHandlesNoNotification) {
-    TrackerWorld world;
-    ProcessIdentifier app = addApp(*world.desktop, "Notes");
-    WindowNumber first = world.desktop->addWindow(app, titled("First"));
-    WindowNumber second = world.desktop->addWindow(app, titled("Second", 300));
-    world.desktop->focus(first);
-    world.start();
-    world.tracker->stopTracking();
+    StoppedTracker world;
+    WindowNumber second = world.second;
     world.desktop->focus(second);
     world.runtime->runUntilIdle();
 
