@@ -12,17 +12,6 @@ namespace vorsett {
 
 namespace {
 
-std::optional<WindowIdentity> tabHostIdentity(const WindowModel& model) {
-    bool discordServer =
-        model.applicationBundleIdentifier == std::optional<std::string>("com.hnc.Discord") &&
-        model.destinationKind == WindowDestinationKind::windowLevelDestination &&
-        model.countsAsSeparateWindow;
-    if (model.activatesThroughMenuItem || discordServer) {
-        return std::nullopt;
-    }
-    return model.parentIdentity ? model.parentIdentity : model.containerIdentity;
-}
-
 bool readsSelected(const AXElement& element) {
     Installed<Accessibility>::get().setMessagingTimeout(element, elementMessagingTimeout);
     std::optional<AXNumber> value = accessibilityNumberAttribute("AXValue", element);
@@ -38,8 +27,8 @@ std::vector<WindowModel> refreshFrontTabs(const std::vector<WindowModel>& models
     std::vector<std::pair<WindowIdentity, std::vector<size_t>>> groups;
     for (size_t i = 0; i < models.size(); ++i) {
         const WindowModel& model = models[i];
-        std::optional<WindowIdentity> host = tabHostIdentity(model);
-        if (model.identity.processIdentifier != pid || !model.accessibilityActionElement || !host) {
+        std::optional<WindowIdentity> host = model.tabHostIdentity();
+        if (model.identity.processIdentifier != pid || !model.isTabBarTab() || !host) {
             continue;
         }
         auto group = std::find_if(groups.begin(), groups.end(),

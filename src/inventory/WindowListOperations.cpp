@@ -18,22 +18,6 @@ bool hasActionElement(const WindowModel& model) {
     return model.accessibilityActionElement.has_value();
 }
 
-bool isDiscordServerEntry(const WindowModel& model) {
-    return model.applicationBundleIdentifier == "com.hnc.Discord" &&
-           model.destinationKind == WindowDestinationKind::windowLevelDestination &&
-           model.countsAsSeparateWindow;
-}
-
-const WindowIdentity& hostIdentity(const WindowModel& model) {
-    if (model.containerIdentity) {
-        return *model.containerIdentity;
-    }
-    if (model.parentIdentity) {
-        return *model.parentIdentity;
-    }
-    return model.identity;
-}
-
 bool filed(const WindowNumberMap& map, const WindowIdentity& identity) {
     auto found = map.find(identity.processIdentifier);
     return found != map.end() && found->second.contains(identity.windowIdentifier);
@@ -150,7 +134,7 @@ std::vector<WindowModel> carriedPreviousModels(const std::vector<WindowModel>& p
                                                bool keepShadowed) {
     WindowIdentitySet hostKeys;
     for (const WindowModel& model : current) {
-        hostKeys.insert(hostIdentity(model));
+        hostKeys.insert(model.hostIdentity());
     }
     const WindowIdentitySet currentIdentities = identitiesOf(current);
 
@@ -158,7 +142,7 @@ std::vector<WindowModel> carriedPreviousModels(const std::vector<WindowModel>& p
     for (const WindowModel& model : removingIdentities(previous, ambiguous)) {
         // A server entry whose window was read again this time but no longer lists it has
         // gone from the sidebar.
-        if (isDiscordServerEntry(model) && hostKeys.contains(hostIdentity(model)) &&
+        if (model.isDiscordServerEntry() && hostKeys.contains(model.hostIdentity()) &&
             !currentIdentities.contains(model.identity)) {
             continue;
         }
@@ -311,9 +295,9 @@ std::vector<WindowObservationTarget> windowObservationTargets(
     std::unordered_map<WindowIdentity, size_t> positions;
     for (const WindowModel& model : models) {
         std::optional<WindowObservationTarget> pair;
-        if (isDiscordServerEntry(model)) {
+        if (model.isDiscordServerEntry()) {
             if (model.accessibilityElement) {
-                pair = WindowObservationTarget{hostIdentity(model), *model.accessibilityElement};
+                pair = WindowObservationTarget{model.hostIdentity(), *model.accessibilityElement};
             }
         } else if (model.accessibilityActionElement) {
             pair = WindowObservationTarget{model.identity, *model.accessibilityActionElement};

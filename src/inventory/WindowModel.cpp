@@ -40,12 +40,35 @@ WindowModel WindowModel::withTitle(std::string newTitle,
     return copy;
 }
 
+bool WindowModel::isDiscord() const {
+    return applicationBundleIdentifier == std::optional<std::string>(discordBundleIdentifier);
+}
+
+bool WindowModel::isDiscordServerEntry() const {
+    return isDiscord() && destinationKind == WindowDestinationKind::windowLevelDestination &&
+           countsAsSeparateWindow;
+}
+
+std::optional<WindowIdentity> WindowModel::tabHostIdentity() const {
+    return containerIdentity ? containerIdentity : parentIdentity;
+}
+
+WindowIdentity WindowModel::hostIdentity() const {
+    return tabHostIdentity().value_or(identity);
+}
+
+bool WindowModel::isTabBarTab() const {
+    return accessibilityActionElement.has_value() && !activatesThroughMenuItem &&
+           !isDiscordServerEntry();
+}
+
 std::optional<WindowModel> WindowModel::hostWindowModel() const {
-    if (!containerIdentity && !parentIdentity) {
+    std::optional<WindowIdentity> hostIdentity = tabHostIdentity();
+    if (!hostIdentity) {
         return std::nullopt;
     }
     WindowModel host;
-    host.identity = containerIdentity ? *containerIdentity : *parentIdentity;
+    host.identity = *hostIdentity;
     host.accessibilityElement = accessibilityElement;
     host.captureWindowIdentifier = host.identity.windowIdentifier;
     host.title = containerTitle ? *containerTitle : applicationName;

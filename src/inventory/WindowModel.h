@@ -60,8 +60,28 @@ struct WindowModel {
     // The icon of a chat workspace or server target.
     std::shared_ptr<const Image> workspaceIcon;
 
+    // Discord's bundle identifier: its windows are split into one entry per chat server.
+    static constexpr const char* discordBundleIdentifier = "com.hnc.Discord";
+
     // The title shown for the record.
     std::string displayTitle() const;
+
+    // Whether the record belongs to Discord.
+    bool isDiscord() const;
+    // A Discord server entry: one of the entries that stand in for a Discord window, listed
+    // and switched to like a window of its own.
+    bool isDiscordServerEntry() const;
+
+    // The window that hosts a target inside a window (a tab, a workspace or server entry): its
+    // container, else its parent. Absent for a plain window. The tracker's records give a
+    // nested tab the same window as parent and as container.
+    std::optional<WindowIdentity> tabHostIdentity() const;
+    // The host window of a target, or the record's own identity for a plain window.
+    WindowIdentity hostIdentity() const;
+    // Whether the record is a tab of its host window's tab bar, selected by pressing its
+    // action element and telling through that element's value whether it is the selected
+    // tab. Targets reached through a menu item and Discord server entries are not.
+    bool isTabBarTab() const;
 
     // A copy for a chat-server or browser-profile target.
     WindowModel withTitle(std::string newTitle, std::optional<WindowProfile> newProfile) const;

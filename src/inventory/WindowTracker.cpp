@@ -1,4 +1,5 @@
 #include "inventory/WindowTracker.h"
+#include "platform/Confinement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,16 +42,6 @@ bool mainDisplayIsAsleep() {
     return false;
 }
 
-void detachObservers(const std::vector<std::shared_ptr<AXObserver>>& observers) {
-    for (const std::shared_ptr<AXObserver>& observer : observers) {
-        observer->detachFromMainRunLoop();
-    }
-}
-
-}  // namespace
-
-namespace {
-
 // One Boolean entry of the session dictionary; a missing dictionary, a missing
 // entry or an entry of another type reads as `fallback`.
 bool sessionFlag(const char* key, bool fallback) {
@@ -92,15 +83,18 @@ WindowTracker::InventorySource WindowTracker::InventorySource::standard() {
 
 std::shared_ptr<WindowTracker> WindowTracker::make(std::shared_ptr<MRUStore> store,
                                                    Settings settings, Environment environment) {
-    return std::shared_ptr<WindowTracker>(
+    std::shared_ptr<WindowTracker> tracker(
         new WindowTracker(std::move(store), std::move(settings), std::move(environment)));
+    tracker->observers_.setContext(tracker->weak_from_this());
+    return tracker;
 }
 
 WindowTracker::WindowTracker(std::shared_ptr<MRUStore> store, Settings settings,
                              Environment environment)
     : store_(std::move(store)),
       queue_(runtime().makeQueue(trackerQueueLabel, QualityOfService::userInitiated)),
-      settings_(std::move(settings)) {
+      settings_(std::move(settings)),
+      observers_(observerHooks(*this)) {
     currentTime_ = environment.currentTime
                        ? std::move(environment.currentTime)
                        : std::function<double()>([] { return runtime().uptime(); });
@@ -132,7 +126,8 @@ WindowTracker::WindowTracker(std::shared_ptr<MRUStore> store, Settings settings,
     }
     // Built from the system's own answers, not the injected ones: the injected functions
     // stand in for later readings only.
-    refreshesSuspended_ = mainDisplayIsAsleep() || !sessionIsOnConsole() || sessionScreenIsLocked();
+    schedule_.setSuspended(mainDisplayIsAsleep() || !sessionIsOnConsole() ||
+                           sessionScreenIsLocked());
 }
 
 WindowTracker::~WindowTracker() {
@@ -151,15 +146,17 @@ WindowTracker::~WindowTracker() {
             workspace.distributedNotificationCenter().removeObserver(token);
         }
     }
-    std::vector<std::shared_ptr<AXObserver>> observers = endTracking();
+    std::vector<AccessibilityObserverRegistry::TrackedObserver> observers = releaseTrackingState();
     if (!observers.empty() && Installed<Runtime>::isInstalled()) {
-        runtime().mainQueue()->async([observers] { detachObservers(observers); });
+        runtime().mainQueue()->async(
+            [observers] { AccessibilityObserverRegistry::detach(observers); });
     }
 }
 
 // ---- Start and stop ------------------------------------------------------------------------
 
 void WindowTracker::startTracking() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!workspaceTokens_.empty()) {
         return;
     }
@@ -203,7 +200,7 @@ void WindowTracker::stopTracking() {
     }
     presenceTokens_.clear();
 
-    std::vector<std::shared_ptr<AXObserver>> observers;
+    std::vector<AccessibilityObserverRegistry::TrackedObserver> observers;
     if (queue_->isCurrent()) {
         observers = endTracking();
     } else {
@@ -214,41 +211,39 @@ void WindowTracker::stopTracking() {
     // can never be waited for in return.
     std::shared_ptr<SerialQueue> main = runtime().mainQueue();
     if (main->isCurrent()) {
-        detachObservers(observers);
+        AccessibilityObserverRegistry::detach(observers);
     } else if (!observers.empty()) {
-        main->async([observers] { detachObservers(observers); });
+        main->async([observers] { AccessibilityObserverRegistry::detach(observers); });
     }
 }
 
 void WindowTracker::beginTracking() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     isTracking_ = true;
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    std::vector<RunningApplication> running = runningApplicationsNow();
+    for (const RunningApplication& application : running) {
         integrations_->readSlackWorkspaces(application, 1, 0.25);
     }
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    for (const RunningApplication& application : running) {
         integrations_->readDiscordServers(application, false);
     }
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    for (const RunningApplication& application : running) {
         integrations_->readSafariProfileNames(application);
     }
     scheduleRefresh(true, 0.2);
 }
 
-std::vector<std::shared_ptr<AXObserver>> WindowTracker::endTracking() {
+std::vector<AccessibilityObserverRegistry::TrackedObserver> WindowTracker::endTracking() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    return releaseTrackingState();
+}
+
+std::vector<AccessibilityObserverRegistry::TrackedObserver> WindowTracker::releaseTrackingState() {
     isTracking_ = false;
-    scheduledRefreshGeneration_ += 1;
-    std::vector<std::shared_ptr<AXObserver>> observers;
-    for (auto& [pid, observer] : observers_) {
-        observers.push_back(observer);
-    }
-    observers_.clear();
-    applicationRegistrations_.clear();
-    observation_ = {};
-    successfulQueryTimes_.clear();
-    windowServerWindowsAtQuery_.clear();
-    emptyQueryCounts_.clear();
-    refreshSchedule_.deadline.reset();
-    accessibilityWindowIndexes_.clear();
+    schedule_.cancel();
+    schedule_.endWakeRecovery();
+    std::vector<AccessibilityObserverRegistry::TrackedObserver> observers = observers_.releaseAll();
+    indexCache_.clear();
     integrations_->dropSlackWorkspaces();
     integrations_->dropDiscordServers();
     integrations_->dropSafariCaches();
@@ -256,14 +251,10 @@ std::vector<std::shared_ptr<AXObserver>> WindowTracker::endTracking() {
     sheetWindowIdentifiers_.clear();
     destroyedWindowIdentifiers_.clear();
     screenTimeBlockWindowIdentifiers_.clear();
-    accessibilityQueryFailureCounts_.clear();
-    accessibilityQueryFailedAt_.clear();
-    accessibilityRecoveryFailureCounts_.clear();
     windowApplicationOwnerCache_ = {};
     refreshProgress_.reset();
     snapshotStabilizer_ = {};
     removalVerificationTimes_.clear();
-    wakeRecoveryUntil_.reset();
     return observers;
 }
 
@@ -306,79 +297,63 @@ void WindowTracker::takeQueueWorkStatistics(std::function<void(QueueWorkStatisti
 // ---- Dropping cached state -----------------------------------------------------------------
 
 void WindowTracker::resetAccessibilityState() {
-    std::vector<std::shared_ptr<AXObserver>> observers;
-    for (auto& [pid, observer] : observers_) {
-        observers.push_back(observer);
-    }
-    observers_.clear();
-    applicationRegistrations_.clear();
-    observation_ = {};
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    std::vector<AccessibilityObserverRegistry::TrackedObserver> observers = observers_.releaseAll();
     integrations_->dropSafariCaches();
     invalidateAllAccessibilityCaches();
     refreshProgress_.reset();
-    needsFollowUpRefresh_ = false;
+    schedule_.takeFollowUpRefresh();
     removalVerificationTimes_.clear();
     snapshotStabilizer_ = {};
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    std::vector<RunningApplication> running = runningApplicationsNow();
+    for (const RunningApplication& application : running) {
         integrations_->readSlackWorkspaces(application, 1, 0.25);
     }
     integrations_->dropDiscordServers();
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    for (const RunningApplication& application : running) {
         integrations_->readDiscordServers(application, false);
     }
     if (!observers.empty()) {
-        runtime().mainQueue()->async([observers] { detachObservers(observers); });
+        runtime().mainQueue()->async(
+            [observers] { AccessibilityObserverRegistry::detach(observers); });
     }
 }
 
 void WindowTracker::invalidateAllAccessibilityCaches() {
-    cacheGenerations_.epoch += 1;
-    accessibilityWindowIndexes_.clear();
-    accessibilityQueryFailureCounts_.clear();
-    accessibilityQueryFailedAt_.clear();
-    accessibilityRecoveryFailureCounts_.clear();
-    successfulQueryTimes_.clear();
-    windowServerWindowsAtQuery_.clear();
-    emptyQueryCounts_.clear();
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    indexCache_.invalidateAll();
 }
 
 void WindowTracker::invalidateAccessibilityCache(ProcessIdentifier pid) {
-    cacheGenerations_.lastToken += 1;
-    cacheGenerations_.processTokens[pid] = cacheGenerations_.lastToken;
-    accessibilityWindowIndexes_.erase(pid);
-    accessibilityQueryFailureCounts_.erase(pid);
-    accessibilityQueryFailedAt_.erase(pid);
-    accessibilityRecoveryFailureCounts_.erase(pid);
-    successfulQueryTimes_.erase(pid);
-    windowServerWindowsAtQuery_.erase(pid);
-    emptyQueryCounts_.erase(pid);
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    indexCache_.invalidate(pid);
     removalVerificationTimes_.erase(pid);
 }
 
 void WindowTracker::invalidateInventoryOnQueue() {
-    cacheGenerations_.epoch += 1;
-    accessibilityWindowIndexes_.clear();
-    successfulQueryTimes_.clear();
-    windowServerWindowsAtQuery_.clear();
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    indexCache_.invalidateIndexes();
     refreshProgress_.reset();
+    std::vector<RunningApplication> running = runningApplicationsNow();
     if (settings_.splitsSlackByWorkspace()) {
-        for (const RunningApplication& application : runningApplicationsNow()) {
+        for (const RunningApplication& application : running) {
             integrations_->readSlackWorkspaces(application, 1, 0.25);
         }
     } else {
         integrations_->dropSlackWorkspaces();
     }
     integrations_->dropDiscordServers();
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    for (const RunningApplication& application : running) {
         integrations_->readDiscordServers(application, false);
     }
-    for (const RunningApplication& application : runningApplicationsNow()) {
+    for (const RunningApplication& application : running) {
         integrations_->readSafariProfileNames(application);
     }
     scheduleRefresh(true, 0);
 }
 
 void WindowTracker::forgetTerminatedProcess(ProcessIdentifier pid) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     store_->forgetApplication(pid);
     if (refreshProgress_) {
         refreshProgress_->forgetProcess(pid);
@@ -388,10 +363,11 @@ void WindowTracker::forgetTerminatedProcess(ProcessIdentifier pid) {
 // ---- Scheduling ----------------------------------------------------------------------------
 
 void WindowTracker::scheduleRefresh(bool followUp, double delay) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (!isTracking_) {
         return;
     }
-    if (refreshesSuspended_) {
+    if (schedule_.isSuspended()) {
         // While suspended nothing is scheduled; a request only decides whether the inventory
         // has become available again.
         if (inventoryIsAvailable()) {
@@ -400,28 +376,27 @@ void WindowTracker::scheduleRefresh(bool followUp, double delay) {
         return;
     }
     if (followUp && refreshProgress_) {
-        needsFollowUpRefresh_ = true;
+        schedule_.requestFollowUpRefresh();
     }
     double deadline = currentTime_() + delay;
-    if (refreshSchedule_.deadline && !(deadline < *refreshSchedule_.deadline)) {
+    std::optional<uint64_t> generation = schedule_.arm(deadline);
+    if (!generation) {
         return;
     }
-    refreshSchedule_.deadline = deadline;
-    scheduledRefreshGeneration_ += 1;
-    uint64_t generation = scheduledRefreshGeneration_;
     double wait = std::max(0.0, deadline - currentTime_());
-    hopAfter(*queue_, wait, weak_from_this(),
-             [generation](WindowTracker& self) { self.runScheduledSlice(generation); });
+    hopAfter(*queue_, wait, weak_from_this(), [generation = *generation](WindowTracker& self) {
+        self.runScheduledSlice(generation);
+    });
 }
 
 void WindowTracker::runScheduledSlice(uint64_t generation) {
-    if (!isTracking_ || generation != scheduledRefreshGeneration_) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    if (!isTracking_ || !schedule_.fire(generation)) {
         return;
     }
-    refreshSchedule_.deadline.reset();
-    double started = runtime().uptime();
+    double started = currentTime_();
     RefreshSliceResult result = runRefreshSlice();
-    double ended = runtime().uptime();
+    double ended = currentTime_();
     queueWorkStatistics_.refreshSliceCount += 1;
     queueWorkStatistics_.maximumRefreshSliceMilliseconds =
         std::max(queueWorkStatistics_.maximumRefreshSliceMilliseconds, (ended - started) * 1000);
@@ -429,10 +404,66 @@ void WindowTracker::runScheduledSlice(uint64_t generation) {
                     result.kind == RefreshSliceResult::Kind::resumeSoon ? 0.01 : result.delay);
 }
 
+double WindowTracker::nextRefreshDelay(const std::vector<ProcessIdentifier>& processes) const {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    constexpr double longestRefreshDelay = 60.0;
+    constexpr double shortestRefreshDelay = 0.01;
+    double now = currentTime_();
+    double earliest = now + longestRefreshDelay;
+    for (ProcessIdentifier pid : processes) {
+        earliest = std::min(earliest, indexCache_.nextQueryTime(pid, now));
+    }
+    for (double time : observers_.retryTimes()) {
+        earliest = std::min(earliest, time);
+    }
+    for (const auto& [pid, time] : removalVerificationTimes_) {
+        earliest = std::min(earliest, time);
+    }
+    if (std::optional<double> until = schedule_.wakeRecoveryUntil()) {
+        earliest = std::min(earliest, *until);
+    }
+    return std::max(earliest - now, shortestRefreshDelay);
+}
+
+AccessibilityObserverRegistry::Hooks WindowTracker::observerHooks(WindowTracker& tracker) {
+    AccessibilityObserverRegistry::Hooks hooks;
+    hooks.currentTime = [&tracker] { return tracker.currentTime_(); };
+    hooks.callback = [](AXObserver&, const AXElement& element, const std::string& name,
+                        const std::weak_ptr<void>& context) {
+        // The context is the tracker, held weakly: a notification delivered after the
+        // tracker is gone does nothing.
+        if (std::shared_ptr<void> strong = context.lock()) {
+            static_cast<WindowTracker*>(strong.get())
+                ->receiveAccessibilityNotification(element, name);
+        }
+    };
+    hooks.registrationsRecovered = [&tracker](ProcessIdentifier pid) {
+        tracker.invalidateAccessibilityCache(pid);
+    };
+    hooks.processDeparted = [&tracker](ProcessIdentifier pid) {
+        tracker.integrations_->forgetProcess(pid);
+    };
+    return hooks;
+}
+
 // ---- Small helpers -------------------------------------------------------------------------
 
+std::optional<std::vector<PropertyDictionary>> WindowTracker::onScreenWindowList() const {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    // The on-screen windows in front-to-back order are a subsequence of the whole list, so
+    // they are read through the same source as every other window-list reading.
+    std::optional<std::vector<PropertyDictionary>> list = inventorySource_.windowList();
+    if (list) {
+        std::erase_if(*list, [](const PropertyDictionary& entry) {
+            return !entry.boolean(WindowInfoKey::isOnscreen).value_or(false);
+        });
+    }
+    return list;
+}
+
 std::vector<RunningApplication> WindowTracker::runningApplicationsNow() const {
-    return Installed<Workspace>::get().runningApplications();
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    return inventorySource_.runningApplications();
 }
 
 void WindowTracker::postWindowsDidChange() {
@@ -444,31 +475,6 @@ void WindowTracker::postWindowsDidChange() {
             }
         }
     });
-}
-
-std::optional<int64_t> WindowTracker::accessibilityQueryFailureCount(ProcessIdentifier pid) const {
-    auto found = accessibilityQueryFailureCounts_.find(pid);
-    return found == accessibilityQueryFailureCounts_.end() ? std::nullopt
-                                                           : std::optional(found->second);
-}
-
-std::optional<int64_t> WindowTracker::accessibilityRecoveryFailureCount(
-    ProcessIdentifier pid) const {
-    auto found = accessibilityRecoveryFailureCounts_.find(pid);
-    return found == accessibilityRecoveryFailureCounts_.end() ? std::nullopt
-                                                              : std::optional(found->second);
-}
-
-std::optional<double> WindowTracker::accessibilityQueryFailedAt(ProcessIdentifier pid) const {
-    auto found = accessibilityQueryFailedAt_.find(pid);
-    return found == accessibilityQueryFailedAt_.end() ? std::nullopt : std::optional(found->second);
-}
-
-double WindowTracker::backOffDelay(int64_t count) {
-    // The exponent is clamped before the shift: a count grown large over a long outage
-    // must give 60 seconds, not an overflowed shift.
-    int64_t exponent = count <= 1 ? 0 : std::min<int64_t>(count - 1, 6);
-    return std::min(static_cast<double>(int64_t{1} << exponent), 60.0);
 }
 
 }  // namespace vorsett

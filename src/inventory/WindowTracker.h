@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,11 +13,16 @@
 #include <vector>
 
 #include "app/AppSettings.h"
+#include "inventory/AccessibilityIndexCache.h"
+#include "inventory/AccessibilityObserverRegistry.h"
 #include "inventory/AccessibilityReaders.h"
 #include "inventory/AccessibilityWindowIndex.h"
 #include "inventory/GraphicsWindow.h"
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
+#include "inventory/QueueWorkStatistics.h"
+#include "inventory/RefreshSchedule.h"
+#include "inventory/RunningApplicationOwnerCache.h"
 #include "inventory/TrackerIntegrations.h"
 #include "inventory/WindowMatching.h"
 #include "inventory/WindowModel.h"
@@ -27,7 +33,6 @@
 #include "platform/PropertyValue.h"
 #include "platform/RunningApplication.h"
 #include "platform/Runtime.h"
-#include "switching/RunningApplicationOwnerCache.h"
 
 namespace vorsett {
 
@@ -72,6 +77,9 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
 
     // What a construction may replace; every field left empty takes the system's default.
     struct Environment {
+        // Every time the tracker reads, on its queue and (for the switch snapshot's request
+        // time) on the caller's thread; the default, the runtime's uptime, may be read from
+        // any thread.
         std::function<double()> currentTime;
         std::optional<InventorySource> inventorySource;
         std::function<std::vector<WindowModel>()> visibleWindowSnapshot;
@@ -81,60 +89,17 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
         std::shared_ptr<const PrivateAPIBridge> privateBridge;
     };
 
-    // Which notifications of one element are registered, and when a failed registration may
-    // be tried again.
-    struct AccessibilityNotificationRegistration {
-        std::set<std::string> completed;
-        int64_t failureCount = 0;
-        std::optional<double> retryAt;
-    };
-
-    // A window-level element registered for notifications, under the identity it stands for.
-    struct ObservedElement {
-        WindowIdentity identity;
-        AXElement element;
-    };
-    // A tab bar registered for selection changes, found through one of its host's tabs.
-    struct ObservedTabBar {
-        WindowIdentity host;
-        AXElement tab;
-        AXElement bar;
-    };
-    // Which window-level elements carry registrations now, per observed process, and the
-    // registration records of each.
-    struct AccessibilityObservation {
-        std::unordered_map<WindowIdentity, AccessibilityNotificationRegistration> windows;
-        std::map<ProcessIdentifier, std::vector<ObservedElement>> windowElements;
-        std::unordered_map<WindowIdentity, AccessibilityNotificationRegistration> groupTitles;
-        std::map<ProcessIdentifier, std::vector<ObservedElement>> groupWindowElements;
-        std::unordered_map<WindowIdentity, AccessibilityNotificationRegistration> tabBars;
-        std::map<ProcessIdentifier, std::vector<ObservedTabBar>> observedTabBars;
-    };
+    using AccessibilityNotificationRegistration =
+        AccessibilityObserverRegistry::AccessibilityNotificationRegistration;
+    using AccessibilityObservation = AccessibilityObserverRegistry::AccessibilityObservation;
+    using AccessibilityCacheGenerations = AccessibilityIndexCache::Generations;
 
     struct ScreenLockNotification {
         bool isLocked = false;
         double receivedAt = 0;
     };
 
-    struct WindowRefreshSchedule {
-        std::optional<double> deadline;
-    };
-
-    struct AccessibilityCacheGenerations {
-        uint64_t epoch = 0;
-        std::map<ProcessIdentifier, uint64_t> processTokens;
-        uint64_t lastToken = 0;
-    };
-
-    struct QueueWorkStatistics {
-        int64_t refreshSliceCount = 0;
-        double maximumRefreshSliceMilliseconds = 0;
-        int64_t snapshotCount = 0;
-        double maximumSnapshotQueueWaitMilliseconds = 0;
-        double maximumSnapshotServiceMilliseconds = 0;
-
-        friend bool operator==(const QueueWorkStatistics&, const QueueWorkStatistics&) = default;
-    };
+    using QueueWorkStatistics = vorsett::QueueWorkStatistics;
 
     // What a slice asks of the timer: the next slice after `delay` seconds, or, for an
     // unfinished refresh, soon.
@@ -181,68 +146,30 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     // is gone.
     void requestSwitchSnapshot(std::function<void()> completion);
 
-    // ---- Tracker queue only ------------------------------------------------------------
-    // These are public so that the queue's own work and tests driving the queue can reach
-    // them; calling them from elsewhere is a race.
-    void scheduleRefresh(bool followUp, double delay);
-    void invalidateAccessibilityCache(ProcessIdentifier processIdentifier);
-    void handleWorkspaceNotification(const Notification& notification);
-    void handleAccessibilityNotification(const AXElement& element, const std::string& name);
-    // One observer pass; false when the deadline came first (call again with the same
-    // arguments to go on).
-    bool installAccessibilityObservers(const std::vector<WindowModel>& models,
-                                       const std::set<ProcessIdentifier>& processIdentifiers,
-                                       double deadline);
-
-    bool isTracking() const { return isTracking_; }
-    bool refreshesSuspended() const { return refreshesSuspended_; }
-    std::optional<double> wakeRecoveryUntil() const { return wakeRecoveryUntil_; }
-    std::optional<double> scheduledDeadline() const { return refreshSchedule_.deadline; }
-    uint64_t scheduledRefreshGeneration() const { return scheduledRefreshGeneration_; }
-    bool needsFollowUpRefresh() const { return needsFollowUpRefresh_; }
-    bool isRefreshing() const { return refreshProgress_ != nullptr; }
-    const AccessibilityCacheGenerations& cacheGenerations() const { return cacheGenerations_; }
-    const std::map<ProcessIdentifier, AccessibilityWindowIndex>& accessibilityWindowIndexes()
-        const {
-        return accessibilityWindowIndexes_;
-    }
-    std::optional<int64_t> accessibilityQueryFailureCount(ProcessIdentifier pid) const;
-    std::optional<int64_t> accessibilityRecoveryFailureCount(ProcessIdentifier pid) const;
-    std::optional<double> accessibilityQueryFailedAt(ProcessIdentifier pid) const;
-    const std::map<ProcessIdentifier, double>& removalVerificationTimes() const {
-        return removalVerificationTimes_;
-    }
-    const QueueWorkStatistics& queueWorkStatistics() const { return queueWorkStatistics_; }
-    const std::map<ProcessIdentifier, std::shared_ptr<AXObserver>>& accessibilityObservers() const {
-        return observers_;
-    }
-    const std::map<ProcessIdentifier, AccessibilityNotificationRegistration>&
-    applicationRegistrations() const {
-        return applicationRegistrations_;
-    }
-    const AccessibilityObservation& accessibilityObservation() const { return observation_; }
-    double nextRefreshDelay(const std::vector<ProcessIdentifier>& processIdentifiers) const;
-
-    // B(n) = min(2^max(n - 1, 0), 60) seconds.
-    static double backOffDelay(int64_t count);
-
     struct RefreshProgress;
     struct PendingAccessibilityWindowIndex;
     struct PendingGraphicsWindowMatch;
     struct GraphicsWindowResolution;
 
   private:
+    friend class WindowTrackerTestApi;
+
     WindowTracker(std::shared_ptr<MRUStore> store, Settings settings, Environment environment);
 
     // Lifecycle (WindowTracker.cpp).
     void beginTracking();
-    std::vector<std::shared_ptr<AXObserver>> endTracking();
+    std::vector<AccessibilityObserverRegistry::TrackedObserver> endTracking();
+    // The body of `endTracking`, also run by the destructor, when no queue can reach the
+    // state any more.
+    std::vector<AccessibilityObserverRegistry::TrackedObserver> releaseTrackingState();
     void resetAccessibilityState();
     void invalidateAllAccessibilityCaches();
     void invalidateInventoryOnQueue();
     void forgetTerminatedProcess(ProcessIdentifier processIdentifier);
     void runScheduledSlice(uint64_t generation);
     std::vector<RunningApplication> runningApplicationsNow() const;
+    // The window list's on-screen entries, front to back; nothing when there is no list.
+    std::optional<std::vector<PropertyDictionary>> onScreenWindowList() const;
     void postWindowsDidChange();
 
     // Suspension (WindowTrackerSuspension.cpp).
@@ -267,22 +194,18 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
                                         ProcessIdentifier processIdentifier,
                                         std::optional<uint64_t> processGeneration,
                                         RefreshProgress& progress);
-    void validateCachedIndexes(
-        const std::map<ProcessIdentifier, std::map<uint32_t, std::string>>& windowServerWindows);
-    std::optional<uint64_t> processToken(ProcessIdentifier processIdentifier) const;
 
-    // Observers (WindowTrackerObservers.cpp).
-    bool registerNotifications(AXObserver& observer, const AXElement& element,
-                               AccessibilityNotificationRegistration& registration,
-                               const std::vector<std::string>& names, double deadline);
+    // Scheduling (WindowTracker.cpp).
+    void scheduleRefresh(bool followUp, double delay);
+    double nextRefreshDelay(const std::vector<ProcessIdentifier>& processIdentifiers) const;
+    void invalidateAccessibilityCache(ProcessIdentifier processIdentifier);
+    static AccessibilityObserverRegistry::Hooks observerHooks(WindowTracker& tracker);
+
+    // Notifications (WindowTrackerNotifications.cpp, WindowTrackerSuspension.cpp).
     void receiveAccessibilityNotification(const AXElement& element, const std::string& name);
+    void handleAccessibilityNotification(const AXElement& element, const std::string& name);
+    void handleWorkspaceNotification(const Notification& notification);
     void elementWasDestroyed(const AXElement& element, ProcessIdentifier processIdentifier);
-    bool installApplicationObservers(const std::set<ProcessIdentifier>& processIdentifiers,
-                                     double deadline);
-    void endObservingDepartedProcesses(const std::set<ProcessIdentifier>& processIdentifiers);
-    bool observeWindows(const std::vector<WindowModel>& models, double deadline);
-    void observeGroupWindowTitles(const std::vector<WindowModel>& models, double deadline);
-    void observeTabBars(const std::vector<WindowModel>& models, double deadline);
 
     // Matching and modelling (WindowTrackerMatching.cpp).
     void modelGraphicsWindow(const GraphicsWindow& window,
@@ -346,37 +269,27 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     Logger log_{"WindowTracker"};
 
     // Tracker-queue state.
-    QueueWorkStatistics queueWorkStatistics_;
-    std::optional<ScreenLockNotification> screenLockNotification_;
-    std::map<ProcessIdentifier, std::shared_ptr<AXObserver>> observers_;
-    std::map<ProcessIdentifier, AccessibilityNotificationRegistration> applicationRegistrations_;
-    AccessibilityObservation observation_;
+    bool isTracking_ = false;
+    RefreshSchedule schedule_;
+    std::unique_ptr<RefreshProgress> refreshProgress_;
+    AccessibilityIndexCache indexCache_;
+    AccessibilityObserverRegistry observers_;
+    WindowSnapshotStabilizer snapshotStabilizer_;
+    // When a process whose windows vanished is queried again to confirm it.
+    std::map<ProcessIdentifier, double> removalVerificationTimes_;
+    // Window numbers per process that are not switch targets, each set kept by its own rule:
+    // rejected by the window filter at the last query, met as sheets, destroyed, and kept off
+    // screen by Screen Time.
     std::map<ProcessIdentifier, std::set<uint32_t>> rejectedWindowIdentifiers_;
     std::map<ProcessIdentifier, std::set<uint32_t>> sheetWindowIdentifiers_;
     std::map<ProcessIdentifier, std::set<uint32_t>> destroyedWindowIdentifiers_;
     std::map<ProcessIdentifier, std::set<uint32_t>> screenTimeBlockWindowIdentifiers_;
-    std::map<ProcessIdentifier, AccessibilityWindowIndex> accessibilityWindowIndexes_;
-    std::set<ProcessIdentifier> loggedQueryFailures_;
-    std::map<ProcessIdentifier, int64_t> accessibilityQueryFailureCounts_;
-    std::map<ProcessIdentifier, double> accessibilityQueryFailedAt_;
-    std::map<ProcessIdentifier, int64_t> accessibilityRecoveryFailureCounts_;
     // Owners by process; the applications themselves are taken fresh from each refresh, so
     // that their hidden flag and names are current.
     RunningApplicationOwnerCache<std::map<ProcessIdentifier, ProcessIdentifier>>
         windowApplicationOwnerCache_;
-    std::map<ProcessIdentifier, double> successfulQueryTimes_;
-    std::map<ProcessIdentifier, std::map<uint32_t, std::string>> windowServerWindowsAtQuery_;
-    std::map<ProcessIdentifier, int64_t> emptyQueryCounts_;
-    AccessibilityCacheGenerations cacheGenerations_;
-    WindowRefreshSchedule refreshSchedule_;
-    bool needsFollowUpRefresh_ = false;
-    std::unique_ptr<RefreshProgress> refreshProgress_;
-    uint64_t scheduledRefreshGeneration_ = 0;
-    WindowSnapshotStabilizer snapshotStabilizer_;
-    std::map<ProcessIdentifier, double> removalVerificationTimes_;
-    std::optional<double> wakeRecoveryUntil_;
-    bool refreshesSuspended_ = false;
-    bool isTracking_ = false;
+    std::optional<ScreenLockNotification> screenLockNotification_;
+    QueueWorkStatistics queueWorkStatistics_;
 
     // Main-queue state: the notification tokens.
     std::vector<NotificationToken> workspaceTokens_;

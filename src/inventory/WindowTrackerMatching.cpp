@@ -4,8 +4,9 @@
 #include "inventory/AccessibilityAttributeReaders.h"
 #include "inventory/TabDiscovery.h"
 #include "inventory/WindowTracker.h"
-#include "platform/Text.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Confinement.h"
+#include "platform/Text.h"
 #include "platform/Workspace.h"
 
 namespace vorsett {
@@ -180,6 +181,7 @@ WindowTracker::PendingGraphicsWindowMatch::resolve(double deadline,
 
 WindowModel WindowTracker::baseModel(const GraphicsWindow& window,
                                      const RunningApplication* application) const {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     WindowModel model;
     model.identity = WindowIdentity{window.processIdentifier, window.identifier, std::nullopt};
     model.captureWindowIdentifier = window.identifier;
@@ -198,6 +200,7 @@ WindowModel WindowTracker::baseModel(const GraphicsWindow& window,
 void WindowTracker::modelGraphicsWindow(const GraphicsWindow& window,
                                         const GraphicsWindowResolution& given,
                                         RefreshProgress& progress) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     ProcessIdentifier pid = window.processIdentifier;
     auto applicationEntry = progress.windowApplications.find(pid);
     const RunningApplication* application =
@@ -231,11 +234,10 @@ void WindowTracker::modelGraphicsWindow(const GraphicsWindow& window,
         if (!anyWindowLevel && progress.modeledIdentities.insert(identity).second) {
             WindowModel model = baseModel(window, application);
             model.accessibilityElement = element;
-            model.title =
-                resolution.accessibilityTitle &&
-                        !trimmingWhitespace(*resolution.accessibilityTitle).empty()
-                    ? *resolution.accessibilityTitle
-                    : window.title;
+            model.title = resolution.accessibilityTitle &&
+                                  !trimmingWhitespace(*resolution.accessibilityTitle).empty()
+                              ? *resolution.accessibilityTitle
+                              : window.title;
             model.state = deriveWindowState(minimized, hidden, fullScreen, previous,
                                             window.isOnScreen, inStageManager);
             progress.models.push_back(std::move(model));
@@ -308,6 +310,7 @@ void WindowTracker::modelGraphicsWindow(const GraphicsWindow& window,
 }
 
 void WindowTracker::appendWindowModel(const WindowModel& given, RefreshProgress& progress) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     WindowModel model = integrations_->applySafariProfile(given, true);
     std::vector<WindowModel> expanded;
     if (std::optional<std::vector<WindowModel>> servers =
@@ -324,8 +327,7 @@ void WindowTracker::appendWindowModel(const WindowModel& given, RefreshProgress&
         if (!progress.modeledIdentities.insert(entry.identity).second) {
             continue;
         }
-        if (i == 0 ||
-            entry.applicationBundleIdentifier == std::optional<std::string>("com.hnc.Discord")) {
+        if (i == 0 || entry.isDiscord()) {
             progress.models.push_back(std::move(entry));
         } else {
             progress.deferredTabModels.push_back(std::move(entry));
@@ -336,6 +338,7 @@ void WindowTracker::appendWindowModel(const WindowModel& given, RefreshProgress&
 void WindowTracker::modelAccessibilityOnlyWindow(const AXElement& element, ProcessIdentifier pid,
                                                  const RunningApplication& application,
                                                  RefreshProgress& progress) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (progress.matchedAccessibilityElements.count(element.hashValue()) > 0) {
         return;
     }

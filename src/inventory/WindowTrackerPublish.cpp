@@ -5,8 +5,10 @@
 
 #include "inventory/AccessibilityAttributeReaders.h"
 #include "inventory/WindowListOperations.h"
+#include "inventory/WindowStackingOrder.h"
 #include "inventory/WindowTracker.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Confinement.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 
@@ -16,29 +18,10 @@ namespace {
 
 constexpr double removalVerificationDelay = 0.5;
 
-bool isDiscordServerEntry(const WindowModel& model) {
-    return model.applicationBundleIdentifier == std::optional<std::string>("com.hnc.Discord") &&
-           model.destinationKind == WindowDestinationKind::windowLevelDestination &&
-           model.countsAsSeparateWindow;
-}
-
-// The first normal window of the process in a front-to-back window list.
-std::optional<uint32_t> frontmostWindowIdentifier(ProcessIdentifier pid,
-                                                  const std::vector<PropertyDictionary>& list) {
-    for (const PropertyDictionary& entry : list) {
-        if (entry.integer(WindowInfoKey::ownerPID) == std::optional<int64_t>(pid) &&
-            entry.integer(WindowInfoKey::layer) == std::optional<int64_t>(0)) {
-            if (std::optional<int64_t> number = entry.integer(WindowInfoKey::number)) {
-                return static_cast<uint32_t>(*number);
-            }
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 void WindowTracker::publishRefresh(RefreshProgress& progress, bool isPartial) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     std::set<int32_t> failedProcesses;
     for (const auto& [pid, index] : progress.accessibilityWindows) {
         if (!index.querySucceeded) {
@@ -47,7 +30,7 @@ void WindowTracker::publishRefresh(RefreshProgress& progress, bool isPartial) {
     }
     std::vector<WindowModel> carried = carriedPreviousModels(
         progress.previousSnapshot, progress.models, progress.ambiguousIdentities, isPartial);
-    bool hold = isPartial || wakeRecoveryUntil_.has_value();
+    bool hold = isPartial || schedule_.wakeRecoveryUntil().has_value();
     ListingSets listing = listingSets(progress.graphicsWindows, progress.accessibilityWindows);
     std::set<int32_t> refreshed(progress.processIdentifierSet.begin(),
                                 progress.processIdentifierSet.end());
@@ -92,6 +75,7 @@ void WindowTracker::publishRefresh(RefreshProgress& progress, bool isPartial) {
 }
 
 void WindowTracker::scheduleRemovalVerifications(const std::set<ProcessIdentifier>& provisional) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     for (auto it = removalVerificationTimes_.begin(); it != removalVerificationTimes_.end();) {
         it = provisional.count(it->first) > 0 ? std::next(it) : removalVerificationTimes_.erase(it);
     }
@@ -105,6 +89,7 @@ void WindowTracker::scheduleRemovalVerifications(const std::set<ProcessIdentifie
 // ---- Focus ---------------------------------------------------------------------------------
 
 std::optional<WindowTracker::FocusedWindowReference> WindowTracker::focusedWindowReference() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     std::optional<RunningApplication> front = Installed<Workspace>::get().frontmostApplication();
     if (!front) {
         return std::nullopt;
@@ -128,13 +113,11 @@ std::optional<WindowTracker::FocusedWindowReference> WindowTracker::focusedWindo
         window = replacingRejectedWindow(window, application, pid);
         return FocusedWindowReference{pid, window, std::nullopt};
     }
-    std::optional<std::vector<PropertyDictionary>> list =
-        Installed<WindowServer>::get().windowList(WindowListOptions{
-            WindowListOptions::onScreenOnly | WindowListOptions::excludeDesktopElements});
+    std::optional<std::vector<PropertyDictionary>> list = onScreenWindowList();
     if (!list) {
         return std::nullopt;
     }
-    std::optional<uint32_t> number = frontmostWindowIdentifier(pid, *list);
+    std::optional<WindowNumber> number = WindowStackingOrder(*list).frontmostWindowIdentifier(pid);
     if (!number) {
         return std::nullopt;
     }
@@ -143,6 +126,7 @@ std::optional<WindowTracker::FocusedWindowReference> WindowTracker::focusedWindo
 
 std::optional<AXElement> WindowTracker::sheetParent(const AXElement& element,
                                                     ProcessIdentifier pid) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (accessibilityStringAttribute("AXRole", element) != std::optional<std::string>("AXSheet")) {
         return std::nullopt;
     }
@@ -160,6 +144,7 @@ std::optional<AXElement> WindowTracker::sheetParent(const AXElement& element,
 AXElement WindowTracker::replacingRejectedWindow(const AXElement& window,
                                                  const AXElement& application,
                                                  ProcessIdentifier pid) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     auto rejected = rejectedWindowIdentifiers_.find(pid);
     if (rejected == rejectedWindowIdentifiers_.end()) {
         return window;
@@ -182,6 +167,7 @@ AXElement WindowTracker::replacingRejectedWindow(const AXElement& window,
 
 std::optional<WindowIdentity> WindowTracker::windowIdentityForFocusedElement(
     const AXElement& element, ProcessIdentifier pid, const std::vector<WindowModel>& windows) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     std::optional<WindowNumber> number = privateBridge_->windowID(element);
     if (!number) {
         std::string title = accessibilityStringAttribute("AXTitle", element).value_or("");
@@ -198,14 +184,13 @@ std::optional<WindowIdentity> WindowTracker::windowIdentityForFocusedElement(
     }
     WindowIdentity window{pid, *number, std::nullopt};
     for (const WindowModel& model : windows) {
-        if (model.identity.processIdentifier != pid || model.activatesThroughMenuItem ||
-            isDiscordServerEntry(model)) {
+        if (model.identity.processIdentifier != pid || !model.isTabBarTab()) {
             continue;
         }
         bool candidate = model.parentIdentity == std::optional(window) ||
                          model.identity.windowIdentifier == *number ||
                          (model.accessibilityElement && *model.accessibilityElement == element);
-        if (!candidate || !model.accessibilityActionElement) {
+        if (!candidate) {
             continue;
         }
         Installed<Accessibility>::get().setMessagingTimeout(*model.accessibilityActionElement,
@@ -238,6 +223,7 @@ WindowIdentity WindowTracker::windowIdentityResolving(const WindowIdentity& iden
 }
 
 void WindowTracker::focusDidChange(ProcessIdentifier pid) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     std::optional<RunningApplication> front = Installed<Workspace>::get().frontmostApplication();
     if (!front || front->processIdentifier != pid) {
         return;

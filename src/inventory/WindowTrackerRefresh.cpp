@@ -4,13 +4,14 @@
 #include <fmt/format.h>
 #include <algorithm>
 
+#include "inventory/RunningApplicationOwners.h"
 #include "inventory/WindowTracker.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Confinement.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Text.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
-#include "switching/ApplicationCatalog.h"
 
 namespace vorsett {
 
@@ -73,6 +74,7 @@ std::optional<GraphicsWindow> parseGraphicsWindow(const PropertyDictionary& entr
 }
 
 WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     double start = currentTime_();
     double deadline = start + sliceBudget;
     if (!refreshProgress_) {
@@ -85,8 +87,8 @@ WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
     RefreshProgress& progress = *refreshProgress_;
 
     if (!progress.initialObserversInstalled) {
-        if (!installAccessibilityObservers(progress.previousSnapshot, progress.processIdentifierSet,
-                                           deadline)) {
+        if (!observers_.install(progress.previousSnapshot, progress.processIdentifierSet,
+                                deadline)) {
             publishRefresh(progress, true);
             return RefreshSliceResult::resumeSoon();
         }
@@ -106,15 +108,14 @@ WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
         progress.models.push_back(std::move(model));
     }
     progress.deferredTabModels.clear();
-    if (!installAccessibilityObservers(progress.models, progress.processIdentifierSet, deadline)) {
+    if (!observers_.install(progress.models, progress.processIdentifierSet, deadline)) {
         publishRefresh(progress, true);
         return RefreshSliceResult::resumeSoon();
     }
     publishRefresh(progress, false);
     std::vector<ProcessIdentifier> processes = std::move(progress.processIdentifiers);
     refreshProgress_.reset();
-    if (needsFollowUpRefresh_) {
-        needsFollowUpRefresh_ = false;
+    if (schedule_.takeFollowUpRefresh()) {
         return RefreshSliceResult::wait(0);
     }
     return RefreshSliceResult::wait(nextRefreshDelay(processes));
@@ -122,6 +123,7 @@ WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
 
 std::map<ProcessIdentifier, RunningApplication> WindowTracker::windowApplications(
     const std::map<ProcessIdentifier, RunningApplication>& running) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     RunningApplicationOwnerCache<std::map<ProcessIdentifier, ProcessIdentifier>>::Signature
         signature;
     for (const auto& [pid, application] : running) {
@@ -131,27 +133,12 @@ std::map<ProcessIdentifier, RunningApplication> WindowTracker::windowApplication
         windowApplicationOwnerCache_.value(signature, [&] {
             std::vector<RunningApplicationSnapshot> snapshots;
             for (const auto& [pid, application] : running) {
-                std::optional<std::string> url = application.bundleLocation
-                                                     ? application.bundleLocation
-                                                     : application.executableLocation;
-                if (!url) {
-                    continue;
+                if (std::optional<RunningApplicationSnapshot> snapshot =
+                        RunningApplicationSnapshot::of(application)) {
+                    snapshots.push_back(std::move(*snapshot));
                 }
-                RunningApplicationSnapshot snapshot;
-                snapshot.url = *url;
-                snapshot.name = application.localizedName.value_or("");
-                snapshot.bundleIdentifier = application.bundleIdentifier;
-                snapshot.processIdentifier = pid;
-                snapshot.activationPolicy = application.activationPolicy;
-                snapshot.isActive = application.isActive;
-                snapshot.isHidden = false;
-                snapshots.push_back(std::move(snapshot));
             }
-            std::map<ProcessIdentifier, ProcessIdentifier> matched;
-            for (const auto& [pid, owner] : ApplicationCatalog::matchApplicationOwners(snapshots)) {
-                matched.emplace(pid, owner);
-            }
-            return matched;
+            return matchApplicationOwners(snapshots);
         });
     // The owners' current facts (hidden flag, name, icon) come from this reading of the
     // running applications, not from the reading the owners were matched in.
@@ -167,6 +154,7 @@ std::map<ProcessIdentifier, RunningApplication> WindowTracker::windowApplication
 
 WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
     const std::vector<PropertyDictionary>& windowList) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     double now = currentTime_();
     expireDueVerifications(now);
 
@@ -275,14 +263,8 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
                 progress->processIdentifierSet.count(it->first) > 0 ? std::next(it) : map.erase(it);
         }
     };
-    prune(accessibilityWindowIndexes_);
+    indexCache_.keepOnly(progress->processIdentifierSet);
     prune(rejectedWindowIdentifiers_);
-    prune(accessibilityQueryFailureCounts_);
-    prune(accessibilityQueryFailedAt_);
-    prune(accessibilityRecoveryFailureCounts_);
-    prune(successfulQueryTimes_);
-    prune(windowServerWindowsAtQuery_);
-    prune(emptyQueryCounts_);
     sheetWindowIdentifiers_ = restrictToListedWindows(sheetWindowIdentifiers_, identities);
     destroyedWindowIdentifiers_ = restrictToListedWindows(destroyedWindowIdentifiers_, identities);
 
@@ -292,7 +274,7 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
         progress->listedWindowIdentifiers[window.processIdentifier].insert(window.identifier);
     }
 
-    validateCachedIndexes(progress->windowServerWindows);
+    indexCache_.dropDueIndexes(currentTime_(), progress->windowServerWindows);
 
     for (const GraphicsWindow& window : progress->graphicsWindows) {
         if (window.isOnScreen) {
@@ -300,19 +282,19 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
         }
     }
 
-    progress->cacheGeneration = cacheGenerations_.epoch;
+    progress->cacheGeneration = indexCache_.generations().epoch;
     progress->previousSnapshot = store_->orderedWindows();
     for (const WindowModel& model : progress->previousSnapshot) {
         progress->previousModels.emplace(model.identity, model);
     }
-    progress->accessibilityWindows = accessibilityWindowIndexes_;
+    progress->accessibilityWindows = indexCache_.indexes();
     refreshProgress_ = std::move(progress);
     return *refreshProgress_;
 }
 
 void WindowTracker::expireDueVerifications(double now) {
-    if (wakeRecoveryUntil_ && now >= *wakeRecoveryUntil_) {
-        wakeRecoveryUntil_.reset();
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    if (schedule_.endWakeRecoveryIfOver(now)) {
         invalidateAllAccessibilityCaches();
     }
     std::vector<ProcessIdentifier> due;
@@ -328,6 +310,7 @@ void WindowTracker::expireDueVerifications(double now) {
 }
 
 bool WindowTracker::advanceGraphicsWindowMatching(RefreshProgress& progress, double deadline) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     while (progress.nextGraphicsWindowIndex < progress.graphicsWindows.size()) {
         if (!(currentTime_() < deadline)) {
             return false;
@@ -397,6 +380,7 @@ bool WindowTracker::advanceGraphicsWindowMatching(RefreshProgress& progress, dou
 }
 
 bool WindowTracker::advanceSupplementalWindows(RefreshProgress& progress, double deadline) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     while (progress.nextSupplementalProcessIndex < progress.processIdentifiers.size()) {
         if (!(currentTime_() < deadline)) {
             return false;

@@ -10,6 +10,7 @@
 #include "inventory/WindowListOperations.h"
 #include "inventory/WindowTracker.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Confinement.h"
 #include "platform/ProcessInfo.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
@@ -29,7 +30,7 @@ long wholeMilliseconds(double seconds) {
 }  // namespace
 
 void WindowTracker::requestSwitchSnapshot(std::function<void()> completion) {
-    double requested = runtime().uptime();
+    double requested = currentTime_();
     SignpostLog& signposts = SignpostLog::pointsOfInterest();
     SignpostID waitID = signposts.makeSignpostID();
     signposts.beginInterval("SnapshotQueueWait", waitID);
@@ -41,8 +42,9 @@ void WindowTracker::requestSwitchSnapshot(std::function<void()> completion) {
 
 void WindowTracker::serviceSwitchSnapshot(SignpostID waitID, double requested,
                                           const std::function<void()>& completion) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     SignpostLog& signposts = SignpostLog::pointsOfInterest();
-    double started = runtime().uptime();
+    double started = currentTime_();
     signposts.endInterval("SnapshotQueueWait", waitID);
     SignpostID preparationID = signposts.makeSignpostID();
     signposts.beginInterval("SnapshotPreparation", preparationID);
@@ -65,7 +67,7 @@ void WindowTracker::serviceSwitchSnapshot(SignpostID waitID, double requested,
     mergeSnapshotWindows(focus);
 
     signposts.endInterval("SnapshotPreparation", preparationID);
-    double ended = runtime().uptime();
+    double ended = currentTime_();
     double queueWait = started - requested;
     double service = ended - started;
     queueWorkStatistics_.snapshotCount += 1;
@@ -95,6 +97,7 @@ void WindowTracker::serviceSwitchSnapshot(SignpostID waitID, double requested,
 }
 
 void WindowTracker::mergeSnapshotWindows(const std::optional<FocusedWindowReference>& focus) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     std::vector<WindowModel> ordered = store_->orderedWindows();
     std::optional<RunningApplication> front = Installed<Workspace>::get().frontmostApplication();
     std::vector<WindowModel> base =
@@ -122,9 +125,8 @@ void WindowTracker::mergeSnapshotWindows(const std::optional<FocusedWindowRefere
 }
 
 std::vector<WindowModel> WindowTracker::visibleWindowModels() {
-    std::optional<std::vector<PropertyDictionary>> list =
-        Installed<WindowServer>::get().windowList(WindowListOptions{
-            WindowListOptions::onScreenOnly | WindowListOptions::excludeDesktopElements});
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    std::optional<std::vector<PropertyDictionary>> list = onScreenWindowList();
     ProcessIdentifier ownPid = Installed<ProcessInfo>::get().processIdentifier();
     std::map<ProcessIdentifier, RunningApplication> running;
     for (const RunningApplication& application : runningApplicationsNow()) {
@@ -152,6 +154,7 @@ std::optional<WindowModel> WindowTracker::makeVisibleWindowModel(
     const GraphicsWindow& window,
     const std::map<ProcessIdentifier, RunningApplication>& applications,
     ProcessIdentifier ownProcessIdentifier) const {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (!window.isOnScreen || window.processIdentifier == ownProcessIdentifier ||
         window.layer != 0 || !(window.bounds.width() > 0) || !(window.bounds.height() > 0) ||
         window.ownerName.empty()) {
@@ -169,6 +172,7 @@ std::optional<WindowModel> WindowTracker::makeVisibleWindowModel(
 
 std::vector<WindowModel> WindowTracker::splittingSlackWorkspaces(
     const std::vector<WindowModel>& models) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (!settings_.splitsSlackByWorkspace()) {
         return models;
     }
@@ -186,10 +190,11 @@ std::vector<WindowModel> WindowTracker::splittingSlackWorkspaces(
 
 std::vector<WindowModel> WindowTracker::expandDiscordServerWindows(
     const std::vector<WindowModel>& models) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     std::vector<WindowModel> result;
     std::unordered_set<WindowIdentity> hosts;
     for (const WindowModel& model : models) {
-        if (model.applicationBundleIdentifier != std::optional<std::string>("com.hnc.Discord")) {
+        if (!model.isDiscord()) {
             result.push_back(model);
             continue;
         }

@@ -5,6 +5,7 @@
 
 #include "inventory/WindowTracker.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Confinement.h"
 #include "platform/Workspace.h"
 
 namespace vorsett {
@@ -33,6 +34,10 @@ bool isResuming(const std::string& name) {
 }  // namespace
 
 void WindowTracker::handleWorkspaceNotification(const Notification& notification) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    if (!isTracking_) {
+        return;
+    }
     const std::string& name = notification.name;
     if (name == DistributedNotification::screenIsLocked) {
         screenLockNotification_ = ScreenLockNotification{true, currentTime_()};
@@ -66,18 +71,16 @@ void WindowTracker::handleWorkspaceNotification(const Notification& notification
 }
 
 void WindowTracker::suspendRefreshes() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     log_.log("Refreshes suspended");
-    refreshesSuspended_ = true;
-    scheduledRefreshGeneration_ += 1;
-    refreshSchedule_.deadline.reset();
+    schedule_.suspend();
     refreshProgress_.reset();
-    needsFollowUpRefresh_ = false;
-    wakeRecoveryUntil_.reset();
     removalVerificationTimes_.clear();
     snapshotStabilizer_ = {};
 }
 
 bool WindowTracker::inventoryIsAvailable() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (!displaysAndSessionAreAvailable_()) {
         return false;
     }
@@ -89,18 +92,19 @@ bool WindowTracker::inventoryIsAvailable() {
 }
 
 void WindowTracker::resumeRefreshes() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (!inventoryIsAvailable()) {
-        if (!refreshesSuspended_) {
+        if (!schedule_.isSuspended()) {
             log_.log("Refreshes suspended, inventory unavailable");
         }
-        refreshesSuspended_ = true;
+        schedule_.setSuspended(true);
         return;
     }
-    if (refreshesSuspended_ || !wakeRecoveryUntil_) {
-        refreshesSuspended_ = false;
+    if (schedule_.isSuspended() || !schedule_.wakeRecoveryUntil()) {
+        schedule_.setSuspended(false);
         log_.log("Refreshes resumed");
         resetAccessibilityState();
-        wakeRecoveryUntil_ = currentTime_() + wakeRecoveryWindow;
+        schedule_.beginWakeRecovery(currentTime_() + wakeRecoveryWindow);
         scheduleRefresh(true, 0);
         return;
     }

@@ -5,8 +5,9 @@
 #include "inventory/IdentifierHash.h"
 #include "inventory/TabDiscovery.h"
 #include "inventory/WindowTracker.h"
-#include "platform/Text.h"
 #include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Confinement.h"
+#include "platform/Text.h"
 
 namespace vorsett {
 
@@ -15,6 +16,7 @@ void WindowTracker::appendTabModels(const std::vector<AccessibilityTabTarget>& t
                                     Reading fullScreen, const GraphicsWindow& window,
                                     const RunningApplication* application, bool inStageManager,
                                     RefreshProgress& progress) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     ProcessIdentifier pid = window.processIdentifier;
     uint32_t host = window.identifier;
     WindowIdentity hostIdentity{pid, host, std::nullopt};

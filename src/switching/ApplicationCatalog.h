@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inventory/RunningApplicationOwners.h"
 #include "platform/RunningApplication.h"
 #include "platform/Runtime.h"
 #include "switching/InstalledApplication.h"
@@ -19,19 +20,6 @@
 namespace vorsett {
 
 struct WindowModel;
-
-// The facts about one running application at one moment. `url` is its
-// bundle location, or the executable's for a process without a bundle.
-struct RunningApplicationSnapshot {
-    std::string name;
-    std::string url;
-    std::optional<IconHandle> icon;
-    std::optional<std::string> bundleIdentifier;
-    std::int32_t processIdentifier = 0;
-    ActivationPolicy activationPolicy = ActivationPolicy::regular;
-    bool isActive = false;
-    bool isHidden = false;
-};
 
 // An installed application with the forms of its name that a search compares.
 struct PreparedApplication {
@@ -113,12 +101,6 @@ class ApplicationCatalog : public std::enable_shared_from_this<ApplicationCatalo
     static std::vector<InstalledApplication> windowlessApplications(
         const std::vector<RunningApplicationSnapshot>& snapshots,
         const std::vector<WindowModel>& windows, std::int32_t excludingProcessIdentifier);
-
-    // Which regular application owns each process: itself for a regular
-    // application, else the innermost regular application whose bundle holds
-    // (or is) the process's bundle. Processes without an owner have no entry.
-    static std::map<std::int32_t, std::int32_t> matchApplicationOwners(
-        const std::vector<RunningApplicationSnapshot>& snapshots);
 
   private:
     // Catalog queue only.

@@ -27,18 +27,4 @@ InstalledApplication::InstalledApplication(std::string name, std::string url,
       processIdentifier(processIdentifier),
       state(state) {}
 
-std::string canonicalFileURL(const std::string& path) {
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    if (error) {
-        resolved = std::filesystem::path(path).lexically_normal();
-    }
-    std::string result = resolved.string();
-    // A folder given with a trailing separator is the same folder.
-    while (result.size() > 1 && result.back() == '/') {
-        result.pop_back();
-    }
-    return result;
-}
-
 }  // namespace vorsett

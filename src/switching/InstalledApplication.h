@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "inventory/RunningApplicationOwners.h"
 #include "inventory/WindowState.h"
 #include "platform/RunningApplication.h"
 
@@ -44,11 +45,5 @@ struct InstalledApplication {
         return a.name == b.name && a.url == b.url && a.state == b.state;
     }
 };
-
-// `path` with its symbolic links resolved and "." and ".." components
-// removed. A part of the path that does not exist is kept as written (after
-// removing those components); a path that can't be resolved at all comes back
-// lexically normalised.
-std::string canonicalFileURL(const std::string& path);
 
 }  // namespace vorsett

@@ -3,21 +3,12 @@
 #include <unordered_set>
 
 #include "inventory/WindowModel.h"
-#include "platform/Log.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Text.h"
 #include "platform/Workspace.h"
 #include "switching/ApplicationCatalog.h"
 
 namespace vorsett {
-namespace {
-
-const Logger& catalogLog() {
-    static const Logger logger("ApplicationCatalog");
-    return logger;
-}
-
-}  // namespace
 
 std::vector<InstalledApplication> ApplicationCatalog::snapshotRunningApplications(
     const std::vector<WindowModel>& windows) {
@@ -29,17 +20,7 @@ std::vector<InstalledApplication> ApplicationCatalog::snapshotRunningApplication
             !application.bundleLocation) {
             continue;
         }
-        RunningApplicationSnapshot snapshot;
-        snapshot.name = *application.localizedName;
-        snapshot.url = *application.bundleLocation;
-        // An application without an icon keeps an absent one: an empty image.
-        snapshot.icon = application.icon;
-        snapshot.bundleIdentifier = application.bundleIdentifier;
-        snapshot.processIdentifier = application.processIdentifier;
-        snapshot.activationPolicy = application.activationPolicy;
-        snapshot.isActive = application.isActive;
-        snapshot.isHidden = application.isHidden;
-        snapshots.push_back(std::move(snapshot));
+        snapshots.push_back(*RunningApplicationSnapshot::of(application));
     }
     return windowlessApplications(snapshots, windows, own);
 }
@@ -82,49 +63,6 @@ std::vector<InstalledApplication> ApplicationCatalog::windowlessApplications(
                             snapshot->isHidden ? WindowState::hidden() : WindowState());
     }
     return result;
-}
-
-std::map<std::int32_t, std::int32_t> ApplicationCatalog::matchApplicationOwners(
-    const std::vector<RunningApplicationSnapshot>& snapshots) {
-    struct Candidate {
-        std::int32_t processIdentifier;
-        std::string resolvedPath;
-    };
-    std::vector<Candidate> candidates;
-    for (const auto& snapshot : snapshots) {
-        if (snapshot.activationPolicy == ActivationPolicy::regular) {
-            candidates.push_back({snapshot.processIdentifier, canonicalFileURL(snapshot.url)});
-        }
-    }
-    std::map<std::int32_t, std::int32_t> owners;
-    const auto add = [&](std::int32_t process, std::int32_t owner) {
-        if (!owners.emplace(process, owner).second) {
-            catalogLog().fault("Duplicate process identifier while matching application owners");
-        }
-    };
-    for (const auto& snapshot : snapshots) {
-        if (snapshot.activationPolicy == ActivationPolicy::regular) {
-            add(snapshot.processIdentifier, snapshot.processIdentifier);
-            continue;
-        }
-        const std::string resolved = canonicalFileURL(snapshot.url);
-        const Candidate* owner = nullptr;
-        for (const auto& candidate : candidates) {
-            // The separator keeps /Apps/Foo.app from owning /Apps/Foo.app2.
-            const bool fits = resolved == candidate.resolvedPath ||
-                              (resolved.size() > candidate.resolvedPath.size() &&
-                               resolved.starts_with(candidate.resolvedPath) &&
-                               resolved[candidate.resolvedPath.size()] == '/');
-            if (fits && (owner == nullptr || graphemeCount(candidate.resolvedPath) >
-                                                 graphemeCount(owner->resolvedPath))) {
-                owner = &candidate;
-            }
-        }
-        if (owner != nullptr) {
-            add(snapshot.processIdentifier, owner->processIdentifier);
-        }
-    }
-    return owners;
 }
 
 }  // namespace vorsett

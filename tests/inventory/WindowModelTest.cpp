@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "inventory/InventoryTestDesktop.h"
 #include "platform/Strings.h"
 
@@ -42,6 +44,65 @@ TEST(WindowModelTest, DisplayTitle) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.model.displayTitle(), c.expected)
             << c.model.title << " / " << c.model.collapsedWindowCount;
+    }
+}
+
+TEST(WindowModelTest, HostAndTargetRules) {
+    WindowIdentity host = id(1, 10);
+    AXElement tab;
+    struct Case {
+        const char* label;
+        std::function<void(WindowModel&)> shape;
+        std::optional<WindowIdentity> tabHost;
+        bool discordEntry;
+        bool tabBarTab;
+    };
+    const Case cases[] = {
+        {"plain window", [](WindowModel&) {}, std::nullopt, false, false},
+        {"nested tab",
+         [&](WindowModel& m) {
+             m.parentIdentity = host;
+             m.containerIdentity = host;
+             m.accessibilityActionElement = tab;
+         },
+         host, false, true},
+        {"tab known only by its container",
+         [&](WindowModel& m) {
+             m.containerIdentity = host;
+             m.accessibilityActionElement = tab;
+         },
+         host, false, true},
+        {"tab without an action element", [&](WindowModel& m) { m.parentIdentity = host; }, host,
+         false, false},
+        {"menu-item target",
+         [&](WindowModel& m) {
+             m.containerIdentity = host;
+             m.accessibilityActionElement = tab;
+             m.activatesThroughMenuItem = true;
+         },
+         host, false, false},
+        {"Discord server entry",
+         [&](WindowModel& m) {
+             m.applicationBundleIdentifier = WindowModel::discordBundleIdentifier;
+             m.destinationKind = WindowDestinationKind::windowLevelDestination;
+             m.countsAsSeparateWindow = true;
+             m.containerIdentity = host;
+             m.accessibilityActionElement = tab;
+         },
+         host, true, false},
+        {"Discord window",
+         [](WindowModel& m) { m.applicationBundleIdentifier = "com.hnc.Discord"; }, std::nullopt,
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WindowModel model = record("Target");
+        model.identity = id(1, 10, 7);
+        c.shape(model);
+        EXPECT_EQ(model.tabHostIdentity(), c.tabHost);
+        EXPECT_EQ(model.hostIdentity(), c.tabHost.value_or(model.identity));
+        EXPECT_EQ(model.isDiscordServerEntry(), c.discordEntry);
+        EXPECT_EQ(model.isTabBarTab(), c.tabBarTab);
     }
 }
 

@@ -1,26 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "platform/WindowServer.h"
 #include "support/TrackerWorld.h"
 
 namespace vorsett {
 namespace {
 
+using Api = WindowTrackerTestApi;
+
+using test::addApp;
+using test::titled;
 using test::TrackerWorld;
-
-WindowSpec titled(std::string title, double x = 100) {
-    WindowSpec spec;
-    spec.title = std::move(title);
-    spec.frame = Rect{x, 100, 600, 400};
-    return spec;
-}
-
-ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name,
-                         std::optional<std::string> bundle = std::nullopt) {
-    ApplicationSpec spec;
-    spec.bundleIdentifier = bundle ? *bundle : "com.example." + name;
-    spec.name = name;
-    return desktop.addApplication(spec);
-}
 
 // Delivers what the desktop posted and runs the tracker's reaction, without letting the
 // refresh that follows a notification run.
@@ -43,8 +33,8 @@ TEST(WindowTrackerFocus, FocusChangeInsideTheFrontApplicationPromotesAtOnce) {
     EXPECT_EQ(world.titles(), (std::vector<std::string>{"Second", "First"}));
     // Every notification also asks for a refresh a little later.
     world.onQueue([&](WindowTracker& tracker) {
-        ASSERT_TRUE(tracker.scheduledDeadline().has_value());
-        EXPECT_NEAR(*tracker.scheduledDeadline() - world.runtime->uptime(), 0.2, 1e-9);
+        ASSERT_TRUE(Api::scheduledDeadline(tracker).has_value());
+        EXPECT_NEAR(*Api::scheduledDeadline(tracker) - world.runtime->uptime(), 0.2, 1e-9);
     });
 }
 
@@ -65,8 +55,8 @@ TEST(WindowTrackerFocus, FocusReportOfABackgroundApplicationChangesNoRecency) {
     deliver(world);
     EXPECT_EQ(world.titles(), before);
     world.onQueue([&](WindowTracker& tracker) {
-        ASSERT_TRUE(tracker.scheduledDeadline().has_value());
-        EXPECT_NEAR(*tracker.scheduledDeadline() - world.runtime->uptime(), 0.2, 1e-9);
+        ASSERT_TRUE(Api::scheduledDeadline(tracker).has_value());
+        EXPECT_NEAR(*Api::scheduledDeadline(tracker) - world.runtime->uptime(), 0.2, 1e-9);
     });
 }
 
@@ -166,6 +156,48 @@ TEST(WindowTrackerFocus, WhileAnActivationIsPendingOnlyItsWindowIsPromoted) {
     world.desktop->focus(b);
     deliver(world);
     EXPECT_EQ(world.titles().front(), "B");
+}
+
+TEST(WindowTrackerFocus, UnreadableFocusFallsBackToTheFrontmostNormalWindow) {
+    TrackerWorld world;
+    ProcessIdentifier notes = addApp(*world.desktop, "Notes");
+    WindowNumber shown = world.desktop->addWindow(notes, titled("Shown"));
+    WindowNumber broken = world.desktop->addWindow(notes, titled("Broken", 200));
+    WindowNumber faded = world.desktop->addWindow(notes, titled("Faded", 300));
+    world.desktop->focus(shown);
+    world.desktop->focus(broken);
+    world.desktop->focus(faded);
+    // In the window list, the front window is fully transparent and the next one has bounds
+    // that do not make a rectangle: neither is a normal window.
+    WindowTracker::Environment environment;
+    WindowTracker::InventorySource source = WindowTracker::InventorySource::standard();
+    source.windowList = [read = source.windowList, broken, faded] {
+        std::optional<std::vector<PropertyDictionary>> list = read();
+        if (!list) {
+            return list;
+        }
+        for (PropertyDictionary& entry : *list) {
+            std::optional<int64_t> number = entry.integer(WindowInfoKey::number);
+            if (number == std::optional<int64_t>(faded)) {
+                entry.set(WindowInfoKey::alpha, 0.0);
+            } else if (number == std::optional<int64_t>(broken)) {
+                entry.set(WindowInfoKey::bounds, std::string("wide"));
+            }
+        }
+        return list;
+    };
+    environment.inventorySource = source;
+    world.make(environment);
+    world.start();
+    world.settle(1);
+    ASSERT_EQ(world.titles().front(), "Faded");
+
+    world.desktop->failAttribute(world.desktop->applicationElement(notes), "AXFocusedWindow",
+                                 AXError::cannotComplete);
+    world.desktop->postAccessibilityNotification(world.desktop->applicationElement(notes),
+                                                 "AXFocusedWindowChanged");
+    deliver(world);
+    EXPECT_EQ(world.titles().front(), "Shown");
 }
 
 }  // namespace

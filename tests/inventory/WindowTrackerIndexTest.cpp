@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <limits>
 
+#include "inventory/BackOff.h"
 #include "platform/Log.h"
 #include "support/TrackerWorld.h"
 
 namespace vorsett {
 namespace {
+
+using Api = WindowTrackerTestApi;
 
 using test::TrackerWorld;
 
@@ -28,7 +31,7 @@ TEST(WindowTrackerIndex, BackOffDelayIsClampedBeforeTheShift) {
                           {64, 60},
                           {std::numeric_limits<int64_t>::max(), 60}};
     for (const Case& c : cases) {
-        EXPECT_EQ(WindowTracker::backOffDelay(c.count), c.seconds) << c.count;
+        EXPECT_EQ(backOffDelay(c.count), c.seconds) << c.count;
     }
 }
 
@@ -90,9 +93,9 @@ TEST(WindowTrackerIndex, FailedQueriesBackOffAndRecover) {
     EXPECT_TRUE(
         capture.contains("Accessibility window query recovered in pid " + std::to_string(app)));
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_EQ(tracker.accessibilityQueryFailureCount(app), std::optional<int64_t>(0));
-        EXPECT_FALSE(tracker.accessibilityQueryFailedAt(app).has_value());
-        EXPECT_FALSE(tracker.accessibilityRecoveryFailureCount(app).has_value());
+        EXPECT_EQ(Api::accessibilityQueryFailureCount(tracker, app), std::optional<int64_t>(0));
+        EXPECT_FALSE(Api::accessibilityQueryFailedAt(tracker, app).has_value());
+        EXPECT_FALSE(Api::accessibilityRecoveryFailureCount(tracker, app).has_value());
     });
     // Logged once while failing, once on recovery.
     size_t failures = 0;
@@ -173,19 +176,19 @@ TEST(WindowTrackerIndex, IndexBuiltAcrossAnInvalidationServesTheRefreshButIsNotK
     world.tracker->startTracking();
     world.runtime->runUntilIdle();
     world.runtime->advance(0.21);
-    ASSERT_TRUE(world.tracker->isRefreshing());
+    ASSERT_TRUE(world.isRefreshing());
     // Between two slices of the index, something says the application changed.
-    world.onQueue([&](WindowTracker& tracker) { tracker.invalidateAccessibilityCache(app); });
-    for (int i = 0; i < 100 && world.tracker->isRefreshing(); ++i) {
+    world.onQueue([&](WindowTracker& tracker) { Api::invalidateAccessibilityCache(tracker, app); });
+    for (int i = 0; i < 100 && world.isRefreshing(); ++i) {
         world.runtime->advance(0.01);
     }
-    ASSERT_FALSE(world.tracker->isRefreshing());
+    ASSERT_FALSE(world.isRefreshing());
     EXPECT_EQ(world.windows().size(), 20u);
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_EQ(tracker.accessibilityWindowIndexes().count(app), 0u);
-        EXPECT_FALSE(tracker.accessibilityQueryFailureCount(app).has_value());
+        EXPECT_EQ(Api::accessibilityWindowIndexes(tracker).count(app), 0u);
+        EXPECT_FALSE(Api::accessibilityQueryFailureCount(tracker, app).has_value());
         // The process is asked again soon rather than trusted for a minute.
-        EXPECT_NEAR(tracker.nextRefreshDelay({app}), 0.2, 1e-9);
+        EXPECT_NEAR(Api::nextRefreshDelay(tracker, {app}), 0.2, 1e-9);
     });
 }
 

@@ -8,6 +8,10 @@
 namespace vorsett {
 namespace {
 
+using Api = WindowTrackerTestApi;
+
+using test::addApp;
+using test::titled;
 using test::TrackerWorld;
 using Registration = WindowTracker::AccessibilityNotificationRegistration;
 
@@ -17,21 +21,6 @@ const std::vector<std::string> windowNames = {"AXWindowMoved", "AXWindowResized"
                                               "AXWindowMiniaturized", "AXWindowDeminiaturized",
                                               "AXUIElementDestroyed"};
 constexpr double noDeadline = std::numeric_limits<double>::infinity();
-
-WindowSpec titled(std::string title, double x = 100) {
-    WindowSpec spec;
-    spec.title = std::move(title);
-    spec.frame = Rect{x, 100, 600, 400};
-    return spec;
-}
-
-ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name,
-                         std::optional<std::string> bundle = std::nullopt) {
-    ApplicationSpec spec;
-    spec.bundleIdentifier = bundle ? *bundle : "com.example." + name;
-    spec.name = name;
-    return desktop.addApplication(spec);
-}
 
 WindowModel modelFor(ProcessIdentifier pid, WindowNumber number, const AXElement& element) {
     WindowModel model;
@@ -46,7 +35,7 @@ bool pass(TrackerWorld& world, const std::vector<WindowModel>& models,
           const std::set<ProcessIdentifier>& processes, double deadline = noDeadline) {
     bool finished = false;
     world.onQueue([&](WindowTracker& tracker) {
-        finished = tracker.installAccessibilityObservers(models, processes, deadline);
+        finished = Api::installAccessibilityObservers(tracker, models, processes, deadline);
     });
     world.runtime->runUntilIdle();
     return finished;
@@ -55,8 +44,8 @@ bool pass(TrackerWorld& world, const std::vector<WindowModel>& models,
 Registration applicationRecord(TrackerWorld& world, ProcessIdentifier pid) {
     Registration record;
     world.onQueue([&](WindowTracker& tracker) {
-        auto found = tracker.applicationRegistrations().find(pid);
-        if (found != tracker.applicationRegistrations().end()) {
+        auto found = Api::applicationRegistrations(tracker).find(pid);
+        if (found != Api::applicationRegistrations(tracker).end()) {
             record = found->second;
         }
     });
@@ -84,9 +73,9 @@ TEST(WindowTrackerObservers, TrackingRegistersTheApplicationAndWindowNamesOnce) 
         }
     }
     world.onQueue([&](WindowTracker& tracker) {
-        ASSERT_EQ(tracker.accessibilityObservers().count(app), 1u);
-        EXPECT_TRUE(tracker.accessibilityObservers().at(app)->isAttachedToMainRunLoop());
-        EXPECT_EQ(tracker.accessibilityObservation().windows.size(), 2u);
+        ASSERT_EQ(Api::accessibilityObservers(tracker).count(app), 1u);
+        EXPECT_TRUE(Api::accessibilityObservers(tracker).at(app)->isAttachedToMainRunLoop());
+        EXPECT_EQ(Api::accessibilityObservation(tracker).windows.size(), 2u);
     });
     EXPECT_FLOAT_EQ(world.desktop->messagingTimeout(application), 0.005f);
 }
@@ -146,8 +135,8 @@ TEST(WindowTrackerObservers, FailingRegistrationsBackOffAndRecoveryDropsTheCache
 
     uint64_t tokenBefore = 0;
     world.onQueue([&](WindowTracker& tracker) {
-        tokenBefore = tracker.cacheGenerations().processTokens.count(app) > 0
-                          ? tracker.cacheGenerations().processTokens.at(app)
+        tokenBefore = Api::cacheGenerations(tracker).processTokens.count(app) > 0
+                          ? Api::cacheGenerations(tracker).processTokens.at(app)
                           : 0;
     });
     world.desktop->failRegistrations(app, AXError::success);
@@ -158,7 +147,7 @@ TEST(WindowTrackerObservers, FailingRegistrationsBackOffAndRecoveryDropsTheCache
     EXPECT_FALSE(record.retryAt.has_value());
     // What was read while the application could not report changes is read again.
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_GT(tracker.cacheGenerations().processTokens.at(app), tokenBefore);
+        EXPECT_GT(Api::cacheGenerations(tracker).processTokens.at(app), tokenBefore);
     });
 }
 
@@ -177,7 +166,7 @@ TEST(WindowTrackerObservers, ObserverThatCannotBeCreatedIsRetriedAndNothingElseI
     EXPECT_EQ(record.failureCount, 1);
     EXPECT_EQ(record.retryAt, std::optional<double>(started + 1));
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_TRUE(tracker.accessibilityObservation().windows.empty());
+        EXPECT_TRUE(Api::accessibilityObservation(tracker).windows.empty());
     });
 
     world.desktop->setObserverCreationFails(app, false);
@@ -297,7 +286,7 @@ TEST(WindowTrackerObservers, ChatHostWindowsAreObservedOnceForTitleChanges) {
     EXPECT_EQ(world.desktop->registrationCount(hostElement, "AXTitleChanged"), 1u);
     EXPECT_EQ(world.desktop->registrationCount(hostElement, "AXWindowMoved"), 1u);
     world.onQueue([&](WindowTracker& tracker) {
-        const auto& observation = tracker.accessibilityObservation();
+        const auto& observation = Api::accessibilityObservation(tracker);
         EXPECT_EQ(observation.windows.count(hostIdentity), 1u);
         EXPECT_EQ(observation.groupTitles.count(hostIdentity), 1u);
     });
@@ -306,8 +295,8 @@ TEST(WindowTrackerObservers, ChatHostWindowsAreObservedOnceForTitleChanges) {
     ASSERT_TRUE(pass(world, {}, {discord}));
     EXPECT_EQ(world.desktop->registrationCount(hostElement, "AXTitleChanged"), 0u);
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_TRUE(tracker.accessibilityObservation().groupTitles.empty());
-        EXPECT_TRUE(tracker.accessibilityObservation().windows.empty());
+        EXPECT_TRUE(Api::accessibilityObservation(tracker).groupTitles.empty());
+        EXPECT_TRUE(Api::accessibilityObservation(tracker).windows.empty());
     });
 }
 
@@ -342,7 +331,7 @@ TEST(WindowTrackerObservers, TabBarsAreFoundThroughTheirTabsAndKeptWithoutAsking
     ASSERT_TRUE(pass(world, {modelFor(app, window, windowElement)}, {app}));
     EXPECT_EQ(world.desktop->registrationCount(bar, "AXValueChanged"), 0u);
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_TRUE(tracker.accessibilityObservation().tabBars.empty());
+        EXPECT_TRUE(Api::accessibilityObservation(tracker).tabBars.empty());
     });
 }
 
@@ -356,8 +345,9 @@ TEST(WindowTrackerObservers, DepartedProcessLosesItsObserverAndRegistrations) {
     world.settle(1);
     ASSERT_EQ(world.desktop->observerCount(), 2u);
     std::shared_ptr<AXObserver> mailObserver;
-    world.onQueue(
-        [&](WindowTracker& tracker) { mailObserver = tracker.accessibilityObservers().at(mail); });
+    world.onQueue([&](WindowTracker& tracker) {
+        mailObserver = Api::accessibilityObservers(tracker).at(mail);
+    });
     AXElement inboxElement = world.desktop->windowElement(inbox);
 
     world.desktop->terminate(mail);
@@ -365,18 +355,96 @@ TEST(WindowTrackerObservers, DepartedProcessLosesItsObserverAndRegistrations) {
     world.settle(2);
 
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_EQ(tracker.accessibilityObservers().count(mail), 0u);
-        EXPECT_EQ(tracker.applicationRegistrations().count(mail), 0u);
-        const auto& observation = tracker.accessibilityObservation();
+        EXPECT_EQ(Api::accessibilityObservers(tracker).count(mail), 0u);
+        EXPECT_EQ(Api::applicationRegistrations(tracker).count(mail), 0u);
+        const auto& observation = Api::accessibilityObservation(tracker);
         EXPECT_EQ(observation.windowElements.count(mail), 0u);
         for (const auto& [identity, record] : observation.windows) {
             EXPECT_NE(identity.processIdentifier, mail);
         }
-        EXPECT_EQ(tracker.accessibilityObservers().count(notes), 1u);
+        EXPECT_EQ(Api::accessibilityObservers(tracker).count(notes), 1u);
     });
     EXPECT_FALSE(mailObserver->isAttachedToMainRunLoop());
     EXPECT_FALSE(world.has("Inbox"));
     EXPECT_TRUE(world.has("Note"));
+}
+
+TEST(WindowTrackerObservers, FailedWindowRegistrationIsTriedAgainAfterItsBackOff) {
+    TrackerWorld world;
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
+    world.desktop->addWindow(app, titled("First"));
+    world.start();
+    world.settle(2);
+
+    // The application's own registrations are done; those of a new window fail once.
+    world.desktop->failRegistrations(app, AXError::cannotComplete);
+    WindowNumber later = world.desktop->openWindow(app, titled("Later", 300));
+    world.runtime->runUntilIdle();
+    world.settle(0.5);
+    AXElement element = world.desktop->windowElement(later);
+    ASSERT_TRUE(world.has("Later"));
+    ASSERT_EQ(world.desktop->registrationCount(element, "AXWindowMoved"), 0u);
+
+    // One second later the window is registered, not a minute later.
+    world.desktop->failRegistrations(app, AXError::success);
+    world.settle(1.5);
+    for (const std::string& name : windowNames) {
+        EXPECT_EQ(world.desktop->registrationCount(element, name), 1u) << name;
+    }
+}
+
+// Two windows of one application, published with the first in front, after which tracking
+// has stopped.
+struct StoppedTracker : TrackerWorld {
+    ProcessIdentifier app = addApp(*desktop, "Notes");
+    WindowNumber first = desktop->addWindow(app, titled("First"));
+    WindowNumber second = desktop->addWindow(app, titled("Second", 300));
+
+    StoppedTracker() {
+        desktop->focus(first);
+        start();
+        tracker->stopTracking();
+    }
+};
+
+TEST(WindowTrackerObservers, StopWhileAnAttachIsQueuedLeavesTheStoppedTrackerDeaf) {
+    StoppedTracker world;
+    ProcessIdentifier app = world.app;
+    ASSERT_EQ(world.titles(), (std::vector<std::string>{"First", "Second"}));
+
+    // Tracking again makes a new observer on the tracker queue; its attachment to the main
+    // run loop is still queued when tracking stops.
+    world.tracker->startTracking();
+    std::shared_ptr<AXObserver> observer;
+    world.onQueue([&](WindowTracker& tracker) {
+        ASSERT_TRUE(Api::installAccessibilityObservers(tracker, {}, {app}, noDeadline));
+        observer = Api::accessibilityObservers(tracker).at(app);
+    });
+    world.tracker->stopTracking();
+    world.runtime->runUntilIdle();
+    ASSERT_TRUE(observer != nullptr);
+    EXPECT_FALSE(observer->isAttachedToMainRunLoop());
+
+    world.desktop->focus(world.second);
+    world.settle(1);
+    EXPECT_EQ(world.titles(), (std::vector<std::string>{"First", "Second"}));
+}
+
+TEST(WindowTrackerObservers, StoppedTrackerHandlesNoNotification) {
+    StoppedTracker world;
+    WindowNumber second = world.second;
+    world.desktop->focus(second);
+    world.runtime->runUntilIdle();
+
+    // A notification that was already on its way when tracking stopped.
+    world.onQueue([&](WindowTracker& tracker) {
+        Api::handleAccessibilityNotification(tracker, world.desktop->windowElement(second),
+                                             "AXFocusedWindowChanged");
+        Api::handleAccessibilityNotification(tracker, world.desktop->windowElement(second),
+                                             "AXUIElementDestroyed");
+        EXPECT_FALSE(Api::scheduledDeadline(tracker).has_value());
+    });
+    EXPECT_EQ(world.titles(), (std::vector<std::string>{"First", "Second"}));
 }
 
 }  // namespace

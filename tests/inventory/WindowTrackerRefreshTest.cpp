@@ -7,6 +7,10 @@
 namespace vorsett {
 namespace {
 
+using Api = WindowTrackerTestApi;
+
+using test::addApp;
+using test::titled;
 using test::TrackerWorld;
 
 WindowSpec window(std::string title, Rect frame = Rect{100, 100, 800, 600}) {
@@ -14,14 +18,6 @@ WindowSpec window(std::string title, Rect frame = Rect{100, 100, 800, 600}) {
     spec.title = std::move(title);
     spec.frame = frame;
     return spec;
-}
-
-ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name, bool hidden = false) {
-    ApplicationSpec spec;
-    spec.bundleIdentifier = "com.example." + name;
-    spec.name = name;
-    spec.hidden = hidden;
-    return desktop.addApplication(spec);
 }
 
 TEST(WindowTrackerRefresh, FirstRefreshPublishesEveryWindowWithItsState) {
@@ -32,7 +28,8 @@ TEST(WindowTrackerRefresh, FirstRefreshPublishesEveryWindowWithItsState) {
     WindowSpec minimized = window("Old note", Rect{50, 50, 500, 400});
     minimized.minimized = true;
     desktop.addWindow(notes, minimized);
-    ProcessIdentifier mail = addApp(desktop, "Mail", /*hidden=*/true);
+    ProcessIdentifier mail = addApp(desktop, "Mail");
+    desktop.hide(mail);
     desktop.addWindow(mail, window("Inbox", Rect{200, 100, 900, 700}));
     ProcessIdentifier editor = addApp(desktop, "Editor");
     WindowSpec full = window("main.cpp", Rect{0, 0, 1440, 900});
@@ -82,27 +79,13 @@ TEST(WindowTrackerRefresh, FirstRefreshPublishesEveryWindowWithItsState) {
     EXPECT_GE(world.windowsDidChangeCount, 1);
 }
 
-WindowSpec titled(std::string title, double x = 100) {
-    WindowSpec spec;
-    spec.title = std::move(title);
-    spec.frame = Rect{x, 100, 600, 400};
-    return spec;
-}
-
-ProcessIdentifier launchApp(SimulatedDesktop& desktop, const std::string& name) {
-    ApplicationSpec spec;
-    spec.bundleIdentifier = "com.example." + name;
-    spec.name = name;
-    return desktop.addApplication(spec);
-}
-
 TEST(WindowTrackerRefresh, SlowApplicationSpreadsARefreshOverSlicesPublishingAfterEach) {
     TrackerWorld world;
-    ProcessIdentifier slow = launchApp(*world.desktop, "Slow");
+    ProcessIdentifier slow = addApp(*world.desktop, "Slow");
     for (int i = 0; i < 12; ++i) {
         world.desktop->addWindow(slow, titled("Document " + std::to_string(i), 10.0 * i));
     }
-    ProcessIdentifier quick = launchApp(*world.desktop, "Quick");
+    ProcessIdentifier quick = addApp(*world.desktop, "Quick");
     world.desktop->addWindow(quick, titled("Quick window"));
     world.desktop->setLatency(slow, 0.004);
     world.start();
@@ -117,17 +100,17 @@ TEST(WindowTrackerRefresh, SlowApplicationSpreadsARefreshOverSlicesPublishingAft
     world.runtime->runUntilIdle();
     int64_t slices = 0;
     bool sawPartialInventory = false;
-    for (int step = 0; step < 200 && (slices == 0 || world.tracker->isRefreshing()); ++step) {
+    for (int step = 0; step < 200 && (slices == 0 || world.isRefreshing()); ++step) {
         world.runtime->advance(0.005);
         world.onQueue([&](WindowTracker& tracker) {
-            slices = tracker.queueWorkStatistics().refreshSliceCount;
+            slices = Api::queueWorkStatistics(tracker).refreshSliceCount;
         });
         // Between slices the queue is free and the store holds the last publication.
-        if (world.tracker->isRefreshing() && world.windows().size() == 13u) {
+        if (world.isRefreshing() && world.windows().size() == 13u) {
             sawPartialInventory = true;
         }
     }
-    EXPECT_FALSE(world.tracker->isRefreshing());
+    EXPECT_FALSE(world.isRefreshing());
     EXPECT_GE(slices, 3);
     // One publication after every slice: partial ones while unfinished, then the final one.
     EXPECT_EQ(world.windowsDidChangeCount - publishedBefore, slices);
@@ -137,7 +120,7 @@ TEST(WindowTrackerRefresh, SlowApplicationSpreadsARefreshOverSlicesPublishingAft
 
 TEST(WindowTrackerRefresh, ClosedWindowDisappearsOnlyAfterAFreshQueryConfirmsIt) {
     TrackerWorld world;
-    ProcessIdentifier app = launchApp(*world.desktop, "Notes");
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
     world.desktop->addWindow(app, titled("Keep", 0));
     WindowNumber closing = world.desktop->addWindow(app, titled("Close me", 300));
     // An application that does not report destroyed windows: only the refresh finds out.
@@ -153,18 +136,19 @@ TEST(WindowTrackerRefresh, ClosedWindowDisappearsOnlyAfterAFreshQueryConfirmsIt)
     world.runtime->advance(0.3);
     EXPECT_TRUE(world.has("Close me"));
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_EQ(tracker.removalVerificationTimes().count(app), 1u);
+        EXPECT_EQ(Api::removalVerificationTimes(tracker).count(app), 1u);
     });
     world.runtime->advance(1.0);
     EXPECT_FALSE(world.has("Close me"));
     EXPECT_TRUE(world.has("Keep"));
-    world.onQueue(
-        [&](WindowTracker& tracker) { EXPECT_TRUE(tracker.removalVerificationTimes().empty()); });
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_TRUE(Api::removalVerificationTimes(tracker).empty());
+    });
 }
 
 TEST(WindowTrackerRefresh, NewWindowAppearsAfterItsCreationNotification) {
     TrackerWorld world;
-    ProcessIdentifier app = launchApp(*world.desktop, "Notes");
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
     world.desktop->addWindow(app, titled("First", 0));
     world.start();
     world.settle(2);
@@ -180,7 +164,7 @@ TEST(WindowTrackerRefresh, NewWindowAppearsAfterItsCreationNotification) {
 
 TEST(WindowTrackerRefresh, NativeWindowTabsAreOneTabbedWindowNotSeparateWindows) {
     TrackerWorld world;
-    ProcessIdentifier app = launchApp(*world.desktop, "Browser");
+    ProcessIdentifier app = addApp(*world.desktop, "Browser");
     WindowNumber host = world.desktop->addWindow(app, titled("Alpha", 0));
     std::vector<WindowNumber> tabs =
         world.desktop->makeNativeTabs(host, {"Alpha", "Beta", "Gamma"}, 1);
@@ -335,7 +319,7 @@ TEST(WindowTrackerRefresh, ApplicationQuittingDuringARefreshLeavesTheOthersPubli
     world.tracker->startTracking();
     world.runtime->runUntilIdle();
     world.runtime->advance(0.21);
-    ASSERT_TRUE(world.tracker->isRefreshing());
+    ASSERT_TRUE(world.isRefreshing());
 
     world.desktop->terminate(slow);
     world.settle(3);

@@ -5,22 +5,10 @@
 namespace vorsett {
 namespace {
 
+using test::addApp;
+using test::titled;
 using test::TrackerWorld;
 using Titles = std::vector<std::string>;
-
-WindowSpec titled(std::string title, double x) {
-    WindowSpec spec;
-    spec.title = std::move(title);
-    spec.frame = Rect{x, 80, 640, 480};
-    return spec;
-}
-
-ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name) {
-    ApplicationSpec spec;
-    spec.bundleIdentifier = "com.example." + name;
-    spec.name = name;
-    return desktop.addApplication(spec);
-}
 
 // The user acts, then looks at the screen for a moment before the next action.
 template <class Action>

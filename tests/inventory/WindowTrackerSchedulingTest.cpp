@@ -7,6 +7,8 @@
 namespace vorsett {
 namespace {
 
+using Api = WindowTrackerTestApi;
+
 using test::TrackerWorld;
 
 // A started tracker over an empty desktop, idle after its first refresh.
@@ -16,7 +18,7 @@ struct IdleTracker : TrackerWorld {
     int64_t slices() {
         int64_t count = 0;
         onQueue([&](WindowTracker& tracker) {
-            count = tracker.queueWorkStatistics().refreshSliceCount;
+            count = Api::queueWorkStatistics(tracker).refreshSliceCount;
         });
         return count;
     }
@@ -32,13 +34,13 @@ TEST(WindowTrackerScheduling, OneDeadlineThatIsNeverMovedLater) {
         uint64_t generationBefore = 0;
         uint64_t generationAfter = 0;
         world.onQueue([&](WindowTracker& tracker) {
-            generationBefore = tracker.scheduledRefreshGeneration();
-            tracker.scheduleRefresh(false, earlierSecond ? 5 : 0.2);
-            tracker.scheduleRefresh(false, earlierSecond ? 0.2 : 5);
+            generationBefore = Api::scheduledRefreshGeneration(tracker);
+            Api::scheduleRefresh(tracker, false, earlierSecond ? 5 : 0.2);
+            Api::scheduleRefresh(tracker, false, earlierSecond ? 0.2 : 5);
             // A second request with the same deadline is absorbed too.
-            tracker.scheduleRefresh(false, 0.2);
-            deadline = tracker.scheduledDeadline();
-            generationAfter = tracker.scheduledRefreshGeneration();
+            Api::scheduleRefresh(tracker, false, 0.2);
+            deadline = Api::scheduledDeadline(tracker);
+            generationAfter = Api::scheduledRefreshGeneration(tracker);
         });
         ASSERT_TRUE(deadline.has_value());
         EXPECT_NEAR(*deadline, now + 0.2, 1e-9);
@@ -60,7 +62,7 @@ TEST(WindowTrackerScheduling, OneDeadlineThatIsNeverMovedLater) {
 TEST(WindowTrackerScheduling, NegativeDelayFiresAtOnce) {
     IdleTracker world;
     int64_t before = world.slices();
-    world.onQueue([](WindowTracker& tracker) { tracker.scheduleRefresh(false, -3); });
+    world.onQueue([](WindowTracker& tracker) { Api::scheduleRefresh(tracker, false, -3); });
     world.runtime->runUntilIdle();
     EXPECT_EQ(world.slices(), before + 1);
 }
@@ -90,16 +92,16 @@ TEST(WindowTrackerScheduling, RequestDuringARefreshAsksForAFollowUpRefresh) {
     world.tracker->startTracking();
     world.runtime->runUntilIdle();
     world.runtime->advance(0.21);  // the first slice ran and left the refresh unfinished
-    ASSERT_TRUE(world.tracker->isRefreshing());
+    ASSERT_TRUE(world.isRefreshing());
     ASSERT_EQ(*listReads, 1);
     world.onQueue([](WindowTracker& tracker) {
         // Absorbed by the pending 0.01 s resumption, but remembered.
-        tracker.scheduleRefresh(true, 30);
-        EXPECT_TRUE(tracker.needsFollowUpRefresh());
+        Api::scheduleRefresh(tracker, true, 30);
+        EXPECT_TRUE(Api::needsFollowUpRefresh(tracker));
     });
     world.runtime->advance(2);
     // The running refresh finished and a new one followed at once, not a minute later.
-    EXPECT_FALSE(world.tracker->needsFollowUpRefresh());
+    EXPECT_FALSE(world.needsFollowUpRefresh());
     EXPECT_EQ(*listReads, 2);
     world.runtime->advance(30);
     EXPECT_EQ(*listReads, 2);
@@ -108,8 +110,8 @@ TEST(WindowTrackerScheduling, RequestDuringARefreshAsksForAFollowUpRefresh) {
 TEST(WindowTrackerScheduling, IdleTrackerLooksAgainWithinAMinute) {
     IdleTracker world;
     world.onQueue([](WindowTracker& tracker) {
-        EXPECT_DOUBLE_EQ(tracker.nextRefreshDelay({}), 60.0);
-        std::optional<double> deadline = tracker.scheduledDeadline();
+        EXPECT_DOUBLE_EQ(Api::nextRefreshDelay(tracker, {}), 60.0);
+        std::optional<double> deadline = Api::scheduledDeadline(tracker);
         ASSERT_TRUE(deadline.has_value());
         EXPECT_LE(*deadline - runtime().uptime(), 60.0);
     });
@@ -120,12 +122,12 @@ TEST(WindowTrackerScheduling, IdleTrackerLooksAgainWithinAMinute) {
 
 TEST(WindowTrackerScheduling, StoppedTrackerRunsNoArmedTimerAndCanStartAgain) {
     IdleTracker world;
-    world.onQueue([](WindowTracker& tracker) { tracker.scheduleRefresh(false, 1); });
+    world.onQueue([](WindowTracker& tracker) { Api::scheduleRefresh(tracker, false, 1); });
     int64_t before = world.slices();
     world.tracker->stopTracking();
     world.runtime->advance(120);
     EXPECT_EQ(world.slices(), before);
-    EXPECT_FALSE(world.tracker->isTracking());
+    EXPECT_FALSE(world.isTracking());
     world.tracker->startTracking();
     world.runtime->runUntilIdle();
     world.runtime->advance(0.25);
@@ -176,7 +178,7 @@ TEST(WindowTrackerSuspension, SleepKeepsTheInventoryAndWakeRebuildsIt) {
     LogCapture capture;
     world.desktop->sleepSystem();
     world.settle(1);
-    EXPECT_TRUE(world.tracker->refreshesSuspended());
+    EXPECT_TRUE(world.refreshesSuspended());
     world.openLater("While asleep");
     world.settle(90);
     // The switcher keeps offering what was published before.
@@ -185,13 +187,13 @@ TEST(WindowTrackerSuspension, SleepKeepsTheInventoryAndWakeRebuildsIt) {
 
     world.desktop->wakeSystem();
     world.runtime->runUntilIdle();
-    EXPECT_FALSE(world.tracker->refreshesSuspended());
-    ASSERT_TRUE(world.tracker->wakeRecoveryUntil().has_value());
-    EXPECT_NEAR(*world.tracker->wakeRecoveryUntil(), world.runtime->uptime() + 2.0, 0.1);
+    EXPECT_FALSE(world.refreshesSuspended());
+    ASSERT_TRUE(world.wakeRecoveryUntil().has_value());
+    EXPECT_NEAR(*world.wakeRecoveryUntil(), world.runtime->uptime() + 2.0, 0.1);
     world.settle(0.1);
     EXPECT_TRUE(world.has("While asleep"));
     world.settle(3);
-    EXPECT_FALSE(world.tracker->wakeRecoveryUntil().has_value());
+    EXPECT_FALSE(world.wakeRecoveryUntil().has_value());
 
     std::vector<std::string> lines = capture.messages("WindowTracker");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Refreshes suspended"), 2);  // two notices
@@ -224,18 +226,18 @@ TEST(WindowTrackerSuspension, RecentLockNotificationDecidesOverTheSession) {
     LogCapture capture;
     world.desktop->lockScreen();
     world.runtime->runUntilIdle();
-    EXPECT_TRUE(world.tracker->refreshesSuspended());
+    EXPECT_TRUE(world.refreshesSuspended());
     world.runtime->advance(2);
     world.desktop->sleepDisplays();
     world.desktop->wakeDisplays();
     world.runtime->runUntilIdle();
     // Locked two seconds ago: still suspended, and not announced again.
-    EXPECT_TRUE(world.tracker->refreshesSuspended());
+    EXPECT_TRUE(world.refreshesSuspended());
     EXPECT_FALSE(capture.contains("Refreshes suspended, inventory unavailable"));
 
     world.desktop->unlockScreen();
     world.runtime->runUntilIdle();
-    EXPECT_FALSE(world.tracker->refreshesSuspended());
+    EXPECT_FALSE(world.refreshesSuspended());
 }
 
 TEST(WindowTrackerSuspension, UnlockNotificationWinsOverALockedSessionDictionary) {
@@ -251,33 +253,33 @@ TEST(WindowTrackerSuspension, UnlockNotificationWinsOverALockedSessionDictionary
     world.runtime->runUntilIdle();
     world.desktop->unlockScreen();
     world.runtime->runUntilIdle();
-    EXPECT_FALSE(world.tracker->refreshesSuspended());
+    EXPECT_FALSE(world.refreshesSuspended());
     // Eleven seconds later the notification no longer counts; the session decides.
     world.desktop->sleepDisplays();
     world.runtime->advance(11);
     world.desktop->wakeDisplays();
     world.runtime->runUntilIdle();
-    EXPECT_TRUE(world.tracker->refreshesSuspended());
+    EXPECT_TRUE(world.refreshesSuspended());
     sessionLocked = false;
     world.desktop->startScreenSaver();  // any refresh request re-tests availability
     world.runtime->runUntilIdle();
-    EXPECT_FALSE(world.tracker->refreshesSuspended());
+    EXPECT_FALSE(world.refreshesSuspended());
 }
 
 TEST(WindowTrackerSuspension, WakeWithinARecoveryWindowOnlyRefreshes) {
     SuspensionWorld world;
     world.desktop->wakeDisplays();  // not suspended, no window: a full resumption
     world.runtime->runUntilIdle();
-    std::optional<double> window = world.tracker->wakeRecoveryUntil();
+    std::optional<double> window = world.wakeRecoveryUntil();
     ASSERT_TRUE(window.has_value());
     uint64_t epoch = 0;
-    world.onQueue([&](WindowTracker& tracker) { epoch = tracker.cacheGenerations().epoch; });
+    world.onQueue([&](WindowTracker& tracker) { epoch = Api::cacheGenerations(tracker).epoch; });
     world.runtime->advance(0.5);
     world.desktop->wakeDisplays();
     world.runtime->runUntilIdle();
-    EXPECT_EQ(world.tracker->wakeRecoveryUntil(), window);  // not renewed
+    EXPECT_EQ(world.wakeRecoveryUntil(), window);  // not renewed
     world.onQueue([&](WindowTracker& tracker) {
-        EXPECT_EQ(tracker.cacheGenerations().epoch, epoch);  // no reset
+        EXPECT_EQ(Api::cacheGenerations(tracker).epoch, epoch);  // no reset
     });
 }
 
@@ -285,10 +287,10 @@ TEST(WindowTrackerSuspension, ScreenSaverOnlyRefreshes) {
     SuspensionWorld world;
     world.desktop->startScreenSaver();
     world.runtime->runUntilIdle();
-    EXPECT_FALSE(world.tracker->refreshesSuspended());
+    EXPECT_FALSE(world.refreshesSuspended());
     world.onQueue([](WindowTracker& tracker) {
-        ASSERT_TRUE(tracker.scheduledDeadline().has_value());
-        EXPECT_NEAR(*tracker.scheduledDeadline() - runtime().uptime(), 0.2, 1e-9);
+        ASSERT_TRUE(Api::scheduledDeadline(tracker).has_value());
+        EXPECT_NEAR(*Api::scheduledDeadline(tracker) - runtime().uptime(), 0.2, 1e-9);
     });
 }
 
@@ -316,13 +318,13 @@ TEST(WindowTrackerLifecycle, StartingTwiceObservesOnceAndStoppingRemovesEveryObs
     EXPECT_EQ(observersOf(workspace.defaultNotificationCenter()) - defaultBefore, 1u);
     EXPECT_EQ(observersOf(workspace.distributedNotificationCenter()) - distributedBefore, 4u);
     world.runtime->runUntilIdle();
-    EXPECT_TRUE(world.tracker->isTracking());
+    EXPECT_TRUE(world.isTracking());
 
     world.tracker->stopTracking();
     EXPECT_EQ(observersOf(workspace.workspaceNotificationCenter()), workspaceBefore);
     EXPECT_EQ(observersOf(workspace.defaultNotificationCenter()), defaultBefore);
     EXPECT_EQ(observersOf(workspace.distributedNotificationCenter()), distributedBefore);
-    EXPECT_FALSE(world.tracker->isTracking());
+    EXPECT_FALSE(world.isTracking());
 
     // Destroying a started tracker removes its observers too.
     world.tracker->startTracking();

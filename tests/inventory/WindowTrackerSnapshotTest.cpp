@@ -1,29 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Log.h"
 #include "support/TrackerWorld.h"
 
 namespace vorsett {
 namespace {
 
+using test::addApp;
+using test::titled;
 using test::TrackerWorld;
 using Statistics = WindowTracker::QueueWorkStatistics;
-
-WindowSpec titled(std::string title, double x = 100) {
-    WindowSpec spec;
-    spec.title = std::move(title);
-    spec.frame = Rect{x, 100, 600, 400};
-    return spec;
-}
-
-ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name,
-                         ActivationPolicy policy = ActivationPolicy::regular) {
-    ApplicationSpec spec;
-    spec.bundleIdentifier = "com.example." + name;
-    spec.name = name;
-    spec.activationPolicy = policy;
-    return desktop.addApplication(spec);
-}
 
 Statistics takeStatistics(TrackerWorld& world) {
     Statistics taken;
@@ -77,7 +65,8 @@ TEST(WindowTrackerSnapshot, AddsOnlyOrdinaryWindowsOfOtherRegularApplications) {
     flat.frame = Rect{300, 100, 0, 400};
     world.desktop->addWindow(notes, flat);
     WindowNumber sheetHost = world.desktop->addWindow(notes, titled("Has a sheet", 400));
-    ProcessIdentifier helper = addApp(*world.desktop, "Helper", ActivationPolicy::accessory);
+    ProcessIdentifier helper =
+        addApp(*world.desktop, "Helper", std::nullopt, ActivationPolicy::accessory);
     world.desktop->addWindow(helper, titled("Accessory window", 500));
     ProcessIdentifier own = addApp(*world.desktop, "Vorsett");
     world.desktop->addWindow(own, titled("Own window", 600));
@@ -207,6 +196,19 @@ TEST(WindowTrackerSnapshot, FrontApplicationExtrasAreReadOnlyWhenMissingAndNotJu
         EXPECT_EQ(integrations->slackReads, c.slackReads);
         EXPECT_EQ(integrations->safariReads, c.safariReads);
     }
+}
+
+TEST(WindowTrackerSnapshot, StatisticsEncodeAsExactlyTheirFiveKeysInOrder) {
+    Statistics statistics;
+    statistics.refreshSliceCount = 2;
+    statistics.maximumRefreshSliceMilliseconds = 80.5;
+    statistics.snapshotCount = 1;
+    statistics.maximumSnapshotQueueWaitMilliseconds = 12.0;
+    statistics.maximumSnapshotServiceMilliseconds = 3.5;
+    EXPECT_EQ(statistics.toJSON().dump(),
+              "{\"refreshSliceCount\":2,\"maximumRefreshSliceMilliseconds\":80.5,"
+              "\"snapshotCount\":1,\"maximumSnapshotQueueWaitMilliseconds\":12.0,"
+              "\"maximumSnapshotServiceMilliseconds\":3.5}");
 }
 
 }  // namespace

@@ -12,8 +12,29 @@
 #include "platform/Installed.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "support/WindowTrackerTestApi.h"
 
 namespace vorsett::test {
+
+// A window of the given title, 600 by 400 points with its left edge at `x`.
+inline WindowSpec titled(std::string title, double x = 100) {
+    WindowSpec spec;
+    spec.title = std::move(title);
+    spec.frame = Rect{x, 100, 600, 400};
+    return spec;
+}
+
+// A running application of the given name, with the bundle identifier
+// "com.example.<name>" unless one is given.
+inline ProcessIdentifier addApp(SimulatedDesktop& desktop, const std::string& name,
+                                std::optional<std::string> bundle = std::nullopt,
+                                ActivationPolicy policy = ActivationPolicy::regular) {
+    ApplicationSpec spec;
+    spec.bundleIdentifier = bundle ? *bundle : "com.example." + name;
+    spec.name = name;
+    spec.activationPolicy = policy;
+    return desktop.addApplication(spec);
+}
 
 // A simulated desktop and a window tracker over it, run on a virtual runtime. Members are
 // declared so that the tracker goes first and the installed ports last.
@@ -58,6 +79,21 @@ struct TrackerWorld {
     template <class F>
     void onQueue(F body) {
         tracker->queue()->sync([&] { body(*tracker); });
+    }
+
+    // Reads the tracker's queue-confined state on its queue.
+    template <class F>
+    auto read(F body) {
+        decltype(body(*tracker)) value{};
+        tracker->queue()->sync([&] { value = body(*tracker); });
+        return value;
+    }
+    bool isTracking() { return read(WindowTrackerTestApi::isTracking); }
+    bool isRefreshing() { return read(WindowTrackerTestApi::isRefreshing); }
+    bool refreshesSuspended() { return read(WindowTrackerTestApi::refreshesSuspended); }
+    bool needsFollowUpRefresh() { return read(WindowTrackerTestApi::needsFollowUpRefresh); }
+    std::optional<double> wakeRecoveryUntil() {
+        return read(WindowTrackerTestApi::wakeRecoveryUntil);
     }
 
     std::vector<WindowModel> windows() const { return store->orderedWindows(); }

@@ -6,7 +6,6 @@
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/TemporaryFolder.h"
 #include "switching/ApplicationCatalog.h"
-#include "switching/RunningApplicationOwnerCache.h"
 
 namespace vorsett {
 namespace {
@@ -124,75 +123,6 @@ TEST(RunningApplicationsTest, SnapshotsComeFromTheWorkspace) {
     EXPECT_EQ(rows[2].bundleIdentifier, "org.notes");
     EXPECT_EQ(rows[2].icon, IconHandle{77});
     EXPECT_EQ(rows[2].url, "/Applications/Notes.app");
-}
-
-TEST(RunningApplicationsTest, OwnersAreTheInnermostRegularBundles) {
-    using Policy = ActivationPolicy;
-    const std::vector<RunningApplicationSnapshot> running = {
-        snapshot(10, "Foo", "/Applications/Foo.app"),
-        snapshot(11, "Agent", "/Applications/Foo.app/Contents/Library/Agent.app", std::nullopt,
-                 Policy::accessory),
-        snapshot(12, "Other", "/Applications/Foo.app2/Other", std::nullopt, Policy::accessory),
-        snapshot(13, "Inner", "/Applications/Foo.app/Contents/Inner.app"),
-        snapshot(14, "Deep", "/Applications/Foo.app/Contents/Inner.app/Contents/Deep.app",
-                 std::nullopt, Policy::prohibited),
-        snapshot(15, "Twin", "/Applications/Foo.app/"),
-        snapshot(16, "Same", "/Applications/Foo.app", std::nullopt, Policy::accessory),
-        snapshot(17, "Unrelated", "/usr/bin/agent", std::nullopt, Policy::accessory),
-    };
-    const std::map<std::int32_t, std::int32_t> expected = {{10, 10}, {11, 10}, {13, 13},
-                                                           {14, 13}, {15, 15}, {16, 10}};
-    EXPECT_EQ(ApplicationCatalog::matchApplicationOwners(running), expected);
-}
-
-TEST(RunningApplicationsTest, OwnerPathsAreResolvedThroughLinks) {
-    testing::TemporaryFolder folder;
-    std::filesystem::create_directories(folder.path() / "real/Foo.app/Contents/Helper");
-    std::filesystem::create_directory_symlink(folder.path() / "real", folder.path() / "link");
-    const auto running =
-        std::vector{snapshot(1, "Foo", (folder.path() / "link/Foo.app").string()),
-                    snapshot(2, "Helper", (folder.path() / "real/Foo.app/Contents/Helper").string(),
-                             std::nullopt, ActivationPolicy::accessory)};
-    EXPECT_EQ(ApplicationCatalog::matchApplicationOwners(running),
-              (std::map<std::int32_t, std::int32_t>{{1, 1}, {2, 1}}));
-}
-
-TEST(RunningApplicationsTest, ARepeatedProcessKeepsItsFirstOwnerAndIsReported) {
-    LogCapture capture;
-    const auto running = std::vector{
-        snapshot(1, "A", "/apps/a"), snapshot(2, "B", "/apps/b"),
-        snapshot(3, "Helper", "/apps/b/helper", std::nullopt, ActivationPolicy::accessory),
-        snapshot(3, "Helper again", "/apps/a/helper", std::nullopt, ActivationPolicy::accessory),
-        snapshot(1, "A again", "/apps/a")};
-    EXPECT_EQ(ApplicationCatalog::matchApplicationOwners(running),
-              (std::map<std::int32_t, std::int32_t>{{1, 1}, {2, 2}, {3, 2}}));
-    const auto records = capture.records();
-    ASSERT_EQ(records.size(), 2u);
-    for (const auto& record : records) {
-        EXPECT_EQ(record.category, "ApplicationCatalog");
-        EXPECT_EQ(record.level, LogLevel::fault);
-        EXPECT_EQ(record.message, "Duplicate process identifier while matching application owners");
-    }
-}
-
-TEST(RunningApplicationsTest, OwnerCacheRecomputesOnlyForANewSignature) {
-    RunningApplicationOwnerCache<std::map<std::int32_t, std::int32_t>> cache;
-    int computations = 0;
-    const auto compute = [&] {
-        ++computations;
-        return std::map<std::int32_t, std::int32_t>{{computations, computations}};
-    };
-    const std::map<std::int32_t, int> first = {{10, 0}, {11, 1}};
-    EXPECT_EQ(cache.value(first, compute).begin()->first, 1);
-    EXPECT_EQ(cache.value(first, compute).begin()->first, 1);
-    EXPECT_EQ(computations, 1);
-    // One application changes its activation policy.
-    EXPECT_EQ(cache.value({{10, 0}, {11, 0}}, compute).begin()->first, 2);
-    // One quits.
-    EXPECT_EQ(cache.value({{10, 0}}, compute).begin()->first, 3);
-    EXPECT_EQ(cache.value({{10, 0}}, compute).begin()->first, 3);
-    EXPECT_EQ(computations, 3);
-    EXPECT_EQ(cache.signature, (std::map<std::int32_t, int>{{10, 0}}));
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
-// Accessibility observers of the applications, and the handling of what they deliver.
+// The accessibility observers of the applications and the notification registrations made
+// through them.
+
+#include "inventory/AccessibilityObserverRegistry.h"
 
 #include <algorithm>
 #include <limits>
 #include <unordered_set>
 
 #include "inventory/AccessibilityAttributeReaders.h"
+#include "inventory/AccessibilityReaders.h"
+#include "inventory/BackOff.h"
 #include "inventory/WindowListOperations.h"
-#include "inventory/WindowTracker.h"
-#include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Runtime.h"
 
 namespace vorsett {
 
@@ -26,27 +30,13 @@ const std::vector<std::string>& windowNotificationNames() {
     return names;
 }
 
-constexpr double notificationRefreshDelay = 0.2;
 constexpr const char* slackBundle = "com.tinyspeck.slackmacgap";
-constexpr const char* discordBundle = "com.hnc.Discord";
 
-bool isDiscordServerEntry(const WindowModel& model) {
-    return model.applicationBundleIdentifier == std::optional<std::string>(discordBundle) &&
-           model.destinationKind == WindowDestinationKind::windowLevelDestination &&
-           model.countsAsSeparateWindow;
-}
+using ObservedElement = AccessibilityObserverRegistry::ObservedElement;
 
-// The window that hosts a target: its container, else its parent, else itself.
-WindowIdentity hostIdentity(const WindowModel& model) {
-    if (model.containerIdentity) {
-        return *model.containerIdentity;
-    }
-    return model.parentIdentity ? *model.parentIdentity : model.identity;
-}
-
-const AXElement* findElement(const std::vector<WindowTracker::ObservedElement>& elements,
+const AXElement* findElement(const std::vector<ObservedElement>& elements,
                              const WindowIdentity& identity) {
-    for (const WindowTracker::ObservedElement& entry : elements) {
+    for (const ObservedElement& entry : elements) {
         if (entry.identity == identity) {
             return &entry.element;
         }
@@ -64,21 +54,66 @@ void unregister(AXObserver& observer, const AXElement& element,
 
 template <class Map, class Observers>
 void eraseUnobserved(Map& map, const Observers& observers) {
-    for (auto it = map.begin(); it != map.end();) {
-        it = observers.count(it->first) > 0 ? std::next(it) : map.erase(it);
-    }
+    std::erase_if(map, [&](const auto& entry) { return observers.count(entry.first) == 0; });
 }
 
 }  // namespace
 
-bool WindowTracker::registerNotifications(AXObserver& observer, const AXElement& element,
-                                          AccessibilityNotificationRegistration& registration,
-                                          const std::vector<std::string>& names, double deadline) {
-    double started = currentTime_();
+AccessibilityObserverRegistry::AccessibilityObserverRegistry(Hooks hooks)
+    : hooks_(std::move(hooks)) {}
+
+std::vector<AccessibilityObserverRegistry::TrackedObserver>
+AccessibilityObserverRegistry::releaseAll() {
+    std::vector<TrackedObserver> released;
+    for (auto& [pid, tracked] : observers_) {
+        released.push_back(tracked);
+    }
+    observers_.clear();
+    applicationRegistrations_.clear();
+    observation_ = {};
+    return released;
+}
+
+std::vector<double> AccessibilityObserverRegistry::retryTimes() const {
+    std::vector<double> times;
+    for (const auto& [pid, registration] : applicationRegistrations_) {
+        if (registration.retryAt) {
+            times.push_back(*registration.retryAt);
+        }
+    }
+    for (const auto& [identity, registration] : observation_.windows) {
+        if (registration.retryAt) {
+            times.push_back(*registration.retryAt);
+        }
+    }
+    return times;
+}
+
+std::map<ProcessIdentifier, std::shared_ptr<AXObserver>> AccessibilityObserverRegistry::observers()
+    const {
+    std::map<ProcessIdentifier, std::shared_ptr<AXObserver>> result;
+    for (const auto& [pid, tracked] : observers_) {
+        result.emplace(pid, tracked.observer);
+    }
+    return result;
+}
+
+void AccessibilityObserverRegistry::detach(const std::vector<TrackedObserver>& observers) {
+    for (const TrackedObserver& tracked : observers) {
+        tracked.released->store(true);
+        tracked.observer->detachFromMainRunLoop();
+    }
+}
+
+bool AccessibilityObserverRegistry::registerNotifications(
+    AXObserver& observer, const AXElement& element,
+    AccessibilityNotificationRegistration& registration, const std::vector<std::string>& names,
+    double deadline) {
+    double started = hooks_.currentTime();
     if (registration.retryAt && started < *registration.retryAt) {
         return true;
     }
-    std::weak_ptr<void> context = weak_from_this();
+    const std::weak_ptr<void>& context = context_;
     bool failed = false;
     auto noteFailure = [&] {
         registration.retryAt = started + backOffDelay(registration.failureCount + 1);
@@ -88,7 +123,7 @@ bool WindowTracker::registerNotifications(AXObserver& observer, const AXElement&
         if (registration.completed.count(name) > 0) {
             continue;
         }
-        if (!(currentTime_() < deadline)) {
+        if (!(hooks_.currentTime() < deadline)) {
             if (failed) {
                 noteFailure();
             }
@@ -111,26 +146,14 @@ bool WindowTracker::registerNotifications(AXObserver& observer, const AXElement&
     return true;
 }
 
-bool WindowTracker::installAccessibilityObservers(const std::vector<WindowModel>& models,
-                                                  const std::set<ProcessIdentifier>& processes,
-                                                  double deadline) {
+bool AccessibilityObserverRegistry::install(const std::vector<WindowModel>& models,
+                                            const std::set<ProcessIdentifier>& processes,
+                                            double deadline) {
     if (!installApplicationObservers(processes, deadline)) {
         return false;
     }
     endObservingDepartedProcesses(processes);
-
-    std::unordered_set<WindowIdentity> kept;
-    for (const WindowModel& model : models) {
-        kept.insert(model.identity);
-        if (isDiscordServerEntry(model)) {
-            kept.insert(hostIdentity(model));
-        }
-    }
-    for (auto it = observation_.windows.begin(); it != observation_.windows.end();) {
-        bool keep = processes.count(it->first.processIdentifier) > 0 && kept.count(it->first) > 0;
-        it = keep ? std::next(it) : observation_.windows.erase(it);
-    }
-
+    pruneWindowRegistrations(models, processes);
     if (!observeWindows(models, deadline)) {
         return false;
     }
@@ -139,58 +162,67 @@ bool WindowTracker::installAccessibilityObservers(const std::vector<WindowModel>
     return true;
 }
 
-bool WindowTracker::installApplicationObservers(const std::set<ProcessIdentifier>& processes,
-                                                double deadline) {
+void AccessibilityObserverRegistry::pruneWindowRegistrations(
+    const std::vector<WindowModel>& models, const std::set<ProcessIdentifier>& processes) {
+    // A Discord server entry is observed through its host window.
+    std::unordered_set<WindowIdentity> kept;
+    for (const WindowModel& model : models) {
+        kept.insert(model.identity);
+        if (model.isDiscordServerEntry()) {
+            kept.insert(model.hostIdentity());
+        }
+    }
+    std::erase_if(observation_.windows, [&](const auto& entry) {
+        return processes.count(entry.first.processIdentifier) == 0 || kept.count(entry.first) == 0;
+    });
+}
+
+bool AccessibilityObserverRegistry::installApplicationObservers(
+    const std::set<ProcessIdentifier>& processes, double deadline) {
     Accessibility& accessibility = Installed<Accessibility>::get();
     for (ProcessIdentifier pid : processes) {
-        if (!(currentTime_() < deadline)) {
+        if (!(hooks_.currentTime() < deadline)) {
             return false;
         }
         AccessibilityNotificationRegistration registration = applicationRegistrations_[pid];
-        double now = currentTime_();
+        double now = hooks_.currentTime();
         if (registration.retryAt && now < *registration.retryAt) {
             continue;
         }
         bool hadRetry = registration.retryAt.has_value();
         if (observers_.count(pid) == 0) {
-            AXObserverResult created = accessibility.createObserver(
-                pid, [](AXObserver&, const AXElement& element, const std::string& name,
-                        const std::weak_ptr<void>& context) {
-                    // The context is the tracker, held weakly: a notification delivered after
-                    // the tracker is gone does nothing.
-                    if (std::shared_ptr<void> strong = context.lock()) {
-                        static_cast<WindowTracker*>(strong.get())
-                            ->receiveAccessibilityNotification(element, name);
-                    }
-                });
+            AXObserverResult created = accessibility.createObserver(pid, hooks_.callback);
             if (created.error != AXError::success || !created.observer) {
                 registration.retryAt = now + backOffDelay(registration.failureCount + 1);
                 registration.failureCount += 1;
                 applicationRegistrations_[pid] = registration;
                 continue;
             }
-            observers_[pid] = created.observer;
-            std::shared_ptr<AXObserver> observer = created.observer;
-            runtime().mainQueue()->async([observer] { observer->attachToMainRunLoop(); });
+            TrackedObserver tracked{created.observer};
+            observers_[pid] = tracked;
+            runtime().mainQueue()->async([tracked] {
+                if (!tracked.released->load()) {
+                    tracked.observer->attachToMainRunLoop();
+                }
+            });
         }
         AXElement application = accessibility.applicationElement(pid);
         accessibility.setMessagingTimeout(application, elementMessagingTimeout);
-        bool finished = registerNotifications(*observers_[pid], application, registration,
+        bool finished = registerNotifications(*observers_[pid].observer, application, registration,
                                               applicationNotificationNames(), deadline);
         applicationRegistrations_[pid] = registration;
         if (!finished) {
             return false;
         }
         if (hadRetry && !registration.retryAt) {
-            // Registrations that failed before have now succeeded: what was read while the
-            // application could not tell us about changes may be stale.
-            invalidateAccessibilityCache(pid);
+            hooks_.registrationsRecovered(pid);
         }
     }
     return true;
 }
 
-void WindowTracker::endObservingDepartedProcesses(const std::set<ProcessIdentifier>& processes) {
+void AccessibilityObserverRegistry::endObservingDepartedProcesses(
+    const std::set<ProcessIdentifier>& processes) {
     std::vector<ProcessIdentifier> departed;
     for (const auto& [pid, observer] : observers_) {
         if (processes.count(pid) == 0) {
@@ -198,26 +230,28 @@ void WindowTracker::endObservingDepartedProcesses(const std::set<ProcessIdentifi
         }
     }
     for (ProcessIdentifier pid : departed) {
-        std::shared_ptr<AXObserver> observer = observers_[pid];
+        TrackedObserver observer = observers_[pid];
         observers_.erase(pid);
         observation_.windowElements.erase(pid);
         observation_.groupWindowElements.erase(pid);
         observation_.observedTabBars.erase(pid);
-        integrations_->forgetProcess(pid);
-        runtime().mainQueue()->async([observer] { observer->detachFromMainRunLoop(); });
+        runtime().mainQueue()->async([observer] { detach({observer}); });
+        hooks_.processDeparted(pid);
     }
     for (auto it = applicationRegistrations_.begin(); it != applicationRegistrations_.end();) {
         it = processes.count(it->first) > 0 ? std::next(it) : applicationRegistrations_.erase(it);
     }
 }
 
-bool WindowTracker::observeWindows(const std::vector<WindowModel>& models, double deadline) {
+bool AccessibilityObserverRegistry::observeWindows(const std::vector<WindowModel>& models,
+                                                   double deadline) {
     std::map<ProcessIdentifier, std::vector<WindowModel>> modelsByProcess;
     for (const WindowModel& model : models) {
         modelsByProcess[model.identity.processIdentifier].push_back(model);
     }
-    for (const auto& [pid, observer] : observers_) {
-        if (!(currentTime_() < deadline)) {
+    for (const auto& [pid, tracked] : observers_) {
+        AXObserver& observer = *tracked.observer;
+        if (!(hooks_.currentTime() < deadline)) {
             return false;
         }
         std::vector<ObservedElement> wanted;
@@ -230,21 +264,21 @@ bool WindowTracker::observeWindows(const std::vector<WindowModel>& models, doubl
         auto observed = observation_.windowElements.find(pid);
         if (observed != observation_.windowElements.end()) {
             for (const ObservedElement& old : observed->second) {
-                if (!(currentTime_() < deadline)) {
+                if (!(hooks_.currentTime() < deadline)) {
                     return false;
                 }
                 const AXElement* now = findElement(wanted, old.identity);
                 if (now == nullptr || !(*now == old.element)) {
-                    unregister(*observer, old.element, windowNotificationNames());
+                    unregister(observer, old.element, windowNotificationNames());
                     observation_.windows.erase(old.identity);
                 }
             }
         }
         for (const ObservedElement& target : wanted) {
-            if (!(currentTime_() < deadline)) {
+            if (!(hooks_.currentTime() < deadline)) {
                 return false;
             }
-            if (!registerNotifications(*observer, target.element,
+            if (!registerNotifications(observer, target.element,
                                        observation_.windows[target.identity],
                                        windowNotificationNames(), deadline)) {
                 return false;
@@ -255,40 +289,40 @@ bool WindowTracker::observeWindows(const std::vector<WindowModel>& models, doubl
     return true;
 }
 
-void WindowTracker::observeGroupWindowTitles(const std::vector<WindowModel>& models,
-                                             double deadline) {
+void AccessibilityObserverRegistry::observeGroupWindowTitles(const std::vector<WindowModel>& models,
+                                                             double deadline) {
     static const std::vector<std::string> names = {"AXTitleChanged"};
     std::map<ProcessIdentifier, std::vector<ObservedElement>> wantedByProcess;
     std::unordered_set<WindowIdentity> wantedKeys;
     for (const WindowModel& model : models) {
         bool slack = model.applicationBundleIdentifier == std::optional<std::string>(slackBundle) &&
                      model.containerIdentity.has_value();
-        bool discord =
-            model.applicationBundleIdentifier == std::optional<std::string>(discordBundle);
-        if (!(slack || discord) || model.destinationKind == WindowDestinationKind::nestedTab ||
+        if (!(slack || model.isDiscord()) ||
+            model.destinationKind == WindowDestinationKind::nestedTab ||
             !model.accessibilityElement) {
             continue;
         }
-        WindowIdentity key = hostIdentity(model);
+        WindowIdentity key = model.hostIdentity();
         if (wantedKeys.insert(key).second) {
             wantedByProcess[key.processIdentifier].push_back(
                 ObservedElement{key, *model.accessibilityElement});
         }
     }
-    for (const auto& [pid, observer] : observers_) {
-        if (!(currentTime_() < deadline)) {
+    for (const auto& [pid, tracked] : observers_) {
+        AXObserver& observer = *tracked.observer;
+        if (!(hooks_.currentTime() < deadline)) {
             return;
         }
         std::vector<ObservedElement> wanted = wantedByProcess[pid];
         for (const ObservedElement& old : observation_.groupWindowElements[pid]) {
             const AXElement* now = findElement(wanted, old.identity);
             if (now == nullptr || !(*now == old.element)) {
-                unregister(*observer, old.element, names);
+                unregister(observer, old.element, names);
                 observation_.groupTitles.erase(old.identity);
             }
         }
         for (const ObservedElement& target : wanted) {
-            registerNotifications(*observer, target.element,
+            registerNotifications(observer, target.element,
                                   observation_.groupTitles[target.identity], names,
                                   std::numeric_limits<double>::infinity());
         }
@@ -300,19 +334,15 @@ void WindowTracker::observeGroupWindowTitles(const std::vector<WindowModel>& mod
     }
 }
 
-void WindowTracker::observeTabBars(const std::vector<WindowModel>& models, double deadline) {
+void AccessibilityObserverRegistry::observeTabBars(const std::vector<WindowModel>& models,
+                                                   double deadline) {
     static const std::vector<std::string> names = {"AXValueChanged"};
     Accessibility& accessibility = Installed<Accessibility>::get();
     // Hosts in the order they first appear, with their tabs' action elements in list order.
     std::vector<std::pair<WindowIdentity, std::vector<AXElement>>> tabsByHost;
     for (const WindowModel& model : models) {
-        if (model.activatesThroughMenuItem || isDiscordServerEntry(model) ||
-            !model.accessibilityActionElement) {
-            continue;
-        }
-        std::optional<WindowIdentity> host =
-            model.parentIdentity ? model.parentIdentity : model.containerIdentity;
-        if (!host) {
+        std::optional<WindowIdentity> host = model.tabHostIdentity();
+        if (!model.isTabBarTab() || !host) {
             continue;
         }
         auto entry = std::find_if(tabsByHost.begin(), tabsByHost.end(),
@@ -323,8 +353,9 @@ void WindowTracker::observeTabBars(const std::vector<WindowModel>& models, doubl
         }
         entry->second.push_back(*model.accessibilityActionElement);
     }
-    for (const auto& [pid, observer] : observers_) {
-        if (!(currentTime_() < deadline)) {
+    for (const auto& [pid, tracked] : observers_) {
+        AXObserver& observer = *tracked.observer;
+        if (!(hooks_.currentTime() < deadline)) {
             return;
         }
         const std::vector<ObservedTabBar>& before = observation_.observedTabBars[pid];
@@ -359,12 +390,12 @@ void WindowTracker::observeTabBars(const std::vector<WindowModel>& models, doubl
                 return bar.host == old.host;
             });
             if (now == wanted.end() || !(now->bar == old.bar)) {
-                unregister(*observer, old.bar, names);
+                unregister(observer, old.bar, names);
                 observation_.tabBars.erase(old.host);
             }
         }
         for (const ObservedTabBar& target : wanted) {
-            registerNotifications(*observer, target.bar, observation_.tabBars[target.host], names,
+            registerNotifications(observer, target.bar, observation_.tabBars[target.host], names,
                                   std::numeric_limits<double>::infinity());
         }
         observation_.observedTabBars[pid] = std::move(wanted);
@@ -376,66 +407,6 @@ void WindowTracker::observeTabBars(const std::vector<WindowModel>& models, doubl
         });
         it = hasTabs ? std::next(it) : observation_.tabBars.erase(it);
     }
-}
-
-void WindowTracker::receiveAccessibilityNotification(const AXElement& element,
-                                                     const std::string& name) {
-    hop(*queue_, weak_from_this(), [element, name](WindowTracker& self) {
-        self.handleAccessibilityNotification(element, name);
-    });
-}
-
-void WindowTracker::handleAccessibilityNotification(const AXElement& element,
-                                                    const std::string& name) {
-    ProcessIdentifier pid = Installed<Accessibility>::get().processIdentifier(element).value_or(0);
-    if (name == "AXFocusedWindowChanged" || name == "AXMainWindowChanged") {
-        focusDidChange(pid);
-    }
-    if (name == "AXTitleChanged") {
-        integrations_->titleDidChange(element, pid);
-    }
-    if (name == "AXUIElementDestroyed") {
-        elementWasDestroyed(element, pid);
-    }
-    invalidateAccessibilityCache(pid);
-    scheduleRefresh(true, notificationRefreshDelay);
-}
-
-void WindowTracker::elementWasDestroyed(const AXElement& element, ProcessIdentifier pid) {
-    std::vector<WindowModel> windows = store_->orderedWindows();
-    std::vector<WindowIdentity> identities;
-    for (const WindowModel& model : windows) {
-        if (model.accessibilityElement && *model.accessibilityElement == element) {
-            identities.push_back(model.identity);
-        }
-    }
-    if (identities.empty()) {
-        if (std::optional<WindowIdentity> resolved =
-                windowIdentityForFocusedElement(element, pid, windows)) {
-            identities.push_back(*resolved);
-        }
-    }
-    if (identities.empty()) {
-        return;
-    }
-    for (const WindowIdentity& identity : identities) {
-        store_->removeWindow(identity);
-        snapshotStabilizer_.forget(identity);
-    }
-    std::vector<WindowModel> remaining = store_->orderedWindows();
-    for (const WindowIdentity& identity : identities) {
-        // A window number stays usable while another record (another tab) still has it.
-        bool stillThere =
-            std::any_of(remaining.begin(), remaining.end(), [&](const WindowModel& m) {
-                return m.identity.processIdentifier == identity.processIdentifier &&
-                       m.identity.windowIdentifier == identity.windowIdentifier;
-            });
-        if (!stillThere) {
-            destroyedWindowIdentifiers_[identity.processIdentifier].insert(
-                identity.windowIdentifier);
-        }
-    }
-    postWindowsDidChange();
 }
 
 }  // namespace vorsett

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "inventory/AccessibilityWindowIndex.h"
+#include "platform/SystemIdentifiers.h"
+
+namespace vorsett {
+
+// The window list's windows of one process at one moment: window number to title.
+using ListedWindowTitles = std::map<uint32_t, std::string>;
+
+// The accessibility window index of every process, with what decides when each process is
+// asked again: the success and failure bookkeeping of its queries, and the cache tokens that
+// tell whether a query that ran across slices may still be stored.
+//
+// Everything known about one process is one record, so forgetting a process is one erase.
+// Confined to the tracker queue, like the tracker that owns it.
+class AccessibilityIndexCache {
+  public:
+    // Tokens that change whenever cached indexes are dropped: the epoch for all processes at
+    // once, a token per process for one.
+    struct Generations {
+        uint64_t epoch = 0;
+        std::map<ProcessIdentifier, uint64_t> processTokens;
+        uint64_t lastToken = 0;
+    };
+
+    const Generations& generations() const { return generations_; }
+    std::optional<uint64_t> processToken(ProcessIdentifier processIdentifier) const;
+    // True when a query made under `refreshEpoch` and `processGeneration` may still be
+    // stored: nothing was invalidated while it ran.
+    bool isCurrent(uint64_t refreshEpoch, std::optional<uint64_t> processGeneration,
+                   ProcessIdentifier processIdentifier) const;
+
+    // The cached index of every process that has one.
+    std::map<ProcessIdentifier, AccessibilityWindowIndex> indexes() const;
+    bool hasIndex(ProcessIdentifier processIdentifier) const;
+
+    std::optional<int64_t> queryFailureCount(ProcessIdentifier processIdentifier) const;
+    std::optional<int64_t> recoveryFailureCount(ProcessIdentifier processIdentifier) const;
+    std::optional<double> queryFailedAt(ProcessIdentifier processIdentifier) const;
+
+    // Stores what a finished or failed query found, unless the caches were invalidated while
+    // it ran. A first failure in a row changes nothing but the count; the process keeps its
+    // previous index.
+    void store(const AccessibilityWindowIndex& index, ProcessIdentifier processIdentifier,
+               std::optional<uint64_t> processGeneration, uint64_t refreshEpoch, double now,
+               const ListedWindowTitles& listedWindows);
+
+    // At the start of a refresh: drops every index that is due and cannot be confirmed
+    // unchanged from the window list, so that the process is queried again.
+    void dropDueIndexes(double now,
+                        const std::map<ProcessIdentifier, ListedWindowTitles>& listedWindows);
+
+    // When the process should be asked again; `now` plus a short delay when it has no index.
+    double nextQueryTime(ProcessIdentifier processIdentifier, double now) const;
+
+    // Keeps only the records of `processIdentifiers`.
+    void keepOnly(const std::set<ProcessIdentifier>& processIdentifiers);
+    // Drops every record and moves the epoch on.
+    void invalidateAll();
+    // Drops the record of one process and gives it a new token.
+    void invalidate(ProcessIdentifier processIdentifier);
+    // Drops every index with its success time and window-list view, keeping the failure and
+    // empty-answer counts so that back-off goes on; moves the epoch on.
+    void invalidateIndexes();
+    // Drops every record; the tokens keep counting.
+    void clear();
+
+    // Whether a failed query of the process is to be logged: true the first time only, until
+    // the process answers again (`noteRecovery` is then true once).
+    bool noteFailure(ProcessIdentifier processIdentifier);
+    bool noteRecovery(ProcessIdentifier processIdentifier);
+
+  private:
+    struct ProcessRecord {
+        std::optional<AccessibilityWindowIndex> index;
+        std::optional<int64_t> queryFailureCount;
+        std::optional<double> queryFailedAt;
+        std::optional<int64_t> recoveryFailureCount;
+        std::optional<double> successfulQueryTime;
+        std::optional<ListedWindowTitles> listedWindowsAtQuery;
+        std::optional<int64_t> emptyQueryCount;
+    };
+
+    const ProcessRecord* find(ProcessIdentifier processIdentifier) const;
+    // How long a successful index is trusted without looking at the window list.
+    double trustInterval(const AccessibilityWindowIndex& index, const ProcessRecord& record) const;
+    double failedIndexInterval(const ProcessRecord& record) const;
+
+    std::map<ProcessIdentifier, ProcessRecord> records_;
+    // Logging state: it outlives invalidation, so a failure is logged once until recovery.
+    std::set<ProcessIdentifier> loggedQueryFailures_;
+    Generations generations_;
+};
+
+}  // namespace vorsett

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace vorsett {
+
+// When the tracker's next refresh slice runs, and whether refreshing is suspended.
+//
+// At most one armed timer is live: arming a new deadline, cancelling and suspending each move
+// the generation on, and a timer that fires with an older generation does nothing. A deadline
+// is never moved later; a later request is absorbed by the earlier one. Confined to the
+// tracker queue, like the tracker that owns it.
+class RefreshSchedule {
+  public:
+    std::optional<double> deadline() const { return deadline_; }
+    uint64_t generation() const { return generation_; }
+    bool needsFollowUpRefresh() const { return needsFollowUpRefresh_; }
+    bool isSuspended() const { return suspended_; }
+    // Until when a wake or unlock holds windows that fresh queries miss.
+    std::optional<double> wakeRecoveryUntil() const { return wakeRecoveryUntil_; }
+
+    // Arms `deadline` unless an earlier or equal one is armed; answers the generation the new
+    // timer must carry, or nothing when the request is absorbed.
+    std::optional<uint64_t> arm(double deadline) {
+        if (deadline_ && !(deadline < *deadline_)) {
+            return std::nullopt;
+        }
+        deadline_ = deadline;
+        generation_ += 1;
+        return generation_;
+    }
+
+    // A timer of `generation` fired: true when it is the live one, whose deadline then ends.
+    bool fire(uint64_t generation) {
+        if (generation != generation_) {
+            return false;
+        }
+        deadline_.reset();
+        return true;
+    }
+
+    // Silences every armed timer.
+    void cancel() {
+        generation_ += 1;
+        deadline_.reset();
+    }
+
+    // A refresh was asked for while one runs: another follows it at once.
+    void requestFollowUpRefresh() { needsFollowUpRefresh_ = true; }
+    // Answers whether a follow-up was asked for, and forgets it.
+    bool takeFollowUpRefresh() {
+        bool needed = needsFollowUpRefresh_;
+        needsFollowUpRefresh_ = false;
+        return needed;
+    }
+
+    // Suspends refreshing: cancels the armed timer, the follow-up and the recovery window.
+    void suspend() {
+        suspended_ = true;
+        cancel();
+        needsFollowUpRefresh_ = false;
+        wakeRecoveryUntil_.reset();
+    }
+    void setSuspended(bool suspended) { suspended_ = suspended; }
+
+    void beginWakeRecovery(double until) { wakeRecoveryUntil_ = until; }
+    // Ends the recovery window when it is over at `now`; true when it ended now.
+    bool endWakeRecoveryIfOver(double now) {
+        if (wakeRecoveryUntil_ && now >= *wakeRecoveryUntil_) {
+            wakeRecoveryUntil_.reset();
+            return true;
+        }
+        return false;
+    }
+    void endWakeRecovery() { wakeRecoveryUntil_.reset(); }
+
+  private:
+    std::optional<double> deadline_;
+    uint64_t generation_ = 0;
+    bool needsFollowUpRefresh_ = false;
+    bool suspended_ = false;
+    std::optional<double> wakeRecoveryUntil_;
+};
+
+}  // namespace vorsett

@@ -1,0 +1,83 @@
+// What the tracker does with the accessibility notifications its observers deliver.
+
+#include <algorithm>
+
+#include "inventory/WindowTracker.h"
+#include "inventory/WindowTrackerRefreshProgress.h"
+#include "platform/Confinement.h"
+
+namespace vorsett {
+
+namespace {
+
+constexpr double notificationRefreshDelay = 0.2;
+
+}  // namespace
+
+void WindowTracker::receiveAccessibilityNotification(const AXElement& element,
+                                                     const std::string& name) {
+    hop(*queue_, weak_from_this(), [element, name](WindowTracker& self) {
+        self.handleAccessibilityNotification(element, name);
+    });
+}
+
+void WindowTracker::handleAccessibilityNotification(const AXElement& element,
+                                                    const std::string& name) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    // A notification already on its way when tracking stopped finds nothing to update.
+    if (!isTracking_) {
+        return;
+    }
+    ProcessIdentifier pid = Installed<Accessibility>::get().processIdentifier(element).value_or(0);
+    if (name == "AXFocusedWindowChanged" || name == "AXMainWindowChanged") {
+        focusDidChange(pid);
+    }
+    if (name == "AXTitleChanged") {
+        integrations_->titleDidChange(element, pid);
+    }
+    if (name == "AXUIElementDestroyed") {
+        elementWasDestroyed(element, pid);
+    }
+    invalidateAccessibilityCache(pid);
+    scheduleRefresh(true, notificationRefreshDelay);
+}
+
+void WindowTracker::elementWasDestroyed(const AXElement& element, ProcessIdentifier pid) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    std::vector<WindowModel> windows = store_->orderedWindows();
+    std::vector<WindowIdentity> identities;
+    for (const WindowModel& model : windows) {
+        if (model.accessibilityElement && *model.accessibilityElement == element) {
+            identities.push_back(model.identity);
+        }
+    }
+    if (identities.empty()) {
+        if (std::optional<WindowIdentity> resolved =
+                windowIdentityForFocusedElement(element, pid, windows)) {
+            identities.push_back(*resolved);
+        }
+    }
+    if (identities.empty()) {
+        return;
+    }
+    for (const WindowIdentity& identity : identities) {
+        store_->removeWindow(identity);
+        snapshotStabilizer_.forget(identity);
+    }
+    std::vector<WindowModel> remaining = store_->orderedWindows();
+    for (const WindowIdentity& identity : identities) {
+        // A window number stays usable while another record (another tab) still has it.
+        bool stillThere =
+            std::any_of(remaining.begin(), remaining.end(), [&](const WindowModel& m) {
+                return m.identity.processIdentifier == identity.processIdentifier &&
+                       m.identity.windowIdentifier == identity.windowIdentifier;
+            });
+        if (!stillThere) {
+            destroyedWindowIdentifiers_[identity.processIdentifier].insert(
+                identity.windowIdentifier);
+        }
+    }
+    postWindowsDidChange();
+}
+
+}  // namespace vorsett
