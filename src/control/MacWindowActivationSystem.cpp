@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "control/WindowStackingOrder.h"
+#include "inventory/WindowStackingOrder.h"
 #include "inventory/WindowMatching.h"
 #include "platform/Installed.h"
 #include "platform/Runtime.h"

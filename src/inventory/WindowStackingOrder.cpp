@@ -1,18 +1,54 @@
 #include "inventory/WindowStackingOrder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <variant>
 
+#include "platform/Installed.h"
 #include "platform/WindowServer.h"
 
 namespace vorsett {
 
-WindowStackingOrder::WindowStackingOrder(const std::vector<PropertyDictionary>& windowList) {
+WindowStackingOrder::WindowStackingOrder(const std::vector<PropertyDictionary>& windowList)
+    : windows_(normalWindows(windowList)) {}
+
+std::vector<WindowStackingOrder::NormalWindow> WindowStackingOrder::normalWindows(
+    const std::vector<PropertyDictionary>& windowList) {
+    std::vector<NormalWindow> windows;
     for (const PropertyDictionary& entry : windowList) {
         if (std::optional<NormalWindow> window = parseNormalWindow(entry)) {
-            windows_.push_back(*window);
+            windows.push_back(*window);
         }
     }
+    return windows;
+}
+
+bool WindowStackingOrder::windowIsUnobstructed(WindowNumber windowNumber,
+                                               const std::vector<PropertyDictionary>& windowList) {
+    std::vector<NormalWindow> windows = normalWindows(windowList);
+    auto target = std::find_if(windows.begin(), windows.end(), [&](const NormalWindow& window) {
+        return window.number == windowNumber;
+    });
+    if (target == windows.end()) {
+        return false;
+    }
+    return std::none_of(windows.begin(), target, [&](const NormalWindow& inFront) {
+        return inFront.bounds.intersects(target->bounds);
+    });
+}
+
+bool WindowStackingOrder::windowExistsForProcess(const WindowModel& window) {
+    const WindowNumber number = window.identity.windowIdentifier;
+    std::optional<std::vector<PropertyDictionary>> descriptions =
+        Installed<WindowServer>::get().windowDescriptions({number});
+    if (!descriptions) {
+        return false;
+    }
+    return std::any_of(descriptions->begin(), descriptions->end(), [&](const auto& entry) {
+        return entry.integer(WindowInfoKey::number) == std::optional<std::int64_t>(number) &&
+               entry.integer(WindowInfoKey::ownerPID) ==
+                   std::optional<std::int64_t>(window.identity.processIdentifier);
+    });
 }
 
 std::optional<WindowStackingOrder::NormalWindow> WindowStackingOrder::parseNormalWindow(

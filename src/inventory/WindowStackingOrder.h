@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "inventory/WindowModel.h"
 #include "platform/Geometry.h"
 #include "platform/PropertyValue.h"
 #include "platform/SystemIdentifiers.h"
@@ -24,6 +25,15 @@ class WindowStackingOrder {
 
     // One entry of a window list as a normal window, or nothing when it is not one.
     static std::optional<NormalWindow> parseNormalWindow(const PropertyDictionary& entry);
+    // The entries that are normal windows, in list order.
+    static std::vector<NormalWindow> normalWindows(
+        const std::vector<PropertyDictionary>& windowList);
+
+    // The window is in the list and no normal window in front of it overlaps it.
+    static bool windowIsUnobstructed(WindowNumber windowNumber,
+                                     const std::vector<PropertyDictionary>& windowList);
+    // The installed window server still knows the window as one of the model's process.
+    static bool windowExistsForProcess(const WindowModel& window);
 
     // The frontmost normal window of the process, if it has one.
     std::optional<WindowNumber> frontmostWindowIdentifier(

@@ -1,4 +1,4 @@
-#include "control/WindowStackingOrder.h"
+#include "inventory/WindowStackingOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,6 @@
 
 namespace vorsett {
 namespace {
-
-using namespace WindowStackingOrder;
 
 PropertyDictionary entry(WindowNumber number, ProcessIdentifier owner, Rect bounds) {
     PropertyDictionary description;
@@ -43,7 +41,7 @@ TEST(WindowStackingOrder, OnlyOrdinaryVisibleWindowsWithNumberAndBoundsCount) {
         SCOPED_TRACE(c.name);
         PropertyDictionary description = entry(7, 501, Rect{0, 0, 100, 100});
         c.change(description);
-        EXPECT_EQ(normalWindows({description}).size(), c.counts ? 1u : 0u);
+        EXPECT_EQ(WindowStackingOrder::normalWindows({description}).size(), c.counts ? 1u : 0u);
     }
 }
 
@@ -54,21 +52,23 @@ TEST(WindowStackingOrder, AWindowIsUnobstructedWhenNothingInFrontOverlapsIt) {
         entry(3, 503, Rect{50, 50, 100, 100}),    // under the first
         entry(4, 504, Rect{400, 400, 100, 100}),  // alone
     };
-    EXPECT_TRUE(windowIsUnobstructed(1, list)) << "the front window";
-    EXPECT_TRUE(windowIsUnobstructed(2, list));
-    EXPECT_FALSE(windowIsUnobstructed(3, list));
-    EXPECT_TRUE(windowIsUnobstructed(4, list));
-    EXPECT_FALSE(windowIsUnobstructed(5, list)) << "a window missing from the list";
+    EXPECT_TRUE(WindowStackingOrder::windowIsUnobstructed(1, list)) << "the front window";
+    EXPECT_TRUE(WindowStackingOrder::windowIsUnobstructed(2, list));
+    EXPECT_FALSE(WindowStackingOrder::windowIsUnobstructed(3, list));
+    EXPECT_TRUE(WindowStackingOrder::windowIsUnobstructed(4, list));
+    EXPECT_FALSE(WindowStackingOrder::windowIsUnobstructed(5, list))
+        << "a window missing from the list";
 
     // A window in front that is not a normal window does not hide anything.
     std::vector<PropertyDictionary> withOverlay = list;
     PropertyDictionary overlay = entry(9, 600, Rect{0, 0, 1000, 1000});
     overlay.set(WindowInfoKey::layer, 25);
     withOverlay.insert(withOverlay.begin(), overlay);
-    EXPECT_TRUE(windowIsUnobstructed(4, withOverlay));
+    EXPECT_TRUE(WindowStackingOrder::windowIsUnobstructed(4, withOverlay));
 
-    EXPECT_EQ(frontmostWindowIdentifier(503, list), std::optional<WindowNumber>(3));
-    EXPECT_EQ(frontmostWindowIdentifier(999, list), std::nullopt);
+    EXPECT_EQ(WindowStackingOrder(list).frontmostWindowIdentifier(503),
+              std::optional<WindowNumber>(3));
+    EXPECT_EQ(WindowStackingOrder(list).frontmostWindowIdentifier(999), std::nullopt);
 }
 
 }  // namespace
