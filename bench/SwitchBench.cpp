@@ -42,8 +42,8 @@ const std::vector<WindowModel>& inventory(std::size_t count) {
 // no frontmost application, forward, nothing collapsed, the default
 // providers, hidden and minimized windows grouped last.
 std::optional<SwitchSession> buildSession(const std::vector<WindowModel>& windows) {
-    return SwitchSession::make(windows, {}, std::nullopt, SwitchDirection::forward, {}, {}, {},
-                               {}, true, {});
+    return SwitchSession::make(windows, {}, std::nullopt, SwitchDirection::forward, {}, {}, {}, {},
+                               true, {});
 }
 
 void sessionBuild(benchmark::State& state, std::size_t count) {
@@ -119,7 +119,7 @@ void registerAll(bool smoke) {
         if (smoke) {
             return 1;
         }
-        return count >= 100000 ? std::max(1, small / 100)
+        return count >= 100000  ? std::max(1, small / 100)
                : count >= 10000 ? std::max(2, small / 10)
                                 : small;
     };
@@ -130,18 +130,23 @@ void registerAll(bool smoke) {
     };
     for (std::size_t count : counts) {
         const std::string suffix = "/" + std::to_string(count);
-        add("SessionBuild" + suffix, [count](benchmark::State& s) { sessionBuild(s, count); },
+        add(
+            "SessionBuild" + suffix, [count](benchmark::State& s) { sessionBuild(s, count); },
             iterations(count, 200));
-        add("SelectionMove" + suffix, [count](benchmark::State& s) { selectionMove(s, count); },
+        add(
+            "SelectionMove" + suffix, [count](benchmark::State& s) { selectionMove(s, count); },
             smoke ? 1 : 100000);
         for (std::size_t length : {1, 2, 3, 5}) {
-            add("Keystroke" + suffix + "/" + std::to_string(length),
+            add(
+                "Keystroke" + suffix + "/" + std::to_string(length),
                 [count, length](benchmark::State& s) { keystroke(s, count, length); },
                 iterations(count, 200));
         }
-        add("FirstKeystroke" + suffix, [count](benchmark::State& s) { firstKeystroke(s, count); },
+        add(
+            "FirstKeystroke" + suffix, [count](benchmark::State& s) { firstKeystroke(s, count); },
             iterations(count, 100));
-        add("SwitchSnapshot" + suffix, [count](benchmark::State& s) { switchSnapshot(s, count); },
+        add(
+            "SwitchSnapshot" + suffix, [count](benchmark::State& s) { switchSnapshot(s, count); },
             iterations(count, 200));
     }
 }

@@ -36,9 +36,9 @@ constexpr std::array<std::string_view, 14> files = {
     "notes.txt",   "SwitchModel.cpp", "report.pdf", "budget.xlsx",    "Résumé.pdf",
     "設計書.docx", "Makefile",        "deploy.sh",  "Übersicht.pages"};
 constexpr std::array<std::string_view, 12> topics = {
-    "release planning", "flaky test", "window tracker", "search ranking", "quarterly report",
-    "crash on wake",    "font metrics", "onboarding",   "Straßenbahn",   "naïve résumé",
-    "天気予報",         "dark mode"};
+    "release planning", "flaky test",    "window tracker", "search ranking",
+    "quarterly report", "crash on wake", "font metrics",   "onboarding",
+    "Straßenbahn",      "naïve résumé",  "天気予報",       "dark mode"};
 constexpr std::array<std::string_view, 6> channels = {"general", "random",  "build-failures",
                                                       "design",  "support", "releases"};
 

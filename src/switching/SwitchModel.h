@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -101,15 +102,20 @@ struct ApplicationTarget {
     friend bool operator==(const ApplicationTarget&, const ApplicationTarget&) = default;
 };
 
+// A window record as the switch model holds it: immutable and shared, so that
+// the session, its search results and its rows refer to one copy. Never null.
+using WindowRecord = std::shared_ptr<const WindowModel>;
+
 // One row the overlay can select: a window (or tab, destination or collapsed
 // group) or an application.
-using SwitchTarget = std::variant<WindowModel, ApplicationTarget>;
+using SwitchTarget = std::variant<WindowRecord, ApplicationTarget>;
 
 SwitchTargetIdentity targetIdentity(const SwitchTarget& target);
 // A window's bundle identifier or an application's; absent without one.
 std::optional<std::string> targetBundleIdentifier(const SwitchTarget& target);
 inline const WindowModel* targetWindow(const SwitchTarget& target) {
-    return std::get_if<WindowModel>(&target);
+    const auto* record = std::get_if<WindowRecord>(&target);
+    return record ? record->get() : nullptr;
 }
 inline const ApplicationTarget* targetApplication(const SwitchTarget& target) {
     return std::get_if<ApplicationTarget>(&target);
