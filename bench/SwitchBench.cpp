@@ -40,14 +40,26 @@ const std::vector<WindowModel>& inventory(std::size_t count) {
 
 // Built as the benchmark mode builds its sessions: no running applications,
 // no frontmost application, forward, nothing collapsed, the default
-// providers, hidden and minimized windows grouped last.
-std::optional<SwitchSession> buildSession(const std::vector<WindowModel>& windows) {
-    return SwitchSession::make(windows, {}, std::nullopt, SwitchDirection::forward, {}, {}, {}, {},
-                               true, {});
+// providers, hidden and minimized windows grouped last. The records are
+// shared, as the session holds them.
+std::optional<SwitchSession> buildSession(const std::vector<WindowRecord>& windows) {
+    SwitchSession::Inputs inputs;
+    inputs.windows = windows;
+    inputs.nonVisibleTargets = SwitchSession::NonVisibleTargets::groupedLast;
+    return SwitchSession::make(std::move(inputs));
+}
+
+const std::vector<WindowRecord>& records(std::size_t count) {
+    static std::map<std::size_t, std::vector<WindowRecord>> made;
+    auto found = made.find(count);
+    if (found == made.end()) {
+        found = made.emplace(count, makeWindowRecords(inventory(count))).first;
+    }
+    return found->second;
 }
 
 void sessionBuild(benchmark::State& state, std::size_t count) {
-    const auto& windows = inventory(count);
+    const auto& windows = records(count);
     for (auto _ : state) {
         auto session = buildSession(windows);
         benchmark::DoNotOptimize(session);
@@ -58,7 +70,7 @@ void sessionBuild(benchmark::State& state, std::size_t count) {
 }
 
 void selectionMove(benchmark::State& state, std::size_t count) {
-    auto session = buildSession(inventory(count));
+    auto session = buildSession(records(count));
     for (auto _ : state) {
         session->moveSelection(SwitchDirection::forward);
         benchmark::DoNotOptimize(session->highlightedTarget());
@@ -67,7 +79,7 @@ void selectionMove(benchmark::State& state, std::size_t count) {
 
 // One keystroke that adds the `length`th character to the query.
 void keystroke(benchmark::State& state, std::size_t count, std::size_t length) {
-    auto session = buildSession(inventory(count));
+    auto session = buildSession(records(count));
     session->beginSearch();
     const std::string before(typedWord.substr(0, length - 1));
     const std::string after(typedWord.substr(0, length));
@@ -83,7 +95,7 @@ void keystroke(benchmark::State& state, std::size_t count, std::size_t length) {
 // Entering search in a fresh session and typing the first character: the
 // search index is built on the way.
 void firstKeystroke(benchmark::State& state, std::size_t count) {
-    const auto& windows = inventory(count);
+    const auto& windows = records(count);
     for (auto _ : state) {
         state.PauseTiming();
         auto session = buildSession(windows);
@@ -94,6 +106,15 @@ void firstKeystroke(benchmark::State& state, std::size_t count) {
         state.PauseTiming();
         session.reset();
         state.ResumeTiming();
+    }
+}
+
+// What a caller holding plain window values pays to share them as records.
+void shareRecords(benchmark::State& state, std::size_t count) {
+    const auto& windows = inventory(count);
+    for (auto _ : state) {
+        auto shared = makeWindowRecords(windows);
+        benchmark::DoNotOptimize(shared);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,7 +17,7 @@ namespace vorsett {
 // it (another letter, another word) ranks just those; the ranking is the
 // target search's own, so the result is the same as a search of the whole
 // index.
-template <class Identity>
+template <class Identity, class Hash = std::hash<Identity>>
 class NarrowingTargetSearch {
   public:
     explicit NarrowingTargetSearch(TargetSearchIndex<Identity> index) : index_(std::move(index)) {}
@@ -35,9 +36,11 @@ class NarrowingTargetSearch {
             lastResults_.clear();
         } else if (hasLast_ && !lastWords_.empty() && queryNarrows(lastWords_, words)) {
             const std::vector<std::size_t> candidates = std::move(lastMatched_);
-            lastResults_ = TargetSearch::rankRecords(words, index_, &candidates, &matched);
+            lastResults_ =
+                TargetSearch::rankRecords<Identity, Hash>(words, index_, &candidates, &matched);
         } else {
-            lastResults_ = TargetSearch::rankRecords(words, index_, nullptr, &matched);
+            lastResults_ =
+                TargetSearch::rankRecords<Identity, Hash>(words, index_, nullptr, &matched);
         }
         lastWords_ = std::move(words);
         lastMatched_ = std::move(matched);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 
 #include "platform/Confinement.h"
 #include "platform/Text.h"
@@ -49,8 +50,12 @@ std::optional<SwitchTargetIdentity> SwitchSession::selectedIdentity() const {
 }
 
 std::optional<int> SwitchSession::targetIndex(const SwitchTargetIdentity& identity) const {
-    const auto found = rows_.targetIndicesByIdentity.find(identity);
-    if (found == rows_.targetIndicesByIdentity.end()) {
+    if (identity.kind == SwitchTargetIdentity::Kind::window) {
+        const auto found = rows_.windowIndices.find(identity.window);
+        return found ? std::optional<int>(static_cast<int>(*found)) : std::nullopt;
+    }
+    const auto found = rows_.applicationIndices.find(identity.url);
+    if (found == rows_.applicationIndices.end()) {
         return std::nullopt;
     }
     return found->second;
@@ -68,18 +73,17 @@ std::optional<SwitchSession> SwitchSession::make(Inputs inputs) {
     SwitchSessionIndexes::WindowList list;
     list.allWindows.reserve(inputs.windows.size());
     list.detailTargetOrder.reserve(inputs.windows.size());
-    std::unordered_set<WindowIdentity> seen;
-    std::unordered_set<WindowIdentity> seenContainers;
-    seen.reserve(inputs.windows.size());
+    IdentityPositions seen(inputs.windows.size());
+    IdentityPositions seenContainers(inputs.windows.size());
     for (const auto& window : inputs.windows) {
         assert(window && "a session's window records are never null");
-        if (!seen.insert(window->identity).second) {
+        if (!seen.tryEmplace(window->identity, 0).second) {
             continue;
         }
         list.allWindows.push_back(window);
         list.detailTargetOrder.push_back(window->identity);
         const WindowIdentity container = containerIdentityOf(*window);
-        if (seenContainers.insert(container).second) {
+        if (seenContainers.tryEmplace(container, 0).second) {
             list.containerRecencyOrder.push_back(container);
         }
     }
@@ -130,7 +134,7 @@ void SwitchSession::selectInitialTarget(const std::vector<WindowRecord>& windows
             candidates.push_back(*root);
         }
         for (const auto& candidate : candidates) {
-            if (rows_.targetIndicesByIdentity.contains(candidate)) {
+            if (targetIndex(candidate)) {
                 currentTargetIdentity_ = candidate;
                 break;
             }
@@ -149,24 +153,31 @@ void SwitchSession::selectInitialTarget(const std::vector<WindowRecord>& windows
     if (n < 2 || windows.empty()) {
         return;
     }
+    // The rows standing for the windows, in window order, each once. Only
+    // the first one or two are needed unless the last one is.
+    const std::size_t needed = !groupsNonVisible                       ? 1
+                               : direction == SwitchDirection::forward ? 2
+                                                                       : SIZE_MAX;
     std::vector<SwitchTargetIdentity> order;
-    std::unordered_set<SwitchTargetIdentity> listed;
+    TargetIdentitySet listed;
     for (const auto& window : windows) {
         const SwitchTarget target = window;
         const auto root = rootLevelIdentity(&target);
-        if (root && rows_.targetIndicesByIdentity.contains(*root) && listed.insert(*root).second) {
+        if (root && targetIndex(*root) && listed.insert(*root).second) {
             order.push_back(*root);
+            if (order.size() == needed) {
+                break;
+            }
         }
     }
     if (order.empty()) {
         return;
     }
     if (order.size() == 1 || !groupsNonVisible) {
-        selectedIndex_ = (rows_.targetIndicesByIdentity.at(order.front()) + step + n) % n;
+        selectedIndex_ = (*targetIndex(order.front()) + step + n) % n;
         return;
     }
-    selectedIndex_ = rows_.targetIndicesByIdentity.at(
-        direction == SwitchDirection::forward ? order[1] : order.back());
+    selectedIndex_ = *targetIndex(direction == SwitchDirection::forward ? order[1] : order.back());
 }
 
 void SwitchSession::rebuildIndexes(SwitchSessionIndexes::WindowList list,

@@ -94,7 +94,7 @@ class SwitchSession {
     // ---- Rows and state, as shown ----------------------------------------------
     const std::vector<SwitchTarget>& targets() const { return rows_.targets; }
     const std::vector<SwitchTargetSection>& sections() const { return rows_.sections; }
-    const std::unordered_map<SwitchTargetIdentity, int>& childCountsByIdentity() const {
+    const TargetIdentityMap<int>& childCountsByIdentity() const {
         return rows_.childCountsByIdentity;
     }
     std::optional<int> targetIndex(const SwitchTargetIdentity& identity) const;
@@ -136,13 +136,10 @@ class SwitchSession {
     applicationCountsByBundleIdentifier() const {
         return indexes_->applicationCountsByBundleIdentifier();
     }
-    const std::unordered_map<SwitchTargetIdentity, ApplicationWindowCounts>&
-    groupedCountsByIdentity() const {
+    const TargetIdentityMap<ApplicationWindowCounts>& groupedCountsByIdentity() const {
         return indexes_->groupedCountsByIdentity();
     }
-    const std::unordered_set<WindowIdentity>& nativeTabIdentities() const {
-        return indexes_->nativeTabIdentities();
-    }
+    const IdentitySet& nativeTabIdentities() const { return indexes_->nativeTabIdentities(); }
     SwitchScope effectiveScope() const;
     std::optional<SwitchTargetIdentity> rootLevelIdentity(const SwitchTarget* target) const;
 
@@ -218,17 +215,19 @@ class SwitchSession {
     // rebuild.
     struct Rows {
         std::vector<SwitchTarget> targets;
-        std::unordered_map<SwitchTargetIdentity, int> targetIndicesByIdentity;
+        // The first index of each identity: windows, and applications by URL.
+        IdentityPositions windowIndices;
+        std::unordered_map<std::string, int> applicationIndices;
         std::vector<SwitchTargetSection> sections;
-        std::unordered_map<SwitchTargetIdentity, int> childCountsByIdentity;
+        TargetIdentityMap<int> childCountsByIdentity;
     };
 
     // The global search: the index over all windows with the hosts whose
     // front tab stands for them, built once per window list, and the last
     // result, kept by query.
     struct GlobalSearch {
-        NarrowingTargetSearch<WindowIdentity> search;
-        std::unordered_set<WindowIdentity> hiddenHosts;
+        NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> search;
+        IdentitySet hiddenHosts;
     };
     struct GlobalMatches {
         std::string query;
@@ -238,7 +237,7 @@ class SwitchSession {
     struct ScopedSearch {
         SwitchScope scope;
         std::vector<WindowRecord> windows;
-        NarrowingTargetSearch<WindowIdentity> search;
+        NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> search;
     };
 
     SwitchSession() = default;
@@ -267,8 +266,7 @@ class SwitchSession {
                                                   int applicationCount) const;
     std::optional<int> selectionIndex(const std::optional<SwitchTargetIdentity>& preferring,
                                       const std::optional<std::string>& bundleIdentifier) const;
-    std::unordered_map<SwitchTargetIdentity, int> countChildren(
-        const std::vector<SwitchTarget>& targets) const;
+    TargetIdentityMap<int> countChildren(const std::vector<SwitchTarget>& targets) const;
 
     // Scopes.
     void enterScope(const SwitchScope& newScope);
@@ -278,9 +276,9 @@ class SwitchSession {
 
     // Search.
     void buildGlobalSearch();
-    NarrowingTargetSearch<WindowIdentity> makeWindowSearch(const std::vector<WindowRecord>& windows,
-                                                           bool withApplicationName,
-                                                           bool withParentPath) const;
+    NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> makeWindowSearch(
+        const std::vector<WindowRecord>& windows, bool withApplicationName,
+        bool withParentPath) const;
 
     // Refresh.
     void refreshGroupedScopeSnapshot();

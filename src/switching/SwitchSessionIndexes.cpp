@@ -144,10 +144,12 @@ std::shared_ptr<const SwitchSessionIndexes> SwitchSessionIndexes::build(
 void SwitchSessionIndexes::indexWindows() {
     const auto& all = list_.allWindows;
     positionByIdentity_.reserve(all.size());
+    positionByContainer_.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
         const WindowModel& window = *all[i];
-        positionByIdentity_.try_emplace(window.identity, i);
-        positionByContainer_.try_emplace(containerIdentityOf(window), static_cast<int>(i));
+        const auto position = static_cast<std::uint32_t>(i);
+        positionByIdentity_.tryEmplace(window.identity, position);
+        positionByContainer_.tryEmplace(containerIdentityOf(window), position);
         if (!isNestedTab(window)) {
             rootWindows_.push_back(all[i]);
         }
@@ -168,7 +170,7 @@ void SwitchSessionIndexes::indexWindows() {
     }
     detailPositions_.reserve(list_.detailTargetOrder.size());
     for (std::size_t i = 0; i < list_.detailTargetOrder.size(); ++i) {
-        detailPositions_.try_emplace(list_.detailTargetOrder[i], i);
+        detailPositions_.tryEmplace(list_.detailTargetOrder[i], static_cast<std::uint32_t>(i));
     }
 }
 
@@ -182,7 +184,7 @@ void SwitchSessionIndexes::buildContainers() {
     struct Application {
         std::string key;
         std::vector<Pending> containers;
-        std::unordered_map<WindowIdentity, std::size_t> slots;
+        IdentityMap<std::size_t> slots;
     };
     std::vector<Application> applications;
     std::unordered_map<std::string, std::size_t> applicationSlots;
@@ -202,13 +204,13 @@ void SwitchSessionIndexes::buildContainers() {
         application.containers[container->second].roots.push_back(window);
     }
 
-    std::unordered_map<WindowIdentity, std::size_t> recency;
+    IdentityPositions recency(list_.containerRecencyOrder.size());
     for (std::size_t i = 0; i < list_.containerRecencyOrder.size(); ++i) {
-        recency.try_emplace(list_.containerRecencyOrder[i], i);
+        recency.tryEmplace(list_.containerRecencyOrder[i], static_cast<std::uint32_t>(i));
     }
-    const auto recencyOf = [&](const WindowIdentity& identity) {
+    const auto recencyOf = [&](const WindowIdentity& identity) -> std::size_t {
         const auto found = recency.find(identity);
-        return found == recency.end() ? SIZE_MAX : found->second;
+        return found ? *found : SIZE_MAX;
     };
     for (auto& application : applications) {
         std::stable_sort(application.containers.begin(), application.containers.end(),
@@ -222,16 +224,18 @@ void SwitchSessionIndexes::buildContainers() {
                 found != tabsByContainer_.end()) {
                 tabs = found->second;
             }
-            containerByIdentity_.try_emplace(pending.identity, containers_.size());
+            containerByIdentity_.tryEmplace(pending.identity,
+                                            static_cast<std::uint32_t>(containers_.size()));
             containers_.emplace_back(pending.identity, application.key, std::move(pending.roots),
                                      std::move(tabs));
         }
+        applicationKeys_.push_back(application.key);
         containersByApplication_.emplace(std::move(application.key), run);
     }
 }
 
-std::optional<WindowRecord> SwitchSessionIndexes::rootLevelWindow(
-    const WindowRecord& window, std::unordered_set<WindowIdentity>& seen) const {
+std::optional<WindowRecord> SwitchSessionIndexes::rootLevelWindow(const WindowRecord& window,
+                                                                  IdentitySet& seen) const {
     if (window->applicationBundleIdentifier) {
         const PhysicalContainer* found = container(containerIdentityOf(*window));
         if (found != nullptr && found->holdsTabs()) {
@@ -264,7 +268,7 @@ std::optional<WindowRecord> SwitchSessionIndexes::rootLevelWindow(
 
 void SwitchSessionIndexes::collapseRootWindows() {
     std::vector<WindowRecord> level;
-    std::unordered_set<WindowIdentity> seen;
+    IdentitySet seen;
     for (const auto& window : list_.allWindows) {
         if (auto row = rootLevelWindow(window, seen)) {
             level.push_back(std::move(*row));
@@ -362,7 +366,7 @@ void SwitchSessionIndexes::countWindows() {
         } else if (container.roots().size() >= 2 && !container.anyRootCountsAsSeparateWindow()) {
             count = static_cast<int>(container.roots().size());
         }
-        if (count > 0 && containerByIdentity_.at(container.identity()) ==
+        if (count > 0 && *containerByIdentity_.find(container.identity()) ==
                              static_cast<std::size_t>(&container - containers_.data())) {
             childCounts_.emplace(container.identity(), count);
         }
@@ -373,7 +377,7 @@ void SwitchSessionIndexes::countWindows() {
 
 const WindowRecord* SwitchSessionIndexes::window(const WindowIdentity& identity) const {
     const auto found = positionByIdentity_.find(identity);
-    return found == positionByIdentity_.end() ? nullptr : &list_.allWindows[found->second];
+    return found ? &list_.allWindows[*found] : nullptr;
 }
 
 std::optional<WindowIdentity> SwitchSessionIndexes::rootIdentity(const RootGroupKey& key) const {
@@ -392,7 +396,7 @@ const std::vector<WindowRecord>* SwitchSessionIndexes::children(
 
 const PhysicalContainer* SwitchSessionIndexes::container(const WindowIdentity& identity) const {
     const auto found = containerByIdentity_.find(identity);
-    return found == containerByIdentity_.end() ? nullptr : &containers_[found->second];
+    return found ? &containers_[*found] : nullptr;
 }
 
 std::vector<const PhysicalContainer*> SwitchSessionIndexes::containersOf(
@@ -452,28 +456,27 @@ int SwitchSessionIndexes::recencyPosition(const WindowModel& window) const {
     if (auto position = recencyPosition(window.identity)) {
         return *position;
     }
-    if (auto found = positionByContainer_.find(containerIdentityOf(window));
-        found != positionByContainer_.end()) {
-        return found->second;
+    if (auto found = positionByContainer_.find(containerIdentityOf(window))) {
+        return static_cast<int>(*found);
     }
     return static_cast<int>(list_.allWindows.size());
 }
 
 std::optional<int> SwitchSessionIndexes::recencyPosition(const WindowIdentity& identity) const {
     const auto found = positionByIdentity_.find(identity);
-    if (found == positionByIdentity_.end()) {
+    if (!found) {
         return std::nullopt;
     }
-    return static_cast<int>(found->second);
+    return static_cast<int>(*found);
 }
 
 std::optional<std::size_t> SwitchSessionIndexes::detailPosition(
     const WindowIdentity& identity) const {
     const auto found = detailPositions_.find(identity);
-    if (found == detailPositions_.end()) {
+    if (!found) {
         return std::nullopt;
     }
-    return found->second;
+    return *found;
 }
 
 // Ordinals -----------------------------------------------------------------------------------
@@ -481,13 +484,7 @@ std::optional<std::size_t> SwitchSessionIndexes::detailPosition(
 void WindowOrdinals::assign(const SwitchSessionIndexes& indexes) {
     // Each key's numbers depend only on the order of its own containers, so
     // the order in which applications are walked does not matter.
-    std::vector<std::string> keys;
-    for (const auto& window : indexes.rootWindows()) {
-        keys.push_back(applicationKeyOf(*window));
-    }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (const auto& key : keys) {
+    for (const auto& key : indexes.applicationKeys()) {
         for (const auto* container : indexes.containersOf(key)) {
             const WindowModel* first = container->firstWindow();
             const std::string profile = first ? profileKeyOf(*first) : std::string();

@@ -13,9 +13,44 @@
 
 #include "app/AppSettings.h"
 #include "inventory/WindowModel.h"
+#include "switching/IdentityPositions.h"
 #include "switching/SwitchModel.h"
 
 namespace vorsett {
+
+// Quick hashes for the session's many lookups by identity: a multiply and
+// shift mix of the fields, where the identities' own hash feeds them byte by
+// byte. Equality is the identities' own.
+struct QuickIdentityHash {
+    std::size_t operator()(const WindowIdentity& identity) const {
+        std::uint64_t h =
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(identity.processIdentifier))
+             << 32) |
+            identity.windowIdentifier;
+        if (identity.accessibilityIdentifier) {
+            h ^= (*identity.accessibilityIdentifier + 1) * 0x9E3779B97F4A7C15ull;
+        }
+        h ^= h >> 30;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 27;
+        h *= 0x94D049BB133111EBull;
+        h ^= h >> 31;
+        return static_cast<std::size_t>(h);
+    }
+};
+struct QuickTargetIdentityHash {
+    std::size_t operator()(const SwitchTargetIdentity& identity) const {
+        return identity.kind == SwitchTargetIdentity::Kind::window
+                   ? QuickIdentityHash()(identity.window)
+                   : std::hash<std::string>()(identity.url) ^ 0x5bd1e995u;
+    }
+};
+template <class Value>
+using IdentityMap = std::unordered_map<WindowIdentity, Value, QuickIdentityHash>;
+using IdentitySet = std::unordered_set<WindowIdentity, QuickIdentityHash>;
+template <class Value>
+using TargetIdentityMap = std::unordered_map<SwitchTargetIdentity, Value, QuickTargetIdentityHash>;
+using TargetIdentitySet = std::unordered_set<SwitchTargetIdentity, QuickTargetIdentityHash>;
 
 // The keys a session reads off a window. The container identity: its
 // container, else its parent, else itself; windows with the same one share a
@@ -109,6 +144,8 @@ class SwitchSessionIndexes {
         WindowList list, SessionGrouping grouping, const TabPresentationProvider& provider);
 
     const WindowList& windowList() const { return list_; }
+    // The application keys of the root windows, in order of first appearance.
+    const std::vector<std::string>& applicationKeys() const { return applicationKeys_; }
     const std::vector<WindowRecord>& allWindows() const { return list_.allWindows; }
     const SessionGrouping& grouping() const { return grouping_; }
 
@@ -141,13 +178,10 @@ class SwitchSessionIndexes {
     applicationCountsByBundleIdentifier() const {
         return applicationCounts_;
     }
-    const std::unordered_map<SwitchTargetIdentity, ApplicationWindowCounts>&
-    groupedCountsByIdentity() const {
+    const TargetIdentityMap<ApplicationWindowCounts>& groupedCountsByIdentity() const {
         return groupedCounts_;
     }
-    const std::unordered_set<WindowIdentity>& nativeTabIdentities() const {
-        return nativeTabIdentities_;
-    }
+    const IdentitySet& nativeTabIdentities() const { return nativeTabIdentities_; }
     // The rows behind a window row that is not a collapsed group: its
     // children, else its container's tabs; 0 for none.
     int childCount(const WindowIdentity& identity) const;
@@ -166,33 +200,34 @@ class SwitchSessionIndexes {
     void buildContainers();
     void collapseRootWindows();
     std::optional<WindowRecord> rootLevelWindow(const WindowRecord& window,
-                                                std::unordered_set<WindowIdentity>& seen) const;
+                                                IdentitySet& seen) const;
     void countWindows();
 
     WindowList list_;
     SessionGrouping grouping_;
     std::unordered_set<std::string> separateTabApplications_;
 
-    std::unordered_map<WindowIdentity, std::size_t> positionByIdentity_;
-    std::unordered_map<WindowIdentity, int> positionByContainer_;
-    std::unordered_map<WindowIdentity, std::size_t> detailPositions_;
+    IdentityPositions positionByIdentity_;
+    IdentityPositions positionByContainer_;
+    IdentityPositions detailPositions_;
     std::vector<WindowRecord> rootWindows_;
-    std::unordered_map<WindowIdentity, std::vector<WindowRecord>> childrenByParent_;
-    std::unordered_map<WindowIdentity, std::vector<WindowRecord>> tabsByContainer_;
+    IdentityMap<std::vector<WindowRecord>> childrenByParent_;
+    IdentityMap<std::vector<WindowRecord>> tabsByContainer_;
     std::vector<PhysicalContainer> containers_;
-    std::unordered_map<WindowIdentity, std::size_t> containerByIdentity_;
+    IdentityPositions containerByIdentity_;
     // Each application's containers are a contiguous run of `containers_`.
     struct Run {
         std::size_t begin = 0;
         std::size_t end = 0;
     };
     std::unordered_map<std::string, Run> containersByApplication_;
+    std::vector<std::string> applicationKeys_;
     std::vector<WindowRecord> collapsedWindows_;
     std::unordered_map<RootGroupKey, WindowIdentity> rootIdentitiesByGroupKey_;
     std::unordered_map<std::string, ApplicationWindowCounts> applicationCounts_;
-    std::unordered_map<SwitchTargetIdentity, ApplicationWindowCounts> groupedCounts_;
-    std::unordered_set<WindowIdentity> nativeTabIdentities_;
-    std::unordered_map<WindowIdentity, int> childCounts_;
+    TargetIdentityMap<ApplicationWindowCounts> groupedCounts_;
+    IdentitySet nativeTabIdentities_;
+    IdentityMap<int> childCounts_;
 };
 
 // The windows and tabs of a list of physical windows.
@@ -210,7 +245,7 @@ class WindowOrdinals {
 
   private:
     struct Table {
-        std::unordered_map<WindowIdentity, int> ordinals;
+        IdentityMap<int> ordinals;
         int largest = 0;
     };
     std::unordered_map<RootGroupKey, Table> tables_;

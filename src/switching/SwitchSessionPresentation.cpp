@@ -152,7 +152,7 @@ bool SwitchSession::highlightedRootTargetHasBundle() const {
 std::vector<std::pair<SwitchTargetIdentity, SwitchRailTargetKey>> SwitchSession::railTargetKeys()
     const {
     std::vector<std::pair<SwitchTargetIdentity, SwitchRailTargetKey>> result;
-    std::unordered_set<SwitchTargetIdentity> seen;
+    TargetIdentitySet seen;
     for (const auto& target : rootTargets()) {
         SwitchTargetIdentity identity = targetIdentity(target);
         if (!seen.insert(identity).second) {

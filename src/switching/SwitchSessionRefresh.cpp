@@ -43,7 +43,7 @@ bool SwitchSession::refresh(std::vector<WindowRecord> windows,
     }
 
     // The new records by identity, the later of two winning.
-    std::unordered_map<WindowIdentity, const WindowRecord*> fresh;
+    IdentityMap<const WindowRecord*> fresh;
     fresh.reserve(windows.size());
     for (const auto& window : windows) {
         assert(window && "a session's window records are never null");
@@ -51,7 +51,7 @@ bool SwitchSession::refresh(std::vector<WindowRecord> windows,
     }
     const auto& previous = indexes().windowList();
     std::vector<const WindowRecord*> added;
-    std::unordered_set<WindowIdentity> addedIdentities;
+    IdentitySet addedIdentities;
     for (const auto& window : windows) {
         if (indexes().window(window->identity) == nullptr &&
             addedIdentities.insert(window->identity).second) {
@@ -79,7 +79,7 @@ bool SwitchSession::refresh(std::vector<WindowRecord> windows,
             list.allWindows.push_back(*window);
         }
     } else {
-        std::unordered_set<WindowIdentity> seen;
+        IdentitySet seen;
         for (const auto& window : windows) {
             if (seen.insert(window->identity).second) {
                 list.allWindows.push_back(window);
@@ -91,8 +91,8 @@ bool SwitchSession::refresh(std::vector<WindowRecord> windows,
     }
 
     list.containerRecencyOrder = previous.containerRecencyOrder;
-    std::unordered_set<WindowIdentity> knownContainers(list.containerRecencyOrder.begin(),
-                                                       list.containerRecencyOrder.end());
+    IdentitySet knownContainers(list.containerRecencyOrder.begin(),
+                                list.containerRecencyOrder.end());
     for (const auto* window : added) {
         const WindowIdentity container = containerIdentityOf(**window);
         if (knownContainers.insert(container).second) {
@@ -142,12 +142,12 @@ void SwitchSession::refreshGroupedScopeSnapshot() {
         return;
     }
     const auto scopeContainers = snapshotContainers(groupedScopeSnapshot_->scope);
-    std::unordered_map<WindowIdentity, const PhysicalContainer*> byIdentity;
+    IdentityMap<const PhysicalContainer*> byIdentity;
     for (const auto* container : scopeContainers) {
         byIdentity.try_emplace(container->identity(), container);
     }
     std::vector<GroupedScopeSnapshot::Group> groups;
-    std::unordered_set<WindowIdentity> kept;
+    IdentitySet kept;
     for (const auto& group : groupedScopeSnapshot_->groups) {
         const auto container = byIdentity.find(group.identity);
         if (container == byIdentity.end()) {
@@ -158,9 +158,9 @@ void SwitchSession::refreshGroupedScopeSnapshot() {
             tabIdentities.push_back(tab->identity);
         }
         // Kept targets in their old order, then the new tabs in tab order.
-        const std::unordered_set<WindowIdentity> tabSet(tabIdentities.begin(), tabIdentities.end());
+        const IdentitySet tabSet(tabIdentities.begin(), tabIdentities.end());
         GroupedScopeSnapshot::Group refreshed{group.identity, {}};
-        std::unordered_set<WindowIdentity> listed;
+        IdentitySet listed;
         for (const auto& target : group.targets) {
             if (tabSet.contains(target)) {
                 refreshed.targets.push_back(target);

@@ -8,7 +8,7 @@ namespace vorsett {
 namespace {
 
 using SearchRecord = TargetSearchRecord<WindowIdentity>;
-using TabTitles = std::unordered_map<WindowIdentity, std::unordered_set<std::string>>;
+using TabTitles = IdentityMap<std::unordered_set<std::string>>;
 
 // The titles of the nested tabs of each container, so that a container title
 // that is just one of its tabs' titles does not make every tab match it.
@@ -38,7 +38,7 @@ std::vector<std::string> parentPathOf(const WindowModel& window, const TabTitles
 
 }  // namespace
 
-NarrowingTargetSearch<WindowIdentity> SwitchSession::makeWindowSearch(
+NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> SwitchSession::makeWindowSearch(
     const std::vector<WindowRecord>& windows, bool withApplicationName, bool withParentPath) const {
     const TabTitles tabTitles =
         withParentPath ? nestedTabTitlesByContainer(allWindows()) : TabTitles();
@@ -65,16 +65,17 @@ NarrowingTargetSearch<WindowIdentity> SwitchSession::makeWindowSearch(
     // Application names, profile names and container titles repeat over
     // many records; each distinct one is folded once.
     SearchWords words;
-    return NarrowingTargetSearch<WindowIdentity>(TargetSearch::prepareTargetSearchIndex(
-        std::move(records), [&words](std::string_view name) -> const std::vector<std::string>& {
-            return words.of(name);
-        }));
+    return NarrowingTargetSearch<WindowIdentity, QuickIdentityHash>(
+        TargetSearch::prepareTargetSearchIndex(
+            std::move(records), [&words](std::string_view name) -> const std::vector<std::string>& {
+                return words.of(name);
+            }));
 }
 
 void SwitchSession::buildGlobalSearch() {
     // A window whose front tab carries the window's own title is shown by
     // that tab alone.
-    std::unordered_set<WindowIdentity> hiddenHosts;
+    IdentitySet hiddenHosts;
     for (const auto& window : allWindows()) {
         if (window->destinationKind != WindowDestinationKind::nestedTab || !window->isFrontTab) {
             continue;
@@ -210,7 +211,7 @@ std::vector<WindowRecord> SwitchSession::scopedSearchWindows(bool includingParen
         auto search = makeWindowSearch(candidates, false, includingParentPath);
         scopedSearch_ = ScopedSearch{current, std::move(candidates), std::move(search)};
     }
-    std::unordered_set<WindowIdentity> found;
+    IdentitySet found;
     const auto& records = scopedSearch_->search.index().records;
     for (std::size_t position : scopedSearch_->search.search(trimmedQuery())) {
         found.insert(records[position].record.identity);

@@ -49,7 +49,7 @@ std::vector<WindowRecord> SwitchSession::scopeWindows(const SwitchScope& forScop
             candidates.insert(candidates.end(), container->tabs().begin(), container->tabs().end());
         }
     }
-    std::unordered_set<WindowIdentity> candidateIdentities;
+    IdentitySet candidateIdentities;
     for (const auto& candidate : candidates) {
         candidateIdentities.insert(candidate->identity);
     }
@@ -134,9 +134,14 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
         rows.targets.insert(rows.targets.end(), windows.begin(), windows.end());
         rows.targets.insert(rows.targets.end(), applications.begin(), applications.end());
     }
-    rows.targetIndicesByIdentity.reserve(rows.targets.size());
+    rows.windowIndices.reserve(rows.targets.size());
     for (int i = 0; i < static_cast<int>(rows.targets.size()); ++i) {
-        rows.targetIndicesByIdentity.try_emplace(targetIdentity(rows.targets[i]), i);
+        if (const WindowModel* window = targetWindow(rows.targets[i])) {
+            rows.windowIndices.tryEmplace(window->identity, static_cast<std::uint32_t>(i));
+        } else {
+            rows.applicationIndices.try_emplace(
+                std::get<ApplicationTarget>(rows.targets[i]).application.canonicalURL, i);
+        }
     }
     rows.sections = makeSections(windows, static_cast<int>(applications.size()));
     rows.childCountsByIdentity = countChildren(rows.targets);
@@ -173,9 +178,9 @@ std::optional<int> SwitchSession::selectionIndex(
     return std::nullopt;
 }
 
-std::unordered_map<SwitchTargetIdentity, int> SwitchSession::countChildren(
+TargetIdentityMap<int> SwitchSession::countChildren(
     const std::vector<SwitchTarget>& targets) const {
-    std::unordered_map<SwitchTargetIdentity, int> counts;
+    TargetIdentityMap<int> counts;
     for (const auto& target : targets) {
         const WindowModel* window = targetWindow(target);
         if (window == nullptr) {
@@ -266,7 +271,7 @@ std::vector<SwitchTargetSection> SwitchSession::makeSections(
             int start = 0;
             int count = 0;
         };
-        std::unordered_map<WindowIdentity, Run> runs;
+        IdentityMap<Run> runs;
         for (int i = 0; i < windowCount;) {
             const WindowIdentity container = containerIdentityOf(*windows[i]);
             int end = i + 1;

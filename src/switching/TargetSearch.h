@@ -191,7 +191,7 @@ class TargetSearch {
     // at `candidates` (ascending positions) are looked at when given; the
     // positions of every record that matched, before one per identity was
     // kept, go to `matched` when given.
-    template <class Identity>
+    template <class Identity, class Hash = std::hash<Identity>>
     static std::vector<std::size_t> rankRecords(const std::vector<std::string>& queryWords,
                                                 const TargetSearchIndex<Identity>& index,
                                                 const std::vector<std::size_t>* candidates,
@@ -200,7 +200,8 @@ class TargetSearch {
         // identity; the table itself is never iterated.
         std::vector<RankedMatch<Identity>> kept;
         std::vector<std::size_t> keptPositions;
-        std::unordered_map<Identity, std::size_t> slotByIdentity;
+        std::unordered_map<Identity, std::size_t, Hash> slotByIdentity;
+        slotByIdentity.reserve(candidates != nullptr ? candidates->size() : index.records.size());
         const auto rank = [&](std::size_t position) {
             const auto& prepared = index.records[position];
             auto match = rankPreparedRecord(prepared, queryWords);
