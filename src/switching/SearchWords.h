@@ -15,7 +15,8 @@ namespace vorsett {
 // Plain names (printable ASCII, with a few common punctuation marks such as
 // dashes, middle dots and curly quotes) are cut without a round trip through
 // the Unicode folding: for them folding only lowers the case of letters, and
-// the words are the runs of letters and digits. Anything else takes the
+// the words are the runs of letters and digits. Other names are cut at
+// separators into parts, so that only the parts that are not plain take the
 // general path.
 class SearchWords {
   public:
@@ -24,7 +25,14 @@ class SearchWords {
     // The words of `name` the fast way, or false when `name` is not plain.
     static bool plainWords(std::string_view name, std::vector<std::string>& words);
 
+    // The words of `name` cut at separators into parts, plain parts the
+    // fast way and the others the general way; false for text that is not
+    // valid UTF-8.
+    bool segmentedWords(std::string_view name, std::vector<std::string>& words);
+
   private:
+    const std::vector<std::string>& generalWords(std::string_view text);
+
     std::unordered_map<std::string, std::vector<std::string>> memo_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace vorsett {
@@ -62,14 +64,17 @@ PhysicalContainer::PhysicalContainer(WindowIdentity identity, std::string applic
     anyRootCountsAsSeparateWindow_ =
         std::any_of(roots_.begin(), roots_.end(),
                     [](const auto& root) { return root->countsAsSeparateWindow; });
-    if (!explicitTabs_.empty()) {
-        tabs_ = explicitTabs_;
-    } else {
-        tabs_ = roots_;
-        if (!anyRootCountsAsSeparateWindow_) {
-            sortByChildOrder(tabs_);
-        }
+    if (explicitTabs_.empty() && !anyRootCountsAsSeparateWindow_ && roots_.size() >= 2) {
+        rootsByChildOrder_ = roots_;
+        sortByChildOrder(rootsByChildOrder_);
     }
+}
+
+const std::vector<WindowRecord>& PhysicalContainer::tabs() const {
+    if (!explicitTabs_.empty()) {
+        return explicitTabs_;
+    }
+    return rootsByChildOrder_.empty() ? roots_ : rootsByChildOrder_;
 }
 
 bool PhysicalContainer::holdsTabs() const {
@@ -178,51 +183,75 @@ void SwitchSessionIndexes::buildContainers() {
     // One pass over the root windows groups them by application and, within
     // it, by container identity, both in order of first appearance.
     struct Pending {
+        std::size_t application = 0;
         WindowIdentity identity;
         std::vector<WindowRecord> roots;
     };
     struct Application {
         std::string key;
-        std::vector<Pending> containers;
-        IdentityMap<std::size_t> slots;
+        std::vector<std::size_t> pendings;
     };
     std::vector<Application> applications;
-    std::unordered_map<std::string, std::size_t> applicationSlots;
+    std::vector<Pending> pendings;
+    // Keys are looked up through views of the records' bundle identifiers,
+    // which outlive the pass; windows without one are keyed by process.
+    std::unordered_map<std::string_view, std::size_t> byBundle;
+    std::unordered_map<std::int32_t, std::size_t> byProcess;
+    IdentityPositions firstPending(rootWindows_.size());
+    // A container identity shared by windows of two applications gives a
+    // container in each; such identities are looked up per application.
+    std::unordered_map<std::size_t, IdentityPositions> sharedIdentities;
     for (const auto& window : rootWindows_) {
-        std::string key = applicationKeyOf(*window);
-        auto [slot, inserted] = applicationSlots.try_emplace(key, applications.size());
-        if (inserted) {
-            applications.push_back(Application{std::move(key), {}, {}});
+        std::size_t application = 0;
+        if (const auto& bundle = window->applicationBundleIdentifier) {
+            auto [slot, inserted] = byBundle.try_emplace(*bundle, applications.size());
+            if (inserted) {
+                applications.push_back(Application{*bundle, {}});
+            }
+            application = slot->second;
+        } else {
+            const auto pid = window->identity.processIdentifier;
+            auto [slot, inserted] = byProcess.try_emplace(pid, applications.size());
+            if (inserted) {
+                applications.push_back(Application{applicationKeyOf(*window), {}});
+            }
+            application = slot->second;
         }
-        Application& application = applications[slot->second];
         const WindowIdentity identity = containerIdentityOf(*window);
-        auto [container, added] =
-            application.slots.try_emplace(identity, application.containers.size());
-        if (added) {
-            application.containers.push_back(Pending{identity, {}});
+        auto [index, added] =
+            firstPending.tryEmplace(identity, static_cast<std::uint32_t>(pendings.size()));
+        if (!added && pendings[index].application != application) {
+            std::tie(index, added) = sharedIdentities[application].tryEmplace(
+                identity, static_cast<std::uint32_t>(pendings.size()));
         }
-        application.containers[container->second].roots.push_back(window);
+        if (added) {
+            pendings.push_back(Pending{application, identity, {}});
+            applications[application].pendings.push_back(index);
+        }
+        pendings[index].roots.push_back(window);
     }
 
     IdentityPositions recency(list_.containerRecencyOrder.size());
     for (std::size_t i = 0; i < list_.containerRecencyOrder.size(); ++i) {
         recency.tryEmplace(list_.containerRecencyOrder[i], static_cast<std::uint32_t>(i));
     }
-    const auto recencyOf = [&](const WindowIdentity& identity) -> std::size_t {
-        const auto found = recency.find(identity);
+    const auto recencyOf = [&](std::size_t pending) -> std::size_t {
+        const auto found = recency.find(pendings[pending].identity);
         return found ? *found : SIZE_MAX;
     };
+    containers_.reserve(pendings.size());
     for (auto& application : applications) {
-        std::stable_sort(application.containers.begin(), application.containers.end(),
-                         [&](const Pending& a, const Pending& b) {
-                             return recencyOf(a.identity) < recencyOf(b.identity);
-                         });
-        const Run run{containers_.size(), containers_.size() + application.containers.size()};
-        for (auto& pending : application.containers) {
+        std::stable_sort(application.pendings.begin(), application.pendings.end(),
+                         [&](std::size_t a, std::size_t b) { return recencyOf(a) < recencyOf(b); });
+        const Run run{containers_.size(), containers_.size() + application.pendings.size()};
+        for (std::size_t index : application.pendings) {
+            Pending& pending = pendings[index];
             std::vector<WindowRecord> tabs;
             if (auto found = tabsByContainer_.find(pending.identity);
                 found != tabsByContainer_.end()) {
-                tabs = found->second;
+                // Each tab list belongs to one container, unless an identity
+                // is shared between applications.
+                tabs = sharedIdentities.empty() ? std::move(found->second) : found->second;
             }
             containerByIdentity_.tryEmplace(pending.identity,
                                             static_cast<std::uint32_t>(containers_.size()));
@@ -232,6 +261,7 @@ void SwitchSessionIndexes::buildContainers() {
         applicationKeys_.push_back(application.key);
         containersByApplication_.emplace(std::move(application.key), run);
     }
+    tabsByContainer_.clear();
 }
 
 std::optional<WindowRecord> SwitchSessionIndexes::rootLevelWindow(const WindowRecord& window,
@@ -482,19 +512,26 @@ std::optional<std::size_t> SwitchSessionIndexes::detailPosition(
 // Ordinals -----------------------------------------------------------------------------------
 
 void WindowOrdinals::assign(const SwitchSessionIndexes& indexes) {
+    const auto number = [](Table& table, const WindowIdentity& container) {
+        if (table.ordinals.tryEmplace(container, static_cast<std::uint32_t>(table.largest + 1))
+                .second) {
+            table.largest += 1;
+        }
+    };
     // Each key's numbers depend only on the order of its own containers, so
     // the order in which applications are walked does not matter.
     for (const auto& key : indexes.applicationKeys()) {
+        Table& application = tables_[RootGroupKey{key, std::nullopt}];
+        std::unordered_map<std::string, Table*> profiles;
         for (const auto* container : indexes.containersOf(key)) {
             const WindowModel* first = container->firstWindow();
-            const std::string profile = first ? profileKeyOf(*first) : std::string();
-            for (const RootGroupKey& group :
-                 {RootGroupKey{key, std::nullopt}, RootGroupKey{key, profile}}) {
-                Table& table = tables_[group];
-                if (table.ordinals.try_emplace(container->identity(), table.largest + 1).second) {
-                    table.largest += 1;
-                }
+            std::string profile = first ? profileKeyOf(*first) : std::string();
+            auto [entry, inserted] = profiles.try_emplace(profile, nullptr);
+            if (inserted) {
+                entry->second = &tables_[RootGroupKey{key, std::move(profile)}];
             }
+            number(application, container->identity());
+            number(*entry->second, container->identity());
         }
     }
 }
@@ -506,10 +543,10 @@ std::optional<int> WindowOrdinals::ordinal(const RootGroupKey& key,
         return std::nullopt;
     }
     const auto found = table->second.ordinals.find(container);
-    if (found == table->second.ordinals.end()) {
+    if (!found) {
         return std::nullopt;
     }
-    return found->second;
+    return static_cast<int>(*found);
 }
 
 }  // namespace vorsett

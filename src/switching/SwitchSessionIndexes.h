@@ -95,7 +95,7 @@ class PhysicalContainer {
     const std::vector<WindowRecord>& explicitTabs() const { return explicitTabs_; }
     // The explicit tabs; else the roots as they are when one counts as a
     // separate window; else the roots by child order.
-    const std::vector<WindowRecord>& tabs() const { return tabs_; }
+    const std::vector<WindowRecord>& tabs() const;
     bool anyRootCountsAsSeparateWindow() const { return anyRootCountsAsSeparateWindow_; }
     // Explicit tabs, or at least two roots none of which counts as a window
     // of its own.
@@ -110,7 +110,8 @@ class PhysicalContainer {
     std::string applicationKey_;
     std::vector<WindowRecord> roots_;
     std::vector<WindowRecord> explicitTabs_;
-    std::vector<WindowRecord> tabs_;
+    // The roots by child order, when that order is their tab order.
+    std::vector<WindowRecord> rootsByChildOrder_;
     bool anyRootCountsAsSeparateWindow_ = false;
 };
 
@@ -245,7 +246,7 @@ class WindowOrdinals {
 
   private:
     struct Table {
-        IdentityMap<int> ordinals;
+        IdentityPositions ordinals;
         int largest = 0;
     };
     std::unordered_map<RootGroupKey, Table> tables_;
