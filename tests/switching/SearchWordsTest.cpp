@@ -120,12 +120,16 @@ TEST(SearchWordsTest, NarrowedSearchesEqualFreshOnes) {
         }
         const auto index = TargetSearch::prepareTargetSearchIndex(records);
         NarrowingTargetSearch<int> narrowing(index);
-        std::string query;
-        for (int step = 0; step < 12; ++step) {
-            if (!query.empty() && random.below(5) == 0) {
-                query.clear();
+        std::vector<std::string_view> typed;
+        for (int step = 0; step < 16; ++step) {
+            if (!typed.empty() && random.below(4) == 0) {
+                typed.pop_back();  // a piece taken back
             } else {
-                query += pieces[random.below(pieces.size())];
+                typed.push_back(pieces[random.below(pieces.size())]);
+            }
+            std::string query;
+            for (auto piece : typed) {
+                query += piece;
             }
             std::vector<int> fresh;
             for (const auto& result : TargetSearch::searchTargets(query, index)) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "switching/SessionWindows.h"
 #include "switching/SwitchSession.h"
@@ -152,6 +153,91 @@ TEST_F(SwitchSessionSearchTest, ApplicationResultsOnlyForAGlobalQuery) {
     scoped->beginSearch();
     scoped->setSearchQuery("no");
     EXPECT_FALSE(scoped->setSearchApplications(found));
+}
+
+// Typing narrows the previous results; whatever the path, each keystroke
+// shows what a session searching that query afresh shows: the same rows in
+// the same order and the same sections, in the global domain and inside an
+// application.
+TEST_F(SwitchSessionSearchTest, TypingShowsWhatAFreshSearchShows) {
+    const std::vector<std::string> words = {"Résumé", "notes", "no", "ñoño",     "Ｎｏｔｅ",
+                                            "main",   "mail",  "re", "résumé-2", "東京"};
+    std::vector<WindowModel> windows;
+    for (std::uint32_t i = 0; i < 48; ++i) {
+        const std::string application = i % 3 == 0 ? "Notes" : i % 3 == 1 ? "Mail" : "Editor";
+        WindowModel host = window(100 + static_cast<std::int32_t>(i % 3), i + 1,
+                                  words[i % words.size()] + " " + words[(i * 7) % words.size()],
+                                  application, "org." + application);
+        if (i % 5 == 0) {
+            host = withState(host, WindowState(WindowState::minimizedBit));
+        }
+        windows.push_back(host);
+        if (i % 4 == 0) {
+            windows.push_back(nestedTab(host, i * 10 + 1, words[(i + 3) % words.size()], 0, true));
+            windows.push_back(nestedTab(host, i * 10 + 2, host.title, 1));
+        }
+    }
+    const auto rowsOf = [](const SwitchSession& session) {
+        std::vector<SwitchTargetIdentity> rows;
+        for (const auto& target : session.targets()) {
+            rows.push_back(targetIdentity(target));
+        }
+        return rows;
+    };
+    const std::vector<std::string> typed = {"résumé no", "no mail", "ma re", "ｎｏ 東"};
+    for (const bool grouped : {false, true}) {
+        for (const bool scoped : {false, true}) {
+            const auto options = SessionOptions().groupsNonVisibleTargets(grouped).collapsed(
+                scoped ? std::set<std::string>{"org.Notes"} : std::set<std::string>{});
+            auto session = makeSession(windows, options);
+            if (scoped) {
+                const auto notes = std::find_if(
+                    session->targets().begin(), session->targets().end(), [](const auto& t) {
+                        return targetBundleIdentifier(t) == std::optional<std::string>("org.Notes");
+                    });
+                session->setSelectedIndex(static_cast<int>(notes - session->targets().begin()));
+                ASSERT_TRUE(session->enterHighlightedScope());
+            }
+            session->beginSearch();
+            for (const auto& text : typed) {
+                // Character by character, then back to nothing.
+                std::string query;
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    query += text[i];
+                    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80 ||
+                        (i + 1 < text.size() &&
+                         (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80)) {
+                        continue;  // not at the end of a character yet
+                    }
+                    session->setSearchQuery(query);
+                    auto fresh = makeSession(windows, options);
+                    if (scoped) {
+                        const auto notes = std::find_if(
+                            fresh->targets().begin(), fresh->targets().end(), [](const auto& t) {
+                                return targetBundleIdentifier(t) ==
+                                       std::optional<std::string>("org.Notes");
+                            });
+                        fresh->setSelectedIndex(static_cast<int>(notes - fresh->targets().begin()));
+                        ASSERT_TRUE(fresh->enterHighlightedScope());
+                    }
+                    fresh->beginSearch();
+                    fresh->setSearchQuery(query);
+                    ASSERT_EQ(rowsOf(*session), rowsOf(*fresh)) << "query \"" << query << "\"";
+                    ASSERT_EQ(session->sections(), fresh->sections()) << query;
+                }
+                // A changed last character does not extend the query.
+                query.back() = 'x';
+                session->setSearchQuery(query);
+                auto fresh = makeSession(windows, options);
+                if (!scoped) {
+                    fresh->beginSearch();
+                    fresh->setSearchQuery(query);
+                    ASSERT_EQ(rowsOf(*session), rowsOf(*fresh)) << query;
+                }
+                session->setSearchQuery("");
+            }
+        }
+    }
 }
 
 }  // namespace
