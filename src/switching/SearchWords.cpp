@@ -201,16 +201,12 @@ bool SearchWords::segmentedWords(std::string_view name, std::vector<std::string>
     return true;
 }
 
-const std::vector<std::string>& SearchWords::of(std::string_view name) {
-    auto found = memo_.find(std::string(name));
-    if (found != memo_.end()) {
-        return found->second;
-    }
+std::vector<std::string> SearchWords::of(std::string_view name) {
     std::vector<std::string> words;
     if (!plainWords(name, words) && !segmentedWords(name, words)) {
         words = TargetSearch::words(TargetSearch::fold(name));
     }
-    return memo_.insert_or_assign(std::string(name), std::move(words)).first->second;
+    return words;
 }
 
 bool queryNarrows(const std::vector<std::string>& previous, const std::vector<std::string>& next) {

@@ -8,19 +8,18 @@
 namespace vorsett {
 
 // The folded words of names, as the target search cuts them
-// (`TargetSearch::words(TargetSearch::fold(name))`), worked out once per
-// distinct name: many records share an application name, a profile name or a
-// container title.
+// (`TargetSearch::words(TargetSearch::fold(name))`), worked out quickly.
 //
 // Plain names (printable ASCII, with a few common punctuation marks such as
 // dashes, middle dots and curly quotes) are cut without a round trip through
 // the Unicode folding: for them folding only lowers the case of letters, and
 // the words are the runs of letters and digits. Other names are cut at
 // separators into parts, so that only the parts that are not plain take the
-// general path.
+// general path; those are remembered, since words with accents or in other
+// scripts repeat from title to title.
 class SearchWords {
   public:
-    const std::vector<std::string>& of(std::string_view name);
+    std::vector<std::string> of(std::string_view name);
 
     // The words of `name` the fast way, or false when `name` is not plain.
     static bool plainWords(std::string_view name, std::vector<std::string>& words);

@@ -62,14 +62,10 @@ NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> SwitchSession::makeWind
         record.stableRank = i;
         records.push_back(std::move(record));
     }
-    // Application names, profile names and container titles repeat over
-    // many records; each distinct one is folded once.
     SearchWords words;
     return NarrowingTargetSearch<WindowIdentity, QuickIdentityHash>(
         TargetSearch::prepareTargetSearchIndex(
-            std::move(records), [&words](std::string_view name) -> const std::vector<std::string>& {
-                return words.of(name);
-            }));
+            std::move(records), [&words](std::string_view name) { return words.of(name); }));
 }
 
 void SwitchSession::buildGlobalSearch() {

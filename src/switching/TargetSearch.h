@@ -93,7 +93,7 @@ class TargetSearch {
 
     // The same, taking the records over and cutting names into words with
     // `foldedWords`, which must give what `words(fold(name))` gives (a caller
-    // may remember the words of names that repeat).
+    // may have a quicker way for some names).
     template <class Identity, class FoldedWords>
     static TargetSearchIndex<Identity> prepareTargetSearchIndex(
         std::vector<TargetSearchRecord<Identity>> records, FoldedWords&& foldedWords) {
@@ -105,9 +105,10 @@ class TargetSearch {
             prepared.targetWords = foldedWords(record.targetName);
             prepared.applicationWords = foldedWords(record.applicationName);
             for (const auto& element : record.parentPath) {
-                const auto& elementWords = foldedWords(element);
-                prepared.parentWords.insert(prepared.parentWords.end(), elementWords.begin(),
-                                            elementWords.end());
+                auto elementWords = foldedWords(element);
+                prepared.parentWords.insert(prepared.parentWords.end(),
+                                            std::make_move_iterator(elementWords.begin()),
+                                            std::make_move_iterator(elementWords.end()));
             }
             prepared.record = std::move(record);
             prepared.inputRank = position++;
