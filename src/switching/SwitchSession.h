@@ -261,7 +261,7 @@ class SwitchSession {
                         const std::vector<SwitchTargetIdentity>& fallbackIdentities);
     std::vector<SwitchTarget> mergedByRecency(
         const std::vector<WindowRecord>& windows,
-        const std::vector<ApplicationTarget>& applications) const;
+        const std::vector<ApplicationRecord>& applications) const;
     std::vector<SwitchTargetSection> makeSections(const std::vector<WindowRecord>& windows,
                                                   int applicationCount) const;
     std::optional<int> selectionIndex(const std::optional<SwitchTargetIdentity>& preferring,

@@ -20,12 +20,13 @@ const Logger& sessionLog() {
     return logger;
 }
 
-std::vector<ApplicationTarget> applicationTargets(
+std::vector<ApplicationRecord> applicationTargets(
     const std::vector<InstalledApplication>& applications, ApplicationTargetSource source) {
-    std::vector<ApplicationTarget> result;
+    std::vector<ApplicationRecord> result;
     result.reserve(applications.size());
     for (const auto& application : applications) {
-        result.push_back(ApplicationTarget{application, source});
+        result.push_back(
+            std::make_shared<const ApplicationTarget>(ApplicationTarget{application, source}));
     }
     return result;
 }
@@ -93,7 +94,7 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
     VORSETT_ASSERT_MAIN_QUEUE();
     const bool groupsNonVisible = nonVisibleTargets_ == NonVisibleTargets::groupedLast;
     std::vector<WindowRecord> windows;
-    std::vector<ApplicationTarget> applications;
+    std::vector<ApplicationRecord> applications;
     if (searchesWithQuery()) {
         switch (searchDomain_.kind) {
             case SearchDomain::Kind::application:
@@ -140,7 +141,7 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
             rows.windowIndices.tryEmplace(window->identity, static_cast<std::uint32_t>(i));
         } else {
             rows.applicationIndices.try_emplace(
-                std::get<ApplicationTarget>(rows.targets[i]).application.canonicalURL, i);
+                targetApplication(rows.targets[i])->application.canonicalURL, i);
         }
     }
     rows.sections = makeSections(windows, static_cast<int>(applications.size()));
@@ -213,7 +214,7 @@ std::vector<SwitchTarget> SwitchSession::rootTargets() const {
 
 std::vector<SwitchTarget> SwitchSession::mergedByRecency(
     const std::vector<WindowRecord>& windows,
-    const std::vector<ApplicationTarget>& applications) const {
+    const std::vector<ApplicationRecord>& applications) const {
     // Positions in recency order come from maps built with the indexes.
     const int windowCount = static_cast<int>(indexes().allWindows().size());
     std::unordered_map<std::int32_t, int> recencyIndex;
@@ -222,14 +223,14 @@ std::vector<SwitchTarget> SwitchSession::mergedByRecency(
     }
 
     struct Ranked {
-        const ApplicationTarget* application;
+        const ApplicationRecord* application;
         int rank;
         int tieBreak;
     };
     std::vector<Ranked> ranked;
     for (int j = 0; j < static_cast<int>(applications.size()); ++j) {
         const auto& application = applications[j];
-        const auto pid = application.application.processIdentifier;
+        const auto pid = application->application.processIdentifier;
         const auto entry = pid ? recencyIndex.find(*pid) : recencyIndex.end();
         if (entry == recencyIndex.end()) {
             ranked.push_back({&application, INT_MAX, j});

@@ -325,7 +325,7 @@ TEST_F(SwitchSessionTest, GlobalSearchListsApplicationsInTheirOwnSection) {
     EXPECT_EQ(session->sections(),
               (std::vector<SwitchTargetSection>{
                   {SwitchTargetSectionKind::applications(), 1, 2, std::nullopt, false}}));
-    EXPECT_EQ(std::get<ApplicationTarget>(session->targets()[1]).source,
+    EXPECT_EQ(targetApplication(session->targets()[1])->source,
               ApplicationTargetSource::searchResult);
 }
 
