@@ -167,6 +167,9 @@ void registerAll(bool smoke) {
             "FirstKeystroke" + suffix, [count](benchmark::State& s) { firstKeystroke(s, count); },
             iterations(count, 100));
         add(
+            "ShareRecords" + suffix, [count](benchmark::State& s) { shareRecords(s, count); },
+            iterations(count, 200));
+        add(
             "SwitchSnapshot" + suffix, [count](benchmark::State& s) { switchSnapshot(s, count); },
             iterations(count, 200));
     }
