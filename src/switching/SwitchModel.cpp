@@ -61,14 +61,14 @@ SwitchTargetIdentity targetIdentity(const SwitchTarget& target) {
         return SwitchTargetIdentity::forWindow(window->identity);
     }
     return SwitchTargetIdentity::forApplication(
-        std::get<ApplicationTarget>(target).application.canonicalURL);
+        targetApplication(target)->application.canonicalURL);
 }
 
 std::optional<std::string> targetBundleIdentifier(const SwitchTarget& target) {
     if (const auto* window = targetWindow(target)) {
         return window->applicationBundleIdentifier;
     }
-    return std::get<ApplicationTarget>(target).application.bundleIdentifier;
+    return targetApplication(target)->application.bundleIdentifier;
 }
 
 std::optional<std::string> SwitchTargetSection::title() const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -101,18 +102,28 @@ struct ApplicationTarget {
     friend bool operator==(const ApplicationTarget&, const ApplicationTarget&) = default;
 };
 
+// A window record as the switch model holds it: immutable and shared, so that
+// the session, its search results and its rows refer to one copy. Never null.
+using WindowRecord = std::shared_ptr<const WindowModel>;
+
+// An application row as the switch model holds it: immutable and shared, so
+// that rows stay small to copy. Never null.
+using ApplicationRecord = std::shared_ptr<const ApplicationTarget>;
+
 // One row the overlay can select: a window (or tab, destination or collapsed
 // group) or an application.
-using SwitchTarget = std::variant<WindowModel, ApplicationTarget>;
+using SwitchTarget = std::variant<WindowRecord, ApplicationRecord>;
 
 SwitchTargetIdentity targetIdentity(const SwitchTarget& target);
 // A window's bundle identifier or an application's; absent without one.
 std::optional<std::string> targetBundleIdentifier(const SwitchTarget& target);
 inline const WindowModel* targetWindow(const SwitchTarget& target) {
-    return std::get_if<WindowModel>(&target);
+    const auto* record = std::get_if<WindowRecord>(&target);
+    return record ? record->get() : nullptr;
 }
 inline const ApplicationTarget* targetApplication(const SwitchTarget& target) {
-    return std::get_if<ApplicationTarget>(&target);
+    const auto* record = std::get_if<ApplicationRecord>(&target);
+    return record ? record->get() : nullptr;
 }
 
 struct ApplicationWindowCounts {

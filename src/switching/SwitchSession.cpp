@@ -1,9 +1,10 @@
 #include "switching/SwitchSession.h"
 
 #include <algorithm>
-#include <climits>
-#include <map>
+#include <cassert>
+#include <cstdint>
 
+#include "platform/Confinement.h"
 #include "platform/Text.h"
 
 namespace vorsett {
@@ -11,135 +12,103 @@ namespace {
 
 constexpr std::uint8_t minimizedOrHidden = WindowState::minimizedBit | WindowState::hiddenBit;
 
-bool isVisible(const WindowModel& window) {
-    return (window.state.rawValue & minimizedOrHidden) == 0;
-}
-
-// A stable sort by child order, windows without one last.
-void sortByChildOrder(std::vector<WindowModel>& windows) {
-    std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
-        return a.childOrder.value_or(INT64_MAX) < b.childOrder.value_or(INT64_MAX);
-    });
+bool isVisible(const WindowRecord& window) {
+    return (window->state.rawValue & minimizedOrHidden) == 0;
 }
 
 }  // namespace
 
-std::size_t RootGroupKey::hashValue() const {
-    std::size_t seed = std::hash<std::string>()(bundleIdentifier);
-    combineHash(seed, profileKey ? 1 : 0);
-    if (profileKey) {
-        combineHash(seed, std::hash<std::string>()(*profileKey));
+std::vector<WindowRecord> makeWindowRecords(std::vector<WindowModel> windows) {
+    std::vector<WindowRecord> records;
+    records.reserve(windows.size());
+    for (auto& window : windows) {
+        records.push_back(std::make_shared<const WindowModel>(std::move(window)));
     }
-    return seed;
-}
-
-bool PhysicalContainer::anyRootCountsAsSeparateWindow() const {
-    return std::any_of(roots.begin(), roots.end(),
-                       [](const auto& root) { return root.countsAsSeparateWindow; });
-}
-
-bool PhysicalContainer::holdsTabs() const {
-    return !explicitTabs.empty() || (roots.size() >= 2 && !anyRootCountsAsSeparateWindow());
-}
-
-std::vector<WindowModel> PhysicalContainer::tabs() const {
-    if (!explicitTabs.empty()) {
-        return explicitTabs;
-    }
-    if (anyRootCountsAsSeparateWindow()) {
-        return roots;
-    }
-    std::vector<WindowModel> ordered = roots;
-    sortByChildOrder(ordered);
-    return ordered;
-}
-
-std::string SwitchSession::profileKey(const WindowModel& window) {
-    if (!window.profile) {
-        return {};
-    }
-    return window.profile->isPrivate ? privateProfileKey() : window.profile->name;
-}
-
-WindowIdentity SwitchSession::containerIdentity(const WindowModel& window) {
-    if (window.containerIdentity) {
-        return *window.containerIdentity;
-    }
-    return window.parentIdentity ? *window.parentIdentity : window.identity;
-}
-
-std::string SwitchSession::applicationKey(const WindowModel& window) {
-    if (window.applicationBundleIdentifier) {
-        return *window.applicationBundleIdentifier;
-    }
-    return "pid:" + std::to_string(window.identity.processIdentifier);
+    return records;
 }
 
 AppSettings::EligibleWindowTabPresentation SwitchSession::tabPresentationFor(
     const std::string& bundleIdentifier) const {
-    return tabPresentationProvider
-               ? tabPresentationProvider(bundleIdentifier)
+    return tabPresentationProvider_
+               ? tabPresentationProvider_(bundleIdentifier)
                : AppSettings::defaultEligibleWindowTabPresentation(bundleIdentifier);
 }
 
 std::string SwitchSession::trimmedQuery() const {
-    return trimmingWhitespace(searchQuery);
+    return trimmingWhitespace(searchQuery_);
 }
 
 bool SwitchSession::searchesWithQuery() const {
-    return isSearching && !trimmedQuery().empty();
+    return isSearching_ && !trimmedQuery().empty();
 }
 
 std::optional<SwitchTargetIdentity> SwitchSession::selectedIdentity() const {
-    if (selectedIndex < 0 || selectedIndex >= static_cast<int>(targets.size())) {
+    if (selectedIndex_ < 0 || selectedIndex_ >= static_cast<int>(rows_.targets.size())) {
         return std::nullopt;
     }
-    return targetIdentity(targets[selectedIndex]);
+    return targetIdentity(rows_.targets[selectedIndex_]);
 }
 
-std::optional<SwitchSession> SwitchSession::make(
-    const std::vector<WindowModel>& windows, std::vector<InstalledApplication> running,
-    std::optional<std::int32_t> frontmostProcessIdentifier, SwitchDirection direction,
-    std::set<std::string> collapsed, std::set<std::string> profileSplit,
-    TabPresentationProvider tabPresentation, GroupsTabsByWindowProvider groupsTabsByWindow,
-    bool groupsNonVisible, std::vector<ApplicationRecency> recency) {
-    if (windows.empty() && running.empty()) {
+std::optional<int> SwitchSession::targetIndex(const SwitchTargetIdentity& identity) const {
+    if (identity.kind == SwitchTargetIdentity::Kind::window) {
+        const auto found = rows_.windowIndices.find(identity.window);
+        return found ? std::optional<int>(static_cast<int>(*found)) : std::nullopt;
+    }
+    const auto found = rows_.applicationIndices.find(identity.url);
+    if (found == rows_.applicationIndices.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::optional<SwitchSession> SwitchSession::make(Inputs inputs) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (inputs.windows.empty() && inputs.runningApplications.empty()) {
         return std::nullopt;
     }
     SwitchSession session;
-    session.groupsNonVisibleTargets = groupsNonVisible;
-    std::unordered_set<WindowIdentity> seen;
-    std::unordered_set<WindowIdentity> seenContainers;
-    for (const auto& window : windows) {
-        if (!seen.insert(window.identity).second) {
+    session.nonVisibleTargets_ = inputs.nonVisibleTargets;
+
+    // Later records of an identity already seen are dropped everywhere.
+    SwitchSessionIndexes::WindowList list;
+    list.allWindows.reserve(inputs.windows.size());
+    list.detailTargetOrder.reserve(inputs.windows.size());
+    IdentityPositions seen(inputs.windows.size());
+    IdentityPositions seenContainers(inputs.windows.size());
+    for (const auto& window : inputs.windows) {
+        assert(window && "a session's window records are never null");
+        if (!seen.tryEmplace(window->identity, 0).second) {
             continue;
         }
-        session.allWindows.push_back(window);
-        session.detailTargetOrder.push_back(window.identity);
-        const WindowIdentity container = containerIdentity(window);
-        if (seenContainers.insert(container).second) {
-            session.containerRecencyOrder.push_back(container);
+        list.allWindows.push_back(window);
+        list.detailTargetOrder.push_back(window->identity);
+        const WindowIdentity container = containerIdentityOf(*window);
+        if (seenContainers.tryEmplace(container, 0).second) {
+            list.containerRecencyOrder.push_back(container);
         }
     }
-    session.runningApplications = std::move(running);
-    session.applicationRecency = std::move(recency);
-    session.collapsedBundleIdentifiers = std::move(collapsed);
-    session.profileSplitBundleIdentifiers = std::move(profileSplit);
-    session.tabPresentationProvider = std::move(tabPresentation);
-    session.groupsTabsByWindowProvider = std::move(groupsTabsByWindow);
-    if (groupsNonVisible) {
-        std::stable_partition(session.allWindows.begin(), session.allWindows.end(), isVisible);
+    session.runningApplications_ = std::move(inputs.runningApplications);
+    session.applicationRecency_ = std::move(inputs.applicationRecency);
+    session.tabPresentationProvider_ = std::move(inputs.tabPresentationProvider);
+    session.groupsTabsByWindowProvider_ = std::move(inputs.groupsTabsByWindowProvider);
+    if (session.nonVisibleTargets_ == NonVisibleTargets::groupedLast) {
+        std::stable_partition(list.allWindows.begin(), list.allWindows.end(), isVisible);
     }
-    session.rebuildIndexes();
+    session.rebuildIndexes(std::move(list),
+                           SessionGrouping{std::move(inputs.collapsedBundleIdentifiers),
+                                           std::move(inputs.profileSplitBundleIdentifiers)});
     session.rebuildTargets(std::nullopt, std::nullopt, {});
-    session.selectInitialTarget(windows, frontmostProcessIdentifier, direction);
+    session.selectInitialTarget(inputs.windows, inputs.frontmostProcessIdentifier,
+                                inputs.direction);
     return session;
 }
 
-void SwitchSession::selectInitialTarget(const std::vector<WindowModel>& windows,
+void SwitchSession::selectInitialTarget(const std::vector<WindowRecord>& windows,
                                         std::optional<std::int32_t> frontmost,
                                         SwitchDirection direction) {
+    const auto& targets = rows_.targets;
     const int n = static_cast<int>(targets.size());
+    const bool groupsNonVisible = nonVisibleTargets_ == NonVisibleTargets::groupedLast;
     const auto frontmostApplicationIndex = [&]() -> std::optional<int> {
         if (!frontmost) {
             return std::nullopt;
@@ -156,17 +125,17 @@ void SwitchSession::selectInitialTarget(const std::vector<WindowModel>& windows,
     // The row that stands for what the user was on.
     const auto frontApplication = n > 0 ? frontmostApplicationIndex() : std::nullopt;
     if (frontApplication) {
-        currentTargetIdentity = targetIdentity(targets[*frontApplication]);
+        currentTargetIdentity_ = targetIdentity(targets[*frontApplication]);
     } else if (!windows.empty()) {
         std::vector<SwitchTargetIdentity> candidates = {
-            SwitchTargetIdentity::forWindow(windows.front().identity)};
+            SwitchTargetIdentity::forWindow(windows.front()->identity)};
         const SwitchTarget first = windows.front();
         if (auto root = rootLevelIdentity(&first)) {
             candidates.push_back(*root);
         }
         for (const auto& candidate : candidates) {
-            if (targetIndicesByIdentity.contains(candidate)) {
-                currentTargetIdentity = candidate;
+            if (targetIndex(candidate)) {
+                currentTargetIdentity_ = candidate;
                 break;
             }
         }
@@ -174,293 +143,57 @@ void SwitchSession::selectInitialTarget(const std::vector<WindowModel>& windows,
 
     const int step = direction == SwitchDirection::forward ? 1 : -1;
     if (frontApplication && n >= 2) {
-        if (!groupsNonVisibleTargets) {
-            selectedIndex = (*frontApplication + step + n) % n;
+        if (!groupsNonVisible) {
+            selectedIndex_ = (*frontApplication + step + n) % n;
         } else {
-            selectedIndex = direction == SwitchDirection::forward ? 0 : n - 1;
+            selectedIndex_ = direction == SwitchDirection::forward ? 0 : n - 1;
         }
         return;
     }
     if (n < 2 || windows.empty()) {
         return;
     }
+    // The rows standing for the windows, in window order, each once. Only
+    // the first one or two are needed unless the last one is.
+    const std::size_t needed = !groupsNonVisible                       ? 1
+                               : direction == SwitchDirection::forward ? 2
+                                                                       : SIZE_MAX;
     std::vector<SwitchTargetIdentity> order;
-    std::unordered_set<SwitchTargetIdentity> listed;
+    TargetIdentitySet listed;
     for (const auto& window : windows) {
         const SwitchTarget target = window;
         const auto root = rootLevelIdentity(&target);
-        if (root && targetIndicesByIdentity.contains(*root) && listed.insert(*root).second) {
+        if (root && targetIndex(*root) && listed.insert(*root).second) {
             order.push_back(*root);
+            if (order.size() == needed) {
+                break;
+            }
         }
     }
     if (order.empty()) {
         return;
     }
-    if (order.size() == 1 || !groupsNonVisibleTargets) {
-        selectedIndex = (targetIndicesByIdentity.at(order.front()) + step + n) % n;
+    if (order.size() == 1 || !groupsNonVisible) {
+        selectedIndex_ = (*targetIndex(order.front()) + step + n) % n;
         return;
     }
-    selectedIndex =
-        targetIndicesByIdentity.at(direction == SwitchDirection::forward ? order[1] : order.back());
+    selectedIndex_ = *targetIndex(direction == SwitchDirection::forward ? order[1] : order.back());
 }
 
-void SwitchSession::rebuildIndexes() {
-    scopedSearch.reset();
-    globalSearchMatches.reset();
-
-    windowsByIdentity.clear();
-    for (const auto& window : allWindows) {
-        windowsByIdentity.try_emplace(window.identity, window);
-    }
-    rootWindows.clear();
-    for (const auto& window : allWindows) {
-        if (window.destinationKind != WindowDestinationKind::nestedTab) {
-            rootWindows.push_back(window);
-        }
-    }
-
-    childrenByParentIdentity.clear();
-    std::unordered_map<WindowIdentity, std::vector<WindowModel>> tabsByContainer;
-    for (const auto& window : allWindows) {
-        if (window.parentIdentity) {
-            childrenByParentIdentity[*window.parentIdentity].push_back(window);
-        }
-        if (window.destinationKind == WindowDestinationKind::nestedTab) {
-            tabsByContainer[containerIdentity(window)].push_back(window);
-        }
-    }
-    for (auto& [parent, children] : childrenByParentIdentity) {
-        sortByChildOrder(children);
-    }
-    for (auto& [container, tabs] : tabsByContainer) {
-        sortByChildOrder(tabs);
-    }
-
-    // Physical containers per application, in container recency order.
-    std::unordered_map<WindowIdentity, std::size_t> recencyPosition;
-    for (std::size_t i = 0; i < containerRecencyOrder.size(); ++i) {
-        recencyPosition.try_emplace(containerRecencyOrder[i], i);
-    }
-    containersByBundleIdentifier.clear();
-    containersByIdentity.clear();
-    std::vector<std::string> applicationOrder;
-    for (const auto& window : rootWindows) {
-        const std::string key = applicationKey(window);
-        auto [entry, inserted] = containersByBundleIdentifier.try_emplace(key);
-        if (inserted) {
-            applicationOrder.push_back(key);
-        }
-        auto& containers = entry->second;
-        const WindowIdentity container = containerIdentity(window);
-        auto found = std::find_if(containers.begin(), containers.end(),
-                                  [&](const auto& c) { return c.identity == container; });
-        if (found == containers.end()) {
-            PhysicalContainer made;
-            made.identity = container;
-            if (auto tabs = tabsByContainer.find(container); tabs != tabsByContainer.end()) {
-                made.explicitTabs = tabs->second;
-            }
-            containers.push_back(std::move(made));
-            found = containers.end() - 1;
-        }
-        found->roots.push_back(window);
-    }
-    for (const auto& key : applicationOrder) {
-        auto& containers = containersByBundleIdentifier[key];
-        std::stable_sort(containers.begin(), containers.end(), [&](const auto& a, const auto& b) {
-            const auto positionOf = [&](const WindowIdentity& identity) {
-                const auto found = recencyPosition.find(identity);
-                return found == recencyPosition.end() ? SIZE_MAX : found->second;
-            };
-            return positionOf(a.identity) < positionOf(b.identity);
-        });
-        for (const auto& container : containers) {
-            containersByIdentity.try_emplace(container.identity, container);
-        }
-    }
-
-    collapseRootWindows();
-    assignWindowOrdinals();
-    rebuildCounts();
-}
-
-std::optional<WindowModel> SwitchSession::rootLevelWindow(
-    const WindowModel& window, std::unordered_set<WindowIdentity>& seen) const {
-    if (window.applicationBundleIdentifier) {
-        const std::string& bundle = *window.applicationBundleIdentifier;
-        const auto found = containersByIdentity.find(containerIdentity(window));
-        if (found != containersByIdentity.end() && found->second.holdsTabs()) {
-            const PhysicalContainer& container = found->second;
-            if (!collapsedBundleIdentifiers.contains(bundle) &&
-                tabPresentationFor(bundle) ==
-                    AppSettings::EligibleWindowTabPresentation::separate) {
-                for (const auto& tab : container.tabs()) {
-                    if (tab.identity == window.identity) {
-                        return window;
-                    }
-                }
-                return std::nullopt;
-            }
-            if (!seen.insert(container.identity).second || container.roots.empty()) {
-                return std::nullopt;
-            }
-            for (const auto& root : container.roots) {
-                if (root.identity == container.identity) {
-                    return root;
-                }
-            }
-            if (auto host = container.roots.front().hostWindowModel()) {
-                return host;
-            }
-            return container.roots.front();
-        }
-    }
-    if (window.destinationKind == WindowDestinationKind::nestedTab) {
-        return std::nullopt;
-    }
-    return window;
-}
-
-std::vector<WindowModel> SwitchSession::rootLevelWindows() const {
-    std::vector<WindowModel> result;
-    std::unordered_set<WindowIdentity> seen;
-    for (const auto& window : allWindows) {
-        if (auto row = rootLevelWindow(window, seen)) {
-            result.push_back(std::move(*row));
-        }
-    }
-    return result;
-}
-
-void SwitchSession::collapseRootWindows() {
-    const std::vector<WindowModel> level = rootLevelWindows();
-    std::unordered_map<RootGroupKey, std::vector<const WindowModel*>> groups;
-    for (const auto& window : level) {
-        if (auto key = collapsedGroupKey(window)) {
-            groups[*key].push_back(&window);
-        }
-    }
-    rootIdentitiesByGroupKey.clear();
-    collapsedWindows.clear();
-    for (const auto& window : level) {
-        const auto key = collapsedGroupKey(window);
-        const auto group = key ? groups.find(*key) : groups.end();
-        if (group == groups.end()) {
-            collapsedWindows.push_back(window);
-            continue;
-        }
-        if (rootIdentitiesByGroupKey.contains(*key)) {
-            continue;
-        }
-        rootIdentitiesByGroupKey.emplace(*key, window.identity);
-        const auto& members = group->second;
-        if (members.size() < 2) {
-            collapsedWindows.push_back(window);
-            continue;
-        }
-        // The group is minimized or hidden only when all its windows are.
-        std::uint8_t state = 0xFF;
-        for (const auto* member : members) {
-            state &= member->state.rawValue;
-        }
-        std::optional<std::string> title;
-        if (key->profileKey) {
-            title = key->profileKey->empty() || !window.profile
-                        ? window.applicationName
-                        : window.applicationName + " \u00B7 " + window.profile->name;
-        }
-        collapsedWindows.push_back(window.makeCollapsedWindowModel(
-            static_cast<std::int64_t>(members.size()), std::move(title), WindowState(state)));
-    }
-}
-
-void SwitchSession::assignWindowOrdinals() {
-    // Applications are walked in key order rather than hash order, so that a
-    // run never depends on hashing.
-    std::vector<const std::string*> keys;
-    for (const auto& [key, containers] : containersByBundleIdentifier) {
-        keys.push_back(&key);
-    }
-    std::sort(keys.begin(), keys.end(), [](const auto* a, const auto* b) { return *a < *b; });
-    for (const auto* key : keys) {
-        for (const auto& container : containersByBundleIdentifier.at(*key)) {
-            std::string profile;
-            if (!container.roots.empty()) {
-                profile = profileKey(container.roots.front());
-            } else if (!container.explicitTabs.empty()) {
-                profile = profileKey(container.explicitTabs.front());
-            }
-            for (const RootGroupKey& group :
-                 {RootGroupKey{*key, std::nullopt}, RootGroupKey{*key, profile}}) {
-                auto& ordinals = windowOrdinalsByScope[group];
-                if (ordinals.contains(container.identity)) {
-                    continue;
-                }
-                int largest = 0;
-                for (const auto& [identity, ordinal] : ordinals) {
-                    largest = std::max(largest, ordinal);
-                }
-                ordinals.emplace(container.identity, largest + 1);
-            }
-        }
-    }
-}
-
-ApplicationWindowCounts SwitchSession::applicationWindowCounts(
-    const std::vector<PhysicalContainer>& containers) {
-    ApplicationWindowCounts counts;
-    for (const auto& container : containers) {
-        const bool separate = container.anyRootCountsAsSeparateWindow();
-        counts.windowCount += separate ? static_cast<int>(container.roots.size()) : 1;
-        if (!container.explicitTabs.empty()) {
-            counts.tabCount += static_cast<int>(container.explicitTabs.size());
-        } else if (!separate && container.roots.size() >= 2) {
-            counts.tabCount += static_cast<int>(container.roots.size());
-        }
-    }
-    return counts;
-}
-
-void SwitchSession::rebuildCounts() {
-    applicationCountsByBundleIdentifier.clear();
-    nativeTabIdentities.clear();
-    groupedCountsByIdentity.clear();
-    for (const auto& window : allWindows) {
-        if (!window.applicationBundleIdentifier ||
-            applicationCountsByBundleIdentifier.contains(*window.applicationBundleIdentifier)) {
-            continue;
-        }
-        const std::string& bundle = *window.applicationBundleIdentifier;
-        const auto found = containersByBundleIdentifier.find(bundle);
-        const std::vector<PhysicalContainer> none;
-        const auto& containers = found == containersByBundleIdentifier.end() ? none : found->second;
-        applicationCountsByBundleIdentifier.emplace(bundle, applicationWindowCounts(containers));
-        for (const auto& container : containers) {
-            if (container.explicitTabs.empty() && container.roots.size() >= 2 &&
-                !container.anyRootCountsAsSeparateWindow()) {
-                for (const auto& root : container.roots) {
-                    nativeTabIdentities.insert(root.identity);
-                }
-            }
-        }
-    }
-    for (const auto& row : collapsedWindows) {
-        if (row.collapsedWindowCount <= 1 || !row.applicationBundleIdentifier ||
-            !collapsedBundleIdentifiers.contains(*row.applicationBundleIdentifier)) {
-            continue;
-        }
-        const std::string& bundle = *row.applicationBundleIdentifier;
-        const SwitchScope groupScope = profileSplitBundleIdentifiers.contains(bundle)
-                                           ? SwitchScope::profile(bundle, profileKey(row))
-                                           : SwitchScope::application(bundle);
-        groupedCountsByIdentity[SwitchTargetIdentity::forWindow(row.identity)] =
-            applicationWindowCounts(
-                containers(groupScope).value_or(std::vector<PhysicalContainer>()));
-    }
+void SwitchSession::rebuildIndexes(SwitchSessionIndexes::WindowList list,
+                                   SessionGrouping grouping) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    // The cached search results belong to the old indexes; the global search
+    // index stays, as it depends only on the windows (a refresh replaces it).
+    scopedSearch_.reset();
+    globalSearchMatches_.reset();
+    indexes_ =
+        SwitchSessionIndexes::build(std::move(list), std::move(grouping), tabPresentationProvider_);
+    ordinals_.assign(*indexes_);
 }
 
 SwitchScope SwitchSession::effectiveScope() const {
-    return searchesWithQuery() ? searchDomain.scope() : scope;
+    return searchesWithQuery() ? searchDomain_.scope() : scope_;
 }
 
 std::optional<SwitchTargetIdentity> SwitchSession::rootLevelIdentity(
@@ -473,23 +206,29 @@ std::optional<SwitchTargetIdentity> SwitchSession::rootLevelIdentity(
         return targetIdentity(*target);
     }
     if (auto key = collapsedGroupKey(*window)) {
-        if (auto found = rootIdentitiesByGroupKey.find(*key);
-            found != rootIdentitiesByGroupKey.end()) {
-            return SwitchTargetIdentity::forWindow(found->second);
+        if (auto root = indexes().rootIdentity(*key)) {
+            return SwitchTargetIdentity::forWindow(*root);
         }
     }
     if (window->applicationBundleIdentifier &&
-        !collapsedBundleIdentifiers.contains(*window->applicationBundleIdentifier) &&
-        tabPresentationFor(*window->applicationBundleIdentifier) ==
-            AppSettings::EligibleWindowTabPresentation::separate) {
+        indexes().listsTabsSeparately(*window->applicationBundleIdentifier)) {
         return SwitchTargetIdentity::forWindow(window->identity);
     }
-    if (auto found = containersByIdentity.find(containerIdentity(*window));
-        found != containersByIdentity.end() && found->second.holdsTabs()) {
-        return SwitchTargetIdentity::forWindow(found->second.identity);
+    if (const auto* container = indexes().container(containerIdentityOf(*window));
+        container != nullptr && container->holdsTabs()) {
+        return SwitchTargetIdentity::forWindow(container->identity());
     }
     return SwitchTargetIdentity::forWindow(window->parentIdentity ? *window->parentIdentity
                                                                   : window->identity);
+}
+
+std::optional<RootGroupKey> SwitchSession::collapsedGroupKey(const WindowModel& window) const {
+    return indexes().collapsedGroupKey(window);
+}
+
+std::optional<std::vector<const PhysicalContainer*>> SwitchSession::containers(
+    const SwitchScope& forScope) const {
+    return indexes().containersIn(forScope);
 }
 
 }  // namespace vorsett

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,56 +15,53 @@
 #include "inventory/MRUStore.h"
 #include "inventory/WindowModel.h"
 #include "switching/InstalledApplication.h"
+#include "switching/NarrowingTargetSearch.h"
 #include "switching/SwitchModel.h"
+#include "switching/SwitchSessionIndexes.h"
 #include "switching/TargetSearch.h"
 
 namespace vorsett {
 
-// A group of root-level windows: an application (no profile key) or one
-// profile of it (a profile key, possibly empty).
-struct RootGroupKey {
-    std::string bundleIdentifier;
-    std::optional<std::string> profileKey;
-
-    friend bool operator==(const RootGroupKey&, const RootGroupKey&) = default;
-    std::size_t hashValue() const;
-};
-
-}  // namespace vorsett
-
-template <>
-struct std::hash<vorsett::RootGroupKey> {
-    std::size_t operator()(const vorsett::RootGroupKey& key) const { return key.hashValue(); }
-};
-
-namespace vorsett {
-
-// One physical window of an application: its root windows (the window, or
-// native tabs and destinations sharing it) and its nested tabs.
-struct PhysicalContainer {
-    WindowIdentity identity;
-    std::vector<WindowModel> roots;
-    std::vector<WindowModel> explicitTabs;
-
-    // Explicit tabs, or at least two roots none of which counts as a window
-    // of its own.
-    bool holdsTabs() const;
-    bool anyRootCountsAsSeparateWindow() const;
-    // The explicit tabs; else the roots as they are when one counts as a
-    // separate window; else the roots by child order.
-    std::vector<WindowModel> tabs() const;
-};
+// Shares plain window values as the immutable records a session holds.
+std::vector<WindowRecord> makeWindowRecords(std::vector<WindowModel> windows);
 
 // The model of one opening of the overlay: the windows it was opened with,
 // the rows shown and their sections, the scope being browsed, the search and
 // the selection. A value owned by the overlay's controller and changed in
-// place on the main thread; every command ends by rebuilding the rows, and the
-// selection survives a rebuild by identity.
+// place on the main thread through its commands; every command ends by
+// rebuilding the rows, and the selection survives a rebuild by identity.
 class SwitchSession {
   public:
-    using TabPresentationProvider =
-        std::function<AppSettings::EligibleWindowTabPresentation(const std::string&)>;
+    using TabPresentationProvider = SwitchSessionIndexes::TabPresentationProvider;
     using GroupsTabsByWindowProvider = std::function<std::optional<bool>()>;
+
+    // Where minimized and hidden windows, and applications without windows,
+    // are listed at the root.
+    enum class NonVisibleTargets {
+        // Among the other rows, in recency order.
+        mixedByRecency,
+        // After the visible windows, in a section of their own.
+        groupedLast,
+    };
+
+    // What a session is made from.
+    struct Inputs {
+        // The inventory's windows and tabs, most recently used first.
+        std::vector<WindowRecord> windows;
+        // Running applications that have no window.
+        std::vector<InstalledApplication> runningApplications;
+        std::optional<std::int32_t> frontmostProcessIdentifier;
+        // The direction of the press that opened the overlay.
+        SwitchDirection direction = SwitchDirection::forward;
+        std::set<std::string> collapsedBundleIdentifiers;
+        std::set<std::string> profileSplitBundleIdentifiers;
+        // Empty: the built-in tab presentation.
+        TabPresentationProvider tabPresentationProvider;
+        // Empty: no opinion on grouping tabs by window.
+        GroupsTabsByWindowProvider groupsTabsByWindowProvider;
+        NonVisibleTargets nonVisibleTargets = NonVisibleTargets::mixedByRecency;
+        std::vector<ApplicationRecency> applicationRecency;
+    };
 
     struct ScopeSnapshot {
         SwitchScope scope;
@@ -80,64 +78,95 @@ class SwitchSession {
         std::vector<Group> groups;
     };
 
-    struct ScopedSearch {
-        SwitchScope scope;
-        std::vector<WindowModel> windows;
-        TargetSearchIndex<WindowIdentity> index;
-    };
-
     // No session when there are neither windows nor running applications.
-    // Empty providers stand for the defaults: the built-in tab presentation,
-    // and no opinion on grouping tabs by window.
-    static std::optional<SwitchSession> make(const std::vector<WindowModel>& windows,
-                                             std::vector<InstalledApplication> runningApplications,
-                                             std::optional<std::int32_t> frontmostProcessIdentifier,
-                                             SwitchDirection direction,
-                                             std::set<std::string> collapsedBundleIdentifiers,
-                                             std::set<std::string> profileSplitBundleIdentifiers,
-                                             TabPresentationProvider tabPresentationProvider,
-                                             GroupsTabsByWindowProvider groupsTabsByWindowProvider,
-                                             bool groupsNonVisibleTargets,
-                                             std::vector<ApplicationRecency> applicationRecency);
+    static std::optional<SwitchSession> make(Inputs inputs);
 
     // ---- Keys -------------------------------------------------------------
-    // Empty without a profile, NUL followed by "private" for a private one,
-    // else the profile's name.
-    static std::string profileKey(const WindowModel& window);
+    static std::string profileKey(const WindowModel& window) { return profileKeyOf(window); }
     static std::string privateProfileKey() { return std::string("\0private", 8); }
-    static WindowIdentity containerIdentity(const WindowModel& window);
-    static std::string applicationKey(const WindowModel& window);
+    static WindowIdentity containerIdentity(const WindowModel& window) {
+        return containerIdentityOf(window);
+    }
+    static std::string applicationKey(const WindowModel& window) {
+        return applicationKeyOf(window);
+    }
 
-    // ---- Construction and indexes -----------------------------------------
-    void rebuildIndexes();
+    // ---- Rows and state, as shown ----------------------------------------------
+    const std::vector<SwitchTarget>& targets() const { return rows_.targets; }
+    const std::vector<SwitchTargetSection>& sections() const { return rows_.sections; }
+    const TargetIdentityMap<int>& childCountsByIdentity() const {
+        return rows_.childCountsByIdentity;
+    }
+    std::optional<int> targetIndex(const SwitchTargetIdentity& identity) const;
+    int selectedIndex() const { return selectedIndex_; }
+    std::optional<int> hoveredIndex() const { return hoveredIndex_; }
+    const SwitchScope& scope() const { return scope_; }
+    const std::vector<ScopeSnapshot>& scopeHistory() const { return scopeHistory_; }
+    const std::optional<RootGroupKey>& railScopeRootGroupKey() const {
+        return railScopeRootGroupKey_;
+    }
+    const std::optional<GroupedScopeSnapshot>& groupedScopeSnapshot() const {
+        return groupedScopeSnapshot_;
+    }
+    bool isSearching() const { return isSearching_; }
+    const std::string& searchQuery() const { return searchQuery_; }
+    const SearchDomain& searchDomain() const { return searchDomain_; }
+    const std::optional<ScopeSnapshot>& browsingSnapshotBeforeSearch() const {
+        return browsingSnapshotBeforeSearch_;
+    }
+    const std::optional<SwitchTargetIdentity>& currentTargetIdentity() const {
+        return currentTargetIdentity_;
+    }
+    const std::optional<std::string>& applicationKeyBundleIdentifier() const {
+        return applicationKeyBundleIdentifier_;
+    }
+    const std::vector<InstalledApplication>& runningApplications() const {
+        return runningApplications_;
+    }
+    const std::vector<InstalledApplication>& searchApplications() const {
+        return searchApplications_;
+    }
+    // The number of global searches actually computed (not taken from the
+    // cache of the last one).
+    int globalSearchMatchCount() const { return globalSearchMatchCount_; }
+
+    // ---- Windows and their indexes -----------------------------------------------
+    const std::vector<WindowRecord>& allWindows() const { return indexes_->allWindows(); }
+    const std::unordered_map<std::string, ApplicationWindowCounts>&
+    applicationCountsByBundleIdentifier() const {
+        return indexes_->applicationCountsByBundleIdentifier();
+    }
+    const TargetIdentityMap<ApplicationWindowCounts>& groupedCountsByIdentity() const {
+        return indexes_->groupedCountsByIdentity();
+    }
+    const IdentitySet& nativeTabIdentities() const { return indexes_->nativeTabIdentities(); }
     SwitchScope effectiveScope() const;
     std::optional<SwitchTargetIdentity> rootLevelIdentity(const SwitchTarget* target) const;
-    static ApplicationWindowCounts applicationWindowCounts(
-        const std::vector<PhysicalContainer>& containers);
 
     // ---- Rows --------------------------------------------------------------
-    void rebuildTargets(std::optional<SwitchTargetIdentity> preferring,
-                        std::optional<std::string> preferredBundleIdentifier,
-                        const std::vector<SwitchTargetIdentity>& fallbackIdentities);
     std::vector<SwitchTarget> rootTargets() const;
     bool isBrowsingRoot() const;
-    std::vector<WindowModel> scopeWindows(const SwitchScope& scope) const;
+    std::vector<WindowRecord> scopeWindows(const SwitchScope& scope) const;
 
     // ---- Selection and scopes ----------------------------------------------
+    // The pointer's row; the controller sets it as the pointer moves.
+    void setHoveredIndex(std::optional<int> index);
+    // A row chosen directly (by pointer or number key).
+    void setSelectedIndex(int index);
     std::optional<SwitchTarget> highlightedTarget() const;
     std::optional<SwitchTarget> resolvedHighlightedTarget() const;
-    std::optional<WindowModel> currentWindow(const WindowModel& window) const;
+    WindowRecord currentWindow(const WindowModel& window) const;
     std::optional<SwitchTargetIdentity> rootTargetIdentity() const;
     void moveSelection(SwitchDirection direction);
     bool selectApplicationKeyTarget(const std::string& bundleIdentifier);
     bool enterHighlightedScope();
-    std::vector<WindowModel> children(const WindowIdentity& identity) const;
+    std::vector<WindowRecord> children(const WindowIdentity& identity) const;
     bool leaveScope();
     void updateGrouping(std::set<std::string> collapsed, std::set<std::string> profileSplit);
-    std::optional<std::vector<PhysicalContainer>> containers(const SwitchScope& scope) const;
+    std::optional<std::vector<const PhysicalContainer*>> containers(const SwitchScope& scope) const;
     std::optional<RootGroupKey> collapsedGroupKey(const WindowModel& window) const;
-    std::vector<WindowModel> rootWindowsOf(const std::string& bundleIdentifier,
-                                           const std::string& profileKey) const;
+    std::vector<WindowRecord> rootWindowsOf(const std::string& bundleIdentifier,
+                                            const std::string& profileKey) const;
 
     // ---- Presentation -------------------------------------------------------
     RootGroupKey rootGroupKey(const WindowModel& window) const;
@@ -145,7 +174,7 @@ class SwitchSession {
                              const std::string& profileKey) const;
     std::vector<std::string> windowScopePath(const WindowIdentity& identity) const;
     std::optional<std::string> scopeBundleIdentifier() const;
-    std::vector<WindowModel> windowTargets() const;
+    std::vector<WindowRecord> windowTargets() const;
     bool isScoped() const;
     bool showsTree() const;
     int scopeWindowCount() const;
@@ -168,104 +197,127 @@ class SwitchSession {
     void setSearchQuery(std::string query);
     bool widenSearchDomain();
     bool setSearchApplications(const std::vector<InstalledApplication>& applications);
-    std::vector<WindowModel> globalSearchWindows();
-    std::vector<WindowModel> scopedSearchWindows(bool includingParentPath);
-    TargetSearchIndex<WindowIdentity> makeWindowSearchIndex(
-        const std::vector<WindowModel>& windows) const;
+    std::vector<WindowRecord> globalSearchWindows();
+    std::vector<WindowRecord> scopedSearchWindows(bool includingParentPath);
 
     // ---- Refresh -------------------------------------------------------------
     // True when the selected row is gone (or can't be told); false when
     // nothing was selected or it is still listed.
-    bool refresh(const std::vector<WindowModel>& windows,
+    bool refresh(std::vector<WindowRecord> windows,
                  std::optional<std::vector<InstalledApplication>> runningApplications,
                  std::optional<std::vector<ApplicationRecency>> applicationRecency,
                  bool preservingOrder);
 
-    // ---- State ---------------------------------------------------------------
-    std::vector<WindowModel> allWindows;
-    std::vector<WindowIdentity> detailTargetOrder;
-    std::unordered_map<WindowIdentity, WindowModel> windowsByIdentity;
-    std::vector<WindowModel> rootWindows;
-    std::vector<WindowModel> collapsedWindows;
-    std::unordered_map<RootGroupKey, WindowIdentity> rootIdentitiesByGroupKey;
-    std::unordered_map<std::string, std::vector<PhysicalContainer>> containersByBundleIdentifier;
-    std::unordered_map<WindowIdentity, PhysicalContainer> containersByIdentity;
-    std::vector<WindowIdentity> containerRecencyOrder;
-    std::unordered_map<RootGroupKey, std::unordered_map<WindowIdentity, int>> windowOrdinalsByScope;
-    std::unordered_map<SwitchTargetIdentity, int> targetIndicesByIdentity;
-    std::optional<ScopedSearch> scopedSearch;
-    std::unordered_map<WindowIdentity, std::vector<WindowModel>> childrenByParentIdentity;
-    std::optional<TargetSearchIndex<WindowIdentity>> searchIndex;
-    std::optional<std::pair<std::string, std::vector<WindowModel>>> globalSearchMatches;
-    std::vector<InstalledApplication> runningApplications;
-    std::vector<ApplicationRecency> applicationRecency;
-    bool groupsNonVisibleTargets = false;
-    std::vector<InstalledApplication> searchApplications;
-    std::set<std::string> collapsedBundleIdentifiers;
-    std::set<std::string> profileSplitBundleIdentifiers;
-    TabPresentationProvider tabPresentationProvider;
-    GroupsTabsByWindowProvider groupsTabsByWindowProvider;
-    std::optional<GroupedScopeSnapshot> groupedScopeSnapshot;
-    std::optional<RootGroupKey> railScopeRootGroupKey;
-    std::vector<ScopeSnapshot> scopeHistory;
-    std::optional<ScopeSnapshot> browsingSnapshotBeforeSearch;
-    std::optional<SwitchTargetIdentity> currentTargetIdentity;
-    std::optional<std::string> applicationKeyBundleIdentifier;
-    SwitchScope scope;
-    std::vector<SwitchTarget> targets;
-    std::vector<SwitchTargetSection> sections;
-    int selectedIndex = 0;
-    std::optional<int> hoveredIndex;
-    bool isSearching = false;
-    std::string searchQuery;
-    SearchDomain searchDomain;
-    std::unordered_map<std::string, ApplicationWindowCounts> applicationCountsByBundleIdentifier;
-    std::unordered_map<SwitchTargetIdentity, ApplicationWindowCounts> groupedCountsByIdentity;
-    std::unordered_set<WindowIdentity> nativeTabIdentities;
-    std::unordered_map<SwitchTargetIdentity, int> childCountsByIdentity;
-    int globalSearchMatchCount = 0;
-
   private:
+    friend class SwitchSessionTestApi;
+
+    // The rows and what is derived from them, replaced as a whole by every
+    // rebuild.
+    struct Rows {
+        std::vector<SwitchTarget> targets;
+        // The first index of each identity: windows, and applications by URL.
+        IdentityPositions windowIndices;
+        std::unordered_map<std::string, int> applicationIndices;
+        std::vector<SwitchTargetSection> sections;
+        TargetIdentityMap<int> childCountsByIdentity;
+    };
+
+    // The global search: the index over all windows with the hosts whose
+    // front tab stands for them, built once per window list, and the last
+    // result, kept by query.
+    struct GlobalSearch {
+        NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> search;
+        IdentitySet hiddenHosts;
+    };
+    struct GlobalMatches {
+        std::string query;
+        std::vector<WindowRecord> windows;
+    };
+    // The candidates of the last scoped search and their index.
+    struct ScopedSearch {
+        SwitchScope scope;
+        std::vector<WindowRecord> windows;
+        NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> search;
+    };
+
     SwitchSession() = default;
 
-    AppSettings::EligibleWindowTabPresentation tabPresentationFor(
-        const std::string& bundleIdentifier) const;
     std::string trimmedQuery() const;
     bool searchesWithQuery() const;
     std::optional<SwitchTargetIdentity> selectedIdentity() const;
+    const SwitchSessionIndexes& indexes() const { return *indexes_; }
+    AppSettings::EligibleWindowTabPresentation tabPresentationFor(
+        const std::string& bundleIdentifier) const;
 
-    // Indexes.
-    std::vector<WindowModel> rootLevelWindows() const;
-    std::optional<WindowModel> rootLevelWindow(const WindowModel& window,
-                                               std::unordered_set<WindowIdentity>& seen) const;
-    void collapseRootWindows();
-    void assignWindowOrdinals();
-    void rebuildCounts();
-    void selectInitialTarget(const std::vector<WindowModel>& windows,
+    // Indexes: replaced as a whole, then the ordinals catch up.
+    void rebuildIndexes(SwitchSessionIndexes::WindowList list, SessionGrouping grouping);
+    void selectInitialTarget(const std::vector<WindowRecord>& windows,
                              std::optional<std::int32_t> frontmostProcessIdentifier,
                              SwitchDirection direction);
 
     // Rows.
+    void rebuildTargets(std::optional<SwitchTargetIdentity> preferring,
+                        std::optional<std::string> preferredBundleIdentifier,
+                        const std::vector<SwitchTargetIdentity>& fallbackIdentities);
     std::vector<SwitchTarget> mergedByRecency(
-        const std::vector<WindowModel>& windows,
-        const std::vector<ApplicationTarget>& applications) const;
-    std::vector<SwitchTargetSection> makeSections(const std::vector<WindowModel>& windows,
+        const std::vector<WindowRecord>& windows,
+        const std::vector<ApplicationRecord>& applications) const;
+    std::vector<SwitchTargetSection> makeSections(const std::vector<WindowRecord>& windows,
                                                   int applicationCount) const;
     std::optional<int> selectionIndex(const std::optional<SwitchTargetIdentity>& preferring,
                                       const std::optional<std::string>& bundleIdentifier) const;
-    void rebuildChildCounts();
+    TargetIdentityMap<int> countChildren(const std::vector<SwitchTarget>& targets) const;
 
     // Scopes.
     void enterScope(const SwitchScope& newScope);
     GroupedScopeSnapshot makeGroupedScopeSnapshot(const SwitchScope& forScope) const;
-    std::vector<PhysicalContainer> snapshotContainers(const SwitchScope& forScope) const;
+    std::vector<const PhysicalContainer*> snapshotContainers(const SwitchScope& forScope) const;
     std::string applicationTitle(const std::string& bundleIdentifier) const;
+
+    // Search.
+    void buildGlobalSearch();
+    NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> makeWindowSearch(
+        const std::vector<WindowRecord>& windows, bool withApplicationName,
+        bool withParentPath) const;
 
     // Refresh.
     void refreshGroupedScopeSnapshot();
     bool scopeStillExists(const SwitchScope& candidate) const;
     void revalidateScope();
     void revalidateSearchDomain();
+
+    // The windows, their indexes and settings that shape them.
+    std::shared_ptr<const SwitchSessionIndexes> indexes_;
+    WindowOrdinals ordinals_;
+    TabPresentationProvider tabPresentationProvider_;
+    GroupsTabsByWindowProvider groupsTabsByWindowProvider_;
+    NonVisibleTargets nonVisibleTargets_ = NonVisibleTargets::mixedByRecency;
+    std::vector<InstalledApplication> runningApplications_;
+    std::vector<ApplicationRecency> applicationRecency_;
+
+    // The rows and the selection.
+    Rows rows_;
+    int selectedIndex_ = 0;
+    std::optional<int> hoveredIndex_;
+    std::optional<SwitchTargetIdentity> currentTargetIdentity_;
+    std::optional<std::string> applicationKeyBundleIdentifier_;
+
+    // Scopes.
+    SwitchScope scope_;
+    std::vector<ScopeSnapshot> scopeHistory_;
+    std::optional<RootGroupKey> railScopeRootGroupKey_;
+    std::optional<GroupedScopeSnapshot> groupedScopeSnapshot_;
+
+    // Search.
+    bool isSearching_ = false;
+    std::string searchQuery_;
+    SearchDomain searchDomain_;
+    std::optional<ScopeSnapshot> browsingSnapshotBeforeSearch_;
+    std::vector<InstalledApplication> searchApplications_;
+    std::optional<GlobalSearch> globalSearch_;
+    std::optional<GlobalMatches> globalSearchMatches_;
+    int globalSearchMatchCount_ = 0;
+    std::optional<ScopedSearch> scopedSearch_;
 };
 
 }  // namespace vorsett

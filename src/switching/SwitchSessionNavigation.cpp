@@ -1,26 +1,39 @@
 #include <algorithm>
 
+#include "platform/Confinement.h"
 #include "switching/SwitchSession.h"
 
 namespace vorsett {
 
-std::optional<SwitchTarget> SwitchSession::highlightedTarget() const {
-    const int index = isSearching ? selectedIndex : hoveredIndex.value_or(selectedIndex);
-    if (index < 0 || index >= static_cast<int>(targets.size())) {
-        return std::nullopt;
-    }
-    return targets[index];
+void SwitchSession::setHoveredIndex(std::optional<int> index) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    hoveredIndex_ = index;
 }
 
-std::optional<WindowModel> SwitchSession::currentWindow(const WindowModel& window) const {
-    if (auto found = windowsByIdentity.find(window.identity); found != windowsByIdentity.end()) {
-        return found->second;
+void SwitchSession::setSelectedIndex(int index) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    selectedIndex_ = index;
+}
+
+std::optional<SwitchTarget> SwitchSession::highlightedTarget() const {
+    const int index = isSearching_ ? selectedIndex_ : hoveredIndex_.value_or(selectedIndex_);
+    if (index < 0 || index >= static_cast<int>(rows_.targets.size())) {
+        return std::nullopt;
     }
-    if (auto container = containersByIdentity.find(window.identity);
-        container != containersByIdentity.end() && !container->second.roots.empty()) {
-        return container->second.roots.front().hostWindowModel();
+    return rows_.targets[index];
+}
+
+WindowRecord SwitchSession::currentWindow(const WindowModel& window) const {
+    if (const WindowRecord* found = indexes().window(window.identity)) {
+        return *found;
     }
-    return std::nullopt;
+    if (const auto* container = indexes().container(window.identity);
+        container != nullptr && !container->roots().empty()) {
+        if (auto host = container->roots().front()->hostWindowModel()) {
+            return std::make_shared<const WindowModel>(std::move(*host));
+        }
+    }
+    return nullptr;
 }
 
 std::optional<SwitchTarget> SwitchSession::resolvedHighlightedTarget() const {
@@ -28,7 +41,7 @@ std::optional<SwitchTarget> SwitchSession::resolvedHighlightedTarget() const {
     if (target) {
         if (const auto* window = targetWindow(*target)) {
             if (auto fresh = currentWindow(*window)) {
-                return SwitchTarget(std::move(*fresh));
+                return SwitchTarget(std::move(fresh));
             }
         }
     }
@@ -36,14 +49,13 @@ std::optional<SwitchTarget> SwitchSession::resolvedHighlightedTarget() const {
 }
 
 std::optional<SwitchTargetIdentity> SwitchSession::rootTargetIdentity() const {
-    if (railScopeRootGroupKey) {
-        if (auto found = rootIdentitiesByGroupKey.find(*railScopeRootGroupKey);
-            found != rootIdentitiesByGroupKey.end()) {
-            return SwitchTargetIdentity::forWindow(found->second);
+    if (railScopeRootGroupKey_) {
+        if (auto root = indexes().rootIdentity(*railScopeRootGroupKey_)) {
+            return SwitchTargetIdentity::forWindow(*root);
         }
         return std::nullopt;
     }
-    for (const auto& snapshot : scopeHistory) {
+    for (const auto& snapshot : scopeHistory_) {
         if (snapshot.scope.isRoot()) {
             return snapshot.selectedIdentity;
         }
@@ -52,22 +64,25 @@ std::optional<SwitchTargetIdentity> SwitchSession::rootTargetIdentity() const {
 }
 
 void SwitchSession::moveSelection(SwitchDirection direction) {
-    const int n = static_cast<int>(targets.size());
+    VORSETT_ASSERT_MAIN_QUEUE();
+    const int n = static_cast<int>(rows_.targets.size());
     if (n == 0) {
         return;
     }
-    hoveredIndex.reset();
-    applicationKeyBundleIdentifier.reset();
+    hoveredIndex_.reset();
+    applicationKeyBundleIdentifier_.reset();
     const int step = direction == SwitchDirection::forward ? 1 : -1;
     // A selection outside the list (nothing to point at) starts from row 0.
-    const int from = selectedIndex >= 0 && selectedIndex < n ? selectedIndex : 0;
-    selectedIndex = (from + step + n) % n;
+    const int from = selectedIndex_ >= 0 && selectedIndex_ < n ? selectedIndex_ : 0;
+    selectedIndex_ = (from + step + n) % n;
 }
 
 bool SwitchSession::selectApplicationKeyTarget(const std::string& bundleIdentifier) {
-    if (!scope.isRoot() || isSearching) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!scope_.isRoot() || isSearching_) {
         return false;
     }
+    const auto& targets = rows_.targets;
     std::vector<int> matches;
     for (int i = 0; i < static_cast<int>(targets.size()); ++i) {
         if (targetBundleIdentifier(targets[i]) == bundleIdentifier) {
@@ -78,27 +93,28 @@ bool SwitchSession::selectApplicationKeyTarget(const std::string& bundleIdentifi
         return false;
     }
     int chosen = matches.front();
-    const bool cycling = applicationKeyBundleIdentifier == bundleIdentifier &&
-                         std::find(matches.begin(), matches.end(), selectedIndex) != matches.end();
+    const bool cycling = applicationKeyBundleIdentifier_ == bundleIdentifier &&
+                         std::find(matches.begin(), matches.end(), selectedIndex_) != matches.end();
     if (cycling) {
-        const auto next = std::upper_bound(matches.begin(), matches.end(), selectedIndex);
+        const auto next = std::upper_bound(matches.begin(), matches.end(), selectedIndex_);
         chosen = next == matches.end() ? matches.front() : *next;
-    } else if (currentTargetIdentity) {
+    } else if (currentTargetIdentity_) {
         for (int match : matches) {
-            if (!(targetIdentity(targets[match]) == *currentTargetIdentity)) {
+            if (!(targetIdentity(targets[match]) == *currentTargetIdentity_)) {
                 chosen = match;
                 break;
             }
         }
     }
-    hoveredIndex.reset();
-    selectedIndex = chosen;
-    applicationKeyBundleIdentifier = bundleIdentifier;
+    hoveredIndex_.reset();
+    selectedIndex_ = chosen;
+    applicationKeyBundleIdentifier_ = bundleIdentifier;
     return true;
 }
 
 bool SwitchSession::enterHighlightedScope() {
-    if (isSearching || !scope.isRoot()) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (isSearching_ || !scope_.isRoot()) {
         return false;
     }
     const auto highlighted = highlightedTarget();
@@ -123,48 +139,48 @@ bool SwitchSession::enterHighlightedScope() {
 
 void SwitchSession::enterScope(const SwitchScope& newScope) {
     const auto highlighted = highlightedTarget();
-    if (scope.isRoot()) {
-        railScopeRootGroupKey.reset();
+    if (scope_.isRoot()) {
+        railScopeRootGroupKey_.reset();
         if (highlighted) {
             if (const auto* window = targetWindow(*highlighted);
                 window && window->collapsedWindowCount >= 2) {
-                railScopeRootGroupKey = collapsedGroupKey(*window);
+                railScopeRootGroupKey_ = collapsedGroupKey(*window);
             }
         }
     }
-    scopeHistory.push_back(ScopeSnapshot{
-        scope, highlighted ? std::optional(targetIdentity(*highlighted)) : std::nullopt});
-    scope = newScope;
+    scopeHistory_.push_back(ScopeSnapshot{
+        scope_, highlighted ? std::optional(targetIdentity(*highlighted)) : std::nullopt});
+    scope_ = newScope;
     const std::optional<bool> groupsTabs =
-        groupsTabsByWindowProvider ? groupsTabsByWindowProvider() : std::nullopt;
+        groupsTabsByWindowProvider_ ? groupsTabsByWindowProvider_() : std::nullopt;
     if (groupsTabs.value_or(true)) {
-        groupedScopeSnapshot = makeGroupedScopeSnapshot(newScope);
+        groupedScopeSnapshot_ = makeGroupedScopeSnapshot(newScope);
     } else {
-        groupedScopeSnapshot.reset();
+        groupedScopeSnapshot_.reset();
     }
-    scopedSearch.reset();
+    scopedSearch_.reset();
     rebuildTargets(std::nullopt, std::nullopt, {});
 }
 
-std::vector<WindowModel> SwitchSession::children(const WindowIdentity& identity) const {
-    if (auto found = childrenByParentIdentity.find(identity);
-        found != childrenByParentIdentity.end() && !found->second.empty()) {
-        return found->second;
+std::vector<WindowRecord> SwitchSession::children(const WindowIdentity& identity) const {
+    if (const auto* found = indexes().children(identity); found != nullptr && !found->empty()) {
+        return *found;
     }
-    if (auto container = containersByIdentity.find(identity);
-        container != containersByIdentity.end() && container->second.holdsTabs()) {
-        return container->second.tabs();
+    if (const auto* container = indexes().container(identity);
+        container != nullptr && container->holdsTabs()) {
+        return container->tabs();
     }
     return {};
 }
 
 bool SwitchSession::leaveScope() {
-    if (isSearching || scopeHistory.empty()) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (isSearching_ || scopeHistory_.empty()) {
         return false;
     }
-    const ScopeSnapshot snapshot = scopeHistory.back();
-    scopeHistory.pop_back();
-    scope = snapshot.scope;
+    const ScopeSnapshot snapshot = scopeHistory_.back();
+    scopeHistory_.pop_back();
+    scope_ = snapshot.scope;
     std::optional<SwitchTargetIdentity> preferred = snapshot.selectedIdentity;
     if (snapshot.scope.isRoot()) {
         if (auto root = rootTargetIdentity()) {
@@ -177,19 +193,20 @@ bool SwitchSession::leaveScope() {
 
 void SwitchSession::updateGrouping(std::set<std::string> collapsed,
                                    std::set<std::string> profileSplit) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     const auto highlighted = highlightedTarget();
-    collapsedBundleIdentifiers = std::move(collapsed);
-    profileSplitBundleIdentifiers = std::move(profileSplit);
-    rebuildIndexes();
+    rebuildIndexes(indexes().windowList(),
+                   SessionGrouping{std::move(collapsed), std::move(profileSplit)});
+    const auto& grouping = indexes().grouping();
     const bool leavesApplication =
-        (scope.kind == SwitchScope::Kind::application &&
-         !collapsedBundleIdentifiers.contains(scope.bundleIdentifier)) ||
-        (scope.kind == SwitchScope::Kind::profile &&
-         (!collapsedBundleIdentifiers.contains(scope.bundleIdentifier) ||
-          !profileSplitBundleIdentifiers.contains(scope.bundleIdentifier)));
+        (scope_.kind == SwitchScope::Kind::application &&
+         !grouping.collapsedBundleIdentifiers.contains(scope_.bundleIdentifier)) ||
+        (scope_.kind == SwitchScope::Kind::profile &&
+         (!grouping.collapsedBundleIdentifiers.contains(scope_.bundleIdentifier) ||
+          !grouping.profileSplitBundleIdentifiers.contains(scope_.bundleIdentifier)));
     if (leavesApplication) {
-        scope = SwitchScope::root();
-        scopeHistory.clear();
+        scope_ = SwitchScope::root();
+        scopeHistory_.clear();
     }
     rebuildTargets(highlighted ? std::optional(targetIdentity(*highlighted)) : std::nullopt,
                    highlighted ? targetBundleIdentifier(*highlighted) : std::nullopt, {});
@@ -203,75 +220,39 @@ SwitchSession::GroupedScopeSnapshot SwitchSession::makeGroupedScopeSnapshot(
     // The tree asks more of a window than stepping into it does: a single
     // explicit tab is no reason to group.
     const bool anyCountsForTree =
-        std::any_of(scopeContainers.begin(), scopeContainers.end(), [](const auto& c) {
-            return c.explicitTabs.size() >= 2 || (c.explicitTabs.empty() && c.roots.size() >= 2 &&
-                                                  !c.anyRootCountsAsSeparateWindow());
+        std::any_of(scopeContainers.begin(), scopeContainers.end(), [](const auto* c) {
+            return c->explicitTabs().size() >= 2 ||
+                   (c->explicitTabs().empty() && c->roots().size() >= 2 &&
+                    !c->anyRootCountsAsSeparateWindow());
         });
     snapshot.showsTree = scopeContainers.size() >= 2 && anyCountsForTree;
-    for (const auto& container : scopeContainers) {
-        GroupedScopeSnapshot::Group group{container.identity, {}};
-        for (const auto& tab : container.tabs()) {
-            group.targets.push_back(tab.identity);
+    for (const auto* container : scopeContainers) {
+        GroupedScopeSnapshot::Group group{container->identity(), {}};
+        for (const auto& tab : container->tabs()) {
+            group.targets.push_back(tab->identity);
         }
         snapshot.groups.push_back(std::move(group));
     }
     return snapshot;
 }
 
-std::vector<PhysicalContainer> SwitchSession::snapshotContainers(
+std::vector<const PhysicalContainer*> SwitchSession::snapshotContainers(
     const SwitchScope& forScope) const {
     if (forScope.kind == SwitchScope::Kind::window) {
-        if (auto found = containersByIdentity.find(forScope.window);
-            found != containersByIdentity.end()) {
-            return {found->second};
+        if (const auto* found = indexes().container(forScope.window)) {
+            return {found};
         }
         return {};
     }
-    return containers(forScope).value_or(std::vector<PhysicalContainer>());
+    return containers(forScope).value_or(std::vector<const PhysicalContainer*>());
 }
 
-std::optional<std::vector<PhysicalContainer>> SwitchSession::containers(
-    const SwitchScope& forScope) const {
-    if (forScope.kind == SwitchScope::Kind::window || forScope.isRoot()) {
-        return std::nullopt;
-    }
-    const auto found = containersByBundleIdentifier.find(forScope.bundleIdentifier);
-    if (found == containersByBundleIdentifier.end()) {
-        return std::vector<PhysicalContainer>();
-    }
-    if (forScope.kind == SwitchScope::Kind::application) {
-        return found->second;
-    }
-    std::vector<PhysicalContainer> result;
-    for (const auto& container : found->second) {
-        const WindowModel* first = !container.roots.empty() ? &container.roots.front()
-                                   : !container.explicitTabs.empty()
-                                       ? &container.explicitTabs.front()
-                                       : nullptr;
-        if (first != nullptr && profileKey(*first) == forScope.profileKey) {
-            result.push_back(container);
-        }
-    }
-    return result;
-}
-
-std::optional<RootGroupKey> SwitchSession::collapsedGroupKey(const WindowModel& window) const {
-    if (!window.applicationBundleIdentifier ||
-        !collapsedBundleIdentifiers.contains(*window.applicationBundleIdentifier)) {
-        return std::nullopt;
-    }
-    const std::string& bundle = *window.applicationBundleIdentifier;
-    if (profileSplitBundleIdentifiers.contains(bundle)) {
-        return RootGroupKey{bundle, profileKey(window)};
-    }
-    return RootGroupKey{bundle, std::nullopt};
-}
-
-std::vector<WindowModel> SwitchSession::rootWindowsOf(const std::string& bundleIdentifier,
-                                                      const std::string& key) const {
-    std::vector<WindowModel> result;
-    for (const auto& window : rootWindows) {
-        if (window.applicationBundleIdentifier == bundleIdentifier && profileKey(window) == key) {
+std::vector<WindowRecord> SwitchSession::rootWindowsOf(const std::string& bundleIdentifier,
+                                                       const std::string& key) const {
+    std::vector<WindowRecord> result;
+    for (const auto& window : indexes().rootWindows()) {
+        if (window->applicationBundleIdentifier == bundleIdentifier &&
+            profileKeyOf(*window) == key) {
             result.push_back(window);
         }
     }

@@ -12,18 +12,17 @@ const char* const pathSeparator = " \u203A ";
 }  // namespace
 
 std::optional<std::string> SwitchSession::scopeBundleIdentifier() const {
-    switch (scope.kind) {
+    switch (scope_.kind) {
         case SwitchScope::Kind::application:
         case SwitchScope::Kind::profile:
-            return scope.bundleIdentifier;
+            return scope_.bundleIdentifier;
         case SwitchScope::Kind::window:
-            if (auto found = windowsByIdentity.find(scope.window);
-                found != windowsByIdentity.end()) {
-                return found->second.applicationBundleIdentifier;
+            if (const WindowRecord* found = indexes().window(scope_.window)) {
+                return (*found)->applicationBundleIdentifier;
             }
-            if (auto container = containersByIdentity.find(scope.window);
-                container != containersByIdentity.end() && !container->second.roots.empty()) {
-                return container->second.roots.front().applicationBundleIdentifier;
+            if (const auto* container = indexes().container(scope_.window);
+                container != nullptr && !container->roots().empty()) {
+                return container->roots().front()->applicationBundleIdentifier;
             }
             return std::nullopt;
         case SwitchScope::Kind::root:
@@ -32,10 +31,10 @@ std::optional<std::string> SwitchSession::scopeBundleIdentifier() const {
     return std::nullopt;
 }
 
-std::vector<WindowModel> SwitchSession::windowTargets() const {
-    std::vector<WindowModel> result;
-    for (const auto& target : targets) {
-        if (const auto* window = targetWindow(target)) {
+std::vector<WindowRecord> SwitchSession::windowTargets() const {
+    std::vector<WindowRecord> result;
+    for (const auto& target : rows_.targets) {
+        if (const auto* window = std::get_if<WindowRecord>(&target)) {
             result.push_back(*window);
         }
     }
@@ -47,8 +46,8 @@ bool SwitchSession::isScoped() const {
 }
 
 bool SwitchSession::showsTree() const {
-    return groupedScopeSnapshot && groupedScopeSnapshot->scope == effectiveScope() &&
-           groupedScopeSnapshot->showsTree;
+    return groupedScopeSnapshot_ && groupedScopeSnapshot_->scope == effectiveScope() &&
+           groupedScopeSnapshot_->showsTree;
 }
 
 int SwitchSession::scopeWindowCount() const {
@@ -59,7 +58,7 @@ int SwitchSession::scopeWindowCount() const {
         case SwitchScope::Kind::application:
         case SwitchScope::Kind::profile:
             return static_cast<int>(
-                containers(current).value_or(std::vector<PhysicalContainer>()).size());
+                containers(current).value_or(std::vector<const PhysicalContainer*>()).size());
         case SwitchScope::Kind::root:
             break;
     }
@@ -70,19 +69,19 @@ std::optional<ApplicationWindowCounts> SwitchSession::scopeWindowCounts() const 
     const SwitchScope current = effectiveScope();
     switch (current.kind) {
         case SwitchScope::Kind::window: {
-            const auto found = containersByIdentity.find(current.window);
-            if (found == containersByIdentity.end()) {
+            const auto* found = indexes().container(current.window);
+            if (found == nullptr) {
                 return std::nullopt;
             }
             // One physical window, whatever its roots count as.
-            ApplicationWindowCounts counts = applicationWindowCounts({found->second});
+            ApplicationWindowCounts counts = applicationWindowCounts({found});
             counts.windowCount = 1;
             return counts;
         }
         case SwitchScope::Kind::application:
         case SwitchScope::Kind::profile:
             return applicationWindowCounts(
-                containers(current).value_or(std::vector<PhysicalContainer>()));
+                containers(current).value_or(std::vector<const PhysicalContainer*>()));
         case SwitchScope::Kind::root:
             break;
     }
@@ -93,22 +92,21 @@ std::optional<IconHandle> SwitchSession::scopeIcon() const {
     const SwitchScope current = effectiveScope();
     switch (current.kind) {
         case SwitchScope::Kind::window:
-            if (auto found = windowsByIdentity.find(current.window);
-                found != windowsByIdentity.end()) {
-                return found->second.applicationIcon;
+            if (const WindowRecord* found = indexes().window(current.window)) {
+                return (*found)->applicationIcon;
             }
-            if (auto container = containersByIdentity.find(current.window);
-                container != containersByIdentity.end() && !container->second.roots.empty()) {
-                return container->second.roots.front().applicationIcon;
+            if (const auto* container = indexes().container(current.window);
+                container != nullptr && !container->roots().empty()) {
+                return container->roots().front()->applicationIcon;
             }
             return std::nullopt;
         case SwitchScope::Kind::application:
         case SwitchScope::Kind::profile: {
-            const auto list = containers(current).value_or(std::vector<PhysicalContainer>());
-            if (list.empty() || list.front().roots.empty()) {
+            const auto list = containers(current).value_or(std::vector<const PhysicalContainer*>());
+            if (list.empty() || list.front()->roots().empty()) {
                 return std::nullopt;
             }
-            return list.front().roots.front().applicationIcon;
+            return list.front()->roots().front()->applicationIcon;
         }
         case SwitchScope::Kind::root:
             break;
@@ -122,8 +120,9 @@ bool SwitchSession::highlightedApplicationHasTabs() const {
     if (!bundle) {
         return false;
     }
-    const auto counts = applicationCountsByBundleIdentifier.find(*bundle);
-    return counts != applicationCountsByBundleIdentifier.end() && counts->second.tabCount > 0;
+    const auto& all = applicationCountsByBundleIdentifier();
+    const auto counts = all.find(*bundle);
+    return counts != all.end() && counts->second.tabCount > 0;
 }
 
 std::optional<AppSettings::ApplicationLevel> SwitchSession::highlightedApplicationLevel() const {
@@ -132,7 +131,7 @@ std::optional<AppSettings::ApplicationLevel> SwitchSession::highlightedApplicati
     if (!bundle) {
         return std::nullopt;
     }
-    if (collapsedBundleIdentifiers.contains(*bundle)) {
+    if (indexes().grouping().collapsedBundleIdentifiers.contains(*bundle)) {
         return AppSettings::ApplicationLevel::application;
     }
     if (tabPresentationFor(*bundle) == AppSettings::EligibleWindowTabPresentation::nested) {
@@ -143,7 +142,7 @@ std::optional<AppSettings::ApplicationLevel> SwitchSession::highlightedApplicati
 }
 
 bool SwitchSession::highlightedRootTargetHasBundle() const {
-    if (!scope.isRoot() || isSearching) {
+    if (!scope_.isRoot() || isSearching_) {
         return false;
     }
     const auto highlighted = highlightedTarget();
@@ -153,7 +152,7 @@ bool SwitchSession::highlightedRootTargetHasBundle() const {
 std::vector<std::pair<SwitchTargetIdentity, SwitchRailTargetKey>> SwitchSession::railTargetKeys()
     const {
     std::vector<std::pair<SwitchTargetIdentity, SwitchRailTargetKey>> result;
-    std::unordered_set<SwitchTargetIdentity> seen;
+    TargetIdentitySet seen;
     for (const auto& target : rootTargets()) {
         SwitchTargetIdentity identity = targetIdentity(target);
         if (!seen.insert(identity).second) {
@@ -177,7 +176,7 @@ RootGroupKey SwitchSession::rootGroupKey(const WindowModel& window) const {
         current.bundleIdentifier == key.bundleIdentifier) {
         key.profileKey = current.profileKey;
     } else if (current.kind == SwitchScope::Kind::window) {
-        for (auto entry = scopeHistory.rbegin(); entry != scopeHistory.rend(); ++entry) {
+        for (auto entry = scopeHistory_.rbegin(); entry != scopeHistory_.rend(); ++entry) {
             if (entry->scope.kind == SwitchScope::Kind::profile) {
                 if (entry->scope.bundleIdentifier == key.bundleIdentifier) {
                     key.profileKey = entry->scope.profileKey;
@@ -190,44 +189,31 @@ RootGroupKey SwitchSession::rootGroupKey(const WindowModel& window) const {
 }
 
 std::optional<int> SwitchSession::windowOrdinal(const WindowIdentity& identity) const {
-    const auto container = containersByIdentity.find(identity);
-    if (container == containersByIdentity.end()) {
-        return std::nullopt;
-    }
-    const WindowModel* first = !container->second.roots.empty() ? &container->second.roots.front()
-                               : !container->second.explicitTabs.empty()
-                                   ? &container->second.explicitTabs.front()
-                                   : nullptr;
+    const auto* container = indexes().container(identity);
+    const WindowModel* first = container ? container->firstWindow() : nullptr;
     if (first == nullptr) {
         return std::nullopt;
     }
-    const auto group = windowOrdinalsByScope.find(rootGroupKey(*first));
-    if (group == windowOrdinalsByScope.end()) {
-        return std::nullopt;
-    }
-    const auto ordinal = group->second.find(identity);
-    if (ordinal == group->second.end()) {
-        return std::nullopt;
-    }
-    return ordinal->second;
+    return ordinals_.ordinal(rootGroupKey(*first), identity);
 }
 
 std::optional<TabPresentation> SwitchSession::tabPresentation(const WindowModel& window) const {
     if (window.collapsedWindowCount > 1) {
         return std::nullopt;
     }
-    const WindowIdentity container = containerIdentity(window);
-    const auto found = containersByIdentity.find(container);
-    if (found == containersByIdentity.end()) {
+    const WindowIdentity container = containerIdentityOf(window);
+    const auto* c = indexes().container(container);
+    if (c == nullptr) {
         return std::nullopt;
     }
-    const PhysicalContainer& c = found->second;
-    if (c.explicitTabs.empty() && (c.anyRootCountsAsSeparateWindow() || c.roots.size() < 2)) {
+    if (c->explicitTabs().empty() &&
+        (c->anyRootCountsAsSeparateWindow() || c->roots().size() < 2)) {
         return std::nullopt;
     }
-    const auto tabs = c.tabs();
-    const auto position = std::find_if(
-        tabs.begin(), tabs.end(), [&](const auto& tab) { return tab.identity == window.identity; });
+    const auto& tabs = c->tabs();
+    const auto position = std::find_if(tabs.begin(), tabs.end(), [&](const auto& tab) {
+        return tab->identity == window.identity;
+    });
     if (position == tabs.end()) {
         return std::nullopt;
     }
@@ -239,10 +225,10 @@ std::optional<TabPresentation> SwitchSession::tabPresentation(const WindowModel&
     presentation.ordinal = *ordinal;
     presentation.position = static_cast<int>(position - tabs.begin()) + 1;
     presentation.count = static_cast<int>(tabs.size());
-    const auto record = windowsByIdentity.find(window.identity);
-    presentation.isInFront = record != windowsByIdentity.end() && record->second.isFrontTab;
+    const WindowRecord* record = indexes().window(window.identity);
+    presentation.isInFront = record != nullptr && (*record)->isFrontTab;
     for (const auto& tab : tabs) {
-        presentation.titles.push_back(tab.displayTitle());
+        presentation.titles.push_back(tab->displayTitle());
     }
     return presentation;
 }
@@ -252,7 +238,7 @@ std::string SwitchSession::windowSubtitle(const WindowModel& window) const {
     if (window.profile) {
         application += middleDot + window.profile->name;
     }
-    if (isSearching && !showsTree()) {
+    if (isSearching_ && !showsTree()) {
         if (auto presentation = tabPresentation(window)) {
             return localizedFormat("window_ordinal", presentation->ordinal) + middleDot +
                    application;
@@ -267,7 +253,7 @@ std::string SwitchSession::profileTitle(const std::string& bundleIdentifier,
     if (windows.empty()) {
         return bundleIdentifier;
     }
-    const WindowModel& first = windows.front();
+    const WindowModel& first = *windows.front();
     if (!key.empty() && first.profile) {
         return first.applicationName + middleDot + first.profile->name;
     }
@@ -275,9 +261,9 @@ std::string SwitchSession::profileTitle(const std::string& bundleIdentifier,
 }
 
 std::string SwitchSession::applicationTitle(const std::string& bundleIdentifier) const {
-    for (const auto& window : rootWindows) {
-        if (window.applicationBundleIdentifier == bundleIdentifier) {
-            return window.applicationName;
+    for (const auto& window : indexes().rootWindows()) {
+        if (window->applicationBundleIdentifier == bundleIdentifier) {
+            return window->applicationName;
         }
     }
     return bundleIdentifier;
@@ -285,17 +271,17 @@ std::string SwitchSession::applicationTitle(const std::string& bundleIdentifier)
 
 std::vector<std::string> SwitchSession::windowScopePath(const WindowIdentity& identity) const {
     const WindowModel* record = nullptr;
-    if (auto found = windowsByIdentity.find(identity); found != windowsByIdentity.end()) {
-        record = &found->second;
-    } else if (auto container = containersByIdentity.find(identity);
-               container != containersByIdentity.end() && !container->second.roots.empty()) {
-        record = &container->second.roots.front();
+    if (const WindowRecord* found = indexes().window(identity)) {
+        record = found->get();
+    } else if (const auto* container = indexes().container(identity);
+               container != nullptr && !container->roots().empty()) {
+        record = container->roots().front().get();
     }
     if (record == nullptr) {
         return {};
     }
     std::string first = record->applicationName;
-    for (auto entry = scopeHistory.rbegin(); entry != scopeHistory.rend(); ++entry) {
+    for (auto entry = scopeHistory_.rbegin(); entry != scopeHistory_.rend(); ++entry) {
         if (entry->scope.kind == SwitchScope::Kind::profile) {
             if (record->applicationBundleIdentifier == entry->scope.bundleIdentifier) {
                 first = profileTitle(entry->scope.bundleIdentifier, entry->scope.profileKey);
@@ -303,18 +289,18 @@ std::vector<std::string> SwitchSession::windowScopePath(const WindowIdentity& id
             break;
         }
     }
-    const int ordinal = windowOrdinal(containerIdentity(*record)).value_or(1);
+    const int ordinal = windowOrdinal(containerIdentityOf(*record)).value_or(1);
     return {first, localizedFormat("window_ordinal", ordinal)};
 }
 
 std::vector<std::string> SwitchSession::scopePath() const {
-    switch (scope.kind) {
+    switch (scope_.kind) {
         case SwitchScope::Kind::application:
-            return {applicationTitle(scope.bundleIdentifier)};
+            return {applicationTitle(scope_.bundleIdentifier)};
         case SwitchScope::Kind::profile:
-            return {profileTitle(scope.bundleIdentifier, scope.profileKey)};
+            return {profileTitle(scope_.bundleIdentifier, scope_.profileKey)};
         case SwitchScope::Kind::window:
-            return windowScopePath(scope.window);
+            return windowScopePath(scope_.window);
         case SwitchScope::Kind::root:
             break;
     }
@@ -322,27 +308,27 @@ std::vector<std::string> SwitchSession::scopePath() const {
 }
 
 std::optional<std::string> SwitchSession::searchDomainPath() const {
-    switch (searchDomain.kind) {
+    switch (searchDomain_.kind) {
         case SearchDomain::Kind::global:
             return std::nullopt;
         case SearchDomain::Kind::application:
-            return applicationTitle(searchDomain.bundleIdentifier);
+            return applicationTitle(searchDomain_.bundleIdentifier);
         case SearchDomain::Kind::profile:
-            return profileTitle(searchDomain.bundleIdentifier, searchDomain.profileKey);
+            return profileTitle(searchDomain_.bundleIdentifier, searchDomain_.profileKey);
         case SearchDomain::Kind::window:
             break;
     }
     const WindowModel* record = nullptr;
-    for (const auto& window : rootWindows) {
-        if (window.identity == searchDomain.window) {
-            record = &window;
+    for (const auto& window : indexes().rootWindows()) {
+        if (window->identity == searchDomain_.window) {
+            record = window.get();
             break;
         }
     }
     if (record == nullptr) {
-        if (auto container = containersByIdentity.find(searchDomain.window);
-            container != containersByIdentity.end() && !container->second.roots.empty()) {
-            record = &container->second.roots.front();
+        if (const auto* container = indexes().container(searchDomain_.window);
+            container != nullptr && !container->roots().empty()) {
+            record = container->roots().front().get();
         }
     }
     if (record == nullptr) {

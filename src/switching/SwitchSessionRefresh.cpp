@@ -1,169 +1,174 @@
 #include <algorithm>
+#include <cassert>
+
+#include "platform/Confinement.h"
 
 #include "switching/SwitchSession.h"
 
 namespace vorsett {
 namespace {
 
-bool isVisible(const WindowModel& window) {
-    return (window.state.rawValue & (WindowState::minimizedBit | WindowState::hiddenBit)) == 0;
+bool isVisible(const WindowRecord& window) {
+    return (window->state.rawValue & (WindowState::minimizedBit | WindowState::hiddenBit)) == 0;
 }
 
 }  // namespace
 
-bool SwitchSession::refresh(const std::vector<WindowModel>& windows,
+bool SwitchSession::refresh(std::vector<WindowRecord> windows,
                             std::optional<std::vector<InstalledApplication>> running,
                             std::optional<std::vector<ApplicationRecency>> recency,
                             bool preservingOrder) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     // What the user is on, before anything changes.
+    const auto& targets = rows_.targets;
     const int count = static_cast<int>(targets.size());
-    const bool hasSelection = selectedIndex >= 0 && selectedIndex < count;
+    const bool hasSelection = selectedIndex_ >= 0 && selectedIndex_ < count;
     std::vector<SwitchTargetIdentity> rotated;
     std::optional<SwitchTarget> selected;
     std::optional<RootGroupKey> selectedGroup;
     if (hasSelection) {
+        rotated.reserve(count);
         for (int i = 0; i < count; ++i) {
-            rotated.push_back(targetIdentity(targets[(selectedIndex + i) % count]));
+            rotated.push_back(targetIdentity(targets[(selectedIndex_ + i) % count]));
         }
-        selected = targets[selectedIndex];
+        selected = targets[selectedIndex_];
         if (const auto* window = targetWindow(*selected);
             window && window->collapsedWindowCount >= 2) {
             selectedGroup = collapsedGroupKey(*window);
         }
     }
     std::optional<SwitchTargetIdentity> hovered;
-    if (hoveredIndex && *hoveredIndex >= 0 && *hoveredIndex < count) {
-        hovered = targetIdentity(targets[*hoveredIndex]);
+    if (hoveredIndex_ && *hoveredIndex_ >= 0 && *hoveredIndex_ < count) {
+        hovered = targetIdentity(targets[*hoveredIndex_]);
     }
 
     // The new records by identity, the later of two winning.
-    std::unordered_map<WindowIdentity, const WindowModel*> fresh;
+    IdentityMap<const WindowRecord*> fresh;
+    fresh.reserve(windows.size());
     for (const auto& window : windows) {
-        fresh[window.identity] = &window;
+        assert(window && "a session's window records are never null");
+        fresh[window->identity] = &window;
     }
-    std::unordered_set<WindowIdentity> current;
-    for (const auto& window : allWindows) {
-        current.insert(window.identity);
-    }
-    std::vector<const WindowModel*> added;
-    std::unordered_set<WindowIdentity> addedIdentities;
+    const auto& previous = indexes().windowList();
+    std::vector<const WindowRecord*> added;
+    IdentitySet addedIdentities;
     for (const auto& window : windows) {
-        if (!current.contains(window.identity) && addedIdentities.insert(window.identity).second) {
-            added.push_back(fresh.at(window.identity));
+        if (indexes().window(window->identity) == nullptr &&
+            addedIdentities.insert(window->identity).second) {
+            added.push_back(fresh.at(window->identity));
         }
     }
 
-    std::vector<WindowIdentity> order;
-    for (const auto& identity : detailTargetOrder) {
+    SwitchSessionIndexes::WindowList list;
+    for (const auto& identity : previous.detailTargetOrder) {
         if (fresh.contains(identity)) {
-            order.push_back(identity);
+            list.detailTargetOrder.push_back(identity);
         }
     }
     for (const auto* window : added) {
-        order.push_back(window->identity);
+        list.detailTargetOrder.push_back((*window)->identity);
     }
-    detailTargetOrder = std::move(order);
 
-    std::vector<WindowModel> list;
     if (preservingOrder) {
-        for (const auto& window : allWindows) {
-            if (auto found = fresh.find(window.identity); found != fresh.end()) {
-                list.push_back(*found->second);
+        for (const auto& window : previous.allWindows) {
+            if (auto found = fresh.find(window->identity); found != fresh.end()) {
+                list.allWindows.push_back(*found->second);
             }
         }
         for (const auto* window : added) {
-            list.push_back(*window);
+            list.allWindows.push_back(*window);
         }
     } else {
-        std::unordered_set<WindowIdentity> seen;
+        IdentitySet seen;
         for (const auto& window : windows) {
-            if (seen.insert(window.identity).second) {
-                list.push_back(window);
+            if (seen.insert(window->identity).second) {
+                list.allWindows.push_back(window);
             }
         }
     }
-    if (groupsNonVisibleTargets) {
-        std::stable_partition(list.begin(), list.end(), isVisible);
+    if (nonVisibleTargets_ == NonVisibleTargets::groupedLast) {
+        std::stable_partition(list.allWindows.begin(), list.allWindows.end(), isVisible);
     }
-    allWindows = std::move(list);
 
-    std::unordered_set<WindowIdentity> knownContainers(containerRecencyOrder.begin(),
-                                                       containerRecencyOrder.end());
+    list.containerRecencyOrder = previous.containerRecencyOrder;
+    IdentitySet knownContainers(list.containerRecencyOrder.begin(),
+                                list.containerRecencyOrder.end());
     for (const auto* window : added) {
-        const WindowIdentity container = containerIdentity(*window);
+        const WindowIdentity container = containerIdentityOf(**window);
         if (knownContainers.insert(container).second) {
-            containerRecencyOrder.push_back(container);
+            list.containerRecencyOrder.push_back(container);
         }
     }
 
-    rebuildIndexes();
+    SessionGrouping grouping = indexes().grouping();
+    rebuildIndexes(std::move(list), std::move(grouping));
     refreshGroupedScopeSnapshot();
-    if (isSearching) {
-        searchIndex = makeWindowSearchIndex(allWindows);
-    } else {
-        searchIndex.reset();
+    // The global search index follows the windows it indexes.
+    globalSearch_.reset();
+    if (isSearching_) {
+        buildGlobalSearch();
     }
     if (running) {
-        runningApplications = std::move(*running);
+        runningApplications_ = std::move(*running);
     }
     if (recency) {
-        applicationRecency = std::move(*recency);
+        applicationRecency_ = std::move(*recency);
     }
     revalidateScope();
     revalidateSearchDomain();
 
     std::optional<SwitchTargetIdentity> preferred;
     if (selectedGroup) {
-        if (auto found = rootIdentitiesByGroupKey.find(*selectedGroup);
-            found != rootIdentitiesByGroupKey.end()) {
-            preferred = SwitchTargetIdentity::forWindow(found->second);
+        if (auto root = indexes().rootIdentity(*selectedGroup)) {
+            preferred = SwitchTargetIdentity::forWindow(*root);
         }
     } else if (selected) {
         preferred = targetIdentity(*selected);
     }
     rebuildTargets(preferred, std::nullopt, rotated);
     if (hovered) {
-        if (auto found = targetIndicesByIdentity.find(*hovered);
-            found != targetIndicesByIdentity.end()) {
-            hoveredIndex = found->second;
+        if (auto found = targetIndex(*hovered)) {
+            hoveredIndex_ = found;
         }
     }
     if (!hasSelection) {
         return false;
     }
-    return !(preferred && targetIndicesByIdentity.contains(*preferred));
+    return !(preferred && targetIndex(*preferred));
 }
 
 void SwitchSession::refreshGroupedScopeSnapshot() {
-    if (!groupedScopeSnapshot) {
+    if (!groupedScopeSnapshot_) {
         return;
     }
-    const auto scopeContainers = snapshotContainers(groupedScopeSnapshot->scope);
-    std::unordered_map<WindowIdentity, const PhysicalContainer*> byIdentity;
-    for (const auto& container : scopeContainers) {
-        byIdentity.try_emplace(container.identity, &container);
+    const auto scopeContainers = snapshotContainers(groupedScopeSnapshot_->scope);
+    IdentityMap<const PhysicalContainer*> byIdentity;
+    for (const auto* container : scopeContainers) {
+        byIdentity.try_emplace(container->identity(), container);
     }
     std::vector<GroupedScopeSnapshot::Group> groups;
-    std::unordered_set<WindowIdentity> kept;
-    for (const auto& group : groupedScopeSnapshot->groups) {
+    IdentitySet kept;
+    for (const auto& group : groupedScopeSnapshot_->groups) {
         const auto container = byIdentity.find(group.identity);
         if (container == byIdentity.end()) {
             continue;
         }
         std::vector<WindowIdentity> tabIdentities;
         for (const auto& tab : container->second->tabs()) {
-            tabIdentities.push_back(tab.identity);
+            tabIdentities.push_back(tab->identity);
         }
+        // Kept targets in their old order, then the new tabs in tab order.
+        const IdentitySet tabSet(tabIdentities.begin(), tabIdentities.end());
         GroupedScopeSnapshot::Group refreshed{group.identity, {}};
+        IdentitySet listed;
         for (const auto& target : group.targets) {
-            if (std::find(tabIdentities.begin(), tabIdentities.end(), target) !=
-                tabIdentities.end()) {
+            if (tabSet.contains(target)) {
                 refreshed.targets.push_back(target);
+                listed.insert(target);
             }
         }
         for (const auto& identity : tabIdentities) {
-            if (std::find(refreshed.targets.begin(), refreshed.targets.end(), identity) ==
-                refreshed.targets.end()) {
+            if (listed.insert(identity).second) {
                 refreshed.targets.push_back(identity);
             }
         }
@@ -173,32 +178,34 @@ void SwitchSession::refreshGroupedScopeSnapshot() {
         kept.insert(refreshed.identity);
         groups.push_back(std::move(refreshed));
     }
-    for (const auto& container : scopeContainers) {
-        if (kept.contains(container.identity)) {
+    for (const auto* container : scopeContainers) {
+        if (kept.contains(container->identity())) {
             continue;
         }
-        GroupedScopeSnapshot::Group group{container.identity, {}};
-        for (const auto& tab : container.tabs()) {
-            group.targets.push_back(tab.identity);
+        GroupedScopeSnapshot::Group group{container->identity(), {}};
+        for (const auto& tab : container->tabs()) {
+            group.targets.push_back(tab->identity);
         }
         groups.push_back(std::move(group));
     }
-    groupedScopeSnapshot->groups = std::move(groups);
+    groupedScopeSnapshot_->groups = std::move(groups);
 }
 
 bool SwitchSession::scopeStillExists(const SwitchScope& candidate) const {
     switch (candidate.kind) {
         case SwitchScope::Kind::application:
-            return std::any_of(rootWindows.begin(), rootWindows.end(), [&](const auto& window) {
-                return window.applicationBundleIdentifier == candidate.bundleIdentifier;
-            });
+            return std::any_of(indexes().rootWindows().begin(), indexes().rootWindows().end(),
+                               [&](const auto& window) {
+                                   return window->applicationBundleIdentifier ==
+                                          candidate.bundleIdentifier;
+                               });
         case SwitchScope::Kind::profile:
             return !rootWindowsOf(candidate.bundleIdentifier, candidate.profileKey).empty();
         case SwitchScope::Kind::window:
-            return containersByIdentity.contains(candidate.window) ||
-                   std::any_of(rootWindows.begin(), rootWindows.end(), [&](const auto& window) {
-                       return window.identity == candidate.window;
-                   });
+            return indexes().container(candidate.window) != nullptr ||
+                   std::any_of(
+                       indexes().rootWindows().begin(), indexes().rootWindows().end(),
+                       [&](const auto& window) { return window->identity == candidate.window; });
         case SwitchScope::Kind::root:
             break;
     }
@@ -206,12 +213,12 @@ bool SwitchSession::scopeStillExists(const SwitchScope& candidate) const {
 }
 
 void SwitchSession::revalidateScope() {
-    if (scopeStillExists(scope)) {
+    if (scopeStillExists(scope_)) {
         return;
     }
     SwitchScope fallback = SwitchScope::root();
-    if (scope.kind == SwitchScope::Kind::window) {
-        for (auto entry = scopeHistory.rbegin(); entry != scopeHistory.rend(); ++entry) {
+    if (scope_.kind == SwitchScope::Kind::window) {
+        for (auto entry = scopeHistory_.rbegin(); entry != scopeHistory_.rend(); ++entry) {
             if (entry->scope.kind == SwitchScope::Kind::application ||
                 entry->scope.kind == SwitchScope::Kind::profile) {
                 fallback = entry->scope;
@@ -219,18 +226,18 @@ void SwitchSession::revalidateScope() {
             }
         }
     }
-    scope = fallback;
-    scopeHistory.clear();
+    scope_ = fallback;
+    scopeHistory_.clear();
 }
 
 void SwitchSession::revalidateSearchDomain() {
-    if (!isSearching || scopeStillExists(searchDomain.scope())) {
+    if (!isSearching_ || scopeStillExists(searchDomain_.scope())) {
         return;
     }
-    searchDomain = SearchDomain::global();
-    scope = SwitchScope::root();
-    scopeHistory.clear();
-    browsingSnapshotBeforeSearch = ScopeSnapshot{SwitchScope::root(), std::nullopt};
+    searchDomain_ = SearchDomain::global();
+    scope_ = SwitchScope::root();
+    scopeHistory_.clear();
+    browsingSnapshotBeforeSearch_ = ScopeSnapshot{SwitchScope::root(), std::nullopt};
 }
 
 }  // namespace vorsett

@@ -1,34 +1,34 @@
-#include <map>
+#include <cassert>
 
+#include "platform/Confinement.h"
+#include "switching/SearchWords.h"
 #include "switching/SwitchSession.h"
 
 namespace vorsett {
 namespace {
 
-using WindowRecord = TargetSearchRecord<WindowIdentity>;
+using SearchRecord = TargetSearchRecord<WindowIdentity>;
+using TabTitles = IdentityMap<std::unordered_set<std::string>>;
 
 // The titles of the nested tabs of each container, so that a container title
 // that is just one of its tabs' titles does not make every tab match it.
-std::unordered_map<WindowIdentity, std::set<std::string>> nestedTabTitlesByContainer(
-    const std::vector<WindowModel>& windows) {
-    std::unordered_map<WindowIdentity, std::set<std::string>> titles;
+TabTitles nestedTabTitlesByContainer(const std::vector<WindowRecord>& windows) {
+    TabTitles titles;
     for (const auto& window : windows) {
-        if (window.destinationKind == WindowDestinationKind::nestedTab) {
-            titles[SwitchSession::containerIdentity(window)].insert(window.title);
+        if (window->destinationKind == WindowDestinationKind::nestedTab) {
+            titles[containerIdentityOf(*window)].insert(window->title);
         }
     }
     return titles;
 }
 
-std::vector<std::string> parentPathOf(
-    const WindowModel& window,
-    const std::unordered_map<WindowIdentity, std::set<std::string>>& tabTitles) {
+std::vector<std::string> parentPathOf(const WindowModel& window, const TabTitles& tabTitles) {
     std::vector<std::string> path;
     if (window.profile) {
         path.push_back(window.profile->name);
     }
     if (window.containerTitle) {
-        const auto titles = tabTitles.find(SwitchSession::containerIdentity(window));
+        const auto titles = tabTitles.find(containerIdentityOf(window));
         if (titles == tabTitles.end() || !titles->second.contains(*window.containerTitle)) {
             path.push_back(*window.containerTitle);
         }
@@ -36,59 +36,84 @@ std::vector<std::string> parentPathOf(
     return path;
 }
 
-WindowRecord recordOf(const WindowModel& window, int position) {
-    WindowRecord record;
-    record.identity = window.identity;
-    record.targetName = window.title;
-    record.level = window.destinationKind == WindowDestinationKind::nestedTab
-                       ? TargetSearchLevel::nested
-                       : TargetSearchLevel::window;
-    record.recencyRank = position;
-    record.stableRank = position;
-    return record;
-}
-
 }  // namespace
 
-TargetSearchIndex<WindowIdentity> SwitchSession::makeWindowSearchIndex(
-    const std::vector<WindowModel>& windows) const {
-    const auto tabTitles = nestedTabTitlesByContainer(allWindows);
-    std::vector<WindowRecord> records;
+NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> SwitchSession::makeWindowSearch(
+    const std::vector<WindowRecord>& windows, bool withApplicationName, bool withParentPath) const {
+    const TabTitles tabTitles =
+        withParentPath ? nestedTabTitlesByContainer(allWindows()) : TabTitles();
+    std::vector<SearchRecord> records;
     records.reserve(windows.size());
     for (int i = 0; i < static_cast<int>(windows.size()); ++i) {
-        WindowRecord record = recordOf(windows[i], i);
-        record.applicationName = windows[i].applicationName;
-        record.parentPath = parentPathOf(windows[i], tabTitles);
+        const WindowModel& window = *windows[i];
+        SearchRecord record;
+        record.identity = window.identity;
+        record.targetName = window.title;
+        if (withApplicationName) {
+            record.applicationName = window.applicationName;
+        }
+        if (withParentPath) {
+            record.parentPath = parentPathOf(window, tabTitles);
+        }
+        record.level = window.destinationKind == WindowDestinationKind::nestedTab
+                           ? TargetSearchLevel::nested
+                           : TargetSearchLevel::window;
+        record.recencyRank = i;
+        record.stableRank = i;
         records.push_back(std::move(record));
     }
-    return TargetSearch::prepareTargetSearchIndex(records);
+    SearchWords words;
+    return NarrowingTargetSearch<WindowIdentity, QuickIdentityHash>(
+        TargetSearch::prepareTargetSearchIndex(
+            std::move(records), [&words](std::string_view name) { return words.of(name); }));
+}
+
+void SwitchSession::buildGlobalSearch() {
+    // A window whose front tab carries the window's own title is shown by
+    // that tab alone.
+    IdentitySet hiddenHosts;
+    for (const auto& window : allWindows()) {
+        if (window->destinationKind != WindowDestinationKind::nestedTab || !window->isFrontTab) {
+            continue;
+        }
+        const WindowIdentity container = containerIdentityOf(*window);
+        if (const WindowRecord* host = indexes().window(container);
+            host != nullptr && (*host)->title == window->title) {
+            hiddenHosts.insert(container);
+        }
+    }
+    globalSearch_ =
+        GlobalSearch{makeWindowSearch(allWindows(), true, true), std::move(hiddenHosts)};
 }
 
 void SwitchSession::beginSearch() {
-    if (!searchIndex) {
-        searchIndex = makeWindowSearchIndex(allWindows);
-        globalSearchMatches.reset();
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!globalSearch_) {
+        buildGlobalSearch();
+        globalSearchMatches_.reset();
     }
-    if (!isSearching) {
-        browsingSnapshotBeforeSearch = ScopeSnapshot{scope, selectedIdentity()};
-        searchDomain = SearchDomain::of(scope);
+    if (!isSearching_) {
+        browsingSnapshotBeforeSearch_ = ScopeSnapshot{scope_, selectedIdentity()};
+        searchDomain_ = SearchDomain::of(scope_);
     }
-    isSearching = true;
-    searchApplications.clear();
-    rebuildTargets(browsingSnapshotBeforeSearch ? browsingSnapshotBeforeSearch->selectedIdentity
-                                                : std::nullopt,
+    isSearching_ = true;
+    searchApplications_.clear();
+    rebuildTargets(browsingSnapshotBeforeSearch_ ? browsingSnapshotBeforeSearch_->selectedIdentity
+                                                 : std::nullopt,
                    std::nullopt, {});
 }
 
 void SwitchSession::setSearchQuery(std::string query) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     const auto noted = selectedIdentity();
-    searchQuery = std::move(query);
-    searchApplications.clear();
-    hoveredIndex.reset();
+    searchQuery_ = std::move(query);
+    searchApplications_.clear();
+    hoveredIndex_.reset();
     if (trimmedQuery().empty()) {
-        searchDomain = SearchDomain::of(scope);
-        rebuildTargets(browsingSnapshotBeforeSearch ? browsingSnapshotBeforeSearch->selectedIdentity
-                                                    : std::nullopt,
+        searchDomain_ = SearchDomain::of(scope_);
+        rebuildTargets(browsingSnapshotBeforeSearch_
+                           ? browsingSnapshotBeforeSearch_->selectedIdentity
+                           : std::nullopt,
                        std::nullopt, {});
         return;
     }
@@ -96,28 +121,29 @@ void SwitchSession::setSearchQuery(std::string query) {
 }
 
 bool SwitchSession::widenSearchDomain() {
-    if (!isSearching || searchDomain.kind == SearchDomain::Kind::global) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!isSearching_ || searchDomain_.kind == SearchDomain::Kind::global) {
         return false;
     }
     std::optional<SwitchTarget> selected;
-    if (selectedIndex >= 0 && selectedIndex < static_cast<int>(targets.size())) {
-        selected = targets[selectedIndex];
+    if (selectedIndex_ >= 0 && selectedIndex_ < static_cast<int>(rows_.targets.size())) {
+        selected = rows_.targets[selectedIndex_];
     }
     std::optional<SwitchTargetIdentity> rootIdentity;
     if (selected) {
         rootIdentity = rootLevelIdentity(&*selected);
     } else {
-        for (const auto& snapshot : scopeHistory) {
+        for (const auto& snapshot : scopeHistory_) {
             if (snapshot.scope.isRoot()) {
                 rootIdentity = snapshot.selectedIdentity;
                 break;
             }
         }
     }
-    searchDomain = SearchDomain::global();
-    scope = SwitchScope::root();
-    scopeHistory.clear();
-    browsingSnapshotBeforeSearch = ScopeSnapshot{SwitchScope::root(), rootIdentity};
+    searchDomain_ = SearchDomain::global();
+    scope_ = SwitchScope::root();
+    scopeHistory_.clear();
+    browsingSnapshotBeforeSearch_ = ScopeSnapshot{SwitchScope::root(), rootIdentity};
     if (trimmedQuery().empty()) {
         rebuildTargets(rootIdentity, std::nullopt, {});
     } else {
@@ -128,16 +154,14 @@ bool SwitchSession::widenSearchDomain() {
 }
 
 bool SwitchSession::setSearchApplications(const std::vector<InstalledApplication>& applications) {
-    if (!isSearching || searchDomain.kind != SearchDomain::Kind::global || trimmedQuery().empty()) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!isSearching_ || searchDomain_.kind != SearchDomain::Kind::global ||
+        trimmedQuery().empty()) {
         return false;
     }
     const auto noted = selectedIdentity();
-    std::set<std::string> windowBundles;
-    for (const auto& window : allWindows) {
-        if (window.applicationBundleIdentifier) {
-            windowBundles.insert(*window.applicationBundleIdentifier);
-        }
-    }
+    // Every bundle identifier of the session's windows has its counts.
+    const auto& windowBundles = applicationCountsByBundleIdentifier();
     std::vector<InstalledApplication> kept;
     for (const auto& application : applications) {
         if (!application.bundleIdentifier ||
@@ -145,75 +169,53 @@ bool SwitchSession::setSearchApplications(const std::vector<InstalledApplication
             kept.push_back(application);
         }
     }
-    if (kept.empty() && searchApplications.empty() && !hoveredIndex) {
+    if (kept.empty() && searchApplications_.empty() && !hoveredIndex_) {
         return false;
     }
-    searchApplications = std::move(kept);
+    searchApplications_ = std::move(kept);
     rebuildTargets(noted, std::nullopt, {});
     return true;
 }
 
-std::vector<WindowModel> SwitchSession::globalSearchWindows() {
+std::vector<WindowRecord> SwitchSession::globalSearchWindows() {
     const std::string query = trimmedQuery();
-    if (globalSearchMatches && globalSearchMatches->first == query) {
-        return globalSearchMatches->second;
+    if (globalSearchMatches_ && globalSearchMatches_->query == query) {
+        return globalSearchMatches_->windows;
     }
-    if (!searchIndex) {
+    if (!globalSearch_) {
         return {};
     }
-    ++globalSearchMatchCount;
-    // A window whose front tab carries the window's own title is shown by
-    // that tab alone.
-    std::unordered_set<WindowIdentity> hiddenHosts;
-    for (const auto& window : allWindows) {
-        if (window.destinationKind != WindowDestinationKind::nestedTab || !window.isFrontTab) {
-            continue;
-        }
-        const WindowIdentity container = containerIdentity(window);
-        if (auto host = windowsByIdentity.find(container);
-            host != windowsByIdentity.end() && host->second.title == window.title) {
-            hiddenHosts.insert(container);
+    ++globalSearchMatchCount_;
+    const auto& windows = allWindows();
+    assert(globalSearch_->search.index().records.size() == windows.size() &&
+           "the global search index is built over the session's windows as they stand");
+    std::vector<WindowRecord> matches;
+    for (std::size_t position : globalSearch_->search.search(query)) {
+        const WindowRecord& window = windows[position];
+        if (!globalSearch_->hiddenHosts.contains(window->identity)) {
+            matches.push_back(window);
         }
     }
-    std::vector<WindowModel> matches;
-    for (const auto& result : TargetSearch::searchTargets(query, *searchIndex)) {
-        if (hiddenHosts.contains(result.record.identity)) {
-            continue;
-        }
-        if (auto found = windowsByIdentity.find(result.record.identity);
-            found != windowsByIdentity.end()) {
-            matches.push_back(found->second);
-        }
-    }
-    globalSearchMatches = std::make_pair(query, matches);
+    globalSearchMatches_ = GlobalMatches{query, matches};
     return matches;
 }
 
-std::vector<WindowModel> SwitchSession::scopedSearchWindows(bool includingParentPath) {
+std::vector<WindowRecord> SwitchSession::scopedSearchWindows(bool includingParentPath) {
     const SwitchScope current = effectiveScope();
-    if (!scopedSearch || !(scopedSearch->scope == current)) {
-        ScopedSearch made;
-        made.scope = current;
-        made.windows = scopeWindows(current);
-        const auto tabTitles = nestedTabTitlesByContainer(allWindows);
-        std::vector<WindowRecord> records;
-        for (int i = 0; i < static_cast<int>(made.windows.size()); ++i) {
-            WindowRecord record = recordOf(made.windows[i], i);
-            if (includingParentPath) {
-                record.parentPath = parentPathOf(made.windows[i], tabTitles);
-            }
-            records.push_back(std::move(record));
-        }
-        made.index = TargetSearch::prepareTargetSearchIndex(records);
-        scopedSearch = std::move(made);
+    if (!scopedSearch_ || !(scopedSearch_->scope == current)) {
+        std::vector<WindowRecord> candidates = scopeWindows(current);
+        auto search = makeWindowSearch(candidates, false, includingParentPath);
+        scopedSearch_ = ScopedSearch{current, std::move(candidates), std::move(search)};
     }
-    std::unordered_set<WindowIdentity> found;
-    for (const auto& result : TargetSearch::searchTargets(trimmedQuery(), scopedSearch->index)) {
-        found.insert(result.record.identity);
+    IdentitySet found;
+    const auto& records = scopedSearch_->search.index().records;
+    for (std::size_t position : scopedSearch_->search.search(trimmedQuery())) {
+        found.insert(records[position].record.identity);
     }
-    std::vector<WindowModel> result;
-    for (const auto& window : scopedSearch->windows) {
-        if (found.contains(window.identity)) {
+    // A scoped search filters the scope's list and does not reorder it.
+    std::vector<WindowRecord> result;
+    for (const auto& window : scopedSearch_->windows) {
+        if (found.contains(window->identity)) {
             result.push_back(window);
         }
     }

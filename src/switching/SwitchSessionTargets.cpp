@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/Confinement.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "switching/SwitchSession.h"
@@ -10,8 +11,8 @@ namespace {
 
 constexpr std::uint8_t minimizedOrHidden = WindowState::minimizedBit | WindowState::hiddenBit;
 
-bool isHiddenOrMinimized(const WindowModel& window) {
-    return (window.state.rawValue & minimizedOrHidden) != 0;
+bool isHiddenOrMinimized(const WindowRecord& window) {
+    return (window->state.rawValue & minimizedOrHidden) != 0;
 }
 
 const Logger& sessionLog() {
@@ -19,12 +20,13 @@ const Logger& sessionLog() {
     return logger;
 }
 
-std::vector<ApplicationTarget> applicationTargets(
+std::vector<ApplicationRecord> applicationTargets(
     const std::vector<InstalledApplication>& applications, ApplicationTargetSource source) {
-    std::vector<ApplicationTarget> result;
+    std::vector<ApplicationRecord> result;
     result.reserve(applications.size());
     for (const auto& application : applications) {
-        result.push_back(ApplicationTarget{application, source});
+        result.push_back(
+            std::make_shared<const ApplicationTarget>(ApplicationTarget{application, source}));
     }
     return result;
 }
@@ -32,44 +34,56 @@ std::vector<ApplicationTarget> applicationTargets(
 }  // namespace
 
 bool SwitchSession::isBrowsingRoot() const {
-    return !searchesWithQuery() && scope.isRoot();
+    return !searchesWithQuery() && scope_.isRoot();
 }
 
-std::vector<WindowModel> SwitchSession::scopeWindows(const SwitchScope& forScope) const {
+std::vector<WindowRecord> SwitchSession::scopeWindows(const SwitchScope& forScope) const {
     if (forScope.isRoot()) {
-        return collapsedWindows;
+        return indexes().collapsedWindows();
     }
-    std::vector<WindowModel> candidates;
+    std::vector<WindowRecord> candidates;
     if (forScope.kind == SwitchScope::Kind::window) {
         candidates = children(forScope.window);
     } else {
-        for (const auto& container :
-             containers(forScope).value_or(std::vector<PhysicalContainer>())) {
-            const auto tabs = container.tabs();
-            candidates.insert(candidates.end(), tabs.begin(), tabs.end());
+        for (const auto* container :
+             containers(forScope).value_or(std::vector<const PhysicalContainer*>())) {
+            candidates.insert(candidates.end(), container->tabs().begin(), container->tabs().end());
         }
     }
-    std::unordered_set<WindowIdentity> candidateIdentities;
+    IdentitySet candidateIdentities;
     for (const auto& candidate : candidates) {
-        candidateIdentities.insert(candidate.identity);
+        candidateIdentities.insert(candidate->identity);
     }
-    std::vector<WindowIdentity> order;
-    if (groupedScopeSnapshot && groupedScopeSnapshot->scope == forScope &&
-        groupedScopeSnapshot->showsTree) {
-        for (const auto& group : groupedScopeSnapshot->groups) {
-            order.insert(order.end(), group.targets.begin(), group.targets.end());
+    std::vector<WindowRecord> result;
+    const auto append = [&](const WindowIdentity& identity) {
+        if (const WindowRecord* found = indexes().window(identity)) {
+            result.push_back(*found);
         }
-    } else {
-        order = detailTargetOrder;
+    };
+    if (groupedScopeSnapshot_ && groupedScopeSnapshot_->scope == forScope &&
+        groupedScopeSnapshot_->showsTree) {
+        for (const auto& group : groupedScopeSnapshot_->groups) {
+            for (const auto& identity : group.targets) {
+                if (candidateIdentities.contains(identity)) {
+                    append(identity);
+                }
+            }
+        }
+        return result;
     }
-    std::vector<WindowModel> result;
-    for (const auto& identity : order) {
-        if (!candidateIdentities.contains(identity)) {
-            continue;
+    // The candidates in detail order, found through their positions in it
+    // rather than by walking the whole order; each identity once.
+    std::vector<std::pair<std::size_t, WindowIdentity>> ordered;
+    ordered.reserve(candidateIdentities.size());
+    for (const auto& identity : candidateIdentities) {
+        if (auto position = indexes().detailPosition(identity)) {
+            ordered.emplace_back(*position, identity);
         }
-        if (auto found = windowsByIdentity.find(identity); found != windowsByIdentity.end()) {
-            result.push_back(found->second);
-        }
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [position, identity] : ordered) {
+        append(identity);
     }
     return result;
 }
@@ -77,10 +91,12 @@ std::vector<WindowModel> SwitchSession::scopeWindows(const SwitchScope& forScope
 void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferring,
                                    std::optional<std::string> preferredBundleIdentifier,
                                    const std::vector<SwitchTargetIdentity>& fallbackIdentities) {
-    std::vector<WindowModel> windows;
-    std::vector<ApplicationTarget> applications;
+    VORSETT_ASSERT_MAIN_QUEUE();
+    const bool groupsNonVisible = nonVisibleTargets_ == NonVisibleTargets::groupedLast;
+    std::vector<WindowRecord> windows;
+    std::vector<ApplicationRecord> applications;
     if (searchesWithQuery()) {
-        switch (searchDomain.kind) {
+        switch (searchDomain_.kind) {
             case SearchDomain::Kind::application:
             case SearchDomain::Kind::profile:
                 windows = scopedSearchWindows(true);
@@ -94,64 +110,68 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
                 // the visible ones; the section of hidden and minimized
                 // windows must cover them alone, so they move behind the
                 // visible matches, each part keeping its rank order.
-                if (groupsNonVisibleTargets) {
+                if (groupsNonVisible) {
                     std::stable_partition(windows.begin(), windows.end(),
                                           [](const auto& w) { return !isHiddenOrMinimized(w); });
                 }
                 applications =
-                    applicationTargets(searchApplications, ApplicationTargetSource::searchResult);
+                    applicationTargets(searchApplications_, ApplicationTargetSource::searchResult);
                 break;
         }
     } else {
         const SwitchScope current = effectiveScope();
         windows = scopeWindows(current);
         if (current.isRoot()) {
-            applications = applicationTargets(runningApplications,
+            applications = applicationTargets(runningApplications_,
                                               ApplicationTargetSource::runningWithoutWindows);
         }
     }
 
-    if (!groupsNonVisibleTargets && isBrowsingRoot()) {
-        targets = mergedByRecency(windows, applications);
+    Rows rows;
+    if (!groupsNonVisible && isBrowsingRoot()) {
+        rows.targets = mergedByRecency(windows, applications);
     } else {
-        targets.clear();
-        targets.reserve(windows.size() + applications.size());
-        targets.insert(targets.end(), windows.begin(), windows.end());
-        targets.insert(targets.end(), applications.begin(), applications.end());
+        rows.targets.reserve(windows.size() + applications.size());
+        rows.targets.insert(rows.targets.end(), windows.begin(), windows.end());
+        rows.targets.insert(rows.targets.end(), applications.begin(), applications.end());
     }
-    targetIndicesByIdentity.clear();
-    for (int i = 0; i < static_cast<int>(targets.size()); ++i) {
-        targetIndicesByIdentity.try_emplace(targetIdentity(targets[i]), i);
+    rows.windowIndices.reserve(rows.targets.size());
+    for (int i = 0; i < static_cast<int>(rows.targets.size()); ++i) {
+        if (const WindowModel* window = targetWindow(rows.targets[i])) {
+            rows.windowIndices.tryEmplace(window->identity, static_cast<std::uint32_t>(i));
+        } else {
+            rows.applicationIndices.try_emplace(
+                targetApplication(rows.targets[i])->application.canonicalURL, i);
+        }
     }
-    sections = makeSections(windows, static_cast<int>(applications.size()));
-    rebuildChildCounts();
+    rows.sections = makeSections(windows, static_cast<int>(applications.size()));
+    rows.childCountsByIdentity = countChildren(rows.targets);
+    rows_ = std::move(rows);
 
     std::optional<int> index = selectionIndex(preferring, preferredBundleIdentifier);
     if (!index) {
         for (const auto& fallback : fallbackIdentities) {
-            if (auto found = targetIndicesByIdentity.find(fallback);
-                found != targetIndicesByIdentity.end()) {
-                index = found->second;
+            if (auto found = targetIndex(fallback)) {
+                index = found;
                 break;
             }
         }
     }
-    selectedIndex = index.value_or(0);
-    hoveredIndex.reset();
+    selectedIndex_ = index.value_or(0);
+    hoveredIndex_.reset();
 }
 
 std::optional<int> SwitchSession::selectionIndex(
     const std::optional<SwitchTargetIdentity>& preferring,
     const std::optional<std::string>& bundleIdentifier) const {
     if (preferring) {
-        if (auto found = targetIndicesByIdentity.find(*preferring);
-            found != targetIndicesByIdentity.end()) {
-            return found->second;
+        if (auto found = targetIndex(*preferring)) {
+            return found;
         }
     }
     if (bundleIdentifier) {
-        for (int i = 0; i < static_cast<int>(targets.size()); ++i) {
-            if (targetBundleIdentifier(targets[i]) == bundleIdentifier) {
+        for (int i = 0; i < static_cast<int>(rows_.targets.size()); ++i) {
+            if (targetBundleIdentifier(rows_.targets[i]) == bundleIdentifier) {
                 return i;
             }
         }
@@ -159,84 +179,66 @@ std::optional<int> SwitchSession::selectionIndex(
     return std::nullopt;
 }
 
-void SwitchSession::rebuildChildCounts() {
-    childCountsByIdentity.clear();
+TargetIdentityMap<int> SwitchSession::countChildren(
+    const std::vector<SwitchTarget>& targets) const {
+    TargetIdentityMap<int> counts;
     for (const auto& target : targets) {
         const WindowModel* window = targetWindow(target);
         if (window == nullptr) {
             continue;
         }
-        int count = 0;
-        if (window->collapsedWindowCount >= 2) {
-            count = static_cast<int>(window->collapsedWindowCount);
-        } else if (auto children = childrenByParentIdentity.find(window->identity);
-                   children != childrenByParentIdentity.end() && !children->second.empty()) {
-            count = static_cast<int>(children->second.size());
-        } else if (auto container = containersByIdentity.find(window->identity);
-                   container != containersByIdentity.end()) {
-            const PhysicalContainer& c = container->second;
-            if (!c.explicitTabs.empty()) {
-                count = static_cast<int>(c.explicitTabs.size());
-            } else if (c.roots.size() >= 2 && !c.anyRootCountsAsSeparateWindow()) {
-                count = static_cast<int>(c.roots.size());
-            }
-        }
+        const int count = window->collapsedWindowCount >= 2
+                              ? static_cast<int>(window->collapsedWindowCount)
+                              : indexes().childCount(window->identity);
         if (count == 0) {
             continue;
         }
-        if (!childCountsByIdentity
-                 .try_emplace(SwitchTargetIdentity::forWindow(window->identity), count)
-                 .second) {
+        if (!counts.try_emplace(SwitchTargetIdentity::forWindow(window->identity), count).second) {
             sessionLog().fault("Duplicate switch target identity while counting children");
         }
     }
+    return counts;
 }
 
 std::vector<SwitchTarget> SwitchSession::rootTargets() const {
     const auto applications =
-        applicationTargets(runningApplications, ApplicationTargetSource::runningWithoutWindows);
-    if (!groupsNonVisibleTargets) {
-        return mergedByRecency(collapsedWindows, applications);
+        applicationTargets(runningApplications_, ApplicationTargetSource::runningWithoutWindows);
+    const auto& collapsed = indexes().collapsedWindows();
+    if (nonVisibleTargets_ == NonVisibleTargets::mixedByRecency) {
+        return mergedByRecency(collapsed, applications);
     }
-    std::vector<SwitchTarget> result(collapsedWindows.begin(), collapsedWindows.end());
+    std::vector<SwitchTarget> result(collapsed.begin(), collapsed.end());
     result.insert(result.end(), applications.begin(), applications.end());
     return result;
 }
 
 std::vector<SwitchTarget> SwitchSession::mergedByRecency(
-    const std::vector<WindowModel>& windows,
-    const std::vector<ApplicationTarget>& applications) const {
-    const int windowCount = static_cast<int>(allWindows.size());
-    std::unordered_map<WindowIdentity, int> positionOfIdentity;
-    std::unordered_map<WindowIdentity, int> positionOfContainer;
-    for (int i = 0; i < windowCount; ++i) {
-        positionOfIdentity.try_emplace(allWindows[i].identity, i);
-        positionOfContainer.try_emplace(containerIdentity(allWindows[i]), i);
-    }
+    const std::vector<WindowRecord>& windows,
+    const std::vector<ApplicationRecord>& applications) const {
+    // Positions in recency order come from maps built with the indexes.
+    const int windowCount = static_cast<int>(indexes().allWindows().size());
     std::unordered_map<std::int32_t, int> recencyIndex;
-    for (int r = 0; r < static_cast<int>(applicationRecency.size()); ++r) {
-        recencyIndex.try_emplace(applicationRecency[r].processIdentifier, r);
+    for (int r = 0; r < static_cast<int>(applicationRecency_.size()); ++r) {
+        recencyIndex.try_emplace(applicationRecency_[r].processIdentifier, r);
     }
 
     struct Ranked {
-        const ApplicationTarget* application;
+        const ApplicationRecord* application;
         int rank;
         int tieBreak;
     };
     std::vector<Ranked> ranked;
     for (int j = 0; j < static_cast<int>(applications.size()); ++j) {
         const auto& application = applications[j];
-        const auto pid = application.application.processIdentifier;
+        const auto pid = application->application.processIdentifier;
         const auto entry = pid ? recencyIndex.find(*pid) : recencyIndex.end();
         if (entry == recencyIndex.end()) {
             ranked.push_back({&application, INT_MAX, j});
             continue;
         }
         int rank = windowCount;
-        if (const auto& older = applicationRecency[entry->second].nextOlderWindowIdentity) {
-            if (auto found = positionOfIdentity.find(*older); found != positionOfIdentity.end()) {
-                rank = found->second;
-            }
+        if (const auto& older = applicationRecency_[entry->second].nextOlderWindowIdentity) {
+            rank = indexes().recencyPosition(*older).value_or(windowCount);
         }
         ranked.push_back({&application, rank, entry->second});
     }
@@ -248,14 +250,7 @@ std::vector<SwitchTarget> SwitchSession::mergedByRecency(
     result.reserve(windows.size() + applications.size());
     std::size_t next = 0;
     for (const auto& window : windows) {
-        int position = windowCount;
-        if (auto found = positionOfIdentity.find(window.identity);
-            found != positionOfIdentity.end()) {
-            position = found->second;
-        } else if (auto container = positionOfContainer.find(containerIdentity(window));
-                   container != positionOfContainer.end()) {
-            position = container->second;
-        }
+        const int position = indexes().recencyPosition(*window);
         while (next < ranked.size() && ranked[next].rank <= position) {
             result.push_back(*ranked[next++].application);
         }
@@ -268,33 +263,37 @@ std::vector<SwitchTarget> SwitchSession::mergedByRecency(
 }
 
 std::vector<SwitchTargetSection> SwitchSession::makeSections(
-    const std::vector<WindowModel>& windows, int applicationCount) const {
+    const std::vector<WindowRecord>& windows, int applicationCount) const {
     std::vector<SwitchTargetSection> result;
     const int windowCount = static_cast<int>(windows.size());
     if (showsTree()) {
-        for (const auto& group : groupedScopeSnapshot->groups) {
-            const auto container = containersByIdentity.find(group.identity);
-            if (container == containersByIdentity.end()) {
-                continue;
-            }
+        // The first run of each container's windows, found in one pass.
+        struct Run {
             int start = 0;
-            while (start < windowCount && !(containerIdentity(windows[start]) == group.identity)) {
-                ++start;
-            }
-            if (start == windowCount) {
-                continue;
-            }
             int count = 0;
-            while (start + count < windowCount &&
-                   containerIdentity(windows[start + count]) == group.identity) {
-                ++count;
+        };
+        IdentityMap<Run> runs;
+        for (int i = 0; i < windowCount;) {
+            const WindowIdentity container = containerIdentityOf(*windows[i]);
+            int end = i + 1;
+            while (end < windowCount && containerIdentityOf(*windows[end]) == container) {
+                ++end;
+            }
+            runs.try_emplace(container, Run{i, end - i});
+            i = end;
+        }
+        for (const auto& group : groupedScopeSnapshot_->groups) {
+            const PhysicalContainer* container = indexes().container(group.identity);
+            const auto run = runs.find(group.identity);
+            if (container == nullptr || run == runs.end()) {
+                continue;
             }
             const int ordinal = windowOrdinal(group.identity).value_or(1);
-            result.push_back(
-                SwitchTargetSection{SwitchTargetSectionKind::windowTabs(
-                                        group.identity, localizedFormat("window_ordinal", ordinal)),
-                                    start, count, static_cast<int>(container->second.tabs().size()),
-                                    searchesWithQuery()});
+            result.push_back(SwitchTargetSection{
+                SwitchTargetSectionKind::windowTabs(group.identity,
+                                                    localizedFormat("window_ordinal", ordinal)),
+                run->second.start, run->second.count, static_cast<int>(container->tabs().size()),
+                searchesWithQuery()});
         }
         return result;
     }
@@ -310,7 +309,7 @@ std::vector<SwitchTargetSection> SwitchSession::makeSections(
             first = std::min(first, i);
         }
     }
-    if (!groupsNonVisibleTargets) {
+    if (nonVisibleTargets_ == NonVisibleTargets::mixedByRecency) {
         if (!isBrowsingRoot() && applicationCount > 0) {
             result.push_back(SwitchTargetSection{SwitchTargetSectionKind::applications(),
                                                  windowCount, applicationCount, std::nullopt,
@@ -318,7 +317,7 @@ std::vector<SwitchTargetSection> SwitchSession::makeSections(
         }
         return result;
     }
-    if (!isSearching) {
+    if (!isSearching_) {
         if (hidden + applicationCount > 0) {
             result.push_back(SwitchTargetSection{SwitchTargetSectionKind::noVisibleWindow(), first,
                                                  hidden + applicationCount, std::nullopt, false});

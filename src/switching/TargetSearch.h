@@ -87,20 +87,30 @@ class TargetSearch {
     template <class Identity>
     static TargetSearchIndex<Identity> prepareTargetSearchIndex(
         const std::vector<TargetSearchRecord<Identity>>& records) {
+        return prepareTargetSearchIndex(std::vector<TargetSearchRecord<Identity>>(records),
+                                        [](std::string_view text) { return words(fold(text)); });
+    }
+
+    // The same, taking the records over and cutting names into words with
+    // `foldedWords`, which must give what `words(fold(name))` gives (a caller
+    // may have a quicker way for some names).
+    template <class Identity, class FoldedWords>
+    static TargetSearchIndex<Identity> prepareTargetSearchIndex(
+        std::vector<TargetSearchRecord<Identity>> records, FoldedWords&& foldedWords) {
         TargetSearchIndex<Identity> index;
         index.records.reserve(records.size());
         int position = 0;
-        for (const auto& record : records) {
+        for (auto& record : records) {
             PreparedTargetSearchRecord<Identity> prepared;
-            prepared.record = record;
-            prepared.targetWords = words(fold(record.targetName));
-            prepared.applicationWords = words(fold(record.applicationName));
+            prepared.targetWords = foldedWords(record.targetName);
+            prepared.applicationWords = foldedWords(record.applicationName);
             for (const auto& element : record.parentPath) {
-                auto elementWords = words(fold(element));
+                auto elementWords = foldedWords(element);
                 prepared.parentWords.insert(prepared.parentWords.end(),
                                             std::make_move_iterator(elementWords.begin()),
                                             std::make_move_iterator(elementWords.end()));
             }
+            prepared.record = std::move(record);
             prepared.inputRank = position++;
             index.records.push_back(std::move(prepared));
         }
@@ -170,29 +180,68 @@ class TargetSearch {
         if (queryWords.empty()) {
             return {};
         }
+        std::vector<TargetSearchResult<Identity>> results;
+        for (std::size_t position : rankRecords(queryWords, index, nullptr, nullptr)) {
+            results.push_back(TargetSearchResult<Identity>{index.records[position].record});
+        }
+        return results;
+    }
+
+    // The search itself, over already folded query words: the positions in
+    // `index` of the matches, best first, one per identity. Only the records
+    // at `candidates` (ascending positions) are looked at when given; the
+    // positions of every record that matched, before one per identity was
+    // kept, go to `matched` when given.
+    template <class Identity, class Hash = std::hash<Identity>>
+    static std::vector<std::size_t> rankRecords(const std::vector<std::string>& queryWords,
+                                                const TargetSearchIndex<Identity>& index,
+                                                const std::vector<std::size_t>* candidates,
+                                                std::vector<std::size_t>* matched) {
         // Kept matches in first-seen order, with their slot looked up by
         // identity; the table itself is never iterated.
         std::vector<RankedMatch<Identity>> kept;
-        std::unordered_map<Identity, std::size_t> slotByIdentity;
-        for (const auto& prepared : index.records) {
+        std::vector<std::size_t> keptPositions;
+        std::unordered_map<Identity, std::size_t, Hash> slotByIdentity;
+        slotByIdentity.reserve(candidates != nullptr ? candidates->size() : index.records.size());
+        const auto rank = [&](std::size_t position) {
+            const auto& prepared = index.records[position];
             auto match = rankPreparedRecord(prepared, queryWords);
             if (!match) {
-                continue;
+                return;
+            }
+            if (matched != nullptr) {
+                matched->push_back(position);
             }
             auto [slot, inserted] =
                 slotByIdentity.try_emplace(prepared.record.identity, kept.size());
             if (inserted) {
                 kept.push_back(*match);
+                keptPositions.push_back(position);
             } else if (rankedMatchPrecedes(*match, kept[slot->second])) {
                 kept[slot->second] = *match;
+                keptPositions[slot->second] = position;
+            }
+        };
+        if (candidates != nullptr) {
+            for (std::size_t position : *candidates) {
+                rank(position);
+            }
+        } else {
+            for (std::size_t position = 0; position < index.records.size(); ++position) {
+                rank(position);
             }
         }
-        std::stable_sort(kept.begin(), kept.end(),
-                         [](const auto& a, const auto& b) { return rankedMatchPrecedes(a, b); });
-        std::vector<TargetSearchResult<Identity>> results;
-        results.reserve(kept.size());
-        for (const auto& match : kept) {
-            results.push_back(TargetSearchResult<Identity>{*match.record});
+        std::vector<std::size_t> order(kept.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return rankedMatchPrecedes(kept[a], kept[b]);
+        });
+        std::vector<std::size_t> results;
+        results.reserve(order.size());
+        for (std::size_t slot : order) {
+            results.push_back(keptPositions[slot]);
         }
         return results;
     }

@@ -74,11 +74,20 @@ SessionEnvironment::SessionEnvironment()
 
 std::optional<SwitchSession> makeSession(const std::vector<WindowModel>& windows,
                                          SessionOptions options) {
-    return SwitchSession::make(
-        windows, std::move(options.running_), options.frontmost_, options.direction_,
-        std::move(options.collapsed_), std::move(options.profileSplit_),
-        std::move(options.tabPresentation_), std::move(options.groupsTabsByWindow_),
-        options.groupsNonVisibleTargets_, std::move(options.recency_));
+    SwitchSession::Inputs inputs;
+    inputs.windows = makeWindowRecords(windows);
+    inputs.runningApplications = std::move(options.running_);
+    inputs.frontmostProcessIdentifier = options.frontmost_;
+    inputs.direction = options.direction_;
+    inputs.collapsedBundleIdentifiers = std::move(options.collapsed_);
+    inputs.profileSplitBundleIdentifiers = std::move(options.profileSplit_);
+    inputs.tabPresentationProvider = std::move(options.tabPresentation_);
+    inputs.groupsTabsByWindowProvider = std::move(options.groupsTabsByWindow_);
+    inputs.nonVisibleTargets = options.groupsNonVisibleTargets_
+                                   ? SwitchSession::NonVisibleTargets::groupedLast
+                                   : SwitchSession::NonVisibleTargets::mixedByRecency;
+    inputs.applicationRecency = std::move(options.recency_);
+    return SwitchSession::make(std::move(inputs));
 }
 
 }  // namespace vorsett::testing

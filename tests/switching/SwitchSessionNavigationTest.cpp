@@ -2,6 +2,7 @@
 
 #include "switching/SessionWindows.h"
 #include "switching/SwitchSession.h"
+#include "switching/SwitchSessionTestApi.h"
 
 namespace vorsett {
 namespace {
@@ -24,51 +25,51 @@ class SwitchSessionNavigationTest : public ::testing::Test {
 
 TEST_F(SwitchSessionNavigationTest, MovingWrapsAndEndsTheKeyCycle) {
     auto session = makeSession({editor1, terminal, script});
-    session->selectedIndex = 0;
-    session->hoveredIndex = 2;
-    session->applicationKeyBundleIdentifier = "org.editor";
+    ASSERT_TRUE(session->selectApplicationKeyTarget("org.editor"));
+    session->setSelectedIndex(0);
+    session->setHoveredIndex(2);
     session->moveSelection(SwitchDirection::backward);
-    EXPECT_EQ(session->selectedIndex, 2);
-    EXPECT_FALSE(session->hoveredIndex);
-    EXPECT_FALSE(session->applicationKeyBundleIdentifier);
+    EXPECT_EQ(session->selectedIndex(), 2);
+    EXPECT_FALSE(session->hoveredIndex());
+    EXPECT_FALSE(session->applicationKeyBundleIdentifier());
     session->moveSelection(SwitchDirection::forward);
-    EXPECT_EQ(session->selectedIndex, 0);
+    EXPECT_EQ(session->selectedIndex(), 0);
 
     auto empty = makeSession({}, SessionOptions().running({runningApplication("A", 1, "a")}));
-    empty->targets.clear();
+    SwitchSessionTestApi::clearRows(*empty);
     empty->moveSelection(SwitchDirection::forward);
-    EXPECT_EQ(empty->selectedIndex, 0);
+    EXPECT_EQ(empty->selectedIndex(), 0);
 }
 
 TEST_F(SwitchSessionNavigationTest, HighlightFollowsThePointerOnlyWhileBrowsing) {
     auto session = makeSession({editor1, terminal, script});
-    session->hoveredIndex = 2;
+    session->setHoveredIndex(2);
     EXPECT_EQ(targetIdentity(*session->highlightedTarget()),
               SwitchTargetIdentity::forWindow(script.identity));
-    session->isSearching = true;
+    SwitchSessionTestApi::setSearching(*session, true);
     EXPECT_EQ(targetIdentity(*session->highlightedTarget()),
               SwitchTargetIdentity::forWindow(terminal.identity));
-    session->selectedIndex = 7;
+    session->setSelectedIndex(7);
     EXPECT_FALSE(session->highlightedTarget());
 }
 
 TEST_F(SwitchSessionNavigationTest, ApplicationKeysCycleThroughAnApplicationsRows) {
     // The editor's rows are 0, 2 and 4; the session opened on row 0.
     auto session = makeSession({editor1, terminal, editor2, script, editor3, notes});
-    ASSERT_EQ(titlesOf(session->targets),
+    ASSERT_EQ(titlesOf(session->targets()),
               (Strings{"one.cpp", "shell", "two.cpp", "plot", "three.cpp", "todo"}));
     std::vector<int> selections;
     for (int press = 0; press < 4; ++press) {
         ASSERT_TRUE(session->selectApplicationKeyTarget("org.editor"));
-        selections.push_back(session->selectedIndex);
+        selections.push_back(session->selectedIndex());
     }
     EXPECT_EQ(selections, (std::vector<int>{2, 4, 0, 2}));
     session->moveSelection(SwitchDirection::forward);
     ASSERT_TRUE(session->selectApplicationKeyTarget("org.editor"));
-    EXPECT_EQ(session->selectedIndex, 2);
+    EXPECT_EQ(session->selectedIndex(), 2);
 
     EXPECT_FALSE(session->selectApplicationKeyTarget("org.absent"));
-    EXPECT_EQ(session->selectedIndex, 2);
+    EXPECT_EQ(session->selectedIndex(), 2);
     session->beginSearch();
     EXPECT_FALSE(session->selectApplicationKeyTarget("org.terminal"));
 }
@@ -76,22 +77,23 @@ TEST_F(SwitchSessionNavigationTest, ApplicationKeysCycleThroughAnApplicationsRow
 TEST_F(SwitchSessionNavigationTest, SteppingIntoACollapsedGroupAndBackOut) {
     auto session = makeSession({editor1, terminal, editor2, editor3},
                                SessionOptions().collapsed({"org.editor"}));
-    ASSERT_EQ(titlesOf(session->targets), (Strings{"Editor", "shell"}));
-    session->selectedIndex = 0;
+    ASSERT_EQ(titlesOf(session->targets()), (Strings{"Editor", "shell"}));
+    session->setSelectedIndex(0);
     ASSERT_TRUE(session->enterHighlightedScope());
-    EXPECT_EQ(session->scope, SwitchScope::application("org.editor"));
-    EXPECT_EQ(titlesOf(session->targets), (Strings{"one.cpp", "two.cpp", "three.cpp"}));
-    EXPECT_EQ(session->railScopeRootGroupKey, (RootGroupKey{"org.editor", std::nullopt}));
-    EXPECT_EQ(session->scopeHistory.size(), 1u);
+    EXPECT_EQ(session->scope(), SwitchScope::application("org.editor"));
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"one.cpp", "two.cpp", "three.cpp"}));
+    EXPECT_EQ(session->railScopeRootGroupKey(), (RootGroupKey{"org.editor", std::nullopt}));
+    EXPECT_EQ(session->scopeHistory().size(), 1u);
     EXPECT_FALSE(session->enterHighlightedScope());  // only from the root
 
     // The group's first window closes while inside: leaving still selects
     // the group's row.
-    session->refresh({terminal, editor2, editor3}, std::nullopt, std::nullopt, true);
+    session->refresh(makeWindowRecords({terminal, editor2, editor3}), std::nullopt, std::nullopt,
+                     true);
     session->moveSelection(SwitchDirection::forward);
     ASSERT_TRUE(session->leaveScope());
-    EXPECT_TRUE(session->scope.isRoot());
-    EXPECT_EQ(targetIdentity(session->targets[session->selectedIndex]),
+    EXPECT_TRUE(session->scope().isRoot());
+    EXPECT_EQ(targetIdentity(session->targets()[session->selectedIndex()]),
               SwitchTargetIdentity::forWindow(editor2.identity));
     EXPECT_FALSE(session->leaveScope());
 }
@@ -99,11 +101,11 @@ TEST_F(SwitchSessionNavigationTest, SteppingIntoACollapsedGroupAndBackOut) {
 TEST_F(SwitchSessionNavigationTest, TheRailSeesTheRootListFromInsideAScope) {
     auto session =
         makeSession({editor1, terminal, editor2}, SessionOptions().collapsed({"org.editor"}));
-    session->selectedIndex = 0;
+    session->setSelectedIndex(0);
     ASSERT_TRUE(session->enterHighlightedScope());
     session->beginSearch();
     session->setSearchQuery("two");
-    EXPECT_EQ(titlesOf(session->targets), Strings{"two.cpp"});
+    EXPECT_EQ(titlesOf(session->targets()), Strings{"two.cpp"});
     EXPECT_EQ(titlesOf(session->rootTargets()), (Strings{"Editor", "shell"}));
 }
 
@@ -113,28 +115,28 @@ TEST_F(SwitchSessionNavigationTest, ProfileSplitGroupsEnterTheirProfile) {
     auto session =
         makeSession({work1, terminal, work2, editor3},
                     SessionOptions().collapsed({"org.editor"}).profileSplit({"org.editor"}));
-    ASSERT_EQ(titlesOf(session->targets), (Strings{"Editor \u00B7 Work", "shell", "three.cpp"}));
-    session->selectedIndex = 0;
+    ASSERT_EQ(titlesOf(session->targets()), (Strings{"Editor \u00B7 Work", "shell", "three.cpp"}));
+    session->setSelectedIndex(0);
     ASSERT_TRUE(session->enterHighlightedScope());
-    EXPECT_EQ(session->scope, SwitchScope::profile("org.editor", "Work"));
-    EXPECT_EQ(titlesOf(session->targets), (Strings{"one.cpp", "two.cpp"}));
+    EXPECT_EQ(session->scope(), SwitchScope::profile("org.editor", "Work"));
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"one.cpp", "two.cpp"}));
 }
 
 TEST_F(SwitchSessionNavigationTest, SteppingIntoAWindowOfTabs) {
     const auto t1 = nestedTab(editor1, 1, "a", 0);
     const auto t2 = nestedTab(editor1, 2, "b", 1);
     auto session = makeSession({editor1, t1, t2, terminal});
-    session->selectedIndex = 0;
+    session->setSelectedIndex(0);
     ASSERT_TRUE(session->enterHighlightedScope());
-    EXPECT_EQ(session->scope, SwitchScope::windowScope(editor1.identity));
-    EXPECT_EQ(titlesOf(session->targets), (Strings{"a", "b"}));
+    EXPECT_EQ(session->scope(), SwitchScope::windowScope(editor1.identity));
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"a", "b"}));
     EXPECT_FALSE(session->showsTree());  // one window never shows the tree
     ASSERT_TRUE(session->leaveScope());
-    EXPECT_EQ(session->selectedIndex, 0);
+    EXPECT_EQ(session->selectedIndex(), 0);
 
-    session->selectedIndex = 1;  // the terminal has nothing inside
+    session->setSelectedIndex(1);  // the terminal has nothing inside
     EXPECT_FALSE(session->enterHighlightedScope());
-    EXPECT_TRUE(session->scope.isRoot());
+    EXPECT_TRUE(session->scope().isRoot());
 }
 
 TEST_F(SwitchSessionNavigationTest, TheTreeNeedsTwoWindowsAndRealTabs) {
@@ -142,62 +144,62 @@ TEST_F(SwitchSessionNavigationTest, TheTreeNeedsTwoWindowsAndRealTabs) {
     const auto single2 = nestedTab(editor2, 2, "alone", 0);
     auto singles = makeSession({editor1, single1, editor2, single2},
                                SessionOptions().collapsed({"org.editor"}));
-    singles->selectedIndex = 0;
+    singles->setSelectedIndex(0);
     ASSERT_TRUE(singles->enterHighlightedScope());
     EXPECT_FALSE(singles->showsTree());
-    EXPECT_TRUE(singles->sections.empty());
+    EXPECT_TRUE(singles->sections().empty());
     EXPECT_EQ(singles->children(editor1.identity).size(), 1u);
 
     const auto a = nestedTab(editor1, 1, "a", 0);
     const auto b = nestedTab(editor1, 2, "b", 1);
     auto tree = makeSession({editor1, editor2, a, b}, SessionOptions().collapsed({"org.editor"}));
-    tree->selectedIndex = 0;
+    tree->setSelectedIndex(0);
     ASSERT_TRUE(tree->enterHighlightedScope());
     ASSERT_TRUE(tree->showsTree());
-    EXPECT_EQ(titlesOf(tree->targets), (Strings{"a", "b", "two.cpp"}));
-    ASSERT_EQ(tree->sections.size(), 2u);
+    EXPECT_EQ(titlesOf(tree->targets()), (Strings{"a", "b", "two.cpp"}));
+    ASSERT_EQ(tree->sections().size(), 2u);
     EXPECT_EQ(
-        tree->sections[0],
+        tree->sections()[0],
         (SwitchTargetSection{SwitchTargetSectionKind::windowTabs(editor1.identity, "Window 1"), 0,
                              2, 2, false}));
-    EXPECT_EQ(tree->sections[1].startIndex, 2);
-    EXPECT_EQ(tree->sections[1].totalCount, 1);
+    EXPECT_EQ(tree->sections()[1].startIndex, 2);
+    EXPECT_EQ(tree->sections()[1].totalCount, 1);
 
     // A filtered tree carries the filter.
     tree->beginSearch();
     tree->setSearchQuery("b");
-    EXPECT_EQ(titlesOf(tree->targets), (Strings{"b"}));
-    ASSERT_EQ(tree->sections.size(), 1u);
-    EXPECT_EQ(tree->sections[0].count, 1);
-    EXPECT_EQ(tree->sections[0].totalCount, 2);
-    EXPECT_TRUE(tree->sections[0].isFiltered);
+    EXPECT_EQ(titlesOf(tree->targets()), (Strings{"b"}));
+    ASSERT_EQ(tree->sections().size(), 1u);
+    EXPECT_EQ(tree->sections()[0].count, 1);
+    EXPECT_EQ(tree->sections()[0].totalCount, 2);
+    EXPECT_TRUE(tree->sections()[0].isFiltered);
 
     auto flat = makeSession({editor1, editor2, a, b},
                             SessionOptions().collapsed({"org.editor"}).groupsTabsByWindow([] {
                                 return std::optional<bool>(false);
                             }));
-    flat->selectedIndex = 0;
+    flat->setSelectedIndex(0);
     ASSERT_TRUE(flat->enterHighlightedScope());
-    EXPECT_FALSE(flat->groupedScopeSnapshot);
-    EXPECT_TRUE(flat->sections.empty());
+    EXPECT_FALSE(flat->groupedScopeSnapshot());
+    EXPECT_TRUE(flat->sections().empty());
 }
 
 TEST_F(SwitchSessionNavigationTest, ChangingTheGroupingKeepsTheRow) {
     auto session =
         makeSession({editor1, terminal, editor2}, SessionOptions().collapsed({"org.editor"}));
-    session->selectedIndex = 0;
+    session->setSelectedIndex(0);
     ASSERT_TRUE(session->enterHighlightedScope());
-    session->selectedIndex = 1;  // two.cpp
+    session->setSelectedIndex(1);  // two.cpp
     session->updateGrouping({}, {});
-    EXPECT_TRUE(session->scope.isRoot());
-    EXPECT_TRUE(session->scopeHistory.empty());
-    EXPECT_EQ(titlesOf(session->targets), (Strings{"one.cpp", "shell", "two.cpp"}));
-    EXPECT_EQ(session->selectedIndex, 2);
+    EXPECT_TRUE(session->scope().isRoot());
+    EXPECT_TRUE(session->scopeHistory().empty());
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"one.cpp", "shell", "two.cpp"}));
+    EXPECT_EQ(session->selectedIndex(), 2);
 
     // Collapsing the highlighted application selects its group row.
     session->updateGrouping({"org.editor"}, {});
-    EXPECT_EQ(titlesOf(session->targets), (Strings{"Editor", "shell"}));
-    EXPECT_EQ(session->selectedIndex, 0);
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"Editor", "shell"}));
+    EXPECT_EQ(session->selectedIndex(), 0);
 }
 
 TEST_F(SwitchSessionNavigationTest, FreshestRecordOfTheHighlightedWindow) {
@@ -207,9 +209,9 @@ TEST_F(SwitchSessionNavigationTest, FreshestRecordOfTheHighlightedWindow) {
     stale.title = "old";
     EXPECT_EQ(session->currentWindow(stale)->title, "shell");
     EXPECT_FALSE(session->currentWindow(window(99, 99, "x", "X", "x")));
-    session->targets[1] = stale;
-    session->selectedIndex = 1;
-    EXPECT_EQ(std::get<WindowModel>(*session->resolvedHighlightedTarget()).title, "shell");
+    SwitchSessionTestApi::replaceTarget(*session, 1, std::make_shared<const WindowModel>(stale));
+    session->setSelectedIndex(1);
+    EXPECT_EQ(std::get<WindowRecord>(*session->resolvedHighlightedTarget())->title, "shell");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "switching/SessionWindows.h"
 #include "switching/SwitchSession.h"
+#include "switching/SwitchSessionTestApi.h"
 
 namespace vorsett {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(SwitchSessionPresentationTest, ScopeCountsIconsAndPaths) {
     EXPECT_FALSE(session->scopeIcon());
     EXPECT_TRUE(session->scopePath().empty());
 
-    session->selectedIndex = 0;
+    session->setSelectedIndex(0);
     ASSERT_TRUE(session->enterHighlightedScope());
     EXPECT_TRUE(session->isScoped());
     EXPECT_EQ(session->scopeBundleIdentifier(), "org.editor");
@@ -60,13 +61,13 @@ TEST_F(SwitchSessionPresentationTest, ScopeCountsIconsAndPaths) {
     EXPECT_EQ(session->scopePath(), Strings{"Editor"});
 
     // A window scope counts one window, whatever its roots count as.
-    session->scope = SwitchScope::windowScope(editor2.identity);
+    SwitchSessionTestApi::setScope(*session, SwitchScope::windowScope(editor2.identity));
     EXPECT_EQ(session->scopeWindowCount(), 1);
     EXPECT_EQ(session->scopeWindowCounts(), (ApplicationWindowCounts{1, 0}));
     EXPECT_EQ(session->scopePath(), (Strings{"Editor", "Window 2"}));
 
     // An application without windows left counts zero, not nothing.
-    session->scope = SwitchScope::application("org.gone");
+    SwitchSessionTestApi::setScope(*session, SwitchScope::application("org.gone"));
     EXPECT_EQ(session->scopeWindowCounts(), (ApplicationWindowCounts{0, 0}));
     EXPECT_EQ(session->scopePath(), Strings{"org.gone"});
 }
@@ -83,11 +84,12 @@ TEST_F(SwitchSessionPresentationTest, ProfileTitlesAndSearchDomainPaths) {
     EXPECT_EQ(session->profileTitle("org.editor", ""), "org.editor");
     EXPECT_EQ(session->searchDomainPath(), std::nullopt);
 
-    session->searchDomain = SearchDomain::windowDomain(secret.identity);
+    SwitchSessionTestApi::setSearchDomain(*session, SearchDomain::windowDomain(secret.identity));
     EXPECT_EQ(session->searchDomainPath(), "Editor \u203A Window 2");
-    session->searchDomain = SearchDomain::windowDomain(WindowIdentity{9, 9, std::nullopt});
+    SwitchSessionTestApi::setSearchDomain(
+        *session, SearchDomain::windowDomain(WindowIdentity{9, 9, std::nullopt}));
     EXPECT_EQ(session->searchDomainPath(), std::nullopt);
-    session->searchDomain = SearchDomain::profile("org.editor", "Work");
+    SwitchSessionTestApi::setSearchDomain(*session, SearchDomain::profile("org.editor", "Work"));
     EXPECT_EQ(session->searchDomainPath(), "Editor \u00B7 Work");
 }
 
@@ -114,10 +116,10 @@ TEST_F(SwitchSessionPresentationTest, RailKeysAndApplicationLevels) {
               SwitchRailTargetKey::forTarget(
                   SwitchTargetIdentity::forApplication("/apps/Notes.desktop")));
 
-    session->selectedIndex = 0;
+    session->setSelectedIndex(0);
     EXPECT_EQ(session->highlightedApplicationLevel(), AppSettings::ApplicationLevel::application);
     EXPECT_TRUE(session->highlightedRootTargetHasBundle());
-    session->selectedIndex = 2;  // the terminal: no tabs
+    session->setSelectedIndex(2);  // the terminal: no tabs
     EXPECT_EQ(session->highlightedApplicationLevel(), AppSettings::ApplicationLevel::windows);
     EXPECT_FALSE(session->highlightedApplicationHasTabs());
 }
@@ -129,8 +131,9 @@ TEST_F(SwitchSessionPresentationTest, OrdinalsSurviveClosingAndOpening) {
     EXPECT_EQ(session->windowOrdinal(editor1.identity), 1);
     EXPECT_EQ(session->windowOrdinal(editor2.identity), 2);
     EXPECT_EQ(session->windowOrdinal(editor3.identity), 3);
-    session->refresh({editor1, editor3}, std::nullopt, std::nullopt, true);
-    session->refresh({editor4, editor1, editor3}, std::nullopt, std::nullopt, true);
+    session->refresh(makeWindowRecords({editor1, editor3}), std::nullopt, std::nullopt, true);
+    session->refresh(makeWindowRecords({editor4, editor1, editor3}), std::nullopt, std::nullopt,
+                     true);
     EXPECT_EQ(session->windowOrdinal(editor1.identity), 1);
     EXPECT_EQ(session->windowOrdinal(editor3.identity), 3);
     EXPECT_EQ(session->windowOrdinal(editor4.identity), 4);

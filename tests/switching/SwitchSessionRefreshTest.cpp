@@ -2,6 +2,7 @@
 
 #include "switching/SessionWindows.h"
 #include "switching/SwitchSession.h"
+#include "switching/SwitchSessionTestApi.h"
 
 namespace vorsett {
 namespace {
@@ -21,85 +22,88 @@ class SwitchSessionRefreshTest : public ::testing::Test {
 
 TEST_F(SwitchSessionRefreshTest, TheSelectionStaysOrMovesToTheNextSurvivor) {
     auto session = makeSession({a, b, c, d});
-    session->selectedIndex = 1;
+    session->setSelectedIndex(1);
     WindowModel renamed = b;
     renamed.title = "b renamed";
-    EXPECT_FALSE(session->refresh({a, renamed, c, d}, std::nullopt, std::nullopt, true));
-    EXPECT_EQ(session->selectedIndex, 1);
-    EXPECT_EQ(titlesOf(session->targets)[1], "b renamed");
+    EXPECT_FALSE(
+        session->refresh(makeWindowRecords({a, renamed, c, d}), std::nullopt, std::nullopt, true));
+    EXPECT_EQ(session->selectedIndex(), 1);
+    EXPECT_EQ(titlesOf(session->targets())[1], "b renamed");
 
     // The selected window closes: the next row after it survives.
-    EXPECT_TRUE(session->refresh({a, c, d}, std::nullopt, std::nullopt, true));
-    EXPECT_EQ(titlesOf(session->targets)[session->selectedIndex], "c");
+    EXPECT_TRUE(session->refresh(makeWindowRecords({a, c, d}), std::nullopt, std::nullopt, true));
+    EXPECT_EQ(titlesOf(session->targets())[session->selectedIndex()], "c");
 
     // No later row survives: back to the top of the old order.
-    session->selectedIndex = 2;  // d
-    EXPECT_TRUE(session->refresh({a, c}, std::nullopt, std::nullopt, true));
-    EXPECT_EQ(titlesOf(session->targets)[session->selectedIndex], "a");
+    session->setSelectedIndex(2);  // d
+    EXPECT_TRUE(session->refresh(makeWindowRecords({a, c}), std::nullopt, std::nullopt, true));
+    EXPECT_EQ(titlesOf(session->targets())[session->selectedIndex()], "a");
 
     // Nothing selected.
-    session->targets.clear();
-    EXPECT_FALSE(session->refresh({a}, std::nullopt, std::nullopt, true));
+    SwitchSessionTestApi::clearRows(*session);
+    EXPECT_FALSE(session->refresh(makeWindowRecords({a}), std::nullopt, std::nullopt, true));
 }
 
 TEST_F(SwitchSessionRefreshTest, NewWindowsJoinAtTheEndOrTakeTheirPlace) {
     auto kept = makeSession({a, b});
-    kept->refresh({c, a, b}, std::nullopt, std::nullopt, true);
-    EXPECT_EQ(titlesOf(kept->targets), (Strings{"a", "b", "c"}));
+    kept->refresh(makeWindowRecords({c, a, b}), std::nullopt, std::nullopt, true);
+    EXPECT_EQ(titlesOf(kept->targets()), (Strings{"a", "b", "c"}));
     auto reordered = makeSession({a, b});
-    reordered->refresh({c, a, b}, std::nullopt, std::nullopt, false);
-    EXPECT_EQ(titlesOf(reordered->targets), (Strings{"c", "a", "b"}));
+    reordered->refresh(makeWindowRecords({c, a, b}), std::nullopt, std::nullopt, false);
+    EXPECT_EQ(titlesOf(reordered->targets()), (Strings{"c", "a", "b"}));
 }
 
 TEST_F(SwitchSessionRefreshTest, HoverAndApplicationListsSurvive) {
     const auto notes = runningApplication("Notes", 50, "org.notes");
     auto session = makeSession({a, b, c}, SessionOptions().running({notes}));
-    session->hoveredIndex = 2;
-    session->refresh({a, b, c}, std::nullopt, std::nullopt, true);
-    EXPECT_EQ(session->runningApplications.size(), 1u);
-    EXPECT_EQ(session->hoveredIndex, 2);
-    session->refresh({a, c}, std::vector<InstalledApplication>{}, std::nullopt, true);
-    EXPECT_TRUE(session->runningApplications.empty());
-    EXPECT_EQ(session->hoveredIndex, 1);
-    session->hoveredIndex = 0;
-    session->refresh({c}, std::nullopt, std::nullopt, true);
-    EXPECT_FALSE(session->hoveredIndex);
+    session->setHoveredIndex(2);
+    session->refresh(makeWindowRecords({a, b, c}), std::nullopt, std::nullopt, true);
+    EXPECT_EQ(session->runningApplications().size(), 1u);
+    EXPECT_EQ(session->hoveredIndex(), 2);
+    session->refresh(makeWindowRecords({a, c}), std::vector<InstalledApplication>{}, std::nullopt,
+                     true);
+    EXPECT_TRUE(session->runningApplications().empty());
+    EXPECT_EQ(session->hoveredIndex(), 1);
+    session->setHoveredIndex(0);
+    session->refresh(makeWindowRecords({c}), std::nullopt, std::nullopt, true);
+    EXPECT_FALSE(session->hoveredIndex());
 }
 
 TEST_F(SwitchSessionRefreshTest, ASelectedGroupStaysSelectedWhenItsFirstWindowCloses) {
     const auto a2 = window(20, 5, "a2", "Editor", "org.editor");
     const auto a3 = window(20, 6, "a3", "Editor", "org.editor");
     auto session = makeSession({b, a, a2, a3}, SessionOptions().collapsed({"org.editor"}));
-    session->selectedIndex = 1;
-    ASSERT_EQ(titlesOf(session->targets), (Strings{"b", "Editor"}));
-    EXPECT_FALSE(session->refresh({b, a2, a3}, std::nullopt, std::nullopt, true));
-    EXPECT_EQ(session->selectedIndex, 1);
-    EXPECT_EQ(targetIdentity(session->targets[1]), SwitchTargetIdentity::forWindow(a2.identity));
+    session->setSelectedIndex(1);
+    ASSERT_EQ(titlesOf(session->targets()), (Strings{"b", "Editor"}));
+    EXPECT_FALSE(
+        session->refresh(makeWindowRecords({b, a2, a3}), std::nullopt, std::nullopt, true));
+    EXPECT_EQ(session->selectedIndex(), 1);
+    EXPECT_EQ(targetIdentity(session->targets()[1]), SwitchTargetIdentity::forWindow(a2.identity));
 }
 
 TEST_F(SwitchSessionRefreshTest, VanishedScopesAndDomainsAreLeft) {
     const auto tab1 = nestedTab(a, 1, "t1", 0);
     const auto tab2 = nestedTab(a, 2, "t2", 1);
     auto session = makeSession({a, tab1, tab2, b});
-    session->selectedIndex = 0;
+    session->setSelectedIndex(0);
     ASSERT_TRUE(session->enterHighlightedScope());
-    session->refresh({b}, std::nullopt, std::nullopt, true);
-    EXPECT_TRUE(session->scope.isRoot());
-    EXPECT_TRUE(session->scopeHistory.empty());
+    session->refresh(makeWindowRecords({b}), std::nullopt, std::nullopt, true);
+    EXPECT_TRUE(session->scope().isRoot());
+    EXPECT_TRUE(session->scopeHistory().empty());
 
     const auto a2 = window(20, 5, "a2", "Editor", "org.editor");
     auto searching = makeSession({a, a2, b}, SessionOptions().collapsed({"org.editor"}));
-    searching->selectedIndex = 0;
+    searching->setSelectedIndex(0);
     ASSERT_TRUE(searching->enterHighlightedScope());
     searching->beginSearch();
     searching->setSearchQuery("a");
-    searching->refresh({b}, std::nullopt, std::nullopt, true);
-    EXPECT_EQ(searching->searchDomain, SearchDomain::global());
-    EXPECT_TRUE(searching->scope.isRoot());
-    EXPECT_TRUE(searching->scopeHistory.empty());
-    EXPECT_EQ(searching->searchQuery, "a");
-    EXPECT_FALSE(searching->browsingSnapshotBeforeSearch->selectedIdentity);
-    EXPECT_TRUE(searching->searchIndex);
+    searching->refresh(makeWindowRecords({b}), std::nullopt, std::nullopt, true);
+    EXPECT_EQ(searching->searchDomain(), SearchDomain::global());
+    EXPECT_TRUE(searching->scope().isRoot());
+    EXPECT_TRUE(searching->scopeHistory().empty());
+    EXPECT_EQ(searching->searchQuery(), "a");
+    EXPECT_FALSE(searching->browsingSnapshotBeforeSearch()->selectedIdentity);
+    EXPECT_TRUE(SwitchSessionTestApi::hasGlobalSearchIndex(*searching));
 }
 
 TEST_F(SwitchSessionRefreshTest, TheTreeKeepsItsGroupsInOrder) {
@@ -110,25 +114,25 @@ TEST_F(SwitchSessionRefreshTest, TheTreeKeepsItsGroupsInOrder) {
     const auto y2 = nestedTab(a2, 4, "y2", 1);
     auto session =
         makeSession({a, x1, x2, a2, y1, y2, b}, SessionOptions().collapsed({"org.editor"}));
-    session->selectedIndex = 0;
+    session->setSelectedIndex(0);
     ASSERT_TRUE(session->enterHighlightedScope());
     ASSERT_TRUE(session->showsTree());
-    EXPECT_EQ(titlesOf(session->targets), (Strings{"x1", "x2", "y1", "y2"}));
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"x1", "x2", "y1", "y2"}));
 
     // a loses x1; a new tab x3 comes first in its window; a2 closes; a new
     // window a3 with one tab opens.
     auto x3 = nestedTab(a, 9, "x3", -1);
     const auto a3 = window(20, 7, "a3", "Editor", "org.editor");
     const auto z1 = nestedTab(a3, 5, "z1", 0);
-    session->refresh({a3, z1, x3, a, x2, b}, std::nullopt, std::nullopt, true);
-    ASSERT_TRUE(session->groupedScopeSnapshot);
-    const auto& groups = session->groupedScopeSnapshot->groups;
+    session->refresh(makeWindowRecords({a3, z1, x3, a, x2, b}), std::nullopt, std::nullopt, true);
+    ASSERT_TRUE(session->groupedScopeSnapshot());
+    const auto& groups = session->groupedScopeSnapshot()->groups;
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].identity, a.identity);
     EXPECT_EQ(groups[0].targets, (std::vector<WindowIdentity>{x2.identity, x3.identity}));
     EXPECT_EQ(groups[1].identity, a3.identity);
     EXPECT_TRUE(session->showsTree());
-    EXPECT_EQ(titlesOf(session->targets), (Strings{"x2", "x3", "z1"}));
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"x2", "x3", "z1"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/Log.h"
 #include "switching/SessionWindows.h"
+#include "switching/SwitchSessionTestApi.h"
 
 namespace vorsett {
 namespace {
@@ -29,8 +30,8 @@ TEST_F(SwitchSessionTest, MadeOnlyWithWindowsOrApplications) {
     auto session = makeSession(
         {}, SessionOptions().running(std::vector{runningApplication("Notes", 50, "org.notes")}));
     ASSERT_TRUE(session);
-    EXPECT_EQ(titlesOf(session->targets), Strings{"[Notes]"});
-    EXPECT_EQ(session->selectedIndex, 0);
+    EXPECT_EQ(titlesOf(session->targets()), Strings{"[Notes]"});
+    EXPECT_EQ(session->selectedIndex(), 0);
 }
 
 TEST_F(SwitchSessionTest, RepeatedIdentitiesKeepTheFirstRecord) {
@@ -38,9 +39,10 @@ TEST_F(SwitchSessionTest, RepeatedIdentitiesKeepTheFirstRecord) {
     again.title = "other.cpp";
     auto session = makeSession({editor, terminal, again});
     ASSERT_TRUE(session);
-    EXPECT_EQ(titlesOf(session->targets), (Strings{"main.cpp", "shell"}));
-    EXPECT_EQ(session->detailTargetOrder.size(), 2u);
-    EXPECT_EQ(session->windowsByIdentity.at(editor.identity).title, "main.cpp");
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"main.cpp", "shell"}));
+    EXPECT_EQ(SwitchSessionTestApi::detailTargetOrder(*session).size(), 2u);
+    EXPECT_EQ((*SwitchSessionTestApi::indexes(*session).window(editor.identity))->title,
+              "main.cpp");
 }
 
 TEST_F(SwitchSessionTest, WindowlessApplicationsStandWhereTheyWereLastUsed) {
@@ -70,8 +72,8 @@ TEST_F(SwitchSessionTest, WindowlessApplicationsStandWhereTheyWereLastUsed) {
             {editor, terminal, script},
             SessionOptions().running(std::vector{notes, music, mail, pidless}).recency(c.recency));
         ASSERT_TRUE(session);
-        EXPECT_EQ(titlesOf(session->targets), c.expected) << c.why;
-        EXPECT_TRUE(session->sections.empty()) << c.why;
+        EXPECT_EQ(titlesOf(session->targets()), c.expected) << c.why;
+        EXPECT_TRUE(session->sections().empty()) << c.why;
         EXPECT_EQ(titlesOf(session->rootTargets()), c.expected) << c.why;
     }
 }
@@ -82,17 +84,18 @@ TEST_F(SwitchSessionTest, NonVisibleTargetsFollowInOneSection) {
         makeSession({withState(editor, WindowState::minimized()), terminal},
                     SessionOptions().running(std::vector{notes}).groupsNonVisibleTargets(true));
     ASSERT_TRUE(session);
-    EXPECT_EQ(titlesOf(session->targets), (Strings{"shell", "main.cpp", "[Notes]"}));
-    ASSERT_EQ(session->sections.size(), 1u);
-    EXPECT_EQ(session->sections[0], (SwitchTargetSection{SwitchTargetSectionKind::noVisibleWindow(),
-                                                         1, 2, std::nullopt, false}));
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"shell", "main.cpp", "[Notes]"}));
+    ASSERT_EQ(session->sections().size(), 1u);
+    EXPECT_EQ(session->sections()[0],
+              (SwitchTargetSection{SwitchTargetSectionKind::noVisibleWindow(), 1, 2, std::nullopt,
+                                   false}));
 
     auto plain = makeSession({editor, terminal}, SessionOptions().groupsNonVisibleTargets(true));
-    EXPECT_TRUE(plain->sections.empty());
+    EXPECT_TRUE(plain->sections().empty());
 
     // Searching without a query cuts the two kinds apart.
     session->beginSearch();
-    EXPECT_EQ(session->sections,
+    EXPECT_EQ(session->sections(),
               (std::vector<SwitchTargetSection>{
                   {SwitchTargetSectionKind::hiddenOrMinimized(), 1, 1, std::nullopt, false},
                   {SwitchTargetSectionKind::applications(), 2, 1, std::nullopt, false}}));
@@ -111,9 +114,9 @@ TEST_F(SwitchSessionTest, HiddenMatchesOfAGlobalSearchAreCutAsOneRun) {
     ASSERT_TRUE(session);
     session->beginSearch();
     session->setSearchQuery("report");
-    EXPECT_EQ(titlesOf(session->targets), (Strings{"report", "reports archive", "report draft"}));
-    ASSERT_EQ(session->sections.size(), 1u);
-    EXPECT_EQ(session->sections[0],
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"report", "reports archive", "report draft"}));
+    ASSERT_EQ(session->sections().size(), 1u);
+    EXPECT_EQ(session->sections()[0],
               (SwitchTargetSection{SwitchTargetSectionKind::hiddenOrMinimized(), 2, 1, std::nullopt,
                                    false}));
 }
@@ -130,16 +133,18 @@ TEST_F(SwitchSessionTest, CollapsedApplicationsBecomeOneRowPerGroup) {
         makeSession({w1, editor, n1, p1, w2, n2, p2},
                     SessionOptions().collapsed({"org.browser"}).profileSplit({"org.browser"}));
     ASSERT_TRUE(session);
-    EXPECT_EQ(titlesOf(session->targets),
+    EXPECT_EQ(titlesOf(session->targets()),
               (Strings{"Browser \u00B7 Work", "main.cpp", "Browser", "Browser \u00B7 Private"}));
     const std::string privateKey("\0private", 8);
-    EXPECT_EQ(session->rootIdentitiesByGroupKey.at(RootGroupKey{"org.browser", privateKey}),
+    EXPECT_EQ(SwitchSessionTestApi::indexes(*session).rootIdentity(
+                  RootGroupKey{"org.browser", privateKey}),
               p1.identity);
-    EXPECT_EQ(session->rootIdentitiesByGroupKey.at(RootGroupKey{"org.browser", ""}), n1.identity);
-    EXPECT_FALSE(
-        session->rootIdentitiesByGroupKey.contains(RootGroupKey{"org.browser", "private"}));
-    EXPECT_EQ(session->childCountsByIdentity.at(SwitchTargetIdentity::forWindow(w1.identity)), 2);
-    EXPECT_EQ(session->groupedCountsByIdentity.at(SwitchTargetIdentity::forWindow(p1.identity)),
+    EXPECT_EQ(SwitchSessionTestApi::indexes(*session).rootIdentity(RootGroupKey{"org.browser", ""}),
+              n1.identity);
+    EXPECT_FALSE(SwitchSessionTestApi::indexes(*session).rootIdentity(
+        RootGroupKey{"org.browser", "private"}));
+    EXPECT_EQ(session->childCountsByIdentity().at(SwitchTargetIdentity::forWindow(w1.identity)), 2);
+    EXPECT_EQ(session->groupedCountsByIdentity().at(SwitchTargetIdentity::forWindow(p1.identity)),
               (ApplicationWindowCounts{2, 0}));
 }
 
@@ -148,7 +153,7 @@ TEST_F(SwitchSessionTest, CollapsedGroupStateAndUntitledGroups) {
     auto mixed =
         makeSession({minimizedOne, browser2, editor}, SessionOptions().collapsed({"org.browser"}));
     ASSERT_TRUE(mixed);
-    const auto& row = std::get<WindowModel>(mixed->targets[0]);
+    const auto& row = *std::get<WindowRecord>(mixed->targets()[0]);
     EXPECT_EQ(row.collapsedWindowCount, 2);
     EXPECT_TRUE(row.state.isEmpty());
     EXPECT_FALSE(row.collapsedGroupTitle);
@@ -156,11 +161,12 @@ TEST_F(SwitchSessionTest, CollapsedGroupStateAndUntitledGroups) {
 
     auto both = makeSession({minimizedOne, withState(browser2, WindowState::minimized())},
                             SessionOptions().collapsed({"org.browser"}));
-    EXPECT_EQ(std::get<WindowModel>(both->targets[0]).state, WindowState::minimized());
+    EXPECT_EQ(std::get<WindowRecord>(both->targets()[0])->state, WindowState::minimized());
 
     auto single = makeSession({browser1, editor}, SessionOptions().collapsed({"org.browser"}));
-    EXPECT_EQ(std::get<WindowModel>(single->targets[0]).collapsedWindowCount, 1);
-    EXPECT_EQ(single->rootIdentitiesByGroupKey.at(RootGroupKey{"org.browser", std::nullopt}),
+    EXPECT_EQ(std::get<WindowRecord>(single->targets()[0])->collapsedWindowCount, 1);
+    EXPECT_EQ(SwitchSessionTestApi::indexes(*single).rootIdentity(
+                  RootGroupKey{"org.browser", std::nullopt}),
               browser1.identity);
 }
 
@@ -175,44 +181,44 @@ TEST_F(SwitchSessionTest, TabsAreRowsOrNestedAsTheApplicationPresentsThem) {
     auto separate = makeSession(
         windows, SessionOptions().tabPresentation(
                      presentation(AppSettings::EligibleWindowTabPresentation::separate)));
-    EXPECT_EQ(titlesOf(separate->targets),
+    EXPECT_EQ(titlesOf(separate->targets()),
               (Strings{"Mail", "main.cpp", "News", "Docs", "Browser two"}));
     auto nested = makeSession(windows, SessionOptions().tabPresentation(presentation(
                                            AppSettings::EligibleWindowTabPresentation::nested)));
-    EXPECT_EQ(titlesOf(nested->targets), (Strings{"Browser one", "main.cpp", "Browser two"}));
-    EXPECT_EQ(nested->childCountsByIdentity.at(SwitchTargetIdentity::forWindow(browser1.identity)),
-              3);
-    EXPECT_EQ(nested->applicationCountsByBundleIdentifier.at("org.browser"),
+    EXPECT_EQ(titlesOf(nested->targets()), (Strings{"Browser one", "main.cpp", "Browser two"}));
+    EXPECT_EQ(
+        nested->childCountsByIdentity().at(SwitchTargetIdentity::forWindow(browser1.identity)), 3);
+    EXPECT_EQ(nested->applicationCountsByBundleIdentifier().at("org.browser"),
               (ApplicationWindowCounts{2, 3}));
-    EXPECT_FALSE(
-        nested->childCountsByIdentity.contains(SwitchTargetIdentity::forWindow(browser2.identity)));
+    EXPECT_FALSE(nested->childCountsByIdentity().contains(
+        SwitchTargetIdentity::forWindow(browser2.identity)));
 }
 
 TEST_F(SwitchSessionTest, NativeTabsAndSeparateWindowsInOneContainer) {
     const auto native = nativeTab(browser1, 11, "Second tab", 1);
     auto session = makeSession({browser1, native, editor});
-    EXPECT_EQ(session->applicationCountsByBundleIdentifier.at("org.browser"),
+    EXPECT_EQ(session->applicationCountsByBundleIdentifier().at("org.browser"),
               (ApplicationWindowCounts{1, 2}));
-    EXPECT_TRUE(session->nativeTabIdentities.contains(native.identity));
-    EXPECT_EQ(titlesOf(session->targets), (Strings{"Browser one", "main.cpp"}));
+    EXPECT_TRUE(session->nativeTabIdentities().contains(native.identity));
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"Browser one", "main.cpp"}));
 
     auto separate = native;
     separate.countsAsSeparateWindow = true;
     auto split = makeSession({browser1, separate, editor});
-    EXPECT_EQ(split->applicationCountsByBundleIdentifier.at("org.browser"),
+    EXPECT_EQ(split->applicationCountsByBundleIdentifier().at("org.browser"),
               (ApplicationWindowCounts{2, 0}));
-    EXPECT_TRUE(split->nativeTabIdentities.empty());
-    EXPECT_FALSE(split->containersByIdentity.at(browser1.identity).holdsTabs());
-    EXPECT_EQ(titlesOf(split->targets), (Strings{"Browser one", "Second tab", "main.cpp"}));
+    EXPECT_TRUE(split->nativeTabIdentities().empty());
+    EXPECT_FALSE(SwitchSessionTestApi::indexes(*split).container(browser1.identity)->holdsTabs());
+    EXPECT_EQ(titlesOf(split->targets()), (Strings{"Browser one", "Second tab", "main.cpp"}));
 }
 
 TEST_F(SwitchSessionTest, WindowsWithoutBundleIdentifierAreKeyedByProcess) {
     auto session = makeSession({script, editor});
-    EXPECT_EQ(session->containersByBundleIdentifier.at("pid:40").size(), 1u);
-    EXPECT_EQ(
-        session->windowOrdinalsByScope.at(RootGroupKey{"pid:40", std::nullopt}).at(script.identity),
-        1);
-    EXPECT_FALSE(session->applicationCountsByBundleIdentifier.contains("pid:40"));
+    EXPECT_EQ(SwitchSessionTestApi::indexes(*session).containersOf("pid:40").size(), 1u);
+    EXPECT_EQ(SwitchSessionTestApi::ordinal(*session, RootGroupKey{"pid:40", std::nullopt},
+                                            script.identity),
+              1);
+    EXPECT_FALSE(session->applicationCountsByBundleIdentifier().contains("pid:40"));
     EXPECT_EQ(session->rootGroupKey(script), (RootGroupKey{"pid:40", std::nullopt}));
 }
 
@@ -255,24 +261,24 @@ TEST_F(SwitchSessionTest, InitialSelection) {
     for (auto& c : cases) {
         auto session = makeSession(c.windows, c.options);
         ASSERT_TRUE(session) << c.why;
-        EXPECT_EQ(session->selectedIndex, c.selected) << c.why;
+        EXPECT_EQ(session->selectedIndex(), c.selected) << c.why;
     }
     auto front =
         makeSession({editor, terminal}, SessionOptions().running(std::vector{notes}).frontmost(50));
-    EXPECT_EQ(front->currentTargetIdentity,
+    EXPECT_EQ(front->currentTargetIdentity(),
               SwitchTargetIdentity::forApplication(notes.canonicalURL));
     auto plain = makeSession({editor, terminal});
-    EXPECT_EQ(plain->currentTargetIdentity, SwitchTargetIdentity::forWindow(editor.identity));
+    EXPECT_EQ(plain->currentTargetIdentity(), SwitchTargetIdentity::forWindow(editor.identity));
 }
 
 TEST_F(SwitchSessionTest, EffectiveScopeFollowsTheDomainOnlyWithAQuery) {
     auto session = makeSession({editor, terminal});
-    session->scope = SwitchScope::application("org.editor");
-    session->isSearching = true;
-    session->searchDomain = SearchDomain::global();
-    session->searchQuery = "   ";
+    SwitchSessionTestApi::setScope(*session, SwitchScope::application("org.editor"));
+    SwitchSessionTestApi::setSearching(*session, true);
+    SwitchSessionTestApi::setSearchDomain(*session, SearchDomain::global());
+    SwitchSessionTestApi::setSearchQueryText(*session, "   ");
     EXPECT_EQ(session->effectiveScope(), SwitchScope::application("org.editor"));
-    session->searchQuery = " x ";
+    SwitchSessionTestApi::setSearchQueryText(*session, " x ");
     EXPECT_EQ(session->effectiveScope(), SwitchScope::root());
 }
 
@@ -281,28 +287,30 @@ TEST_F(SwitchSessionTest, ChildCountsOfRows) {
     const auto child2 = nestedTab(editor, 2, "b.cpp", 1);
     auto session = makeSession({editor, child1, child2, terminal, browser1, browser2},
                                SessionOptions().collapsed({"org.browser"}));
-    EXPECT_EQ(session->childCountsByIdentity.at(SwitchTargetIdentity::forWindow(editor.identity)),
+    EXPECT_EQ(session->childCountsByIdentity().at(SwitchTargetIdentity::forWindow(editor.identity)),
               2);
-    EXPECT_EQ(session->childCountsByIdentity.at(SwitchTargetIdentity::forWindow(browser1.identity)),
-              2);
-    EXPECT_FALSE(session->childCountsByIdentity.contains(
+    EXPECT_EQ(
+        session->childCountsByIdentity().at(SwitchTargetIdentity::forWindow(browser1.identity)), 2);
+    EXPECT_FALSE(session->childCountsByIdentity().contains(
         SwitchTargetIdentity::forWindow(terminal.identity)));
 }
 
 TEST_F(SwitchSessionTest, RebuildKeepsTheSelectionByIdentity) {
     auto session = makeSession({editor, terminal, script, browser1});
     // Gone identity, but a bundle identifier that is still listed.
-    session->rebuildTargets(SwitchTargetIdentity::forWindow(WindowIdentity{1, 1, std::nullopt}),
-                            "org.terminal", {});
-    EXPECT_EQ(session->selectedIndex, 1);
-    session->rebuildTargets(std::nullopt, std::nullopt,
-                            {SwitchTargetIdentity::forWindow(WindowIdentity{1, 1, std::nullopt}),
-                             SwitchTargetIdentity::forWindow(script.identity)});
-    EXPECT_EQ(session->selectedIndex, 2);
-    session->hoveredIndex = 3;
-    session->rebuildTargets(std::nullopt, "org.none", {});
-    EXPECT_EQ(session->selectedIndex, 0);
-    EXPECT_FALSE(session->hoveredIndex);
+    SwitchSessionTestApi::rebuildTargets(
+        *session, SwitchTargetIdentity::forWindow(WindowIdentity{1, 1, std::nullopt}),
+        "org.terminal", {});
+    EXPECT_EQ(session->selectedIndex(), 1);
+    SwitchSessionTestApi::rebuildTargets(
+        *session, std::nullopt, std::nullopt,
+        {SwitchTargetIdentity::forWindow(WindowIdentity{1, 1, std::nullopt}),
+         SwitchTargetIdentity::forWindow(script.identity)});
+    EXPECT_EQ(session->selectedIndex(), 2);
+    session->setHoveredIndex(3);
+    SwitchSessionTestApi::rebuildTargets(*session, std::nullopt, "org.none", {});
+    EXPECT_EQ(session->selectedIndex(), 0);
+    EXPECT_FALSE(session->hoveredIndex());
 }
 
 TEST_F(SwitchSessionTest, GlobalSearchListsApplicationsInTheirOwnSection) {
@@ -313,11 +321,11 @@ TEST_F(SwitchSessionTest, GlobalSearchListsApplicationsInTheirOwnSection) {
         {runningApplication("Shell Tool", 0, "org.shelltool"),
          runningApplication("Shelly", 0, "org.shelly"),
          runningApplication("Terminal", 0, "org.terminal")}));  // has windows: left out
-    EXPECT_EQ(titlesOf(session->targets), (Strings{"shell", "[Shell Tool]", "[Shelly]"}));
-    EXPECT_EQ(session->sections,
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"shell", "[Shell Tool]", "[Shelly]"}));
+    EXPECT_EQ(session->sections(),
               (std::vector<SwitchTargetSection>{
                   {SwitchTargetSectionKind::applications(), 1, 2, std::nullopt, false}}));
-    EXPECT_EQ(std::get<ApplicationTarget>(session->targets[1]).source,
+    EXPECT_EQ(targetApplication(session->targets()[1])->source,
               ApplicationTargetSource::searchResult);
 }
 

@@ -1,0 +1,552 @@
+#include "switching/SwitchSessionIndexes.h"
+
+#include <algorithm>
+#include <climits>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+namespace vorsett {
+namespace {
+
+bool isNestedTab(const WindowModel& window) {
+    return window.destinationKind == WindowDestinationKind::nestedTab;
+}
+
+// A stable sort by child order, windows without one last.
+void sortByChildOrder(std::vector<WindowRecord>& windows) {
+    std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
+        return a->childOrder.value_or(INT64_MAX) < b->childOrder.value_or(INT64_MAX);
+    });
+}
+
+}  // namespace
+
+WindowIdentity containerIdentityOf(const WindowModel& window) {
+    if (window.containerIdentity) {
+        return *window.containerIdentity;
+    }
+    return window.parentIdentity ? *window.parentIdentity : window.identity;
+}
+
+std::string applicationKeyOf(const WindowModel& window) {
+    if (window.applicationBundleIdentifier) {
+        return *window.applicationBundleIdentifier;
+    }
+    return "pid:" + std::to_string(window.identity.processIdentifier);
+}
+
+std::string profileKeyOf(const WindowModel& window) {
+    if (!window.profile) {
+        return {};
+    }
+    return window.profile->isPrivate ? std::string("\0private", 8) : window.profile->name;
+}
+
+std::size_t RootGroupKey::hashValue() const {
+    std::size_t seed = std::hash<std::string>()(bundleIdentifier);
+    combineHash(seed, profileKey ? 1 : 0);
+    if (profileKey) {
+        combineHash(seed, std::hash<std::string>()(*profileKey));
+    }
+    return seed;
+}
+
+// Physical containers ---------------------------------------------------------------------
+
+PhysicalContainer::PhysicalContainer(WindowIdentity identity, std::string applicationKey,
+                                     std::vector<WindowRecord> roots,
+                                     std::vector<WindowRecord> explicitTabs)
+    : identity_(identity),
+      applicationKey_(std::move(applicationKey)),
+      roots_(std::move(roots)),
+      explicitTabs_(std::move(explicitTabs)) {
+    anyRootCountsAsSeparateWindow_ =
+        std::any_of(roots_.begin(), roots_.end(),
+                    [](const auto& root) { return root->countsAsSeparateWindow; });
+    if (explicitTabs_.empty() && !anyRootCountsAsSeparateWindow_ && roots_.size() >= 2) {
+        rootsByChildOrder_ = roots_;
+        sortByChildOrder(rootsByChildOrder_);
+    }
+}
+
+const std::vector<WindowRecord>& PhysicalContainer::tabs() const {
+    if (!explicitTabs_.empty()) {
+        return explicitTabs_;
+    }
+    return rootsByChildOrder_.empty() ? roots_ : rootsByChildOrder_;
+}
+
+bool PhysicalContainer::holdsTabs() const {
+    return !explicitTabs_.empty() || (roots_.size() >= 2 && !anyRootCountsAsSeparateWindow_);
+}
+
+bool PhysicalContainer::listsAsTab(const WindowModel& window) const {
+    // Identities are unique in a session, so membership follows from what
+    // the lists are made of: every nested tab of this container identity, or
+    // the application's root windows of it.
+    if (!explicitTabs_.empty()) {
+        return isNestedTab(window);
+    }
+    return !isNestedTab(window) && applicationKeyOf(window) == applicationKey_;
+}
+
+const WindowModel* PhysicalContainer::firstWindow() const {
+    if (!roots_.empty()) {
+        return roots_.front().get();
+    }
+    return explicitTabs_.empty() ? nullptr : explicitTabs_.front().get();
+}
+
+ApplicationWindowCounts applicationWindowCounts(
+    const std::vector<const PhysicalContainer*>& containers) {
+    ApplicationWindowCounts counts;
+    for (const auto* container : containers) {
+        const bool separate = container->anyRootCountsAsSeparateWindow();
+        const int roots = static_cast<int>(container->roots().size());
+        counts.windowCount += separate ? roots : 1;
+        if (!container->explicitTabs().empty()) {
+            counts.tabCount += static_cast<int>(container->explicitTabs().size());
+        } else if (!separate && roots >= 2) {
+            counts.tabCount += roots;
+        }
+    }
+    return counts;
+}
+
+// Building ---------------------------------------------------------------------------------
+
+std::shared_ptr<const SwitchSessionIndexes> SwitchSessionIndexes::build(
+    WindowList list, SessionGrouping grouping, const TabPresentationProvider& provider) {
+    std::shared_ptr<SwitchSessionIndexes> indexes(new SwitchSessionIndexes());
+    indexes->list_ = std::move(list);
+    indexes->grouping_ = std::move(grouping);
+
+    // The provider may be slow (it reads settings and folds case), so it is
+    // asked once per application rather than once per window.
+    std::unordered_set<std::string> asked;
+    for (const auto& window : indexes->list_.allWindows) {
+        const auto& bundle = window->applicationBundleIdentifier;
+        if (!bundle || !asked.insert(*bundle).second ||
+            indexes->grouping_.collapsedBundleIdentifiers.contains(*bundle)) {
+            continue;
+        }
+        const auto presentation = provider
+                                      ? provider(*bundle)
+                                      : AppSettings::defaultEligibleWindowTabPresentation(*bundle);
+        if (presentation == AppSettings::EligibleWindowTabPresentation::separate) {
+            indexes->separateTabApplications_.insert(*bundle);
+        }
+    }
+
+    indexes->indexWindows();
+    indexes->buildContainers();
+    indexes->collapseRootWindows();
+    indexes->countWindows();
+    return indexes;
+}
+
+void SwitchSessionIndexes::indexWindows() {
+    const auto& all = list_.allWindows;
+    positionByIdentity_.reserve(all.size());
+    positionByContainer_.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const WindowModel& window = *all[i];
+        const auto position = static_cast<std::uint32_t>(i);
+        positionByIdentity_.tryEmplace(window.identity, position);
+        positionByContainer_.tryEmplace(containerIdentityOf(window), position);
+        if (!isNestedTab(window)) {
+            rootWindows_.push_back(all[i]);
+        }
+        // A window can be both a child of its parent and a tab of its
+        // container.
+        if (window.parentIdentity) {
+            childrenByParent_[*window.parentIdentity].push_back(all[i]);
+        }
+        if (isNestedTab(window)) {
+            tabsByContainer_[containerIdentityOf(window)].push_back(all[i]);
+        }
+    }
+    for (auto& [parent, children] : childrenByParent_) {
+        sortByChildOrder(children);
+    }
+    for (auto& [container, tabs] : tabsByContainer_) {
+        sortByChildOrder(tabs);
+    }
+    detailPositions_.reserve(list_.detailTargetOrder.size());
+    for (std::size_t i = 0; i < list_.detailTargetOrder.size(); ++i) {
+        detailPositions_.tryEmplace(list_.detailTargetOrder[i], static_cast<std::uint32_t>(i));
+    }
+}
+
+void SwitchSessionIndexes::buildContainers() {
+    // One pass over the root windows groups them by application and, within
+    // it, by container identity, both in order of first appearance.
+    struct Pending {
+        std::size_t application = 0;
+        WindowIdentity identity;
+        std::vector<WindowRecord> roots;
+    };
+    struct Application {
+        std::string key;
+        std::vector<std::size_t> pendings;
+    };
+    std::vector<Application> applications;
+    std::vector<Pending> pendings;
+    // Keys are looked up through views of the records' bundle identifiers,
+    // which outlive the pass; windows without one are keyed by process.
+    std::unordered_map<std::string_view, std::size_t> byBundle;
+    std::unordered_map<std::int32_t, std::size_t> byProcess;
+    IdentityPositions firstPending(rootWindows_.size());
+    // A container identity shared by windows of two applications gives a
+    // container in each; such identities are looked up per application.
+    std::unordered_map<std::size_t, IdentityPositions> sharedIdentities;
+    for (const auto& window : rootWindows_) {
+        std::size_t application = 0;
+        if (const auto& bundle = window->applicationBundleIdentifier) {
+            auto [slot, inserted] = byBundle.try_emplace(*bundle, applications.size());
+            if (inserted) {
+                applications.push_back(Application{*bundle, {}});
+            }
+            application = slot->second;
+        } else {
+            const auto pid = window->identity.processIdentifier;
+            auto [slot, inserted] = byProcess.try_emplace(pid, applications.size());
+            if (inserted) {
+                applications.push_back(Application{applicationKeyOf(*window), {}});
+            }
+            application = slot->second;
+        }
+        const WindowIdentity identity = containerIdentityOf(*window);
+        auto [index, added] =
+            firstPending.tryEmplace(identity, static_cast<std::uint32_t>(pendings.size()));
+        if (!added && pendings[index].application != application) {
+            std::tie(index, added) = sharedIdentities[application].tryEmplace(
+                identity, static_cast<std::uint32_t>(pendings.size()));
+        }
+        if (added) {
+            pendings.push_back(Pending{application, identity, {}});
+            applications[application].pendings.push_back(index);
+        }
+        pendings[index].roots.push_back(window);
+    }
+
+    IdentityPositions recency(list_.containerRecencyOrder.size());
+    for (std::size_t i = 0; i < list_.containerRecencyOrder.size(); ++i) {
+        recency.tryEmplace(list_.containerRecencyOrder[i], static_cast<std::uint32_t>(i));
+    }
+    const auto recencyOf = [&](std::size_t pending) -> std::size_t {
+        const auto found = recency.find(pendings[pending].identity);
+        return found ? *found : SIZE_MAX;
+    };
+    containers_.reserve(pendings.size());
+    for (auto& application : applications) {
+        std::stable_sort(application.pendings.begin(), application.pendings.end(),
+                         [&](std::size_t a, std::size_t b) { return recencyOf(a) < recencyOf(b); });
+        const Run run{containers_.size(), containers_.size() + application.pendings.size()};
+        for (std::size_t index : application.pendings) {
+            Pending& pending = pendings[index];
+            std::vector<WindowRecord> tabs;
+            if (auto found = tabsByContainer_.find(pending.identity);
+                found != tabsByContainer_.end()) {
+                // Each tab list belongs to one container, unless an identity
+                // is shared between applications.
+                tabs = sharedIdentities.empty() ? std::move(found->second) : found->second;
+            }
+            containerByIdentity_.tryEmplace(pending.identity,
+                                            static_cast<std::uint32_t>(containers_.size()));
+            containers_.emplace_back(pending.identity, application.key, std::move(pending.roots),
+                                     std::move(tabs));
+        }
+        applicationKeys_.push_back(application.key);
+        containersByApplication_.emplace(std::move(application.key), run);
+    }
+    tabsByContainer_.clear();
+}
+
+std::optional<WindowRecord> SwitchSessionIndexes::rootLevelWindow(const WindowRecord& window,
+                                                                  IdentitySet& seen) const {
+    if (window->applicationBundleIdentifier) {
+        const PhysicalContainer* found = container(containerIdentityOf(*window));
+        if (found != nullptr && found->holdsTabs()) {
+            if (listsTabsSeparately(*window->applicationBundleIdentifier)) {
+                // Every tab is a row of its own; the window that hosts
+                // explicit tabs is not listed.
+                return found->listsAsTab(*window) ? std::optional(window) : std::nullopt;
+            }
+            // The physical window is listed once, at the place of the first
+            // of its windows and tabs.
+            if (!seen.insert(found->identity()).second || found->roots().empty()) {
+                return std::nullopt;
+            }
+            for (const auto& root : found->roots()) {
+                if (root->identity == found->identity()) {
+                    return root;
+                }
+            }
+            if (auto host = found->roots().front()->hostWindowModel()) {
+                return std::make_shared<const WindowModel>(std::move(*host));
+            }
+            return found->roots().front();
+        }
+    }
+    if (isNestedTab(*window)) {
+        return std::nullopt;
+    }
+    return window;
+}
+
+void SwitchSessionIndexes::collapseRootWindows() {
+    std::vector<WindowRecord> level;
+    IdentitySet seen;
+    for (const auto& window : list_.allWindows) {
+        if (auto row = rootLevelWindow(window, seen)) {
+            level.push_back(std::move(*row));
+        }
+    }
+
+    struct Group {
+        std::size_t size = 0;
+        std::uint8_t state = 0xFF;
+    };
+    std::unordered_map<RootGroupKey, Group> groups;
+    std::vector<std::optional<RootGroupKey>> keys;
+    keys.reserve(level.size());
+    for (const auto& window : level) {
+        keys.push_back(collapsedGroupKey(*window));
+        if (keys.back()) {
+            Group& group = groups[*keys.back()];
+            group.size += 1;
+            // The group is minimized or hidden only when all its windows are.
+            group.state &= window->state.rawValue;
+        }
+    }
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        const WindowRecord& window = level[i];
+        const auto& key = keys[i];
+        if (!key) {
+            collapsedWindows_.push_back(window);
+            continue;
+        }
+        if (!rootIdentitiesByGroupKey_.try_emplace(*key, window->identity).second) {
+            continue;  // the group's row is already placed
+        }
+        const Group& group = groups.at(*key);
+        if (group.size < 2) {
+            collapsedWindows_.push_back(window);
+            continue;
+        }
+        std::optional<std::string> title;
+        if (key->profileKey) {
+            title = key->profileKey->empty() || !window->profile
+                        ? window->applicationName
+                        : window->applicationName + " \u00B7 " + window->profile->name;
+        }
+        collapsedWindows_.push_back(std::make_shared<const WindowModel>(
+            window->makeCollapsedWindowModel(static_cast<std::int64_t>(group.size),
+                                             std::move(title), WindowState(group.state))));
+    }
+}
+
+void SwitchSessionIndexes::countWindows() {
+    for (const auto& window : list_.allWindows) {
+        if (!window->applicationBundleIdentifier ||
+            applicationCounts_.contains(*window->applicationBundleIdentifier)) {
+            continue;
+        }
+        const std::string& bundle = *window->applicationBundleIdentifier;
+        const auto containers = containersOf(bundle);
+        applicationCounts_.emplace(bundle, applicationWindowCounts(containers));
+        for (const auto* container : containers) {
+            if (container->explicitTabs().empty() && container->roots().size() >= 2 &&
+                !container->anyRootCountsAsSeparateWindow()) {
+                for (const auto& root : container->roots()) {
+                    nativeTabIdentities_.insert(root->identity);
+                }
+            }
+        }
+    }
+    for (const auto& row : collapsedWindows_) {
+        if (row->collapsedWindowCount <= 1 || !row->applicationBundleIdentifier ||
+            !grouping_.collapsedBundleIdentifiers.contains(*row->applicationBundleIdentifier)) {
+            continue;
+        }
+        const std::string& bundle = *row->applicationBundleIdentifier;
+        const SwitchScope groupScope = grouping_.profileSplitBundleIdentifiers.contains(bundle)
+                                           ? SwitchScope::profile(bundle, profileKeyOf(*row))
+                                           : SwitchScope::application(bundle);
+        groupedCounts_[SwitchTargetIdentity::forWindow(row->identity)] = applicationWindowCounts(
+            containersIn(groupScope).value_or(std::vector<const PhysicalContainer*>()));
+    }
+
+    // What a window row has behind it, for every identity that can have
+    // anything: parents and containers.
+    for (const auto& [parent, children] : childrenByParent_) {
+        if (!children.empty()) {
+            childCounts_.emplace(parent, static_cast<int>(children.size()));
+        }
+    }
+    for (const auto& container : containers_) {
+        if (childCounts_.contains(container.identity())) {
+            continue;
+        }
+        int count = 0;
+        if (!container.explicitTabs().empty()) {
+            count = static_cast<int>(container.explicitTabs().size());
+        } else if (container.roots().size() >= 2 && !container.anyRootCountsAsSeparateWindow()) {
+            count = static_cast<int>(container.roots().size());
+        }
+        if (count > 0 && *containerByIdentity_.find(container.identity()) ==
+                             static_cast<std::size_t>(&container - containers_.data())) {
+            childCounts_.emplace(container.identity(), count);
+        }
+    }
+}
+
+// Lookups ------------------------------------------------------------------------------------
+
+const WindowRecord* SwitchSessionIndexes::window(const WindowIdentity& identity) const {
+    const auto found = positionByIdentity_.find(identity);
+    return found ? &list_.allWindows[*found] : nullptr;
+}
+
+std::optional<WindowIdentity> SwitchSessionIndexes::rootIdentity(const RootGroupKey& key) const {
+    const auto found = rootIdentitiesByGroupKey_.find(key);
+    if (found == rootIdentitiesByGroupKey_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+const std::vector<WindowRecord>* SwitchSessionIndexes::children(
+    const WindowIdentity& parent) const {
+    const auto found = childrenByParent_.find(parent);
+    return found == childrenByParent_.end() ? nullptr : &found->second;
+}
+
+const PhysicalContainer* SwitchSessionIndexes::container(const WindowIdentity& identity) const {
+    const auto found = containerByIdentity_.find(identity);
+    return found ? &containers_[*found] : nullptr;
+}
+
+std::vector<const PhysicalContainer*> SwitchSessionIndexes::containersOf(
+    const std::string& applicationKey) const {
+    std::vector<const PhysicalContainer*> result;
+    if (auto found = containersByApplication_.find(applicationKey);
+        found != containersByApplication_.end()) {
+        for (std::size_t i = found->second.begin; i < found->second.end; ++i) {
+            result.push_back(&containers_[i]);
+        }
+    }
+    return result;
+}
+
+std::optional<std::vector<const PhysicalContainer*>> SwitchSessionIndexes::containersIn(
+    const SwitchScope& scope) const {
+    if (scope.kind == SwitchScope::Kind::window || scope.isRoot()) {
+        return std::nullopt;
+    }
+    auto all = containersOf(scope.bundleIdentifier);
+    if (scope.kind == SwitchScope::Kind::application) {
+        return all;
+    }
+    std::vector<const PhysicalContainer*> result;
+    for (const auto* container : all) {
+        const WindowModel* first = container->firstWindow();
+        if (first != nullptr && profileKeyOf(*first) == scope.profileKey) {
+            result.push_back(container);
+        }
+    }
+    return result;
+}
+
+std::optional<RootGroupKey> SwitchSessionIndexes::collapsedGroupKey(
+    const WindowModel& window) const {
+    if (!window.applicationBundleIdentifier ||
+        !grouping_.collapsedBundleIdentifiers.contains(*window.applicationBundleIdentifier)) {
+        return std::nullopt;
+    }
+    const std::string& bundle = *window.applicationBundleIdentifier;
+    if (grouping_.profileSplitBundleIdentifiers.contains(bundle)) {
+        return RootGroupKey{bundle, profileKeyOf(window)};
+    }
+    return RootGroupKey{bundle, std::nullopt};
+}
+
+bool SwitchSessionIndexes::listsTabsSeparately(const std::string& bundleIdentifier) const {
+    return separateTabApplications_.contains(bundleIdentifier);
+}
+
+int SwitchSessionIndexes::childCount(const WindowIdentity& identity) const {
+    const auto found = childCounts_.find(identity);
+    return found == childCounts_.end() ? 0 : found->second;
+}
+
+int SwitchSessionIndexes::recencyPosition(const WindowModel& window) const {
+    if (auto position = recencyPosition(window.identity)) {
+        return *position;
+    }
+    if (auto found = positionByContainer_.find(containerIdentityOf(window))) {
+        return static_cast<int>(*found);
+    }
+    return static_cast<int>(list_.allWindows.size());
+}
+
+std::optional<int> SwitchSessionIndexes::recencyPosition(const WindowIdentity& identity) const {
+    const auto found = positionByIdentity_.find(identity);
+    if (!found) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*found);
+}
+
+std::optional<std::size_t> SwitchSessionIndexes::detailPosition(
+    const WindowIdentity& identity) const {
+    const auto found = detailPositions_.find(identity);
+    if (!found) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+// Ordinals -----------------------------------------------------------------------------------
+
+void WindowOrdinals::assign(const SwitchSessionIndexes& indexes) {
+    const auto number = [](Table& table, const WindowIdentity& container) {
+        if (table.ordinals.tryEmplace(container, static_cast<std::uint32_t>(table.largest + 1))
+                .second) {
+            table.largest += 1;
+        }
+    };
+    // Each key's numbers depend only on the order of its own containers, so
+    // the order in which applications are walked does not matter.
+    for (const auto& key : indexes.applicationKeys()) {
+        Table& application = tables_[RootGroupKey{key, std::nullopt}];
+        std::unordered_map<std::string, Table*> profiles;
+        for (const auto* container : indexes.containersOf(key)) {
+            const WindowModel* first = container->firstWindow();
+            std::string profile = first ? profileKeyOf(*first) : std::string();
+            auto [entry, inserted] = profiles.try_emplace(profile, nullptr);
+            if (inserted) {
+                entry->second = &tables_[RootGroupKey{key, std::move(profile)}];
+            }
+            number(application, container->identity());
+            number(*entry->second, container->identity());
+        }
+    }
+}
+
+std::optional<int> WindowOrdinals::ordinal(const RootGroupKey& key,
+                                           const WindowIdentity& container) const {
+    const auto table = tables_.find(key);
+    if (table == tables_.end()) {
+        return std::nullopt;
+    }
+    const auto found = table->second.ordinals.find(container);
+    if (!found) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*found);
+}
+
+}  // namespace vorsett

@@ -1,0 +1,255 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/AppSettings.h"
+#include "inventory/WindowModel.h"
+#include "switching/IdentityPositions.h"
+#include "switching/SwitchModel.h"
+
+namespace vorsett {
+
+// Quick hashes for the session's many lookups by identity: a multiply and
+// shift mix of the fields, where the identities' own hash feeds them byte by
+// byte. Equality is the identities' own.
+struct QuickIdentityHash {
+    std::size_t operator()(const WindowIdentity& identity) const {
+        std::uint64_t h =
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(identity.processIdentifier))
+             << 32) |
+            identity.windowIdentifier;
+        if (identity.accessibilityIdentifier) {
+            h ^= (*identity.accessibilityIdentifier + 1) * 0x9E3779B97F4A7C15ull;
+        }
+        h ^= h >> 30;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 27;
+        h *= 0x94D049BB133111EBull;
+        h ^= h >> 31;
+        return static_cast<std::size_t>(h);
+    }
+};
+struct QuickTargetIdentityHash {
+    std::size_t operator()(const SwitchTargetIdentity& identity) const {
+        return identity.kind == SwitchTargetIdentity::Kind::window
+                   ? QuickIdentityHash()(identity.window)
+                   : std::hash<std::string>()(identity.url) ^ 0x5bd1e995u;
+    }
+};
+template <class Value>
+using IdentityMap = std::unordered_map<WindowIdentity, Value, QuickIdentityHash>;
+using IdentitySet = std::unordered_set<WindowIdentity, QuickIdentityHash>;
+template <class Value>
+using TargetIdentityMap = std::unordered_map<SwitchTargetIdentity, Value, QuickTargetIdentityHash>;
+using TargetIdentitySet = std::unordered_set<SwitchTargetIdentity, QuickTargetIdentityHash>;
+
+// The keys a session reads off a window. The container identity: its
+// container, else its parent, else itself; windows with the same one share a
+// physical window.
+WindowIdentity containerIdentityOf(const WindowModel& window);
+// The bundle identifier, else "pid:" and the process identifier.
+std::string applicationKeyOf(const WindowModel& window);
+// Empty without a profile, NUL followed by "private" for a private one, else
+// the profile's name.
+std::string profileKeyOf(const WindowModel& window);
+
+// A group of root-level windows: an application (no profile key) or one
+// profile of it (a profile key, possibly empty).
+struct RootGroupKey {
+    std::string bundleIdentifier;
+    std::optional<std::string> profileKey;
+
+    friend bool operator==(const RootGroupKey&, const RootGroupKey&) = default;
+    std::size_t hashValue() const;
+};
+
+}  // namespace vorsett
+
+template <>
+struct std::hash<vorsett::RootGroupKey> {
+    std::size_t operator()(const vorsett::RootGroupKey& key) const { return key.hashValue(); }
+};
+
+namespace vorsett {
+
+// One physical window of an application: its root windows (the window, or
+// native tabs and destinations sharing it) and its nested tabs. Its tab list
+// is worked out once, with the windows it is made of.
+class PhysicalContainer {
+  public:
+    PhysicalContainer(WindowIdentity identity, std::string applicationKey,
+                      std::vector<WindowRecord> roots, std::vector<WindowRecord> explicitTabs);
+
+    const WindowIdentity& identity() const { return identity_; }
+    const std::string& applicationKey() const { return applicationKey_; }
+    const std::vector<WindowRecord>& roots() const { return roots_; }
+    const std::vector<WindowRecord>& explicitTabs() const { return explicitTabs_; }
+    // The explicit tabs; else the roots as they are when one counts as a
+    // separate window; else the roots by child order.
+    const std::vector<WindowRecord>& tabs() const;
+    bool anyRootCountsAsSeparateWindow() const { return anyRootCountsAsSeparateWindow_; }
+    // Explicit tabs, or at least two roots none of which counts as a window
+    // of its own.
+    bool holdsTabs() const;
+    // Whether one of the container's own windows is among its tabs.
+    bool listsAsTab(const WindowModel& window) const;
+    // The first root, else the first explicit tab; null without either.
+    const WindowModel* firstWindow() const;
+
+  private:
+    WindowIdentity identity_;
+    std::string applicationKey_;
+    std::vector<WindowRecord> roots_;
+    std::vector<WindowRecord> explicitTabs_;
+    // The roots by child order, when that order is their tab order.
+    std::vector<WindowRecord> rootsByChildOrder_;
+    bool anyRootCountsAsSeparateWindow_ = false;
+};
+
+// Which applications are collapsed into one row, and which of those are split
+// by profile.
+struct SessionGrouping {
+    std::set<std::string> collapsedBundleIdentifiers;
+    std::set<std::string> profileSplitBundleIdentifiers;
+};
+
+// The windows of a session and everything derived from them, built in one
+// pass and never changed afterwards: a change of windows or grouping builds a
+// new value, so no index can fall out of step with the windows it indexes.
+class SwitchSessionIndexes {
+  public:
+    using TabPresentationProvider =
+        std::function<AppSettings::EligibleWindowTabPresentation(const std::string&)>;
+
+    struct WindowList {
+        // Most recently used first (visible ones first when non-visible
+        // targets are grouped), no identity twice.
+        std::vector<WindowRecord> allWindows;
+        // The order of windows inside a scope.
+        std::vector<WindowIdentity> detailTargetOrder;
+        // Container identities, most recently used first; orders containers.
+        std::vector<WindowIdentity> containerRecencyOrder;
+    };
+
+    // The provider is asked once per application.
+    static std::shared_ptr<const SwitchSessionIndexes> build(
+        WindowList list, SessionGrouping grouping, const TabPresentationProvider& provider);
+
+    const WindowList& windowList() const { return list_; }
+    // The application keys of the root windows, in order of first appearance.
+    const std::vector<std::string>& applicationKeys() const { return applicationKeys_; }
+    const std::vector<WindowRecord>& allWindows() const { return list_.allWindows; }
+    const SessionGrouping& grouping() const { return grouping_; }
+
+    // The record of an identity; null when the session has none.
+    const WindowRecord* window(const WindowIdentity& identity) const;
+    // The windows without nested tabs, in session order.
+    const std::vector<WindowRecord>& rootWindows() const { return rootWindows_; }
+    // The rows of the root list, collapsed groups replaced by one row each.
+    const std::vector<WindowRecord>& collapsedWindows() const { return collapsedWindows_; }
+    // The root-level window whose place a collapsed group's row took.
+    std::optional<WindowIdentity> rootIdentity(const RootGroupKey& key) const;
+    // Children by parent identity, in child order; null when there are none.
+    const std::vector<WindowRecord>* children(const WindowIdentity& parent) const;
+    const PhysicalContainer* container(const WindowIdentity& identity) const;
+    // An application's physical windows, most recently used first.
+    std::vector<const PhysicalContainer*> containersOf(const std::string& applicationKey) const;
+    // The physical windows of an application or profile scope; absent for
+    // the root and window scopes.
+    std::optional<std::vector<const PhysicalContainer*>> containersIn(
+        const SwitchScope& scope) const;
+
+    // The collapsed group a window belongs to, when its application is
+    // collapsed.
+    std::optional<RootGroupKey> collapsedGroupKey(const WindowModel& window) const;
+    // Whether an application's tabs are rows of their own: it is not
+    // collapsed and its tab presentation is separate.
+    bool listsTabsSeparately(const std::string& bundleIdentifier) const;
+
+    const std::unordered_map<std::string, ApplicationWindowCounts>&
+    applicationCountsByBundleIdentifier() const {
+        return applicationCounts_;
+    }
+    const TargetIdentityMap<ApplicationWindowCounts>& groupedCountsByIdentity() const {
+        return groupedCounts_;
+    }
+    const IdentitySet& nativeTabIdentities() const { return nativeTabIdentities_; }
+    // The rows behind a window row that is not a collapsed group: its
+    // children, else its container's tabs; 0 for none.
+    int childCount(const WindowIdentity& identity) const;
+
+    // The place of a window in recency order, for placing applications among
+    // windows: its own position, else its container's, else past the end.
+    int recencyPosition(const WindowModel& window) const;
+    std::optional<int> recencyPosition(const WindowIdentity& identity) const;
+    // The place of an identity in `detailTargetOrder`.
+    std::optional<std::size_t> detailPosition(const WindowIdentity& identity) const;
+
+  private:
+    SwitchSessionIndexes() = default;
+
+    void indexWindows();
+    void buildContainers();
+    void collapseRootWindows();
+    std::optional<WindowRecord> rootLevelWindow(const WindowRecord& window,
+                                                IdentitySet& seen) const;
+    void countWindows();
+
+    WindowList list_;
+    SessionGrouping grouping_;
+    std::unordered_set<std::string> separateTabApplications_;
+
+    IdentityPositions positionByIdentity_;
+    IdentityPositions positionByContainer_;
+    IdentityPositions detailPositions_;
+    std::vector<WindowRecord> rootWindows_;
+    IdentityMap<std::vector<WindowRecord>> childrenByParent_;
+    IdentityMap<std::vector<WindowRecord>> tabsByContainer_;
+    std::vector<PhysicalContainer> containers_;
+    IdentityPositions containerByIdentity_;
+    // Each application's containers are a contiguous run of `containers_`.
+    struct Run {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    std::unordered_map<std::string, Run> containersByApplication_;
+    std::vector<std::string> applicationKeys_;
+    std::vector<WindowRecord> collapsedWindows_;
+    std::unordered_map<RootGroupKey, WindowIdentity> rootIdentitiesByGroupKey_;
+    std::unordered_map<std::string, ApplicationWindowCounts> applicationCounts_;
+    TargetIdentityMap<ApplicationWindowCounts> groupedCounts_;
+    IdentitySet nativeTabIdentities_;
+    IdentityMap<int> childCounts_;
+};
+
+// The windows and tabs of a list of physical windows.
+ApplicationWindowCounts applicationWindowCounts(
+    const std::vector<const PhysicalContainer*>& containers);
+
+// The 1-based number of each physical window within its application and
+// within its application profile. Numbers are kept for the whole session and
+// never given twice, so a window keeps its number when others close.
+class WindowOrdinals {
+  public:
+    // Numbers the containers not numbered yet, in container order.
+    void assign(const SwitchSessionIndexes& indexes);
+    std::optional<int> ordinal(const RootGroupKey& key, const WindowIdentity& container) const;
+
+  private:
+    struct Table {
+        IdentityPositions ordinals;
+        int largest = 0;
+    };
+    std::unordered_map<RootGroupKey, Table> tables_;
+};
+
+}  // namespace vorsett
