@@ -117,6 +117,15 @@ using SwitchTarget = std::variant<WindowRecord, ApplicationRecord>;
 SwitchTargetIdentity targetIdentity(const SwitchTarget& target);
 // A window's bundle identifier or an application's; absent without one.
 std::optional<std::string> targetBundleIdentifier(const SwitchTarget& target);
+// A target holding its own copy of a record, for callers that build targets
+// from plain values.
+inline SwitchTarget makeWindowTarget(WindowModel window) {
+    return std::make_shared<const WindowModel>(std::move(window));
+}
+inline SwitchTarget makeApplicationTarget(ApplicationTarget application) {
+    return std::make_shared<const ApplicationTarget>(std::move(application));
+}
+
 inline const WindowModel* targetWindow(const SwitchTarget& target) {
     const auto* record = std::get_if<WindowRecord>(&target);
     return record ? record->get() : nullptr;

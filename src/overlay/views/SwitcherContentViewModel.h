@@ -20,6 +20,7 @@
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 #include "switching/SwitchModel.h"
+#include "switching/SwitchSessionIndexes.h"
 
 namespace vorsett {
 
@@ -127,10 +128,10 @@ struct SwitcherContentViewModel {
     std::optional<KeyboardShortcut> overlayRowsShortcut;
     std::optional<KeyboardShortcut> overlayGroupToggleShortcut;
     std::vector<std::string> breadcrumbTitles;
-    std::unordered_map<SwitchTargetIdentity, int> childCountsByIdentity;
+    TargetIdentityMap<int> childCountsByIdentity;
     std::unordered_map<std::string, ApplicationWindowCounts> applicationCountsByBundleIdentifier;
-    std::unordered_map<SwitchTargetIdentity, ApplicationWindowCounts> groupedCountsByIdentity;
-    std::unordered_set<WindowIdentity> nativeTabIdentities;
+    TargetIdentityMap<ApplicationWindowCounts> groupedCountsByIdentity;
+    IdentitySet nativeTabIdentities;
     std::optional<SearchScopePresentation> searchScopePresentation;
     std::optional<std::string> applicationFilterTitle;
     std::optional<PreviewFooterState> previewFooterState;

@@ -13,32 +13,14 @@ namespace {
 // the group's identity; targets that share a physical window share an entry.
 std::unordered_map<WindowIdentity, int> windowOrdinals(const SwitchSession& session) {
     std::unordered_map<WindowIdentity, int> result;
-    for (const auto& target : session.targets) {
+    for (const auto& target : session.targets()) {
         const WindowModel* window = targetWindow(target);
         if (window == nullptr) {
             continue;
         }
         const WindowIdentity key = groupIdentity(*window);
-        auto container = session.containersByIdentity.find(key);
-        if (container == session.containersByIdentity.end()) {
-            continue;
-        }
-        const WindowModel* first = nullptr;
-        if (!container->second.roots.empty()) {
-            first = &container->second.roots.front();
-        } else if (!container->second.explicitTabs.empty()) {
-            first = &container->second.explicitTabs.front();
-        }
-        if (first == nullptr) {
-            continue;
-        }
-        auto scope = session.windowOrdinalsByScope.find(session.rootGroupKey(*first));
-        if (scope == session.windowOrdinalsByScope.end()) {
-            continue;
-        }
-        auto ordinal = scope->second.find(key);
-        if (ordinal != scope->second.end()) {
-            result[key] = ordinal->second;
+        if (std::optional<int> ordinal = session.windowOrdinal(key)) {
+            result[key] = *ordinal;
         }
     }
     return result;
@@ -48,27 +30,27 @@ std::unordered_map<WindowIdentity, int> windowOrdinals(const SwitchSession& sess
 
 SwitcherSessionContent SwitcherSessionContent::read(const SwitchSession& session) {
     SwitcherSessionContent content;
-    content.targets = session.targets;
-    content.sections = session.sections;
-    content.selectedIndex = session.selectedIndex;
-    if (session.hoveredIndex) {
-        content.hoveredIndex = *session.hoveredIndex;
+    content.targets = session.targets();
+    content.sections = session.sections();
+    content.selectedIndex = session.selectedIndex();
+    if (session.hoveredIndex()) {
+        content.hoveredIndex = *session.hoveredIndex();
     }
-    content.isSearching = session.isSearching;
-    content.searchQuery = session.searchQuery;
-    content.isAtRoot = session.scope.isRoot();
+    content.isSearching = session.isSearching();
+    content.searchQuery = session.searchQuery();
+    content.isAtRoot = session.scope().isRoot();
     const bool globalSearch =
-        session.isSearching && session.searchDomain.kind == SearchDomain::Kind::global;
+        session.isSearching() && session.searchDomain().kind == SearchDomain::Kind::global;
     if (!globalSearch) {
         content.breadcrumbTitles = session.scopePath();
     }
-    content.childCountsByIdentity = session.childCountsByIdentity;
-    content.applicationCountsByBundleIdentifier = session.applicationCountsByBundleIdentifier;
-    content.groupedCountsByIdentity = session.groupedCountsByIdentity;
-    content.nativeTabIdentities = session.nativeTabIdentities;
+    content.childCountsByIdentity = session.childCountsByIdentity();
+    content.applicationCountsByBundleIdentifier = session.applicationCountsByBundleIdentifier();
+    content.groupedCountsByIdentity = session.groupedCountsByIdentity();
+    content.nativeTabIdentities = session.nativeTabIdentities();
     if (auto path = session.searchDomainPath()) {
         content.searchScopePresentation =
-            SearchScopePresentation{*path, session.searchDomain.kind == SearchDomain::Kind::window
+            SearchScopePresentation{*path, session.searchDomain().kind == SearchDomain::Kind::window
                                                ? SearchScopeKind::window
                                                : SearchScopeKind::application};
     }

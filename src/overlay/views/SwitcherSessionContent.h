@@ -10,6 +10,7 @@
 
 #include "overlay/views/TargetHeaderPresentation.h"
 #include "switching/SwitchModel.h"
+#include "switching/SwitchSessionIndexes.h"
 
 namespace vorsett {
 
@@ -28,10 +29,10 @@ struct SwitcherSessionContent {
     // The session's scope is the root.
     bool isAtRoot = true;
     std::vector<std::string> breadcrumbTitles;
-    std::unordered_map<SwitchTargetIdentity, int> childCountsByIdentity;
+    TargetIdentityMap<int> childCountsByIdentity;
     std::unordered_map<std::string, ApplicationWindowCounts> applicationCountsByBundleIdentifier;
-    std::unordered_map<SwitchTargetIdentity, ApplicationWindowCounts> groupedCountsByIdentity;
-    std::unordered_set<WindowIdentity> nativeTabIdentities;
+    TargetIdentityMap<ApplicationWindowCounts> groupedCountsByIdentity;
+    IdentitySet nativeTabIdentities;
     std::optional<SearchScopePresentation> searchScopePresentation;
     std::optional<TargetHeaderPresentation> headerPresentation;
     bool showsGroupedScopeTree = false;

@@ -149,8 +149,9 @@ TEST_F(ContentTextsTest, ApplicationsSectionsAndPreviews) {
     EXPECT_EQ(applicationDescription(running),
               "Notes, " + localizedString("running_without_windows"));
     EXPECT_EQ(applicationDescription(found), localizedFormat("open_application", "Maps"));
-    EXPECT_EQ(previewAccessibilityLabel(running), applicationDescription(running));
-    EXPECT_EQ(previewAccessibilityLabel(editor),
+    EXPECT_EQ(previewAccessibilityLabel(makeApplicationTarget(running)),
+              applicationDescription(running));
+    EXPECT_EQ(previewAccessibilityLabel(makeWindowTarget(editor)),
               localizedFormat("window_preview_accessibility_label", "main.cpp"));
 
     EXPECT_EQ(sectionLabel({SwitchTargetSectionKind::applications(), 0, 4, std::nullopt, false}),
@@ -170,7 +171,8 @@ TEST_F(ContentTextsTest, SpokenRowTexts) {
     WindowModel both =
         withState(editor, WindowState(WindowState::minimizedBit | WindowState::hiddenBit));
     for (int i = 0; i < 10; ++i) {
-        model.targets.push_back(i == 2 ? both : window(50 + i, 60 + i, "w", "A", "org.a"));
+        model.targets.push_back(
+            makeWindowTarget(i == 2 ? both : window(50 + i, 60 + i, "w", "A", "org.a")));
     }
     const std::string shortcut =
         KeyboardShortcut(0, ModifierFlags::command | ModifierFlags::option, "3")
@@ -191,8 +193,8 @@ TEST_F(ContentTextsTest, SpokenRowTexts) {
     const ApplicationTarget running{runningApplication("Notes", 5, "org.notes"),
                                     ApplicationTargetSource::runningWithoutWindows};
     model.applicationKeyLabels["org.notes"] = "N";
-    model.targets[0] = running;
-    EXPECT_EQ(accessibilityLabel(running, 0, false, 10, false, &model),
+    model.targets[0] = makeApplicationTarget(running);
+    EXPECT_EQ(accessibilityLabel(model.targets[0], 0, false, 10, false, &model),
               applicationDescription(running) + ", " +
                   KeyboardShortcut(0, 0, "N").spokenDescription() + ", " +
                   localizedFormat("window_position", 1, 10));

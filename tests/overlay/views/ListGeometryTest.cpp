@@ -168,7 +168,7 @@ TEST_F(ListGeometryTest, StateToolTipOfTheWorkedRow) {
     fake.measurer().setWidth("Long title", 200);
     fake.measurer().setWidth("Editor", 90);
     SwitcherContentViewModel model;
-    model.targets = {w};
+    model.targets = {makeWindowTarget(w)};
     model.geometry.listWidth = 400;
     ListRowPresentations rows;
     rows.rebuild(model);
@@ -202,16 +202,16 @@ TEST_F(ListGeometryTest, ContextColumnOfCompactRows) {
     fake.measurer().setWidth("Alpha", 61.2);
     fake.measurer().setWidth("Beta", 118.4);
     ListRowPresentations rows;
-    rows.rebuild(compactModel({a, b}, 400, true));
+    rows.rebuild(compactModel({makeWindowTarget(a), makeWindowTarget(b)}, 400, true));
     EXPECT_EQ(rows.rowContexts(), (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_EQ(rows.contextColumnWidth(), 123);
     fake.measurer().setWidth("Beta", 400);
-    rows.rebuild(compactModel({a, b}, 400, false));
+    rows.rebuild(compactModel({makeWindowTarget(a), makeWindowTarget(b)}, 400, false));
     EXPECT_EQ(rows.contextColumnWidth(), 175) << "35 % of 500 without the preview";
     rows.rebuild(compactModel({}, 400, false));
     EXPECT_EQ(rows.contextColumnWidth(), 4);
 
-    auto comfortable = compactModel({a, b}, 400, true);
+    auto comfortable = compactModel({makeWindowTarget(a), makeWindowTarget(b)}, 400, true);
     comfortable.density = Density::comfortable;
     rows.rebuild(comfortable);
     EXPECT_TRUE(rows.rowContexts().empty());
@@ -225,7 +225,7 @@ TEST_F(ListGeometryTest, StateToolTipsFollowTheRows) {
         if (i % 2 == 0) {
             w = withState(w, WindowState::minimized());
         }
-        targets.push_back(w);
+        targets.push_back(makeWindowTarget(w));
     }
     auto model = compactModel(targets, 400, false);
     ListRowPresentations rows;
@@ -257,7 +257,7 @@ TEST_F(ListGeometryTest, StateToolTipsFollowTheRows) {
 
 TEST_F(ListGeometryTest, PreviewPills) {
     SwitcherContentViewModel model;
-    model.targets = {window(1, 1, "a", "A", "org.a")};
+    model.targets = {makeWindowTarget(window(1, 1, "a", "A", "org.a"))};
     model.showsPreviewColumn = true;
     model.previewImage = std::make_shared<Image>(2, 1, std::vector<std::uint32_t>(2, 0));
     const Rect preview{500, 60, 300, 400};
@@ -297,8 +297,8 @@ TEST_F(ListGeometryTest, PreviewPills) {
     EXPECT_EQ(pill->pillFrame.size.width, 0);
     EXPECT_EQ(pill->textFrame.size.width, 0);
 
-    model.targets = {ApplicationTarget{runningApplication("N", 3, "org.n"),
-                                       ApplicationTargetSource::searchResult}};
+    model.targets = {makeApplicationTarget(ApplicationTarget{
+        runningApplication("N", 3, "org.n"), ApplicationTargetSource::searchResult})};
     EXPECT_FALSE(makePreviewFooter(model, preview)) << "no pill for an application";
     model.selectedIndex = 4;
     EXPECT_FALSE(makePreviewFooter(model, preview));
@@ -326,14 +326,14 @@ TEST_F(ListGeometryTest, HeaderGhostOnlyForAWindowThatOpens) {
     SwitcherContentViewModel model;
     auto w = window(1, 1, "a", "A", "org.a");
     w.applicationIcon = IconHandle{9};
-    model.targets = {w};
+    model.targets = {makeWindowTarget(w)};
     EXPECT_FALSE(headerGhostIcon(model)) << "no header";
     model.headerPresentation = TargetHeaderPresentation{"a", {}, {}, {}};
     EXPECT_FALSE(headerGhostIcon(model)) << "no open verb";
     model.headerPresentation->verbs = {TargetHeaderVerb::open()};
     EXPECT_EQ(headerGhostIcon(model), IconHandle{9});
-    model.targets = {ApplicationTarget{runningApplication("N", 3, "org.n"),
-                                       ApplicationTargetSource::runningWithoutWindows}};
+    model.targets = {makeApplicationTarget(ApplicationTarget{
+        runningApplication("N", 3, "org.n"), ApplicationTargetSource::runningWithoutWindows})};
     EXPECT_FALSE(headerGhostIcon(model)) << "an application";
 }
 
@@ -346,7 +346,7 @@ TEST_F(ListGeometryTest, RailSnapshotFreezesTheRootList) {
     for (int i = 0; i < 10; ++i) {
         auto w = window(10 + i, 10 + i, "w", "App", "org.app" + std::to_string(i));
         w.applicationIcon = IconHandle{static_cast<std::uint64_t>(100 + i)};
-        model.targets.push_back(w);
+        model.targets.push_back(makeWindowTarget(w));
     }
     model.sections = {{SwitchTargetSectionKind::hiddenOrMinimized(), 0, 5, std::nullopt, false},
                       {SwitchTargetSectionKind::applications(), 5, 5, std::nullopt, false}};
@@ -354,7 +354,7 @@ TEST_F(ListGeometryTest, RailSnapshotFreezesTheRootList) {
     model.selectedIndex = 1;
     model.hoveredIndex = 4;
     const auto first =
-        SwitchTargetIdentity::forWindow(std::get<WindowModel>(model.targets[0]).identity);
+        SwitchTargetIdentity::forWindow(targetWindow(model.targets[0])->identity);
     model.childCountsByIdentity[first] = 2;
     model.rootRailKeysByIdentity[first] = SwitchRailTargetKey::group("org.app0", std::nullopt);
     const GhostColorProvider ghost = [](const IconHandle& icon) {

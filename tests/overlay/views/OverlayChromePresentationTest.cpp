@@ -148,7 +148,7 @@ TEST_F(ChromeHeaderTest, FadingVerbsAndTooltips) {
     auto minimized =
         withState(window(1, 1, "doc", "Editor", "org.editor"), WindowState::minimized());
     SwitcherContentViewModel model;
-    model.targets = {minimized};
+    model.targets = {makeWindowTarget(minimized)};
     TargetHeaderPresentation header{
         "doc",
         {TargetHeaderText::ScopedWindow{1}},
@@ -187,7 +187,7 @@ TEST_F(ChromeHeaderTest, FadingVerbsAndTooltips) {
     EXPECT_FALSE(content.ghostVisible);
 
     model.isSearching = false;
-    model.targets = {withState(minimized, WindowState::fullscreen())};
+    model.targets = {makeWindowTarget(withState(minimized, WindowState::fullscreen()))};
     EXPECT_EQ(ChromeHeaderPresentation::make(header, model, false, true).iconOpacity, 1);
     EXPECT_FALSE(ChromeHeaderPresentation::make(std::nullopt, model, false, true).visible);
 }

@@ -21,9 +21,9 @@ class SwitcherContentViewModelTest : public ::testing::Test {
     SwitcherContentViewModel modelWithRows(int count) {
         SwitcherContentViewModel model;
         for (int i = 0; i < count; ++i) {
-            model.targets.push_back(window(100 + i, static_cast<std::uint32_t>(i + 1),
-                                           "Window " + std::to_string(i), "App",
-                                           "org.app" + std::to_string(i)));
+            model.targets.push_back(makeWindowTarget(
+                window(100 + i, static_cast<std::uint32_t>(i + 1), "Window " + std::to_string(i),
+                       "App", "org.app" + std::to_string(i))));
         }
         return model;
     }
@@ -64,8 +64,9 @@ TEST_F(SwitcherContentViewModelTest, HighlightFollowsHoverOnlyWhileBrowsing) {
 
 TEST_F(SwitcherContentViewModelTest, IdentityDescriptionsTellTargetsApart) {
     auto model = modelWithRows(2);
-    model.targets.push_back(ApplicationTarget{runningApplication("Notes", 50, "org.notes"),
-                                              ApplicationTargetSource::runningWithoutWindows});
+    model.targets.push_back(
+        makeApplicationTarget(ApplicationTarget{runningApplication("Notes", 50, "org.notes"),
+                                                ApplicationTargetSource::runningWithoutWindows}));
     std::set<std::string> seen;
     for (std::int64_t i = 0; i < 3; ++i) {
         model.selectedIndex = i;
@@ -73,8 +74,8 @@ TEST_F(SwitcherContentViewModelTest, IdentityDescriptionsTellTargetsApart) {
     }
     EXPECT_EQ(seen.size(), 3u);
     auto again = model;
-    again.targets[2] = ApplicationTarget{runningApplication("Notes", 50, "org.notes"),
-                                         ApplicationTargetSource::searchResult};
+    again.targets[2] = makeApplicationTarget(ApplicationTarget{
+        runningApplication("Notes", 50, "org.notes"), ApplicationTargetSource::searchResult});
     EXPECT_EQ(model.highlightedIdentityDescription(), again.highlightedIdentityDescription());
 }
 
@@ -203,7 +204,9 @@ TEST_F(SwitcherContentViewModelTest, ListContentIgnoresSelectionHoverAndScroll) 
     EXPECT_TRUE(model.hasSameListContent(other));
 
     auto retitled = model;
-    std::get<WindowModel>(retitled.targets[1]).title = "Renamed";
+    WindowModel renamed = *targetWindow(retitled.targets[1]);
+    renamed.title = "Renamed";
+    retitled.targets[1] = makeWindowTarget(renamed);
     EXPECT_FALSE(model.hasSameListContent(retitled));
 
     auto searching = model;
@@ -215,15 +218,15 @@ TEST_F(SwitcherContentViewModelTest, RowContentComparesIconsByIdentity) {
     WindowModel a = window(1, 1, "Doc", "Editor", "org.editor");
     a.applicationIcon = IconHandle{7};
     WindowModel b = a;
-    EXPECT_TRUE(hasSameRowContent(a, b));
+    EXPECT_TRUE(hasSameRowContent(makeWindowTarget(a), makeWindowTarget(b)));
     b.applicationIcon = IconHandle{8};  // another object of the same picture
-    EXPECT_FALSE(hasSameRowContent(a, b));
+    EXPECT_FALSE(hasSameRowContent(makeWindowTarget(a), makeWindowTarget(b)));
     const ApplicationTarget app{runningApplication("Notes", 5, "org.notes"),
                                 ApplicationTargetSource::runningWithoutWindows};
-    EXPECT_FALSE(hasSameRowContent(a, app));
+    EXPECT_FALSE(hasSameRowContent(makeWindowTarget(a), makeApplicationTarget(app)));
     auto found = app;
     found.source = ApplicationTargetSource::searchResult;
-    EXPECT_FALSE(hasSameRowContent(app, found));
+    EXPECT_FALSE(hasSameRowContent(makeApplicationTarget(app), makeApplicationTarget(found)));
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ class SwitcherSessionContentTest : public ::testing::Test {
 TEST_F(SwitcherSessionContentTest, HeaderOfEachRootRow) {
     auto session = rootSession();
     ASSERT_TRUE(session);
-    ASSERT_EQ(titlesOf(session->targets), (Strings{"Editor", "shell", "todo", "[Music]"}));
+    ASSERT_EQ(titlesOf(session->targets()), (Strings{"Editor", "shell", "todo", "[Music]"}));
     const std::vector<HeaderReading> expected = {
         {"Editor",
          localizedFormat("target_switches_to", "one.cpp"),
@@ -91,14 +91,14 @@ TEST_F(SwitcherSessionContentTest, HeaderOfEachRootRow) {
         {"Music", localizedString("running_without_windows"), {}, {}},
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        session->selectedIndex = static_cast<int>(i);
+        session->setSelectedIndex(static_cast<int>(i));
         EXPECT_EQ(readHeader(*session), expected[i]) << "row " << i;
     }
 }
 
 TEST_F(SwitcherSessionContentTest, InsideAnApplicationScope) {
     auto session = rootSession();
-    session->selectedIndex = 0;
+    session->setSelectedIndex(0);
     ASSERT_TRUE(session->enterHighlightedScope());
     const auto content = SwitcherSessionContent::read(*session);
     EXPECT_EQ(content.breadcrumbTitles, Strings{"Editor"});
@@ -116,10 +116,10 @@ TEST_F(SwitcherSessionContentTest, InsideAnApplicationScope) {
     // Each window names its ordinal, in the row and in the header.
     std::set<std::string> contexts;
     for (std::size_t i = 0; i < model.targets.size(); ++i) {
-        const auto row = windowRowPresentation(std::get<WindowModel>(model.targets[i]), model);
+        const auto row = windowRowPresentation(*targetWindow(model.targets[i]), model);
         EXPECT_TRUE(row.keepsContextWhole);
         contexts.insert(row.context);
-        session->selectedIndex = static_cast<int>(i);
+        session->setSelectedIndex(static_cast<int>(i));
         const auto header = readHeader(*session);
         EXPECT_EQ(header.subtitle, row.context) << "row " << i;
     }
@@ -136,7 +136,7 @@ TEST_F(SwitcherSessionContentTest, SearchesGlobalAndScoped) {
     EXPECT_TRUE(content.breadcrumbTitles.empty());
     EXPECT_FALSE(content.searchScopePresentation);
     ASSERT_FALSE(content.targets.empty());
-    session->selectedIndex = 0;
+    session->setSelectedIndex(0);
     auto header = readHeader(*session);
     EXPECT_EQ(header.title, "shell");
     EXPECT_EQ(header.subtitle, session->windowSubtitle(terminal));
@@ -144,15 +144,15 @@ TEST_F(SwitcherSessionContentTest, SearchesGlobalAndScoped) {
 
     // A query of spaces is no search: the window rule applies.
     session->setSearchQuery("   ");
-    const auto titles = titlesOf(session->targets);
+    const auto titles = titlesOf(session->targets());
     const auto shell = std::find(titles.begin(), titles.end(), "shell");
     ASSERT_NE(shell, titles.end());
-    session->selectedIndex = static_cast<int>(shell - titles.begin());
+    session->setSelectedIndex(static_cast<int>(shell - titles.begin()));
     EXPECT_EQ(readHeader(*session).subtitle,
               "Terminal · " + localizedFormat("window_count_one", 1));
 
     auto scoped = rootSession();
-    scoped->selectedIndex = 0;
+    scoped->setSelectedIndex(0);
     ASSERT_TRUE(scoped->enterHighlightedScope());
     scoped->beginSearch();
     content = SwitcherSessionContent::read(*scoped);

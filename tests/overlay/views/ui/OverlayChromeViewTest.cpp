@@ -76,7 +76,7 @@ class OverlayChromeViewTest : public ::testing::Test {
         m.geometry.listWidth = 720;
         m.geometry.previewWidth = 396;
         m.geometry.rowCount = 9;
-        m.targets = {window(1, 1, "doc", "Editor", "org.editor")};
+        m.targets = {makeWindowTarget(window(1, 1, "doc", "Editor", "org.editor"))};
         m.isSearching = searching;
         m.secureInputEnabled = secure;
         m.overlaySearchShortcut = KeyboardShortcut(3, ModifierFlags::command, "F");
@@ -485,7 +485,8 @@ TEST_F(OverlayChromeViewTest, ResetEmptiesTheHeaderAndField) {
 
 TEST_F(OverlayChromeViewTest, FadedIconAndGhost) {
     auto m = model(false, false);
-    m.targets = {withState(window(1, 1, "doc", "Editor", "org.editor"), WindowState::minimized())};
+    m.targets = {makeWindowTarget(
+        withState(window(1, 1, "doc", "Editor", "org.editor"), WindowState::minimized()))};
     TargetHeaderPresentation header{
         "doc", {TargetHeaderText::ScopedWindow{1}}, {}, {TargetHeaderVerb::open()}};
     onMain([&] { chrome_->update(m, header, m.overlayLayout(), Color::rgb8(200, 0, 0, 0.8)); });
