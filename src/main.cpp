@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,8 +54,24 @@ void chooseOffscreenPlatformWithoutDisplay() {
     }
 }
 
+// The modes promise exactly their own lines on the standard streams, so the
+// toolkit's chatter (warnings about the session's environment and the like)
+// is shown only when logging to standard error was asked for.
+void quietToolkitMessages() {
+    const char* level = std::getenv("VORSETT_LOG");
+    if (level != nullptr && *level != '\0') {
+        return;
+    }
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) {
+            writeStandardError(message.toStdString());
+        }
+    });
+}
+
 int runMockup(int argc, char** argv, const std::vector<std::string>& arguments) {
     chooseOffscreenPlatformWithoutDisplay();
+    quietToolkitMessages();
     QApplication application(argc, argv);
     auto runtime = std::make_shared<ThreadRuntime>();
     ScopedInstall<Runtime> installRuntime(runtime);
