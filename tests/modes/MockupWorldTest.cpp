@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "support/TemporaryFolder.h"
+
 namespace vorsett {
 namespace {
 
@@ -343,6 +345,35 @@ TEST(MockupWorldNumbersTest, CaptureNumbersFollowTheirRule) {
     EXPECT_EQ(MockupWorldNumbers::windowNumber(0), 1u);
     EXPECT_EQ(MockupWorldNumbers::tabCaptureNumber(3, 2), 10302u);
     EXPECT_EQ(MockupWorldNumbers::tabCaptureNumber(0, 0), 10000u);
+}
+
+}  // namespace
+}  // namespace vorsett
+
+namespace vorsett {
+namespace {
+
+TEST(DesktopEntryApplicationLookupTest, FindsEntriesByDesktopFileIdOnly) {
+    testing::TemporaryFolder folder;
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=Text Editor\n";
+    folder.write("apps/org.example.Editor.desktop", entry);
+    folder.write("apps/kde/org.example.Viewer.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Viewer\n");
+    folder.write("apps/org.example.Hidden.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Hidden\nNoDisplay=true\n");
+    folder.write("secret.desktop", entry);
+    DesktopEntryApplicationLookup lookup({(folder.path() / "apps").string()});
+
+    auto editor = lookup.find("org.example.Editor");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->name, "Text Editor");
+    EXPECT_EQ(editor->location, (folder.path() / "apps/org.example.Editor.desktop").string());
+    EXPECT_TRUE(lookup.find("kde-org.example.Viewer"));
+    EXPECT_FALSE(lookup.find("kde/org.example.Viewer"));
+    EXPECT_FALSE(lookup.find("org.example.Hidden"));
+    // The identifier is compared, never followed as a path.
+    EXPECT_FALSE(lookup.find("../secret"));
+    EXPECT_FALSE(lookup.find("org.example.Missing"));
 }
 
 }  // namespace
