@@ -1,0 +1,311 @@
+#include "modes/MarketingMockup.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+#include "platform/Confinement.h"
+#include "platform/Runtime.h"
+
+namespace vorsett {
+
+namespace {
+
+constexpr std::string_view usageLine =
+    "error: usage: Vorsett --mockup <scene.json> [--output <image.png>]";
+constexpr std::string_view suiteLine =
+    "error: mockup defaults suite app.quorvell.Vorsett.mockup could not open";
+constexpr std::string_view sessionEndLine =
+    "error: mockup session ended before capture, no image written";
+
+// The key the overlay's search hint shows: the key code of the letter S.
+constexpr std::int64_t searchKeyCode = 1;
+
+// The name of the first window of `bundleIdentifier` in `windows` when that
+// window has one; else the identifier. Later windows are not looked at.
+template <class Window, class Name, class App>
+std::string firstWindowName(const std::vector<Window>& windows, const std::string& bundleIdentifier,
+                            App appOf, Name nameOf) {
+    for (const Window& window : windows) {
+        if (appOf(window) == bundleIdentifier) {
+            std::optional<std::string> name = nameOf(window);
+            return name ? *name : bundleIdentifier;
+        }
+    }
+    return bundleIdentifier;
+}
+
+}  // namespace
+
+MockupRunOutput MockupRunOutput::process() {
+    return MockupRunOutput{
+        [](std::string_view line) { writeLineToDescriptor(STDOUT_FILENO, line); },
+        [](std::string_view line) { writeStandardError(line); },
+        // At once: no completion, no termination sequence, no destructors of
+        // the toolkit's objects.
+        [](int status) { std::_Exit(status); },
+    };
+}
+
+MarketingMockup::MarketingMockup(Dependencies dependencies)
+    : dependencies_(std::move(dependencies)), store_(std::make_shared<MRUStore>()) {}
+
+bool MarketingMockup::fail(std::string_view line) {
+    dependencies_.output.standardError(line);
+    dependencies_.output.exitProcess(1);
+    return false;
+}
+
+void MarketingMockup::writeSettings(AppSettings& settings, const MockupScene& scene) const {
+    UserDefaults& defaults = settings.defaults();
+    defaults.set(AppSettings::Key::overlayTheme,
+                 std::string(rawValue(scene.theme.value_or(OverlayTheme::mist))));
+    defaults.set(AppSettings::Key::splitsSafariByProfile,
+                 scene.splitSafariByProfile.value_or(false));
+    if (scene.density) {
+        defaults.set(
+            AppSettings::Key::density,
+            std::string(*scene.density == Density::comfortable ? "comfortable" : "compact"));
+    }
+    defaults.set(AppSettings::Key::numberedShortcutsEnabled,
+                 scene.numberedShortcuts.value_or(true));
+
+    std::vector<AppSettings::ApplicationKey> keys;
+    for (const MockupScene::ApplicationKey& key :
+         scene.applicationKeys.value_or(std::vector<MockupScene::ApplicationKey>{})) {
+        std::string name = firstWindowName(
+            scene.windows, key.app, [](const MockupWindow& w) { return w.app; },
+            [](const MockupWindow& w) { return w.name; });
+        keys.push_back(AppSettings::ApplicationKey{
+            AppSettings::CollapsedApplication{key.app, name, std::nullopt},
+            KeyboardShortcut(key.keyCode, 0, key.key)});
+    }
+    settings.setApplicationKeys(keys);
+
+    defaults.set(AppSettings::Key::previewsEnabled, scene.previews.value_or(true));
+    settings.setOverlayGeometry(scene.geometry.value_or(OverlayGeometry{}));
+    settings.setDisplayVisibility(AppSettings::DisplayVisibility::mainDisplay);
+    for (const MockupWindow& window : scene.windows) {
+        if (window.tabPresentation) {
+            settings.setEligibleWindowTabPresentation(*window.tabPresentation, window.app);
+        }
+    }
+}
+
+std::vector<MockupPreviewImage> MarketingMockup::seedPreviews(const MockupContent& content,
+                                                              double storedAge) const {
+    // The locations come most recent first. The cache keeps a fixed number of
+    // images, so the most recent windows get theirs and the rest are left out
+    // with one warning, instead of the cache evicting an arbitrary subset.
+    std::vector<MockupPreviewImage> seeded;
+    std::size_t dropped = 0;
+    for (const auto& [identity, location] : content.previewURLs) {
+        if (seeded.size() == mockupPreviewCacheLimit) {
+            ++dropped;
+            continue;
+        }
+        std::shared_ptr<const Image> image = dependencies_.system->loadImage(location);
+        if (!image) {
+            dependencies_.output.standardError("Preview " + location.string() + " could not load");
+            continue;
+        }
+        seeded.push_back(
+            MockupPreviewImage{identity, std::move(image), runtime().continuousTime() - storedAge});
+    }
+    if (dropped > 0) {
+        dependencies_.output.standardError(
+            "warning: " + std::to_string(dropped) + " preview image" + (dropped == 1 ? "" : "s") +
+            " left out: the preview cache holds the " + std::to_string(mockupPreviewCacheLimit) +
+            " of the most recent windows");
+    }
+    // Least recent first, so the most recent image is the cache's newest.
+    std::reverse(seeded.begin(), seeded.end());
+    return seeded;
+}
+
+void MarketingMockup::run(const std::vector<std::string>& arguments, ModeCompletion completion) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    std::optional<std::string> scenePath = argumentValue("--mockup", arguments);
+    if (!scenePath) {
+        fail(usageLine);
+        return;
+    }
+    auto loaded = loadMockupScene(*scenePath, dependencies_.currentDirectory, dependencies_.home);
+    if (auto* failure = std::get_if<MockupSceneLoadFailure>(&loaded)) {
+        fail("error: mockup scene " + failure->sceneFile.string() +
+             " could not load: " + failure->description);
+        return;
+    }
+    LoadedMockupScene& scene = std::get<LoadedMockupScene>(loaded);
+    if (std::optional<std::string> limit = checkMockupWorldLimits(scene.scene)) {
+        fail("error: mockup scene " + scene.sceneFile.string() + " could not load: " + *limit);
+        return;
+    }
+
+    auto environment = makeMockupAppearanceEnvironment(scene.scene, scene.sceneFolder,
+                                                       dependencies_.systemAppearance);
+    if (auto* failure = std::get_if<NativeColorFailure>(&environment)) {
+        fail("error: " + description(*failure));
+        return;
+    }
+
+    std::shared_ptr<UserDefaults> suite =
+        openWipedModeSuite(CommandLineModeKind::mockup, dependencies_.suiteDirectory);
+    if (!suite) {
+        fail(suiteLine);
+        return;
+    }
+    settings_ = std::make_shared<AppSettings>(suite);
+    writeSettings(*settings_, scene.scene);
+
+    auto content = std::make_shared<MockupContent>(makeMockupContent(
+        scene.scene, scene.sceneFolder, dependencies_.mainDisplayBounds, *dependencies_.system));
+    store_->reconcileWindows(content->windows, std::nullopt);
+
+    for (const std::string& bundleIdentifier :
+         scene.scene.collapsed.value_or(std::vector<std::string>{})) {
+        std::string name = firstWindowName(
+            content->windows, bundleIdentifier,
+            [](const WindowModel& w) { return w.applicationBundleIdentifier.value_or(""); },
+            [](const WindowModel& w) { return std::optional<std::string>(w.applicationName); });
+        settings_->setApplicationGrouped(
+            AppSettings::CollapsedApplication{bundleIdentifier, name, std::nullopt}, true);
+    }
+
+    MockupOverlayRequest request;
+    request.settings = settings_;
+    request.store = store_;
+    request.previews = seedPreviews(*content, scene.scene.storedPreviewAgeSeconds.value_or(0.0));
+    request.content = content;
+    request.scene = std::make_shared<const MockupScene>(scene.scene);
+    request.appearanceEnvironment = std::get<OverlayAppearanceEnvironment>(environment);
+    request.applicationAppearance = scene.scene.appearance;
+    request.groupsTabsByWindow = scene.scene.groupsTabsByWindow;
+    request.previewsUnavailable = scene.scene.previewStatus == MockupScene::PreviewStatus::failed;
+    request.previewSnapshotAge = scene.scene.previewAgeSeconds;
+
+    const std::uint64_t mask = scene.scene.modifierMask();
+    request.overlaySearchShortcut = KeyboardShortcut(
+        searchKeyCode, mask, KeyboardShortcut::keyLabelForKeyCode(searchKeyCode).value_or("S"));
+    if (std::optional<KeyboardShortcut> rows = settings_->effectiveRowsCycleKey()) {
+        std::string label =
+            KeyboardShortcut::keyLabelForKeyCode(rows->keyCode).value_or(rows->keyLabel);
+        request.overlayRowsShortcut = KeyboardShortcut(rows->keyCode, mask, label);
+    }
+    if (scene.scene.groupToggleKey) {
+        request.overlayGroupToggleShortcut = KeyboardShortcut(
+            scene.scene.groupToggleKey->keyCode, mask, scene.scene.groupToggleKey->keyLabel);
+    }
+
+    std::optional<std::string> outputPath = argumentValue("--output", arguments);
+    const bool firstSearchFrame = hasSwitch(arguments, "--capture-first-search-frame");
+    const std::int64_t moves = scene.keyboardMoves;
+    std::weak_ptr<MarketingMockup> weakSelf = weak_from_this();
+
+    auto firstFrameShown = [weakSelf, outputPath, firstSearchFrame, moves, completion] {
+        auto self = weakSelf.lock();
+        if (!self) {
+            return;
+        }
+        auto& main = *runtime().mainQueue();
+        if (outputPath) {
+            double delay = firstSearchFrame ? firstSearchFrameCaptureDelay : captureDelay;
+            hopAfter(main, delay, weakSelf, [moves, path = *outputPath, completion](auto& me) {
+                me.captureWindow(moves, path, completion);
+            });
+            return;
+        }
+        if (moves > 0) {
+            hopAfter(main, interactiveMovesDelay, weakSelf,
+                     [moves](auto& me) { me.performKeyboardMoves(moves); });
+        }
+        self->dependencies_.output.standardOutput(
+            "Mockup overlay is window " +
+            std::to_string(self->dependencies_.overlay->primaryWindowNumber()) +
+            ". Press Escape to close.");
+    };
+    auto sessionEnded = [weakSelf, outputPath, completion] {
+        if (auto self = weakSelf.lock()) {
+            self->sessionDidEnd(outputPath, completion);
+        }
+    };
+    dependencies_.overlay->open(request, firstFrameShown, sessionEnded);
+}
+
+void MarketingMockup::performKeyboardMoves(std::int64_t count) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    MockupOverlay& overlay = *dependencies_.overlay;
+    if (!overlay.isPrimaryPanelVisible()) {
+        return;
+    }
+    overlay.displaySurfacesIfNeeded();
+    for (std::int64_t i = 0; i < count; ++i) {
+        overlay.moveForward();
+        overlay.displaySurfacesIfNeeded();
+    }
+}
+
+void MarketingMockup::captureWindow(std::int64_t count, const std::string& outputPath,
+                                    ModeCompletion completion) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    MockupOverlay& overlay = *dependencies_.overlay;
+    overlay.displaySurfacesIfNeeded();
+    for (std::int64_t i = 0; i < count; ++i) {
+        overlay.moveForward();
+        overlay.displaySurfacesIfNeeded();
+    }
+    // Only a leading "~" is expanded; the rest of the path stays as given and
+    // is only ever a file name, never an option of anything.
+    std::filesystem::path expanded;
+    if (outputPath == "~" || outputPath.rfind("~/", 0) == 0) {
+        expanded =
+            dependencies_.home / outputPath.substr(std::min<std::size_t>(2, outputPath.size()));
+    } else {
+        expanded = outputPath;
+    }
+    MockupCaptureResult result = overlay.capturePrimaryPanel(expanded);
+    if (result.startError) {
+        fail("error: screencapture could not start: " + *result.startError);
+        return;
+    }
+    // The capture ends like a process that reports back later: its outcome
+    // is handled in a main-queue turn of its own, where a session end that
+    // came meanwhile has already been seen.
+    hop(*runtime().mainQueue(), weak_from_this(),
+        [result, expanded, outputPath, completion](MarketingMockup& self) {
+            self.finishCapture(result, expanded, outputPath, completion);
+        });
+}
+
+void MarketingMockup::finishCapture(const MockupCaptureResult& result,
+                                    const std::filesystem::path& expanded,
+                                    const std::string& outputPath, ModeCompletion completion) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (result.status != 0) {
+        fail("error: screencapture failed with status " + std::to_string(result.status));
+        return;
+    }
+    std::error_code error;
+    if (!result.wroteImage || !std::filesystem::is_regular_file(expanded, error)) {
+        fail("error: screencapture wrote no image at " + outputPath);
+        return;
+    }
+    captureSucceeded_ = true;
+    dependencies_.output.standardOutput("Wrote " + outputPath);
+    completion();
+}
+
+void MarketingMockup::sessionDidEnd(const std::optional<std::string>& outputPath,
+                                    ModeCompletion completion) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!outputPath || captureSucceeded_) {
+        completion();
+        return;
+    }
+    fail(sessionEndLine);
+}
+
+}  // namespace vorsett
