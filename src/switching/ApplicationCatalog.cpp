@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/Confinement.h"
 #include "platform/DesktopEntry.h"
 
 namespace vorsett {
@@ -146,11 +147,13 @@ std::vector<std::string> ApplicationCatalog::defaultApplicationRoots(
 }
 
 void ApplicationCatalog::preload() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     hop(*queue_, weak_from_this(),
         [](ApplicationCatalog& catalog) { catalog.loadInstalledApplications(); });
 }
 
 void ApplicationCatalog::requestApplications(std::string query, int limit, Completion completion) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     std::int64_t number = 0;
     {
         std::lock_guard lock(latestRequestLock_);
@@ -189,6 +192,7 @@ void ApplicationCatalog::requestApplications(std::string query, int limit, Compl
 }
 
 void ApplicationCatalog::cancelApplicationRequests() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     std::lock_guard lock(latestRequestLock_);
     ++latestRequest_;
 }
@@ -199,6 +203,7 @@ bool ApplicationCatalog::isLatestRequest(std::int64_t number) {
 }
 
 void ApplicationCatalog::loadInstalledApplications() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     // A clock that went back also counts as fresh.
     if (loadedAt_ && now_() - *loadedAt_ < scanLifetime) {
         return;
@@ -212,6 +217,7 @@ void ApplicationCatalog::loadInstalledApplications() {
 }
 
 std::vector<InstalledApplication> ApplicationCatalog::scanApplications() const {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     Scan scan(DesktopEntry::currentMessagesLocale());
     for (const auto& root : applicationRoots_) {
         scan.enumerate(root, root);

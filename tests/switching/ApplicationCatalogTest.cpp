@@ -67,7 +67,7 @@ class ApplicationCatalogTest : public ::testing::Test {
     std::shared_ptr<VirtualRuntime> runtime = std::make_shared<VirtualRuntime>();
     ScopedInstall<Runtime> install;
     std::shared_ptr<SerialQueue> queue;
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     fs::path user;
     fs::path system;
 };
@@ -277,7 +277,7 @@ TEST_F(ApplicationCatalogTest, NothingRunsOrIsDeliveredOnceTheCatalogIsGone) {
 }
 
 TEST(ApplicationCatalogThreadTest, DeliversOnTheMainThreadFromItsOwnQueue) {
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     folder.write("calendar.desktop", entry("Calendar"));
     auto runtime = std::make_shared<ThreadRuntime>();
     ScopedInstall<Runtime> install(runtime);

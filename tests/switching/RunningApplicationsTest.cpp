@@ -146,7 +146,7 @@ TEST(RunningApplicationsTest, OwnersAreTheInnermostRegularBundles) {
 }
 
 TEST(RunningApplicationsTest, OwnerPathsAreResolvedThroughLinks) {
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     std::filesystem::create_directories(folder.path() / "real/Foo.app/Contents/Helper");
     std::filesystem::create_directory_symlink(folder.path() / "real", folder.path() / "link");
     const auto running =

@@ -1,6 +1,6 @@
 #include "switching/SessionWindows.h"
 
-namespace vorsett::testing {
+namespace vorsett::test {
 
 WindowModel window(std::int32_t pid, std::uint32_t number, std::string title,
                    std::string applicationName, std::optional<std::string> bundleIdentifier) {
@@ -81,4 +81,4 @@ std::optional<SwitchSession> makeSession(const std::vector<WindowModel>& windows
         options.groupsNonVisibleTargets_, std::move(options.recency_));
 }
 
-}  // namespace vorsett::testing
+}  // namespace vorsett::test
