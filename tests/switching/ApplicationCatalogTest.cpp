@@ -232,7 +232,7 @@ TEST_F(ApplicationCatalogTest, ARequestStopsAtItsNextTestButNotAfterItsLast) {
     for (const char* name : {"Calendar", "Calculator"}) {
         folder.write(std::string("user/") + name + ".desktop", entry(name));
     }
-    // The icon loader stands in for the main thread cancelling while the
+    // The icon loader stands in for the main queue cancelling while the
     // catalog loads icons.
     std::shared_ptr<ApplicationCatalog> catalog;
     std::vector<std::string> loaded;
@@ -240,7 +240,7 @@ TEST_F(ApplicationCatalogTest, ARequestStopsAtItsNextTestButNotAfterItsLast) {
     catalog = makeCatalog([&](const std::string& url) -> std::optional<IconHandle> {
         loaded.push_back(fs::path(url).filename().string());
         if (loaded.back() == cancelAfter) {
-            catalog->cancelApplicationRequests();
+            runtime->mainQueue()->sync([&] { catalog->cancelApplicationRequests(); });
         }
         return IconHandle{loaded.size()};
     });
