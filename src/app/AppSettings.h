@@ -12,10 +12,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/ApplicationPresentation.h"
+#include "app/Density.h"
 #include "app/KeyboardShortcut.h"
-#include "overlay/theme/Density.h"
-#include "overlay/theme/OverlayGeometry.h"
-#include "overlay/theme/OverlayTheme.h"
+#include "app/OverlayGeometry.h"
+#include "app/OverlayTheme.h"
 #include "platform/UserDefaults.h"
 
 namespace vorsett {
@@ -107,7 +108,7 @@ class AppSettings final {
     };
 
     enum class ApplicationGrouping { separate, grouped };
-    enum class EligibleWindowTabPresentation { separate, nested };
+    using EligibleWindowTabPresentation = vorsett::EligibleWindowTabPresentation;
 
     struct ApplicationPreferences {
         std::optional<ApplicationGrouping> applicationGrouping;
@@ -122,8 +123,7 @@ class AppSettings final {
                                const ApplicationPreferences&) = default;
     };
 
-    // What one listed target of an application stands for.
-    enum class ApplicationLevel { application, windows, tabs };
+    using ApplicationLevel = vorsett::ApplicationLevel;
 
     static ApplicationLevel applicationLevel(bool grouped,
                                              EligibleWindowTabPresentation tabPresentation);
@@ -263,8 +263,6 @@ class AppSettings final {
 std::string_view rawValue(AppSettings::OverlayAppearance appearance);
 std::string_view rawValue(AppSettings::DisplayVisibility visibility);
 std::string_view rawValue(AppSettings::ApplicationGrouping grouping);
-std::string_view rawValue(AppSettings::EligibleWindowTabPresentation presentation);
-std::string_view rawValue(AppSettings::ApplicationLevel level);
 
 }  // namespace vorsett
 

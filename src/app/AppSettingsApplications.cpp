@@ -7,6 +7,7 @@
 
 #include "app/AppSettings.h"
 #include "platform/BoundedJson.h"
+#include "platform/Hashing.h"
 #include "platform/Strings.h"
 #include "platform/Text.h"
 
@@ -515,10 +516,7 @@ void AppSettings::resetApplicationSettings(const std::string& bundleIdentifier) 
 std::size_t std::hash<vorsett::AppSettings::CollapsedApplication>::operator()(
     const vorsett::AppSettings::CollapsedApplication& app) const noexcept {
     std::size_t seed = std::hash<std::string>{}(app.bundleIdentifier);
-    auto combine = [&seed](std::size_t value) {
-        seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
-    };
-    combine(std::hash<std::string>{}(app.name));
-    combine(app.path ? std::hash<std::string>{}(*app.path) + 1 : 0);
+    vorsett::combineHash(seed, std::hash<std::string>{}(app.name));
+    vorsett::combineHash(seed, app.path ? std::hash<std::string>{}(*app.path) + 1 : 0);
     return seed;
 }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Confinement.h"
+
 namespace vorsett {
 
 // A thread-safe map bounded both by the number of entries and by a total cost,
@@ -145,6 +147,7 @@ class LRUCache final {
     // Runs with the lock held. The newest entry has the largest stamp, so it
     // goes last; if its cost alone is over the limit the cache ends up empty.
     void evict() {
+        VORSETT_ASSERT_LOCK_HELD(lock_);
         while (totalCost_ > costLimit_ ||
                static_cast<std::int64_t>(entries_.size()) > countLimit_) {
             if (entries_.empty()) {
@@ -161,7 +164,7 @@ class LRUCache final {
         }
     }
 
-    mutable std::mutex lock_;
+    mutable CheckedMutex lock_;
     const std::int64_t costLimit_;
     const std::int64_t countLimit_;
     Entries entries_;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/Accessibility.h"
+#include "platform/Confinement.h"
 #include "platform/Installed.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
@@ -48,14 +49,17 @@ PermissionManager::PermissionManager(std::shared_ptr<UserDefaults> defaults,
       openPrivacyPane_(std::move(openPrivacyPane)) {}
 
 bool PermissionManager::isAccessibilityGranted() const {
+    VORSETT_ASSERT_MAIN_QUEUE();
     return Installed<Accessibility>::get().isProcessTrusted();
 }
 
 bool PermissionManager::isScreenRecordingGranted() const {
+    VORSETT_ASSERT_MAIN_QUEUE();
     return Installed<WindowServer>::get().preflightScreenCaptureAccess();
 }
 
 void PermissionManager::requestAccessibility() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     // The system shows its prompt only once per user anyway; after that the settings pane
     // is the only place the user can grant it.
     if (!defaults_->boolForKey(promptRequestedKey)) {
@@ -67,6 +71,7 @@ void PermissionManager::requestAccessibility() {
 }
 
 void PermissionManager::requestScreenRecording() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     Installed<WindowServer>::get().requestScreenCaptureAccess();
     openPrivacyPane_("Privacy_ScreenCapture");
 }

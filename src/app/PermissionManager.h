@@ -11,7 +11,7 @@ namespace vorsett {
 
 // Checks the permissions with the system's own calls, shows the system's accessibility
 // prompt only once per user, and otherwise sends the user to the right privacy pane.
-// Main thread only.
+// Main queue only.
 class PermissionManager : public PermissionProviding {
   public:
     // Whether the one-time accessibility prompt has been shown; absent means false.

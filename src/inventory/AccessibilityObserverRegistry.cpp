@@ -364,8 +364,9 @@ void AccessibilityObserverRegistry::observeTabBars(const std::vector<WindowModel
             if (host.processIdentifier != pid) {
                 continue;
             }
-            auto known = std::find_if(before.begin(), before.end(),
-                                      [&](const ObservedTabBar& bar) { return bar.host == host; });
+            auto known = std::find_if(
+                before.begin(), before.end(),
+                [&host = host](const ObservedTabBar& bar) { return bar.host == host; });
             // A bar already registered is kept without asking the application anything as
             // long as the tab it was found through is still one of the host's tabs.
             if (known != before.end() &&

@@ -6,6 +6,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "platform/Confinement.h"
 #include "platform/Log.h"
 
 namespace vorsett {
@@ -19,6 +20,7 @@ const Logger& storeLog() {
 }  // namespace
 
 uint64_t MRUStore::nextTick() {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
     // Wrapping would make the newest window look the oldest; at one tick per focus change
     // the clock cannot get there, so reaching it means the state is corrupt.
     if (activationCount_ == std::numeric_limits<uint64_t>::max()) {
@@ -30,6 +32,7 @@ uint64_t MRUStore::nextTick() {
 }
 
 size_t MRUStore::insertionPoint(uint64_t tick) const {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
     for (size_t i = 0; i < order_.size(); ++i) {
         auto found = windowActivations_.find(order_[i]);
         if (found == windowActivations_.end() || found->second < tick) {
@@ -40,16 +43,19 @@ size_t MRUStore::insertionPoint(uint64_t tick) const {
 }
 
 void MRUStore::removeFromOrder(const WindowIdentity& identity) {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
     order_.erase(std::remove(order_.begin(), order_.end(), identity), order_.end());
 }
 
 void MRUStore::promoteWindow(const WindowIdentity& identity) {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
     removeFromOrder(identity);
     order_.insert(order_.begin(), identity);
     windowActivations_[identity] = nextTick();
 }
 
 void MRUStore::promoteWindowAndParent(const WindowIdentity& identity) {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
     promoteWindow(identity);
     auto record = windowsByIdentity_.find(identity);
     if (record == windowsByIdentity_.end() || !record->second.parentIdentity) {

@@ -8,6 +8,7 @@
 
 #include "inventory/WindowIdentity.h"
 #include "inventory/WindowModel.h"
+#include "platform/CheckedMutex.h"
 
 namespace vorsett {
 
@@ -59,14 +60,14 @@ class MRUStore {
     };
     using IdentityMap = std::unordered_map<WindowIdentity, uint64_t>;
 
-    // All of these run with the lock held.
+    // All of these run with the lock held, and check that they do.
     uint64_t nextTick();
     size_t insertionPoint(uint64_t tick) const;
     void removeFromOrder(const WindowIdentity& identity);
     void promoteWindow(const WindowIdentity& identity);
     void promoteWindowAndParent(const WindowIdentity& identity);
 
-    mutable std::mutex lock_;
+    mutable CheckedMutex lock_;
     std::vector<WindowIdentity> order_;
     std::unordered_map<WindowIdentity, WindowModel> windowsByIdentity_;
     std::optional<WindowIdentity> pendingActivation_;

@@ -58,7 +58,7 @@ std::string accessibilityElementKey(const AXElement& element) {
 
 std::pair<std::vector<AccessibilityTabTarget>, TabReadOutcome> readTabTargets(
     const AXElement& window, const std::string& bundleIdentifier,
-    AppSettings::EligibleWindowTabPresentation tabPresentation, bool hasNativeTabEvidence) {
+    EligibleWindowTabPresentation tabPresentation, bool hasNativeTabEvidence) {
     TabApplicationKind kind = supportedTabApplicationKind(bundleIdentifier);
     if (kind == TabApplicationKind::other && !hasNativeTabEvidence) {
         return {{}, TabReadOutcome::success()};
@@ -111,8 +111,7 @@ std::pair<std::vector<AccessibilityTabTarget>, TabReadOutcome> readTabTargets(
 
 std::vector<AccessibilityTabTarget> makeAccessibilityTabTargets(
     const std::vector<AXElement>& elements, const std::string& bundleIdentifier,
-    AppSettings::EligibleWindowTabPresentation tabPresentation, TabCandidateSource source,
-    int64_t sourceDepth) {
+    EligibleWindowTabPresentation tabPresentation, TabCandidateSource source, int64_t sourceDepth) {
     Accessibility& accessibility = Installed<Accessibility>::get();
     for (const AXElement& element : elements) {
         accessibility.setMessagingTimeout(element, elementMessagingTimeout);
@@ -165,7 +164,7 @@ std::vector<AccessibilityTabTarget> makeAccessibilityTabTargets(
     if (!records) {
         return targets;
     }
-    bool nested = tabPresentation == AppSettings::EligibleWindowTabPresentation::nested;
+    bool nested = tabPresentation == EligibleWindowTabPresentation::nested;
     for (const TabDiscoveryRecord& record : *records) {
         auto element = elementsByKey.find(record.stableElementKey);
         if (element == elementsByKey.end()) {

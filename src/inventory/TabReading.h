@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppSettings.h"
+#include "app/ApplicationPresentation.h"
 #include "inventory/AccessibilityWindowIndex.h"
 #include "inventory/TabDiscovery.h"
 #include "platform/Accessibility.h"
@@ -20,12 +20,11 @@ std::string accessibilityElementKey(const AXElement& element);
 // of their own are read only when the window list shows native window tabs for them.
 std::pair<std::vector<AccessibilityTabTarget>, TabReadOutcome> readTabTargets(
     const AXElement& window, const std::string& bundleIdentifier,
-    AppSettings::EligibleWindowTabPresentation tabPresentation, bool hasNativeTabEvidence);
+    EligibleWindowTabPresentation tabPresentation, bool hasNativeTabEvidence);
 
 // Tab targets from candidate elements, as the application's tab rules accept them.
 std::vector<AccessibilityTabTarget> makeAccessibilityTabTargets(
     const std::vector<AXElement>& elements, const std::string& bundleIdentifier,
-    AppSettings::EligibleWindowTabPresentation tabPresentation, TabCandidateSource source,
-    int64_t sourceDepth);
+    EligibleWindowTabPresentation tabPresentation, TabCandidateSource source, int64_t sourceDepth);
 
 }  // namespace vorsett

@@ -11,9 +11,9 @@
 #include "app/AppSettings.h"
 #include "app/KeyboardShortcut.h"
 #include "inventory/WindowState.h"
-#include "overlay/theme/Density.h"
-#include "overlay/theme/OverlayGeometry.h"
-#include "overlay/theme/OverlayTheme.h"
+#include "app/Density.h"
+#include "app/OverlayGeometry.h"
+#include "app/OverlayTheme.h"
 #include "platform/Color.h"
 
 namespace vorsett {

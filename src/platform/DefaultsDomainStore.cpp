@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/Confinement.h"
 #include "platform/Log.h"
 
 namespace vorsett {
@@ -144,6 +145,7 @@ void DefaultsDomainStore::load() {
 }
 
 void DefaultsDomainStore::writeLocked() {
+    VORSETT_ASSERT_LOCK_HELD(mutex_);
     if (!file_ || !writable_) {
         return;
     }

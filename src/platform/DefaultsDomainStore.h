@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/CheckedMutex.h"
 #include "platform/DefaultsValue.h"
 
 namespace vorsett {
@@ -45,7 +46,7 @@ class DefaultsDomainStore {
 
     const std::string name_;
     const std::optional<std::filesystem::path> file_;
-    mutable std::mutex mutex_;
+    mutable CheckedMutex mutex_;
     DefaultsDictionary values_;
     // False when the file exists but could not be read: it is then never
     // overwritten, and changes live only in memory.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/Confinement.h"
+
 namespace vorsett {
 
 namespace {
@@ -52,6 +54,7 @@ EnvironmentSystemAppearance::EnvironmentSystemAppearance(Configuration configura
     : table_(table), configuration_(configuration) {}
 
 AppearanceName EnvironmentSystemAppearance::appearanceLocked() const {
+    VORSETT_ASSERT_LOCK_HELD(mutex_);
     const bool dark = configuration_.prefersDark;
     if (configuration_.options.increaseContrast) {
         const AppearanceName highContrast = dark ? AppearanceName::accessibilityHighContrastDarkAqua

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/CheckedMutex.h"
 #include "platform/SystemAppearance.h"
 #include "platform/SystemColorTable.h"
 
@@ -74,7 +75,7 @@ class EnvironmentSystemAppearance : public SystemAppearance {
     void notify(AppearanceChange change);
 
     SystemColorTable table_;
-    mutable std::mutex mutex_;
+    mutable CheckedMutex mutex_;
     Configuration configuration_;
     std::uint64_t nextToken_ = 1;
     // Ordered by token, so observers hear notices in the order they registered.

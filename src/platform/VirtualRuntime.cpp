@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Confinement.h"
+
 namespace vorsett {
 
 namespace {
@@ -26,7 +28,7 @@ struct Entry {
 struct VirtualRuntimeState {
     explicit VirtualRuntimeState(double start) : now(start) {}
 
-    mutable std::mutex mutex;
+    mutable CheckedMutex mutex;
     double now;
     std::uint64_t nextSequence = 0;
     std::deque<Entry> ready;
@@ -38,6 +40,7 @@ struct VirtualRuntimeState {
     // Moves every delayed item due by `now` to the ready list, in deadline
     // order (the map's order). Called with the lock held.
     void promoteDueLocked() {
+        VORSETT_ASSERT_LOCK_HELD(mutex);
         while (!delayed.empty() && delayed.begin()->first.first <= now) {
             ready.push_back(std::move(delayed.begin()->second));
             delayed.erase(delayed.begin());

@@ -390,7 +390,9 @@ void PreviewCache::detachSharedTabImages() {
         DownscaledPreviewImage own = downscaledPreviewImage(tab.image, tab.pixelSize);
         std::lock_guard lock(stateLock_);
         tabCache_.replaceValue(
-            identity, [&](const Entry& current) -> std::optional<std::pair<Entry, std::int64_t>> {
+            identity,
+            [&tab = tab,
+             &own](const Entry& current) -> std::optional<std::pair<Entry, std::int64_t>> {
                 if (!current.image || current.image->id() != tab.image->id()) {
                     return std::nullopt;
                 }

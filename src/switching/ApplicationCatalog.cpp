@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/Confinement.h"
 #include "platform/DesktopEntry.h"
 
 namespace vorsett {
@@ -123,11 +124,13 @@ std::vector<std::string> ApplicationCatalog::defaultApplicationRoots(
 }
 
 void ApplicationCatalog::preload() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     hop(*queue_, weak_from_this(),
         [](ApplicationCatalog& catalog) { catalog.loadInstalledApplications(); });
 }
 
 void ApplicationCatalog::requestApplications(std::string query, int limit, Completion completion) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     std::int64_t number = 0;
     {
         std::lock_guard lock(latestRequestLock_);
@@ -166,6 +169,7 @@ void ApplicationCatalog::requestApplications(std::string query, int limit, Compl
 }
 
 void ApplicationCatalog::cancelApplicationRequests() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     std::lock_guard lock(latestRequestLock_);
     ++latestRequest_;
 }
@@ -176,6 +180,7 @@ bool ApplicationCatalog::isLatestRequest(std::int64_t number) {
 }
 
 void ApplicationCatalog::loadInstalledApplications() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     // A clock that went back also counts as fresh.
     if (loadedAt_ && now_() - *loadedAt_ < scanLifetime) {
         return;
@@ -189,6 +194,7 @@ void ApplicationCatalog::loadInstalledApplications() {
 }
 
 std::vector<InstalledApplication> ApplicationCatalog::scanApplications() const {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     Scan scan(DesktopEntry::currentMessagesLocale());
     for (const auto& root : applicationRoots_) {
         scan.enumerate(root, root);

@@ -11,15 +11,11 @@
 
 #include "inventory/WindowIdentity.h"
 #include "inventory/WindowModel.h"
+#include "platform/Hashing.h"
 #include "switching/InstalledApplication.h"
 #include "switching/SwitchTargetSection.h"
 
 namespace vorsett {
-
-// Mixes `value`'s hash into `seed`.
-inline void combineHash(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
-}
 
 // The part of the inventory the overlay is browsing. Only the payload of the
 // case is ever set, so member-wise equality is equality by case and payload.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/TemporaryFolder.h"
+
 namespace vorsett {
 namespace {
 
@@ -176,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppSettingsTest, SwitchedOffShortcutsHideTheirRegisteredDefaultsForGood) {
-    auto folder = fs::temp_directory_path() / ("vorsett-settings-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
+    test::TemporaryFolder temporary;
+    const fs::path folder = temporary.path() / "vorsett";
     {
         AppSettings first(UserDefaults::suite("app.quorvell.Vorsett.test", folder));
         first.setCurrentApplicationShortcut(std::nullopt);
@@ -197,7 +199,6 @@ TEST_F(AppSettingsTest, SwitchedOffShortcutsHideTheirRegisteredDefaultsForGood) 
         EXPECT_EQ(second.rowsCycleKey(), keyR);
         EXPECT_EQ(second.openingShortcuts().size(), 4u);
     }
-    fs::remove_all(folder);
 }
 
 TEST_F(AppSettingsTest, OptionalShortcutSettersStoreOrRemove) {

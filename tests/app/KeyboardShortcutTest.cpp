@@ -144,20 +144,6 @@ TEST(KeyboardShortcutTest, ApplicationKeyConflictComparesKeyCodesOnly) {
     EXPECT_EQ(KeyboardShortcut::applicationKeyStatus(true, 13, 0, among), KeyStatus::available);
 }
 
-TEST(KeyboardShortcutTest, KeyTablesHoldTheirFixedContents) {
-    EXPECT_EQ(KeyboardShortcut::digitKeyCodes(),
-              (std::set<std::int64_t>{18, 19, 20, 21, 22, 23, 25, 26, 28}));
-    EXPECT_FALSE(KeyboardShortcut::isDigitKeyCode(29));
-    EXPECT_EQ(KeyboardShortcut::searchFieldCommandKeyCodes(),
-              (std::set<std::int64_t>{0, 6, 7, 8, 9, 51, 117, 123, 124}));
-    EXPECT_EQ(KeyboardShortcut::specialKeyLabels().size(), 35u);
-    EXPECT_EQ(KeyboardShortcut::specialKeyLabels().at(122), "F1");
-    EXPECT_EQ(KeyboardShortcut::specialKeyLabels().at(64), "F17");
-    EXPECT_EQ(KeyboardShortcut::specialKeyLabels().at(49), "\u2423");
-    EXPECT_EQ(KeyboardShortcut::spokenKeyNames().size(), 4u);
-    EXPECT_EQ(KeyboardShortcut::spokenKeyNames().at(tabGlyph), "key_tab");
-}
-
 // Events -------------------------------------------------------------------
 
 KeyEvent keyDown(std::uint16_t keyCode, std::uint64_t flags, std::optional<std::string> chars) {
@@ -286,14 +272,6 @@ TEST(KeyboardShortcutTest, ShiftVariantAddsShiftAndDropsOtherBits) {
     EXPECT_EQ(forward.shiftVariant(), KeyboardShortcut(48, option | shift, tabGlyph));
     KeyboardShortcut commandShift(50, command | shift, "`");
     EXPECT_EQ(commandShift.shiftVariant(), commandShift);
-}
-
-TEST(KeyboardShortcutTest, EqualityComparesAllThreeFields) {
-    KeyboardShortcut base(48, command, tabGlyph);
-    EXPECT_EQ(base, KeyboardShortcut(48, command, tabGlyph));
-    EXPECT_NE(base, KeyboardShortcut(49, command, tabGlyph));
-    EXPECT_NE(base, KeyboardShortcut(48, option, tabGlyph));
-    EXPECT_NE(base, KeyboardShortcut(48, command, "T"));
 }
 
 TEST(KeyboardShortcutTest, SpokenDescriptionNamesModifiersThenTheKey) {

@@ -10,6 +10,8 @@ namespace {
 class PermissionManagerTest : public ::testing::Test {
   protected:
     test::InventoryTestDesktop world;
+    // The manager is confined to the main queue, which the test's thread is.
+    ScopedInstall<Runtime> installedRuntime{world.runtime};
     SimulatedDesktop& desktop = *world.desktop;
     std::shared_ptr<UserDefaults> defaults = UserDefaults::makeVolatile();
 };

@@ -61,7 +61,7 @@ class SystemHotKeySuspensionTest : public ::testing::Test {
   protected:
     std::shared_ptr<VirtualRuntime> runtime = std::make_shared<VirtualRuntime>();
     ScopedInstall<Runtime> install{runtime};
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     const std::vector<KeyboardShortcut> commandTab{KeyboardShortcut(48, cmd, "\u21E5"),
                                                    KeyboardShortcut(48, cmd | shift, "\u21E5")};
 

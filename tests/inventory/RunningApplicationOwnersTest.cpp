@@ -70,7 +70,7 @@ TEST(RunningApplicationOwners, OwnersAreTheInnermostRegularBundles) {
 }
 
 TEST(RunningApplicationOwners, OwnerPathsAreResolvedThroughLinks) {
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     std::filesystem::create_directories(folder.path() / "real/Foo.app/Contents/Helper");
     std::filesystem::create_directory_symlink(folder.path() / "real", folder.path() / "link");
     const auto running =

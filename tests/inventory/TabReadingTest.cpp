@@ -7,7 +7,7 @@
 namespace vorsett {
 namespace {
 
-using Presentation = AppSettings::EligibleWindowTabPresentation;
+using Presentation = EligibleWindowTabPresentation;
 
 // One window of one application, with tab elements of the test's own making.
 struct TabWorld {

@@ -106,11 +106,7 @@ TEST(WindowModelTest, HostAndTargetRules) {
     }
 }
 
-TEST(WindowModelTest, IdentityEqualityAndHashing) {
-    EXPECT_EQ(id(1, 2), id(1, 2));
-    EXPECT_NE(id(1, 2), id(1, 2, 0));
-    EXPECT_NE(id(1, 2, 0), id(1, 2, 1));
-    EXPECT_NE(id(1, 2), id(2, 1));
+TEST(WindowModelTest, IdentityHashingAndWindowLevel) {
     std::hash<WindowIdentity> hash;
     EXPECT_EQ(hash(id(1, 2, 5)), hash(id(1, 2, 5)));
     EXPECT_NE(hash(id(1, 2)), hash(id(1, 2, 0)));

@@ -89,7 +89,7 @@ TEST(CommandLineModeTest, SuitesAreNamedAfterTheModeAndWipedWhenOpened) {
     EXPECT_FALSE(commandLineModeEntry(CommandLineModeKind::mockup).wipesSuiteAfterRun);
     EXPECT_TRUE(commandLineModeEntry(CommandLineModeKind::diagnostics).wipesSuiteAfterRun);
 
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     {
         auto earlier = UserDefaults::suite("app.quorvell.Vorsett.mockup", folder.path());
         ASSERT_TRUE(earlier);

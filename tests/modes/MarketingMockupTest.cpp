@@ -69,7 +69,7 @@ class FakeOverlay : public MockupOverlay {
 struct MockupRunTest : ::testing::Test {
     std::shared_ptr<VirtualRuntime> runtime = std::make_shared<VirtualRuntime>();
     ScopedInstall<Runtime> install{runtime};
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     std::shared_ptr<FakeOverlay> overlay = std::make_shared<FakeOverlay>();
     std::vector<std::string> out;
     std::vector<std::string> err;

@@ -147,7 +147,7 @@ TEST(MockupSceneTest, PathRuleResolvesAgainstTheSceneFolder) {
 }
 
 TEST(MockupSceneTest, LoadingReportsTheStandardizedPathAndTheMoveCount) {
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     folder.write("s/scene.json", R"({"windows": [], "keyboardMovesAfterPresentation": 2})");
     folder.write("s/bad.json", R"({"windows": [], "keyboardMovesAfterPresentation": -1})");
     folder.write("s/zero.json", R"({"windows": [], "keyboardMovesAfterPresentation": 0})");

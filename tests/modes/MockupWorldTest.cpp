@@ -354,7 +354,7 @@ namespace vorsett {
 namespace {
 
 TEST(DesktopEntryApplicationLookupTest, FindsEntriesByDesktopFileIdOnly) {
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     const std::string entry = "[Desktop Entry]\nType=Application\nName=Text Editor\n";
     folder.write("apps/org.example.Editor.desktop", entry);
     folder.write("apps/kde/org.example.Viewer.desktop",

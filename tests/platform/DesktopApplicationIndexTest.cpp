@@ -7,7 +7,7 @@
 namespace vorsett {
 namespace {
 
-using testing::TemporaryFolder;
+using test::TemporaryFolder;
 
 TEST(DesktopApplicationIndexTest, NamesARunningProgramByItsWindowClassOrProgram) {
     TemporaryFolder home;

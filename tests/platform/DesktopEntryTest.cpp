@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <fstream>
 #include <string>
+
+#include "support/TemporaryFolder.h"
 
 namespace vorsett {
 namespace {
@@ -77,19 +78,12 @@ TEST(DesktopEntryTest, DesktopFileIDsJoinSubfoldersWithDashes) {
 
 class DesktopEntryFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vorsett-desktop-entry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
     std::filesystem::path write(const std::string& name, const std::string& text) {
-        std::ofstream(folder / name, std::ios::binary) << text;
-        return folder / name;
+        return temporary.write(name, text);
     }
 
-    std::filesystem::path folder;
+    test::TemporaryFolder temporary;
+    const std::filesystem::path& folder = temporary.path();
 };
 
 TEST_F(DesktopEntryFileTest, ReadsFilesWithinTheSizeBound) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/Log.h"
+#include "support/TemporaryFolder.h"
 
 namespace vorsett {
 namespace {
@@ -62,20 +63,9 @@ TEST(StringsTest, TableTextsAreFoundByKeyAndMissingKeysGiveTheKey) {
 
 class StringsTableFileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vorsett-strings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    fs::path write(const std::string& text) { return folder_.write("en.json", text); }
 
-    fs::path write(const std::string& text) {
-        fs::path file = folder_ / "en.json";
-        std::ofstream(file) << text;
-        return file;
-    }
-
-    fs::path folder_;
+    test::TemporaryFolder folder_;
 };
 
 TEST_F(StringsTableFileTest, LoadsAFlatObjectOfTexts) {
@@ -96,7 +86,7 @@ TEST_F(StringsTableFileTest, UnusableFilesGiveAnEmptyTableAndAReason) {
         EXPECT_EQ(table.text("a"), "a");
     }
     std::string error;
-    StringsTable::load(folder_ / "missing.json", &error);
+    StringsTable::load(folder_.path() / "missing.json", &error);
     EXPECT_FALSE(error.empty());
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/Log.h"
+#include "support/TemporaryFolder.h"
 
 namespace vorsett {
 namespace {
@@ -28,14 +29,6 @@ void writeFile(const fs::path& file, const std::string& text) {
 
 class UserDefaultsTest : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vorsett-defaults-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        folder_ = root_ / "vorsett";
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     std::shared_ptr<UserDefaults> open(std::string_view name = "app.quorvell.Vorsett.test") {
         auto defaults = UserDefaults::suite(name, folder_);
         EXPECT_NE(defaults, nullptr);
@@ -53,8 +46,8 @@ class UserDefaultsTest : public testing::Test {
         return names;
     }
 
-    fs::path root_;
-    fs::path folder_;
+    test::TemporaryFolder root_;
+    fs::path folder_ = root_.path() / "vorsett";
 };
 
 TEST_F(UserDefaultsTest, StoredValuesHideRegisteredOnesUntilRemoved) {
@@ -303,12 +296,13 @@ TEST_F(UserDefaultsTest, HostileSuiteNamesAreRefused) {
     defaults->removePersistentDomain("../vorsett/app.quorvell.Vorsett.mode-1");
     EXPECT_EQ(defaults->integerForKey("x"), 1);
     EXPECT_EQ(filesInFolder(), std::vector<std::string>{"app.quorvell.Vorsett.mode-1.json"});
-    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(UserDefaultsTest, FailedWriteIsLoggedAndTheValueStaysInMemory) {
-    writeFile(root_ / "plain-file", "");
-    auto defaults = UserDefaults::suite("app.quorvell.Vorsett.test", root_ / "plain-file" / "sub");
+    writeFile(root_.path() / "plain-file", "");
+    auto defaults =
+        UserDefaults::suite("app.quorvell.Vorsett.test", root_.path() / "plain-file" / "sub");
     ASSERT_NE(defaults, nullptr);
     LogCapture capture;
     defaults->set("kept", "in memory");

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace vorsett::testing {
+namespace vorsett::test {
 
 TemporaryFolder::TemporaryFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vorsett-test-XXXXXX").string();
@@ -29,4 +29,4 @@ std::filesystem::path TemporaryFolder::write(const std::filesystem::path& relati
     return target;
 }
 
-}  // namespace vorsett::testing
+}  // namespace vorsett::test

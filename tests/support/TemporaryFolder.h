@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vorsett::testing {
+namespace vorsett::test {
 
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the object goes away.
@@ -24,4 +24,4 @@ class TemporaryFolder {
     std::filesystem::path path_;
 };
 
-}  // namespace vorsett::testing
+}  // namespace vorsett::test

@@ -67,7 +67,7 @@ class ApplicationCatalogTest : public ::testing::Test {
     std::shared_ptr<VirtualRuntime> runtime = std::make_shared<VirtualRuntime>();
     ScopedInstall<Runtime> install;
     std::shared_ptr<SerialQueue> queue;
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     fs::path user;
     fs::path system;
 };
@@ -232,7 +232,7 @@ TEST_F(ApplicationCatalogTest, ARequestStopsAtItsNextTestButNotAfterItsLast) {
     for (const char* name : {"Calendar", "Calculator"}) {
         folder.write(std::string("user/") + name + ".desktop", entry(name));
     }
-    // The icon loader stands in for the main thread cancelling while the
+    // The icon loader stands in for the main queue cancelling while the
     // catalog loads icons.
     std::shared_ptr<ApplicationCatalog> catalog;
     std::vector<std::string> loaded;
@@ -240,7 +240,7 @@ TEST_F(ApplicationCatalogTest, ARequestStopsAtItsNextTestButNotAfterItsLast) {
     catalog = makeCatalog([&](const std::string& url) -> std::optional<IconHandle> {
         loaded.push_back(fs::path(url).filename().string());
         if (loaded.back() == cancelAfter) {
-            catalog->cancelApplicationRequests();
+            runtime->mainQueue()->sync([&] { catalog->cancelApplicationRequests(); });
         }
         return IconHandle{loaded.size()};
     });
@@ -277,7 +277,7 @@ TEST_F(ApplicationCatalogTest, NothingRunsOrIsDeliveredOnceTheCatalogIsGone) {
 }
 
 TEST(ApplicationCatalogThreadTest, DeliversOnTheMainThreadFromItsOwnQueue) {
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     folder.write("calendar.desktop", entry("Calendar"));
     auto runtime = std::make_shared<ThreadRuntime>();
     ScopedInstall<Runtime> install(runtime);

@@ -28,7 +28,7 @@ TEST(InstalledApplicationTest, EqualityComparesNameLocationAndStateOnly) {
 }
 
 TEST(InstalledApplicationTest, CanonicalLocationResolvesLinksAndDots) {
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     const auto real = folder.write("real/files.desktop", "x");
     std::filesystem::create_directory_symlink(folder.path() / "real", folder.path() / "link");
     const std::string throughLink = (folder.path() / "link" / "files.desktop").string();

@@ -1,6 +1,6 @@
 #include "switching/SessionWindows.h"
 
-namespace vorsett::testing {
+namespace vorsett::test {
 
 WindowModel window(std::int32_t pid, std::uint32_t number, std::string title,
                    std::string applicationName, std::optional<std::string> bundleIdentifier) {
@@ -90,4 +90,4 @@ std::optional<SwitchSession> makeSession(const std::vector<WindowModel>& windows
     return SwitchSession::make(std::move(inputs));
 }
 
-}  // namespace vorsett::testing
+}  // namespace vorsett::test

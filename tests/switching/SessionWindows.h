@@ -12,7 +12,7 @@
 #include "platform/sim/SimulatedDesktop.h"
 #include "switching/SwitchSession.h"
 
-namespace vorsett::testing {
+namespace vorsett::test {
 
 // Short ways to write the window records a switch session is built from.
 WindowModel window(std::int32_t pid, std::uint32_t number, std::string title,
@@ -100,4 +100,4 @@ struct SessionOptions {
 std::optional<SwitchSession> makeSession(const std::vector<WindowModel>& windows,
                                          SessionOptions options = {});
 
-}  // namespace vorsett::testing
+}  // namespace vorsett::test

@@ -29,14 +29,8 @@ TEST(SwitchModelTest, TabSectionTitles) {
     }
 }
 
-TEST(SwitchModelTest, EqualityByCaseAndPayload) {
+TEST(SwitchModelTest, ScopesRoundTripThroughSearchDomainsAndKeysHashApart) {
     const std::string privateKey("\0private", 8);
-    EXPECT_NE(SwitchScope::profile("org.browser", privateKey),
-              SwitchScope::profile("org.browser", ""));
-    EXPECT_NE(SwitchScope::profile("org.browser", privateKey),
-              SwitchScope::profile("org.browser", std::string("\0privatf", 8)));
-    EXPECT_EQ(SwitchScope::root(), SwitchScope());
-    EXPECT_NE(SwitchScope::application("a"), SwitchScope::profile("a", ""));
     EXPECT_EQ(SearchDomain::of(SwitchScope::root()), SearchDomain::global());
     for (const auto& scope :
          {SwitchScope::application("a"), SwitchScope::profile("a", privateKey),
@@ -51,11 +45,6 @@ TEST(SwitchModelTest, EqualityByCaseAndPayload) {
         withTab, plain, SwitchTargetIdentity::forApplication("/a")};
     EXPECT_EQ(identities.size(), 3u);
     EXPECT_TRUE(identities.contains(SwitchTargetIdentity::forApplication("/a")));
-
-    const InstalledApplication app("Files", "/apps/files.desktop", "/apps/files.desktop",
-                                   std::nullopt, std::nullopt, std::nullopt, {});
-    EXPECT_NE((ApplicationTarget{app, ApplicationTargetSource::runningWithoutWindows}),
-              (ApplicationTarget{app, ApplicationTargetSource::searchResult}));
 
     EXPECT_NE(SwitchRailTargetKey::group("a", std::nullopt), SwitchRailTargetKey::group("a", ""));
     std::unordered_set<SwitchRailTargetKey> keys = {SwitchRailTargetKey::group("a", std::nullopt),

@@ -7,7 +7,7 @@
 namespace vorsett {
 namespace {
 
-using namespace vorsett::testing;
+using namespace vorsett::test;
 using Strings = std::vector<std::string>;
 
 class SwitchSessionRefreshTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/Color.h"
+#include "platform/Hashing.h"
 
 namespace vorsett {
 
@@ -21,26 +22,16 @@ struct OverlayColorKey {
     friend bool operator==(const OverlayColorKey&, const OverlayColorKey&) = default;
 };
 
-// Mixes `value`'s hash into `seed`, in the order of the calls.
-inline void hashCombine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-// Keys that compare equal must hash alike, so -0 hashes as +0.
-inline std::size_t hashComponent(double x) {
-    return std::hash<double>{}(x == 0 ? 0.0 : x);
-}
-
 }  // namespace vorsett
 
 template <>
 struct std::hash<vorsett::OverlayColorKey> {
     std::size_t operator()(const vorsett::OverlayColorKey& key) const noexcept {
         std::size_t seed = 0;
-        vorsett::hashCombine(seed, vorsett::hashComponent(key.red));
-        vorsett::hashCombine(seed, vorsett::hashComponent(key.green));
-        vorsett::hashCombine(seed, vorsett::hashComponent(key.blue));
-        vorsett::hashCombine(seed, vorsett::hashComponent(key.alpha));
+        vorsett::combineHash(seed, vorsett::hashComponent(key.red));
+        vorsett::combineHash(seed, vorsett::hashComponent(key.green));
+        vorsett::combineHash(seed, vorsett::hashComponent(key.blue));
+        vorsett::combineHash(seed, vorsett::hashComponent(key.alpha));
         return seed;
     }
 };

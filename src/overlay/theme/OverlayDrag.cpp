@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "overlay/theme/OverlayChrome.h"
 #include "overlay/theme/OverlayLayout.h"
 
 namespace vorsett {
@@ -13,18 +14,14 @@ namespace {
 constexpr double moveThreshold = 3;
 // Offsets this close to the centre snap to it.
 constexpr double centreSnapDistance = 20;
-// Room kept between the panel and the visible frame's edges.
-constexpr double edgeMargin = 24;
-
-constexpr double minimumPanelWidthWithPreview = 520;
-constexpr double maximumPanelWidthWithPreview = 1920;
 
 }  // namespace
 
 std::int64_t OverlayDrag::Session::maximumRowCount() const {
-    double fixedHeight = showsPreview ? 84 : 176;
+    double fixedHeight = OverlayChrome::height(showsPreview);
     double rows =
-        std::floor((visibleFrame.height() - 2 * edgeMargin - fixedHeight) / rowHeight(density));
+        std::floor((visibleFrame.height() - 2 * OverlayChrome::screenMargin - fixedHeight) /
+                   rowHeight(density));
     // Written so that a frame whose height is not a number gives the minimum.
     if (!(rows >= static_cast<double>(OverlayGeometry::minimumRowCount))) {
         return OverlayGeometry::minimumRowCount;
@@ -93,10 +90,11 @@ OverlayGeometry OverlayDrag::Session::resizeGeometry(Size translation) const {
         const double change = (edges.contains(Edges::right()) ? 2 : -2) * translation.width;
         if (showsPreview) {
             const double total = list + preview + change;
-            const double available = visibleFrame.width() - 96;
+            const double available = visibleFrame.width() - 2 * OverlayChrome::screenMargin -
+                                     OverlayChrome::widthWithPreview;
             const double newTotal =
-                std::max(std::min({total, available, maximumPanelWidthWithPreview}),
-                         minimumPanelWidthWithPreview);
+                std::max(std::min({total, available, OverlayChrome::maximumColumnsWidth}),
+                         OverlayChrome::minimumColumnsWidth);
             // Both columns keep their proportion.
             double newList = std::min(
                 std::max(newTotal * list / (list + preview), OverlayGeometry::minimumListWidth),
@@ -114,7 +112,9 @@ OverlayGeometry OverlayDrag::Session::resizeGeometry(Size translation) const {
             result.previewWidth = newPreview;
         } else {
             const double upper =
-                std::max(std::min(visibleFrame.width() - 180, OverlayGeometry::maximumListWidth),
+                std::max(std::min(visibleFrame.width() - 2 * OverlayChrome::screenMargin -
+                                      OverlayChrome::widthWithoutPreview,
+                                  OverlayGeometry::maximumListWidth),
                          OverlayGeometry::minimumListWidth);
             result.listWidth =
                 std::min(std::max(list + change, OverlayGeometry::minimumListWidth), upper);
@@ -144,8 +144,10 @@ OverlayGeometry OverlayDrag::Session::moveGeometry(Size translation) const {
     layout.showsPreview = showsPreview;
     const double panelHeight = layout.panelSize().height;
 
-    const double lower = visibleFrame.minY() + edgeMargin + panelHeight / 2 - visibleFrame.midY();
-    const double upper = visibleFrame.maxY() - edgeMargin - panelHeight / 2 - visibleFrame.midY();
+    const double lower =
+        visibleFrame.minY() + OverlayChrome::screenMargin + panelHeight / 2 - visibleFrame.midY();
+    const double upper =
+        visibleFrame.maxY() - OverlayChrome::screenMargin - panelHeight / 2 - visibleFrame.midY();
     double offset = fittedGeometry.verticalOffset * visibleHeight + translation.height;
     if (std::abs(offset) <= centreSnapDistance) {
         offset = std::max(0.0, lower);

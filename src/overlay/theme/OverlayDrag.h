@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "overlay/theme/Density.h"
-#include "overlay/theme/OverlayGeometry.h"
+#include "app/Density.h"
+#include "app/OverlayGeometry.h"
 #include "overlay/theme/ResolvedOverlayGeometry.h"
 #include "platform/Geometry.h"
 

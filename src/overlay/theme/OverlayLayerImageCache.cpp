@@ -4,18 +4,19 @@
 
 #include "overlay/theme/OverlayColorKey.h"
 #include "overlay/theme/OverlayImageRaster.h"
+#include "platform/Hashing.h"
 #include "platform/ImageScaling.h"
 
 namespace vorsett {
 
 std::size_t OverlayLayerImageCache::KeyHash::operator()(const Key& key) const noexcept {
     std::size_t seed = 0;
-    hashCombine(seed, std::hash<std::uint64_t>{}(key.image));
-    hashCombine(seed, std::hash<std::int64_t>{}(key.pixelWidth));
-    hashCombine(seed, std::hash<std::int64_t>{}(key.pixelHeight));
-    hashCombine(seed, std::hash<std::string>{}(key.appearance));
-    hashCombine(seed, key.preservesBitmapResolution);
-    hashCombine(seed, std::hash<std::int64_t>{}(key.generation));
+    combineHash(seed, std::hash<std::uint64_t>{}(key.image));
+    combineHash(seed, std::hash<std::int64_t>{}(key.pixelWidth));
+    combineHash(seed, std::hash<std::int64_t>{}(key.pixelHeight));
+    combineHash(seed, std::hash<std::string>{}(key.appearance));
+    combineHash(seed, key.preservesBitmapResolution);
+    combineHash(seed, std::hash<std::int64_t>{}(key.generation));
     return seed;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "overlay/theme/OverlayChrome.h"
+
 namespace vorsett {
 
 namespace {
@@ -24,11 +26,9 @@ double OverlayLayout::rowsHeight() const {
 }
 
 Size OverlayLayout::panelSize() const {
-    double rows = rowsHeight();
-    if (showsPreview) {
-        return Size{geometry.listWidth + geometry.previewWidth + 48, rows + 84};
-    }
-    return Size{geometry.listWidth + 132, rows + 176};
+    double columns = geometry.listWidth + (showsPreview ? geometry.previewWidth : 0);
+    return Size{columns + OverlayChrome::width(showsPreview),
+                rowsHeight() + OverlayChrome::height(showsPreview)};
 }
 
 Rect OverlayLayout::listFrame() const {

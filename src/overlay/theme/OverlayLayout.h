@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "overlay/theme/Density.h"
+#include "app/Density.h"
 #include "overlay/theme/OverlayRowGeometry.h"
 #include "overlay/theme/ResolvedOverlayGeometry.h"
 #include "platform/Geometry.h"

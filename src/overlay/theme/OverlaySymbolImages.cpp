@@ -1,9 +1,8 @@
 #include "overlay/theme/OverlaySymbolImages.h"
 
 #include <functional>
-#include <mutex>
-#include <unordered_map>
 
+#include "overlay/theme/ClearWhenFullCache.h"
 #include "overlay/theme/OverlayColorKey.h"
 #include "platform/Installed.h"
 #include "platform/SymbolImageSource.h"
@@ -28,25 +27,22 @@ struct Key {
 struct KeyHash {
     std::size_t operator()(const Key& key) const noexcept {
         std::size_t seed = 0;
-        hashCombine(seed, std::hash<std::string>{}(key.name));
-        hashCombine(seed, std::hash<OverlayColorKey>{}(key.color));
-        hashCombine(seed, key.pointSize.has_value());
+        combineHash(seed, std::hash<std::string>{}(key.name));
+        combineHash(seed, std::hash<OverlayColorKey>{}(key.color));
+        combineHash(seed, key.pointSize.has_value());
         if (key.pointSize) {
-            hashCombine(seed, hashComponent(*key.pointSize));
+            combineHash(seed, hashComponent(*key.pointSize));
         }
-        hashCombine(seed, hashComponent(key.weight));
-        hashCombine(seed, std::hash<std::string>{}(key.renderingMode));
+        combineHash(seed, hashComponent(key.weight));
+        combineHash(seed, std::hash<std::string>{}(key.renderingMode));
         return seed;
     }
 };
 
-struct Cache {
-    std::mutex lock;
-    std::unordered_map<Key, std::shared_ptr<const Image>, KeyHash> images;
-};
+using Cache = ClearWhenFullCache<Key, std::shared_ptr<const Image>, KeyHash>;
 
 Cache& sharedCache() {
-    static Cache cache;
+    static Cache cache(OverlaySymbolImages::capacity);
     return cache;
 }
 
@@ -56,34 +52,22 @@ std::shared_ptr<const Image> OverlaySymbolImages::image(const std::string& name,
                                                         std::optional<double> pointSize,
                                                         double weight) {
     Key key{name, OverlayColorKey(color), pointSize, weight, monochrome};
-    Cache& cache = sharedCache();
-    std::lock_guard guard(cache.lock);
-    if (auto it = cache.images.find(key); it != cache.images.end()) {
-        return it->second;
-    }
-    std::shared_ptr<const Image> made =
-        Installed<SymbolImageSource>::get().symbolImage(name, color, pointSize, weight);
-    if (!made) {
-        return nullptr;
-    }
-    // Entries are never evicted one by one: a full cache starts over.
-    if (cache.images.size() >= capacity) {
-        cache.images.clear();
-    }
-    cache.images.emplace(std::move(key), made);
-    return made;
+    auto image = sharedCache().value(key, [&]() -> std::optional<std::shared_ptr<const Image>> {
+        auto made = Installed<SymbolImageSource>::get().symbolImage(name, color, pointSize, weight);
+        if (!made) {
+            return std::nullopt;
+        }
+        return made;
+    });
+    return image.value_or(nullptr);
 }
 
 void OverlaySymbolImages::purge() {
-    Cache& cache = sharedCache();
-    std::lock_guard guard(cache.lock);
-    cache.images.clear();
+    sharedCache().clear();
 }
 
 std::size_t OverlaySymbolImages::entryCount() {
-    Cache& cache = sharedCache();
-    std::lock_guard guard(cache.lock);
-    return cache.images.size();
+    return sharedCache().size();
 }
 
 }  // namespace vorsett

@@ -1,10 +1,9 @@
 #include "overlay/theme/OverlayThemeCache.h"
 
 #include <functional>
-#include <mutex>
 #include <string_view>
-#include <unordered_map>
 
+#include "overlay/theme/ClearWhenFullCache.h"
 #include "overlay/theme/OverlayColorKey.h"
 
 namespace vorsett {
@@ -25,27 +24,20 @@ struct Key {
 struct KeyHash {
     std::size_t operator()(const Key& key) const noexcept {
         std::size_t seed = 0;
-        hashCombine(seed, std::hash<std::string_view>{}(rawValue(key.theme)));
-        hashCombine(seed, key.dark);
-        hashCombine(seed, key.contrast);
-        hashCombine(seed, key.transparency);
-        for (const OverlayColorKey* color : {&key.accent, &key.selection}) {
-            hashCombine(seed, hashComponent(color->red));
-            hashCombine(seed, hashComponent(color->green));
-            hashCombine(seed, hashComponent(color->blue));
-            hashCombine(seed, hashComponent(color->alpha));
-        }
+        combineHash(seed, std::hash<std::string_view>{}(rawValue(key.theme)));
+        combineHash(seed, key.dark);
+        combineHash(seed, key.contrast);
+        combineHash(seed, key.transparency);
+        combineHash(seed, std::hash<OverlayColorKey>{}(key.accent));
+        combineHash(seed, std::hash<OverlayColorKey>{}(key.selection));
         return seed;
     }
 };
 
-struct Cache {
-    std::mutex lock;
-    std::unordered_map<Key, OverlayThemeTokens, KeyHash> tokens;
-};
+using Cache = ClearWhenFullCache<Key, OverlayThemeTokens, KeyHash>;
 
 Cache& sharedCache() {
-    static Cache cache;
+    static Cache cache(OverlayThemeCache::capacity);
     return cache;
 }
 
@@ -59,32 +51,18 @@ OverlayThemeTokens OverlayThemeCache::tokens(OverlayTheme theme,
             environment.reduceTransparency,
             OverlayColorKey(environment.accentColor),
             OverlayColorKey(environment.selectionColor)};
-    Cache& cache = sharedCache();
-    std::lock_guard guard(cache.lock);
-    if (auto it = cache.tokens.find(key); it != cache.tokens.end()) {
-        return it->second;
-    }
-    OverlayThemeTokens built = theme == OverlayTheme::native
-                                   ? OverlayThemeTokens::native(environment)
-                                   : OverlayThemeTokens::mist(environment);
-    // Entries are never evicted one by one: a full cache starts over.
-    if (cache.tokens.size() >= capacity) {
-        cache.tokens.clear();
-    }
-    cache.tokens.emplace(key, built);
-    return built;
+    return *sharedCache().value(key, [&]() -> std::optional<OverlayThemeTokens> {
+        return theme == OverlayTheme::native ? OverlayThemeTokens::native(environment)
+                                             : OverlayThemeTokens::mist(environment);
+    });
 }
 
 void OverlayThemeCache::purge() {
-    Cache& cache = sharedCache();
-    std::lock_guard guard(cache.lock);
-    cache.tokens.clear();
+    sharedCache().clear();
 }
 
 std::size_t OverlayThemeCache::entryCount() {
-    Cache& cache = sharedCache();
-    std::lock_guard guard(cache.lock);
-    return cache.tokens.size();
+    return sharedCache().size();
 }
 
 }  // namespace vorsett

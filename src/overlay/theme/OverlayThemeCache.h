@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
+#include "app/OverlayTheme.h"
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
-#include "overlay/theme/OverlayTheme.h"
 #include "overlay/theme/OverlayThemeTokens.h"
 
 namespace vorsett {

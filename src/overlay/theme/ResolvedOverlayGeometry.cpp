@@ -3,26 +3,32 @@
 #include <algorithm>
 #include <cmath>
 
-#include "overlay/theme/OverlayGeometry.h"
+#include "overlay/theme/OverlayChrome.h"
 
 namespace vorsett {
 
 namespace {
 
-// The fixed parts of the panel's size around the list and preview columns;
-// they must agree with the frames of the overlay layout.
-constexpr double previewChromeWidth = 48;
-constexpr double listOnlyChromeWidth = 132;
-constexpr double previewChromeHeight = 84;
-constexpr double listOnlyChromeHeight = 176;
-
 double budget(double visibleLength) {
-    double value = visibleLength - 2 * ResolvedOverlayGeometry::screenMargin;
+    double value = visibleLength - 2 * OverlayChrome::screenMargin;
     // `!(value >= 0)` also catches a length that is not a number.
     return !(value >= 0) ? 0 : value;
 }
 
 }  // namespace
+
+ResolvedOverlayGeometry ResolvedOverlayGeometry::resolved(const OverlayGeometry& stored,
+                                                          Density density) {
+    ResolvedOverlayGeometry result;
+    result.listWidth = stored.listWidth.value_or(defaultListWidth);
+    result.previewWidth = stored.previewWidth.value_or(density == Density::comfortable
+                                                           ? defaultComfortablePreviewWidth
+                                                           : defaultCompactPreviewWidth);
+    result.rowCount = stored.rowCount.value_or(defaultRowCount);
+    result.verticalOffset = stored.verticalOffset.value_or(0);
+    result.liveRowsHeight = std::nullopt;
+    return result;
+}
 
 ResolvedOverlayGeometry ResolvedOverlayGeometry::fitted(Size visibleSize, Density density,
                                                         bool showsPreview) const {
@@ -30,25 +36,25 @@ ResolvedOverlayGeometry ResolvedOverlayGeometry::fitted(Size visibleSize, Densit
     double widthBudget = budget(visibleSize.width);
     double heightBudget = budget(visibleSize.height);
 
-    double fixedHeight = listOnlyChromeHeight;
+    const double chromeWidth = OverlayChrome::width(showsPreview);
     if (showsPreview) {
         // The preview column gives way first, then the list.
-        result.previewWidth = std::max(
-            std::min(result.previewWidth, widthBudget - result.listWidth - previewChromeWidth),
-            OverlayGeometry::minimumPreviewWidth);
-        result.listWidth = std::max(
-            std::min(result.listWidth, widthBudget - result.previewWidth - previewChromeWidth),
-            OverlayGeometry::minimumListWidth);
-        fixedHeight = previewChromeHeight;
+        result.previewWidth =
+            std::max(std::min(result.previewWidth, widthBudget - result.listWidth - chromeWidth),
+                     OverlayGeometry::minimumPreviewWidth);
+        result.listWidth =
+            std::max(std::min(result.listWidth, widthBudget - result.previewWidth - chromeWidth),
+                     OverlayGeometry::minimumListWidth);
     } else {
-        result.listWidth = std::max(std::min(result.listWidth, widthBudget - listOnlyChromeWidth),
+        result.listWidth = std::max(std::min(result.listWidth, widthBudget - chromeWidth),
                                     OverlayGeometry::minimumListWidth);
     }
 
     double rowH = rowHeight(density);
     // With an unbounded height the floor is infinite and nothing shrinks.
-    double maximumRows = std::max(std::floor((heightBudget - fixedHeight) / rowH),
-                                  static_cast<double>(OverlayGeometry::minimumRowCount));
+    double maximumRows =
+        std::max(std::floor((heightBudget - OverlayChrome::height(showsPreview)) / rowH),
+                 static_cast<double>(OverlayGeometry::minimumRowCount));
     if (maximumRows < static_cast<double>(result.rowCount)) {
         result.rowCount = static_cast<std::int64_t>(maximumRows);
     }

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "overlay/theme/Density.h"
+#include "app/Density.h"
+#include "app/OverlayGeometry.h"
 #include "platform/Geometry.h"
 
 namespace vorsett {
@@ -20,13 +21,21 @@ struct ResolvedOverlayGeometry {
     // when present it stands in for row height x rowCount in every layout.
     std::optional<double> liveRowsHeight;
 
-    // Free space kept between the panel and each side of the visible frame.
-    static constexpr double screenMargin = 24;
+    // What an absent stored member stands for.
+    static constexpr double defaultListWidth = 420;
+    static constexpr double defaultCompactPreviewWidth = 396;
+    static constexpr double defaultComfortablePreviewWidth = 504;
+    static constexpr std::int64_t defaultRowCount = 9;
+
+    // The stored geometry with its absent members filled with their defaults
+    // for `density`. Present members are copied as they are, without clamping.
+    static ResolvedOverlayGeometry resolved(const OverlayGeometry& stored, Density density);
 
     // Shrinks the geometry so that a panel laid out from it fits a visible
-    // frame of `visibleSize` with `screenMargin` free on each side. The lower
-    // bounds of the widths and of the row count win over the budget, so on a
-    // tiny screen the panel may still overflow. Never raises the row count.
+    // frame of `visibleSize` with the chrome's screen margin free on each
+    // side. The lower bounds of the widths and of the row count win over the
+    // budget, so on a tiny screen the panel may still overflow. Never raises
+    // the row count.
     ResolvedOverlayGeometry fitted(Size visibleSize, Density density, bool showsPreview) const;
 
     friend bool operator==(const ResolvedOverlayGeometry&,

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "app/KeyboardShortcut.h"
-#include "overlay/theme/Density.h"
+#include "app/Density.h"
+#include "overlay/theme/OverlayChrome.h"
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
 #include "overlay/theme/OverlayLayout.h"
-#include "overlay/theme/OverlayTheme.h"
+#include "app/OverlayTheme.h"
 #include "overlay/theme/ResolvedOverlayGeometry.h"
 #include "overlay/views/TargetHeaderPresentation.h"
 #include "platform/Geometry.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/sim/SimulatedKeyboard.h"
+#include "platform/Confinement.h"
 #include "platform/sim/SimulatedPorts.h"
 
 namespace vorsett {
@@ -170,6 +171,7 @@ void SimulatedDesktop::flush(Outbox& outbox) {
 // ---- Building ------------------------------------------------------------------
 
 ProcessIdentifier SimulatedDesktop::addApplicationLocked(ApplicationSpec spec) {
+    VORSETT_ASSERT_LOCK_HELD(mutex_);
     ProcessIdentifier pid = spec.processIdentifier;
     if (pid == 0 || processes_.count(pid) > 0) {
         while (processes_.count(nextProcess_) > 0) {
@@ -219,6 +221,7 @@ ProcessIdentifier SimulatedDesktop::addHelper(ProcessIdentifier owner, Applicati
 }
 
 WindowNumber SimulatedDesktop::addWindowLocked(ProcessIdentifier process, WindowSpec spec) {
+    VORSETT_ASSERT_LOCK_HELD(mutex_);
     WindowNumber number = spec.number;
     if (number == 0 || windows_.count(number) > 0) {
         while (windows_.count(nextWindow_) > 0) {

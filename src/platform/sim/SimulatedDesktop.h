@@ -13,6 +13,7 @@
 #include "platform/Accessibility.h"
 #include "platform/EventTap.h"
 #include "platform/HotKeys.h"
+#include "platform/CheckedMutex.h"
 #include "platform/Installed.h"
 #include "platform/PrivateFunctions.h"
 #include "platform/ProcessInfo.h"
@@ -445,7 +446,7 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     AXError request(const AXElement& element, bool counted,
                     const std::function<AXError(SimulatedNode&, Outbox&)>& body);
 
-    mutable std::mutex mutex_;
+    mutable CheckedMutex mutex_;
     std::shared_ptr<Runtime> runtime_;
 
     std::map<ProcessIdentifier, Process> processes_;

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/Confinement.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "platform/sim/SimulatedObserver.h"
 #include "platform/sim/SimulatedPorts.h"
@@ -326,6 +327,7 @@ void SimulatedDesktop::setFullScreen(WindowNumber number, bool fullScreen) {
 }
 
 void SimulatedDesktop::selectTabLocked(TabSet& set, std::size_t index, Outbox& outbox) {
+    VORSETT_ASSERT_LOCK_HELD(mutex_);
     if (index >= set.buttons.size() || index == set.selected) {
         return;
     }

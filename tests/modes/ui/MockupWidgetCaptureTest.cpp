@@ -29,7 +29,7 @@ class TwoToneWidget : public QWidget {
 
 struct MockupWidgetCaptureTest : ::testing::Test {
     void SetUp() override { ensureQtApplication(); }
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
 };
 
 TEST_F(MockupWidgetCaptureTest, WritesThePngOfTheWidget) {

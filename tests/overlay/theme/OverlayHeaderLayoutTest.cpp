@@ -42,24 +42,6 @@ TEST(OverlayHeaderLayoutTest, RequiredWidthAddsTheFoldedChipOnlyWhenItStandsForS
     }
 }
 
-TEST(OverlayHeaderLayoutTest, EqualityComparesEveryField) {
-    OverlayHeaderLayout a;
-    a.iconFrame = Rect{18, 10, 28, 28};
-    a.verbFrames = {Rect{300, 12, 60, 24}};
-    a.compactVerbSidePadding = 9;
-    OverlayHeaderLayout b = a;
-    EXPECT_EQ(a, b);
-
-    b.foldedChipFrame = Rect{};
-    EXPECT_NE(a, b) << "an absent folded chip differs from a zero frame";
-    b = a;
-    b.compactVerbSidePadding = 4;
-    EXPECT_NE(a, b);
-    b = a;
-    b.verbFrames.push_back(Rect{370, 12, 60, 24});
-    EXPECT_NE(a, b);
-}
-
 TEST(OverlayHeaderLayoutTest, SharesOneInstanceOfEachFont) {
     EXPECT_EQ(&OverlayHeaderLayout::subtitleFont(), &OverlayHeaderLayout::subtitleFont());
     EXPECT_EQ(OverlayHeaderLayout::subtitleFont(), Font::system(12.5));

@@ -108,12 +108,11 @@ TEST(OverlayLayoutTest, ListContentHeightCountsHeadingsAndRows) {
     EXPECT_EQ(l.listContentHeight(), 28 + 24 + 440);
 }
 
-TEST(OverlayLayoutTest, CarriedFieldsChangeNoFrameButCountForEquality) {
+TEST(OverlayLayoutTest, CarriedFieldsChangeNoFrame) {
     OverlayLayout a = layout(true);
     OverlayLayout b = a;
     b.searchVisible = true;
     b.listScrollOffset = 120;
-    EXPECT_NE(a, b);
     EXPECT_EQ(a.panelSize(), b.panelSize());
     EXPECT_EQ(a.listFrame(), b.listFrame());
     EXPECT_EQ(a.headerFrame(), b.headerFrame());

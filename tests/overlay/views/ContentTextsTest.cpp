@@ -9,7 +9,7 @@
 namespace vorsett {
 namespace {
 
-using namespace vorsett::testing;
+using namespace vorsett::test;
 using Strings = std::vector<std::string>;
 
 std::vector<std::string> keysOf(const std::vector<WindowStatusPresentation>& chips) {

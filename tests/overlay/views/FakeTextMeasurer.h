@@ -9,7 +9,7 @@
 #include "platform/Text.h"
 #include "platform/TextMeasurer.h"
 
-namespace vorsett::testing {
+namespace vorsett::test {
 
 // Text widths a test decides: exact widths for chosen strings, else a fixed
 // advance per character (grapheme cluster) scaled by the font's size, so
@@ -43,4 +43,4 @@ class ScopedFakeTextMeasurer {
     ScopedInstall<TextMeasurer> install_;
 };
 
-}  // namespace vorsett::testing
+}  // namespace vorsett::test

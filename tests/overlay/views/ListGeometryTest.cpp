@@ -11,7 +11,7 @@
 namespace vorsett {
 namespace {
 
-using namespace vorsett::testing;
+using namespace vorsett::test;
 using Kind = OverlayPath::Element::Kind;
 
 class ListGeometryTest : public ::testing::Test {

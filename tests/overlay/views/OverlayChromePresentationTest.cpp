@@ -9,7 +9,7 @@
 namespace vorsett {
 namespace {
 
-using namespace vorsett::testing;
+using namespace vorsett::test;
 
 enum class State { root, scope, searchingRoot, searchingScope };
 

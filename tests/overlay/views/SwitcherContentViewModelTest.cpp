@@ -8,7 +8,7 @@
 namespace vorsett {
 namespace {
 
-using namespace vorsett::testing;
+using namespace vorsett::test;
 
 SwitchTargetSection section(std::int64_t start, std::int64_t count) {
     return {SwitchTargetSectionKind::hiddenOrMinimized(), start, count, std::nullopt, false};

@@ -11,7 +11,7 @@
 namespace vorsett {
 namespace {
 
-using namespace vorsett::testing;
+using namespace vorsett::test;
 using Strings = std::vector<std::string>;
 using Level = AppSettings::ApplicationLevel;
 

@@ -16,7 +16,7 @@ RunningApplication application(std::optional<std::string> bundle, std::optional<
 }
 
 TEST(SimulatedApplicationFolderTest, WritesOneReadableEntryPerApplication) {
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     auto withIcon = application("org.notes", "Notes\nand more \\ things");
     withIcon.icon = IconHandle{7};
     std::error_code error;

@@ -3,7 +3,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 
-#include "control/ui/PanelLuminanceWashView.h"
+#include "overlay/theme/ui/PanelLuminanceWashView.h"
 
 namespace vorsett {
 

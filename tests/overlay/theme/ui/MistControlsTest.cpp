@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "control/ui/PanelLuminanceWashView.h"
+#include "overlay/theme/ui/PanelLuminanceWashView.h"
 #include "overlay/theme/MistControlStyle.h"
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/OverlayThemeCache.h"

@@ -22,7 +22,7 @@
 namespace vorsett {
 namespace {
 
-using namespace vorsett::testing;
+using namespace vorsett::test;
 
 WindowModel window(std::int32_t pid, std::uint32_t number, std::string title,
                    std::string application, std::string bundle) {

@@ -1,4 +1,4 @@
-#include "control/ui/PanelLuminanceWashView.h"
+#include "overlay/theme/ui/PanelLuminanceWashView.h"
 
 #include <QEvent>
 #include <QPaintEvent>

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
-#include "overlay/theme/OverlayTheme.h"
+#include "app/OverlayTheme.h"
 
 namespace vorsett {
 

@@ -1,4 +1,4 @@
-#include "overlay/theme/OverlayGeometry.h"
+#include "app/OverlayGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,18 +87,6 @@ OverlayGeometry OverlayGeometry::clamped() const {
     if (result.rowCount) {
         result.rowCount = std::clamp(*result.rowCount, minimumRowCount, maximumRowCount);
     }
-    return result;
-}
-
-ResolvedOverlayGeometry OverlayGeometry::resolved(Density density) const {
-    ResolvedOverlayGeometry result;
-    result.listWidth = listWidth.value_or(defaultListWidth);
-    result.previewWidth =
-        previewWidth.value_or(density == Density::comfortable ? defaultComfortablePreviewWidth
-                                                              : defaultCompactPreviewWidth);
-    result.rowCount = rowCount.value_or(defaultRowCount);
-    result.verticalOffset = verticalOffset.value_or(0);
-    result.liveRowsHeight = std::nullopt;
     return result;
 }
 

@@ -7,13 +7,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "overlay/theme/Density.h"
-#include "overlay/theme/ResolvedOverlayGeometry.h"
-
 namespace vorsett {
 
 // The user's stored choice of the overlay's size and vertical position. An
-// absent member means that the default for the list's density is used.
+// absent member means that the default for the list's density is used (the
+// theme's `ResolvedOverlayGeometry` fills it in).
 struct OverlayGeometry {
     std::optional<double> listWidth;
     std::optional<double> previewWidth;
@@ -29,21 +27,12 @@ struct OverlayGeometry {
     static constexpr std::int64_t minimumRowCount = 5;
     static constexpr std::int64_t maximumRowCount = 20;
 
-    static constexpr double defaultListWidth = 420;
-    static constexpr double defaultCompactPreviewWidth = 396;
-    static constexpr double defaultComfortablePreviewWidth = 504;
-    static constexpr std::int64_t defaultRowCount = 9;
-
     // True when all four members are absent (the settings store then removes
     // its key instead of writing an empty object).
     bool isEmpty() const;
 
     // Each present member brought within its bounds; the offset is unbounded.
     OverlayGeometry clamped() const;
-
-    // Absent members filled with their defaults for `density`. Present
-    // members are copied as they are, without clamping.
-    ResolvedOverlayGeometry resolved(Density density) const;
 
     // The JSON object form: a member only for each present field.
     nlohmann::json toJson() const;
