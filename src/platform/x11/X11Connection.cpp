@@ -342,6 +342,24 @@ void X11Connection::raise(xcb_window_t window) {
     flush();
 }
 
+xcb_window_t X11Connection::createWakeWindow() {
+    xcb_window_t window = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    return window;
+}
+
+void X11Connection::postWake(xcb_window_t wakeWindow) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = wakeWindow;
+    event.type = atom("_VORSETT_WAKE");
+    xcb_send_event(connection_, 0, wakeWindow, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    flush();
+}
+
 void X11Connection::flush() {
     xcb_flush(connection_);
 }

@@ -80,6 +80,12 @@ class X11Connection {
     void minimize(xcb_window_t window);
     void raise(xcb_window_t window);
 
+    // A thread blocked waiting for this connection's events is woken by an
+    // event posted to an input-only window of its own: `createWakeWindow`
+    // makes one, `postWake` sends the event (from any thread) and flushes.
+    xcb_window_t createWakeWindow();
+    void postWake(xcb_window_t wakeWindow);
+
     // Sends a client message to the root window as EWMH asks of pagers and
     // task switchers.
     void sendRootMessage(xcb_window_t window, xcb_atom_t type,

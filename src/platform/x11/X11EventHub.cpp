@@ -19,10 +19,7 @@ X11EventHub::X11EventHub(std::shared_ptr<X11Connection> connection)
     xcb_connection_t* raw = connection_->raw();
     std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(raw, connection_->root(), XCB_CW_EVENT_MASK, &rootMask);
-    // A window of our own to post the wake-up to when we stop.
-    wakeWindow_ = xcb_generate_id(raw);
-    xcb_create_window(raw, XCB_COPY_FROM_PARENT, wakeWindow_, connection_->root(), 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    wakeWindow_ = connection_->createWakeWindow();
     watchClients();
     connection_->flush();
 }
@@ -35,14 +32,7 @@ void X11EventHub::stop() {
     if (!thread_.joinable() || stopping_.exchange(true)) {
         return;
     }
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = wakeWindow_;
-    event.type = connection_->atom("_VORSETT_WAKE");
-    xcb_send_event(connection_->raw(), 0, wakeWindow_, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    connection_->flush();
+    connection_->postWake(wakeWindow_);
     if (thread_.get_id() == std::this_thread::get_id()) {
         thread_.detach();
     } else {

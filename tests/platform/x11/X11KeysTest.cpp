@@ -61,8 +61,10 @@ TEST(X11KeysTest, ModifierStatesAndFlags) {
         EXPECT_EQ(X11Keys::modifierState(flags), state);
     }
     // Num Lock (Mod2) and pointer buttons do not count.
-    EXPECT_EQ(X11Keys::modifierFlags(XCB_MOD_MASK_2 | XCB_BUTTON_MASK_1 | XCB_MOD_MASK_1),
-              ModifierFlags::command);
+    EXPECT_EQ(
+        X11Keys::modifierFlags(std::uint16_t(XCB_MOD_MASK_2) | std::uint16_t(XCB_BUTTON_MASK_1) |
+                               std::uint16_t(XCB_MOD_MASK_1)),
+        ModifierFlags::command);
     EXPECT_EQ(X11Keys::modifierFlagOfKey(54), ModifierFlags::command);
     EXPECT_EQ(X11Keys::modifierFlagOfKey(61), ModifierFlags::option);
     EXPECT_EQ(X11Keys::modifierFlagOfKey(48), 0u);
