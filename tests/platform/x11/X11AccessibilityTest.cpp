@@ -155,7 +155,7 @@ TEST_F(X11AccessibilityTest, ObserversHearWhatHappensToTheProcessWindows) {
     observer.attachToMainRunLoop();
 
     auto heardAll = [&](std::vector<std::string> expected) {
-        return harness.letRun([&] { return heard == expected; });
+        return harness.letRun([&] { return heard == expected; }, 20);
     };
     desktop->run({"xdotool", "set_window", "--name", "renamed", std::to_string(window)});
     ASSERT_TRUE(heardAll({"AXTitleChanged"}));

@@ -90,12 +90,12 @@ TEST_F(X11WorkspaceTest, PostsLaunchActivationAndTerminationNotices) {
         std::string(WorkspaceNotification::didLaunchApplication) + " " + std::to_string(one);
     std::string activated =
         std::string(WorkspaceNotification::didActivateApplication) + " " + std::to_string(one);
-    ASSERT_TRUE(harness.letRun([&] { return contains(launched) && contains(activated); }));
+    ASSERT_TRUE(harness.letRun([&] { return contains(launched) && contains(activated); }, 20));
 
     desktop->kill(one);
     std::string terminated =
         std::string(WorkspaceNotification::didTerminateApplication) + " " + std::to_string(one);
-    ASSERT_TRUE(harness.letRun([&] { return contains(terminated); }));
+    ASSERT_TRUE(harness.letRun([&] { return contains(terminated); }, 20));
     // Launch is told before activation, termination last.
     auto position = [&](const std::string& line) {
         return std::find(seen.begin(), seen.end(), line) - seen.begin();

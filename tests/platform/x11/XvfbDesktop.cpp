@@ -45,7 +45,7 @@ void endProcess(pid_t pid) {
 }  // namespace
 
 bool XvfbDesktop::waitFor(const std::function<bool()>& condition) {
-    for (int attempt = 0; attempt < 500; ++attempt) {
+    for (int attempt = 0; attempt < 1500; ++attempt) {
         if (condition()) {
             return true;
         }

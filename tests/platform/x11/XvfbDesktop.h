@@ -39,7 +39,7 @@ class XvfbDesktop {
     // Ends one client as a crash would.
     void kill(pid_t client);
 
-    // Polls `condition` until it holds or about ten seconds pass. For
+    // Polls `condition` until it holds or about thirty seconds pass. For
     // readiness only, never to measure anything.
     static bool waitFor(const std::function<bool()>& condition);
 
