@@ -26,20 +26,7 @@ SecureInputHotKeys::~SecureInputHotKeys() {
 }
 
 std::uint32_t SecureInputHotKeys::hotKeyModifiers(std::uint64_t flags) {
-    std::uint32_t modifiers = 0;
-    if ((flags & ModifierFlags::command) != 0) {
-        modifiers += HotKeyModifier::command;
-    }
-    if ((flags & ModifierFlags::shift) != 0) {
-        modifiers += HotKeyModifier::shift;
-    }
-    if ((flags & ModifierFlags::option) != 0) {
-        modifiers += HotKeyModifier::option;
-    }
-    if ((flags & ModifierFlags::control) != 0) {
-        modifiers += HotKeyModifier::control;
-    }
-    return modifiers;
+    return HotKeyModifier::hotKeyModifiersOf(flags);
 }
 
 void SecureInputHotKeys::registerShortcuts(const OpeningShortcutTable& shortcuts) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/Installed.h"
+#include "platform/KeyEvent.h"
 
 namespace vorsett {
 
@@ -23,6 +24,24 @@ inline constexpr std::uint32_t command = 256;
 inline constexpr std::uint32_t shift = 512;
 inline constexpr std::uint32_t option = 2048;
 inline constexpr std::uint32_t control = 4096;
+
+// The hot-key modifier bits of key-event modifier flags.
+inline std::uint32_t hotKeyModifiersOf(std::uint64_t flags) {
+    std::uint32_t modifiers = 0;
+    if ((flags & ModifierFlags::command) != 0) {
+        modifiers += command;
+    }
+    if ((flags & ModifierFlags::shift) != 0) {
+        modifiers += shift;
+    }
+    if ((flags & ModifierFlags::option) != 0) {
+        modifiers += option;
+    }
+    if ((flags & ModifierFlags::control) != 0) {
+        modifiers += control;
+    }
+    return modifiers;
+}
 }  // namespace HotKeyModifier
 
 // Status answers of a hot-key handler.

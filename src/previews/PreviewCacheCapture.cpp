@@ -28,19 +28,6 @@ namespace {
 constexpr const char* stallMessage =
     "Shareable content enumeration has not returned for 5 seconds; previews wait for it";
 
-// A screenshot for a preview: never larger than the window itself nor than
-// the preview, whole pixels, no cursor, and no frames queued beyond one.
-WindowCaptureConfiguration previewCaptureConfiguration(Size windowSize, Size maximumSize) {
-    const Size size = fittedPreviewSize(windowSize, maximumSize);
-    WindowCaptureConfiguration configuration;
-    configuration.width = static_cast<int>(std::trunc(size.width));
-    configuration.height = static_cast<int>(std::trunc(size.height));
-    configuration.scalesToFit = true;
-    configuration.showsCursor = false;
-    configuration.queueDepth = 1;
-    return configuration;
-}
-
 }  // namespace
 
 // ---- Main queue ------------------------------------------------------------------

@@ -34,18 +34,6 @@ constexpr const char* previewsCleared = "discarded, previews cleared";
 constexpr const char* stored = "stored";
 }  // namespace Outcome
 
-// A tab's picture fits the tab preview box and is never enlarged.
-WindowCaptureConfiguration tabVisitCaptureConfiguration(Size hostSize) {
-    const Size size = fittedPreviewSize(hostSize, tabPreviewBox);
-    WindowCaptureConfiguration configuration;
-    configuration.width = static_cast<int>(std::trunc(size.width));
-    configuration.height = static_cast<int>(std::trunc(size.height));
-    configuration.scalesToFit = true;
-    configuration.showsCursor = false;
-    configuration.queueDepth = 1;
-    return configuration;
-}
-
 }  // namespace
 
 void PreviewCache::captureTabVisit(std::vector<WindowModel> tabs, double minimumAge,
@@ -125,8 +113,9 @@ void PreviewCache::captureVisitedHost(const std::shared_ptr<VisitCapture>& visit
         reportVisitOutcome(std::move(visit->request), Outcome::hostNotShareable, std::nullopt);
         return;
     }
+    // A tab's picture fits the tab preview box and is never enlarged.
     const WindowCaptureConfiguration configuration =
-        tabVisitCaptureConfiguration(hostWindow->frame.size);
+        previewCaptureConfiguration(hostWindow->frame.size, tabPreviewBox);
     const SignpostID signpost = SignpostLog::pointsOfInterest().makeSignpostID();
     SignpostLog::pointsOfInterest().beginInterval("TabVisitCapture", signpost);
     screenCapture().captureWindowImage(

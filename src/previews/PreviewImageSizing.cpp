@@ -93,4 +93,15 @@ bool captureShowsModel(const WindowModel& model,
     return frontTabIsSelected(model);
 }
 
+WindowCaptureConfiguration previewCaptureConfiguration(Size windowSize, Size maximumSize) {
+    const Size size = fittedPreviewSize(windowSize, maximumSize);
+    WindowCaptureConfiguration configuration;
+    configuration.width = static_cast<int>(std::trunc(size.width));
+    configuration.height = static_cast<int>(std::trunc(size.height));
+    configuration.scalesToFit = true;
+    configuration.showsCursor = false;
+    configuration.queueDepth = 1;
+    return configuration;
+}
+
 }  // namespace vorsett

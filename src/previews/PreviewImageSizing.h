@@ -9,6 +9,7 @@
 #include "inventory/WindowModel.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
+#include "platform/ScreenCapture.h"
 
 namespace vorsett {
 
@@ -20,6 +21,10 @@ inline constexpr Size tabPreviewBox{512, 512};
 // to fit, keeping its proportions, each side at least 1; the whole maximum
 // when the content has no area. Callers round or truncate as they need.
 Size fittedPreviewSize(Size content, Size maximum);
+
+// A still capture for a preview: never larger than the window itself nor than
+// `maximumSize`, whole pixels, no cursor, and no frames queued beyond one.
+WindowCaptureConfiguration previewCaptureConfiguration(Size windowSize, Size maximumSize);
 
 // The size of an image in pixels.
 Size imagePixelSize(const Image& image);
