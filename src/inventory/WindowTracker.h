@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/AppSettings.h"
+#include "app/ApplicationPresentation.h"
 #include "inventory/AccessibilityIndexCache.h"
 #include "inventory/AccessibilityObserverRegistry.h"
 #include "inventory/AccessibilityReaders.h"
@@ -53,7 +53,7 @@ bool sessionScreenIsLocked();
 // queue wait for the tracker queue when it stops tracking.
 class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
   public:
-    using TabPresentation = AppSettings::EligibleWindowTabPresentation;
+    using TabPresentation = EligibleWindowTabPresentation;
 
     struct InventorySource {
         std::function<std::optional<std::vector<PropertyDictionary>>()> windowList;

@@ -84,10 +84,10 @@ constexpr std::array<std::pair<std::string_view, Density>, 2> densityCases{{
     {"compact", Density::compact},
     {"comfortable", Density::comfortable},
 }};
-constexpr std::array<std::pair<std::string_view, AppSettings::EligibleWindowTabPresentation>, 2>
+constexpr std::array<std::pair<std::string_view, EligibleWindowTabPresentation>, 2>
     tabPresentationCases{{
-        {"separate", AppSettings::EligibleWindowTabPresentation::separate},
-        {"nested", AppSettings::EligibleWindowTabPresentation::nested},
+        {"separate", EligibleWindowTabPresentation::separate},
+        {"nested", EligibleWindowTabPresentation::nested},
     }};
 
 // Reads the members of one JSON object. Members it is not asked about are
@@ -236,7 +236,7 @@ MockupWindow readWindow(const json& value, const std::string& where) {
         "tabs",
         [](const json& v, const std::string& w) { return readArray<MockupTab>(v, w, readTab); });
     window.activeTab = r.optional<std::int64_t>("activeTab", readInteger);
-    window.tabPresentation = r.optional<AppSettings::EligibleWindowTabPresentation>(
+    window.tabPresentation = r.optional<EligibleWindowTabPresentation>(
         "tabPresentation", enumReader(tabPresentationCases));
     return window;
 }

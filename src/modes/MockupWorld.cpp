@@ -289,8 +289,7 @@ MockupContent makeMockupContent(const MockupScene& scene, const std::filesystem:
         const std::vector<MockupTab> noTabs;
         const std::vector<MockupTab>& tabs = window.tabs ? *window.tabs : noTabs;
         const bool tabsAreSeparate =
-            window.tabPresentation == AppSettings::EligibleWindowTabPresentation::separate &&
-            !tabs.empty();
+            window.tabPresentation == EligibleWindowTabPresentation::separate && !tabs.empty();
         const WindowIdentity windowIdentity{pid, windowNumber, std::nullopt};
 
         WindowModel record = base;

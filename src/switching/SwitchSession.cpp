@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdint>
 
+#include "app/AppSettings.h"
 #include "platform/Confinement.h"
 #include "platform/Text.h"
 
@@ -27,7 +28,7 @@ std::vector<WindowRecord> makeWindowRecords(std::vector<WindowModel> windows) {
     return records;
 }
 
-AppSettings::EligibleWindowTabPresentation SwitchSession::tabPresentationFor(
+EligibleWindowTabPresentation SwitchSession::tabPresentationFor(
     const std::string& bundleIdentifier) const {
     return tabPresentationProvider_
                ? tabPresentationProvider_(bundleIdentifier)

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppSettings.h"
+#include "app/ApplicationPresentation.h"
 #include "inventory/MRUStore.h"
 #include "inventory/WindowModel.h"
 #include "switching/InstalledApplication.h"
@@ -180,7 +180,7 @@ class SwitchSession {
     int scopeWindowCount() const;
     std::optional<ApplicationWindowCounts> scopeWindowCounts() const;
     std::optional<IconHandle> scopeIcon() const;
-    std::optional<AppSettings::ApplicationLevel> highlightedApplicationLevel() const;
+    std::optional<ApplicationLevel> highlightedApplicationLevel() const;
     bool highlightedApplicationHasTabs() const;
     bool highlightedRootTargetHasBundle() const;
     // In root-list order, one entry per identity (the first row's key wins),
@@ -246,8 +246,7 @@ class SwitchSession {
     bool searchesWithQuery() const;
     std::optional<SwitchTargetIdentity> selectedIdentity() const;
     const SwitchSessionIndexes& indexes() const { return *indexes_; }
-    AppSettings::EligibleWindowTabPresentation tabPresentationFor(
-        const std::string& bundleIdentifier) const;
+    EligibleWindowTabPresentation tabPresentationFor(const std::string& bundleIdentifier) const;
 
     // Indexes: replaced as a whole, then the ordinals catch up.
     void rebuildIndexes(SwitchSessionIndexes::WindowList list, SessionGrouping grouping);

@@ -1,4 +1,5 @@
 #include "switching/SwitchSessionIndexes.h"
+#include "app/AppSettings.h"
 
 #include <algorithm>
 #include <climits>
@@ -134,7 +135,7 @@ std::shared_ptr<const SwitchSessionIndexes> SwitchSessionIndexes::build(
         const auto presentation = provider
                                       ? provider(*bundle)
                                       : AppSettings::defaultEligibleWindowTabPresentation(*bundle);
-        if (presentation == AppSettings::EligibleWindowTabPresentation::separate) {
+        if (presentation == EligibleWindowTabPresentation::separate) {
             indexes->separateTabApplications_.insert(*bundle);
         }
     }

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/AppSettings.h"
+#include "app/ApplicationPresentation.h"
 #include "inventory/WindowModel.h"
 #include "switching/IdentityPositions.h"
 #include "switching/SwitchModel.h"
@@ -128,7 +128,7 @@ struct SessionGrouping {
 class SwitchSessionIndexes {
   public:
     using TabPresentationProvider =
-        std::function<AppSettings::EligibleWindowTabPresentation(const std::string&)>;
+        std::function<EligibleWindowTabPresentation(const std::string&)>;
 
     struct WindowList {
         // Most recently used first (visible ones first when non-visible

@@ -125,20 +125,19 @@ bool SwitchSession::highlightedApplicationHasTabs() const {
     return counts != all.end() && counts->second.tabCount > 0;
 }
 
-std::optional<AppSettings::ApplicationLevel> SwitchSession::highlightedApplicationLevel() const {
+std::optional<ApplicationLevel> SwitchSession::highlightedApplicationLevel() const {
     const auto highlighted = highlightedTarget();
     const auto bundle = highlighted ? targetBundleIdentifier(*highlighted) : std::nullopt;
     if (!bundle) {
         return std::nullopt;
     }
     if (indexes().grouping().collapsedBundleIdentifiers.contains(*bundle)) {
-        return AppSettings::ApplicationLevel::application;
+        return ApplicationLevel::application;
     }
-    if (tabPresentationFor(*bundle) == AppSettings::EligibleWindowTabPresentation::nested) {
-        return AppSettings::ApplicationLevel::windows;
+    if (tabPresentationFor(*bundle) == EligibleWindowTabPresentation::nested) {
+        return ApplicationLevel::windows;
     }
-    return highlightedApplicationHasTabs() ? AppSettings::ApplicationLevel::tabs
-                                           : AppSettings::ApplicationLevel::windows;
+    return highlightedApplicationHasTabs() ? ApplicationLevel::tabs : ApplicationLevel::windows;
 }
 
 bool SwitchSession::highlightedRootTargetHasBundle() const {

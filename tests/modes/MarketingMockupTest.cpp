@@ -295,7 +295,7 @@ TEST_F(MockupRunTest, SettingsAndWorldReachTheOverlay) {
     EXPECT_FALSE(d.hasStoredValue("overlayGeometry"));
     // The later window's presentation is the one stored for the application.
     EXPECT_EQ(r.settings->eligibleWindowTabPresentation("A"),
-              AppSettings::EligibleWindowTabPresentation::separate);
+              EligibleWindowTabPresentation::separate);
     // Application keys and collapsed entries are named by the first window of
     // the application, and by the identifier when that window has no name.
     auto keys = r.settings->applicationKeys();

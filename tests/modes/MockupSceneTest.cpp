@@ -65,7 +65,7 @@ TEST(MockupSceneTest, DecodesEveryKindOfField) {
     EXPECT_EQ(window.isPrivate, true);
     // "state" and "states" together: hidden and minimized.
     EXPECT_EQ(window.combinedState().rawValue, WindowState::hiddenBit | WindowState::minimizedBit);
-    EXPECT_EQ(window.tabPresentation, AppSettings::EligibleWindowTabPresentation::separate);
+    EXPECT_EQ(window.tabPresentation, EligibleWindowTabPresentation::separate);
     EXPECT_EQ(window.tabs->at(1).ownCapture, false);
     EXPECT_EQ(scene.applications->at(0).states->size(), 1u);
 

@@ -117,10 +117,10 @@ TEST_F(SwitchSessionPresentationTest, RailKeysAndApplicationLevels) {
                   SwitchTargetIdentity::forApplication("/apps/Notes.desktop")));
 
     session->setSelectedIndex(0);
-    EXPECT_EQ(session->highlightedApplicationLevel(), AppSettings::ApplicationLevel::application);
+    EXPECT_EQ(session->highlightedApplicationLevel(), ApplicationLevel::application);
     EXPECT_TRUE(session->highlightedRootTargetHasBundle());
     session->setSelectedIndex(2);  // the terminal: no tabs
-    EXPECT_EQ(session->highlightedApplicationLevel(), AppSettings::ApplicationLevel::windows);
+    EXPECT_EQ(session->highlightedApplicationLevel(), ApplicationLevel::windows);
     EXPECT_FALSE(session->highlightedApplicationHasTabs());
 }
 

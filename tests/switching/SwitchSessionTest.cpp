@@ -175,16 +175,16 @@ TEST_F(SwitchSessionTest, TabsAreRowsOrNestedAsTheApplicationPresentsThem) {
     const auto t2 = nestedTab(browser1, 2, "Mail", 1);
     const auto t3 = nestedTab(browser1, 3, "Docs", 2);
     const std::vector<WindowModel> windows = {t2, editor, browser1, t1, t3, browser2};
-    const auto presentation = [](AppSettings::EligibleWindowTabPresentation value) {
+    const auto presentation = [](EligibleWindowTabPresentation value) {
         return [value](const std::string&) { return value; };
     };
     auto separate = makeSession(
-        windows, SessionOptions().tabPresentation(
-                     presentation(AppSettings::EligibleWindowTabPresentation::separate)));
+        windows,
+        SessionOptions().tabPresentation(presentation(EligibleWindowTabPresentation::separate)));
     EXPECT_EQ(titlesOf(separate->targets()),
               (Strings{"Mail", "main.cpp", "News", "Docs", "Browser two"}));
-    auto nested = makeSession(windows, SessionOptions().tabPresentation(presentation(
-                                           AppSettings::EligibleWindowTabPresentation::nested)));
+    auto nested = makeSession(windows, SessionOptions().tabPresentation(
+                                           presentation(EligibleWindowTabPresentation::nested)));
     EXPECT_EQ(titlesOf(nested->targets()), (Strings{"Browser one", "main.cpp", "Browser two"}));
     EXPECT_EQ(
         nested->childCountsByIdentity().at(SwitchTargetIdentity::forWindow(browser1.identity)), 3);

@@ -144,7 +144,7 @@ ChromeHeaderPresentation ChromeHeaderPresentation::make(
     auto& rows = result.rows;
     rows.visible = rowsVerb.has_value() && !model.isSearching;
     if (rowsVerb) {
-        using Level = AppSettings::ApplicationLevel;
+        using Level = ApplicationLevel;
         rows.labelTitle = targetHeaderVerbTitle(*rowsVerb);
         if (model.overlayRowsShortcut) {
             rows.keyHint = model.overlayRowsShortcut->displayString();

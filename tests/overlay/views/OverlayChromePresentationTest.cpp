@@ -153,7 +153,7 @@ TEST_F(ChromeHeaderTest, FadingVerbsAndTooltips) {
         "doc",
         {TargetHeaderText::ScopedWindow{1}},
         {},
-        {TargetHeaderVerb::open(), TargetHeaderVerb::rows(AppSettings::ApplicationLevel::windows)}};
+        {TargetHeaderVerb::open(), TargetHeaderVerb::rows(ApplicationLevel::windows)}};
     auto content = ChromeHeaderPresentation::make(header, model, false, true);
     EXPECT_EQ(content.iconOpacity, 0.5);
     EXPECT_TRUE(content.ghostVisible);
@@ -162,7 +162,7 @@ TEST_F(ChromeHeaderTest, FadingVerbsAndTooltips) {
     EXPECT_EQ(content.open.compactKeyHint, localizedString("footer_child_scope_shortcut"));
     EXPECT_TRUE(content.rows.visible);
     EXPECT_EQ(content.rows.accessibilityLabel, content.rows.labelTitle) << "no rows shortcut";
-    using Level = AppSettings::ApplicationLevel;
+    using Level = ApplicationLevel;
     EXPECT_EQ(content.rows.toolTip,
               localizedFormat("footer_rows_tooltip", "Editor",
                               AppSettings::localizedTitle(Level::windows),

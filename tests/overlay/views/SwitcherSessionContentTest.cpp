@@ -13,7 +13,7 @@ namespace {
 
 using namespace vorsett::test;
 using Strings = std::vector<std::string>;
-using Level = AppSettings::ApplicationLevel;
+using Level = ApplicationLevel;
 
 // What the header says about the highlighted row, as the user reads it.
 struct HeaderReading {

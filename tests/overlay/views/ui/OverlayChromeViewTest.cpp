@@ -190,7 +190,7 @@ TEST_F(OverlayChromeViewTest, HeaderFittingCascadeByWidth) {
     auto& fake = measurer_.measurer();
     fake.setWidth(localizedString("target_open"), 40);
     fake.setWidth(" " + localizedString("footer_child_scope_shortcut"), 10);
-    const TargetHeaderVerb rows = TargetHeaderVerb::rows(AppSettings::ApplicationLevel::windows);
+    const TargetHeaderVerb rows = TargetHeaderVerb::rows(ApplicationLevel::windows);
     fake.setWidth(targetHeaderVerbTitle(rows), 80);
     fake.setWidth(localizedString("window_state_minimized"), 50);
     fake.setWidth(localizedString("window_state_hidden"), 40);
