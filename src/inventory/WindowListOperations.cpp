@@ -44,21 +44,6 @@ WindowIdentitySet targetWindowsOf(const std::vector<WindowModel>& models) {
 
 }  // namespace
 
-std::vector<WindowModel> removingMarkedWindows(const std::vector<WindowModel>& models,
-                                               const WindowNumberMap& rejected,
-                                               const WindowNumberMap& sheets,
-                                               const WindowNumberMap& destroyed,
-                                               const WindowNumberMap& screenTimeBlocked) {
-    std::vector<WindowModel> result;
-    for (const WindowModel& model : models) {
-        if (!filed(rejected, model.identity) && !filed(sheets, model.identity) &&
-            !filed(destroyed, model.identity) && !filed(screenTimeBlocked, model.identity)) {
-            result.push_back(model);
-        }
-    }
-    return result;
-}
-
 std::vector<WindowModel> unknownVisibleWindows(const std::vector<WindowModel>& visible,
                                                const std::vector<WindowModel>& known) {
     std::map<int32_t, std::vector<Rect>> framesByProcess;

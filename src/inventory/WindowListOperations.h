@@ -22,13 +22,6 @@ using WindowIdentitySet = std::unordered_set<WindowIdentity>;
 // The list operations with which a switch snapshot and the publication of a refresh
 // reconcile the lists of window records. All keep the order of their input.
 
-// The models whose window number none of the four maps files under their process.
-std::vector<WindowModel> removingMarkedWindows(const std::vector<WindowModel>& models,
-                                               const WindowNumberMap& rejected,
-                                               const WindowNumberMap& sheets,
-                                               const WindowNumberMap& destroyed,
-                                               const WindowNumberMap& screenTimeBlocked);
-
 // The visible windows that no known target (a model with an action element) covers by
 // window number or by frame.
 std::vector<WindowModel> unknownVisibleWindows(const std::vector<WindowModel>& visible,

@@ -247,10 +247,7 @@ std::vector<AccessibilityObserverRegistry::TrackedObserver> WindowTracker::relea
     integrations_->dropSlackWorkspaces();
     integrations_->dropDiscordServers();
     integrations_->dropSafariCaches();
-    rejectedWindowIdentifiers_.clear();
-    sheetWindowIdentifiers_.clear();
-    destroyedWindowIdentifiers_.clear();
-    screenTimeBlockWindowIdentifiers_.clear();
+    windowMarks_.clear();
     windowApplicationOwnerCache_ = {};
     refreshProgress_.reset();
     snapshotStabilizer_ = {};

@@ -20,6 +20,7 @@
 #include "inventory/GraphicsWindow.h"
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
+#include "inventory/ProcessWindowMarks.h"
 #include "inventory/QueueWorkStatistics.h"
 #include "inventory/RefreshSchedule.h"
 #include "inventory/RunningApplicationOwnerCache.h"
@@ -280,10 +281,7 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     // Window numbers per process that are not switch targets, each set kept by its own rule:
     // rejected by the window filter at the last query, met as sheets, destroyed, and kept off
     // screen by Screen Time.
-    std::map<ProcessIdentifier, std::set<uint32_t>> rejectedWindowIdentifiers_;
-    std::map<ProcessIdentifier, std::set<uint32_t>> sheetWindowIdentifiers_;
-    std::map<ProcessIdentifier, std::set<uint32_t>> destroyedWindowIdentifiers_;
-    std::map<ProcessIdentifier, std::set<uint32_t>> screenTimeBlockWindowIdentifiers_;
+    ProcessWindowMarks windowMarks_;
     // Owners by process; the applications themselves are taken fresh from each refresh, so
     // that their hidden flag and names are current.
     RunningApplicationOwnerCache<std::map<ProcessIdentifier, ProcessIdentifier>>

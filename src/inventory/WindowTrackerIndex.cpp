@@ -127,11 +127,7 @@ void WindowTracker::recordAccessibilityWindowIndex(const AccessibilityWindowInde
         for (const auto& [number, element] : index.rejectedByIdentifier) {
             rejected.insert(number);
         }
-        if (rejected.empty()) {
-            rejectedWindowIdentifiers_.erase(pid);
-        } else {
-            rejectedWindowIdentifiers_[pid] = std::move(rejected);
-        }
+        windowMarks_.replace(ProcessWindowMarks::Mark::rejected, pid, std::move(rejected));
     }
     auto listed = progress.windowServerWindows.find(pid);
     indexCache_.store(

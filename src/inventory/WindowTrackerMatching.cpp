@@ -280,12 +280,10 @@ void WindowTracker::modelGraphicsWindow(const GraphicsWindow& window,
                 }
             }
         }
-        auto marked = [&](const std::map<ProcessIdentifier, std::set<uint32_t>>& sets) {
-            auto found = sets.find(pid);
-            return found != sets.end() && found->second.count(window.identifier) > 0;
-        };
-        if (resolution.rejectedElement || marked(rejectedWindowIdentifiers_) ||
-            marked(destroyedWindowIdentifiers_)) {
+        using Mark = ProcessWindowMarks::Mark;
+        if (resolution.rejectedElement ||
+            windowMarks_.has(Mark::rejected, pid, window.identifier) ||
+            windowMarks_.has(Mark::destroyed, pid, window.identifier)) {
             return;
         }
         if (frameDuplicate) {

@@ -73,8 +73,8 @@ void WindowTracker::elementWasDestroyed(const AXElement& element, ProcessIdentif
                        m.identity.windowIdentifier == identity.windowIdentifier;
             });
         if (!stillThere) {
-            destroyedWindowIdentifiers_[identity.processIdentifier].insert(
-                identity.windowIdentifier);
+            windowMarks_.add(ProcessWindowMarks::Mark::destroyed, identity.processIdentifier,
+                             identity.windowIdentifier);
         }
     }
     postWindowsDidChange();

@@ -135,7 +135,7 @@ std::optional<AXElement> WindowTracker::sheetParent(const AXElement& element,
         return std::nullopt;
     }
     if (std::optional<WindowNumber> number = privateBridge_->windowID(element)) {
-        sheetWindowIdentifiers_[pid].insert(*number);
+        windowMarks_.add(ProcessWindowMarks::Mark::sheet, pid, *number);
     }
     Installed<Accessibility>::get().setMessagingTimeout(*parent, elementMessagingTimeout);
     return parent;
@@ -145,12 +145,12 @@ AXElement WindowTracker::replacingRejectedWindow(const AXElement& window,
                                                  const AXElement& application,
                                                  ProcessIdentifier pid) {
     VORSETT_ASSERT_ON_QUEUE(*queue_);
-    auto rejected = rejectedWindowIdentifiers_.find(pid);
-    if (rejected == rejectedWindowIdentifiers_.end()) {
+    using Mark = ProcessWindowMarks::Mark;
+    if (!windowMarks_.hasAny(Mark::rejected, pid)) {
         return window;
     }
     std::optional<WindowNumber> number = privateBridge_->windowID(window);
-    if (!number || rejected->second.count(*number) == 0) {
+    if (!number || !windowMarks_.has(Mark::rejected, pid, *number)) {
         return window;
     }
     std::optional<AXElement> main = accessibilityAttribute<AXElement>("AXMainWindow", application);
@@ -158,7 +158,7 @@ AXElement WindowTracker::replacingRejectedWindow(const AXElement& window,
         return window;
     }
     std::optional<WindowNumber> mainNumber = privateBridge_->windowID(*main);
-    if (!mainNumber || rejected->second.count(*mainNumber) > 0) {
+    if (!mainNumber || windowMarks_.has(Mark::rejected, pid, *mainNumber)) {
         return window;
     }
     Installed<Accessibility>::get().setMessagingTimeout(*main, elementMessagingTimeout);
@@ -173,8 +173,7 @@ std::optional<WindowIdentity> WindowTracker::windowIdentityForFocusedElement(
         std::string title = accessibilityStringAttribute("AXTitle", element).value_or("");
         return matchingWindowIdentity(pid, title, accessibilityFrame(element), windows);
     }
-    auto blocked = screenTimeBlockWindowIdentifiers_.find(pid);
-    if (blocked != screenTimeBlockWindowIdentifiers_.end() && blocked->second.count(*number) > 0) {
+    if (windowMarks_.has(ProcessWindowMarks::Mark::screenTimeBlocked, pid, *number)) {
         for (const WindowModel& model : windows) {
             if (model.identity.processIdentifier == pid) {
                 return model.identity;

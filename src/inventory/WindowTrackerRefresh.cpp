@@ -21,34 +21,6 @@ namespace {
 constexpr double sliceBudget = 0.075;
 constexpr double windowListRetryDelay = 1.0;
 
-// Restricts each process's window numbers to those whose window-level identity is listed.
-std::map<ProcessIdentifier, std::set<uint32_t>> restrictToListedWindows(
-    const std::map<ProcessIdentifier, std::set<uint32_t>>& numbers,
-    const std::unordered_set<WindowIdentity>& identities) {
-    std::map<ProcessIdentifier, std::set<uint32_t>> result;
-    for (const auto& [pid, set] : numbers) {
-        std::set<uint32_t> kept;
-        for (uint32_t number : set) {
-            if (identities.count(WindowIdentity{pid, number, std::nullopt}) > 0) {
-                kept.insert(number);
-            }
-        }
-        if (!kept.empty()) {
-            result.emplace(pid, std::move(kept));
-        }
-    }
-    return result;
-}
-
-std::map<ProcessIdentifier, std::set<uint32_t>> mergeScreenTimeBlocks(
-    const std::map<ProcessIdentifier, std::set<uint32_t>>& fresh,
-    std::map<ProcessIdentifier, std::set<uint32_t>> existing) {
-    for (const auto& [pid, set] : fresh) {
-        existing[pid].insert(set.begin(), set.end());
-    }
-    return existing;
-}
-
 }  // namespace
 
 std::optional<GraphicsWindow> parseGraphicsWindow(const PropertyDictionary& entry) {
@@ -177,13 +149,12 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
     }
 
     // Screen Time blocks.
+    using Mark = ProcessWindowMarks::Mark;
     std::map<ProcessIdentifier, std::set<uint32_t>> blocks = detectScreenTimeBlocks(parsed);
     for (const auto& [pid, numbers] : blocks) {
-        auto known = screenTimeBlockWindowIdentifiers_.find(pid);
         int64_t fresh = 0;
         for (uint32_t number : numbers) {
-            if (known == screenTimeBlockWindowIdentifiers_.end() ||
-                known->second.count(number) == 0) {
+            if (!windowMarks_.has(Mark::screenTimeBlocked, pid, number)) {
                 fresh += 1;
             }
         }
@@ -195,18 +166,21 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
         return w.ownerName == "ScreenTimeViewService";
     });
     if (overlayPresent) {
-        screenTimeBlockWindowIdentifiers_ = restrictToListedWindows(
-            mergeScreenTimeBlocks(blocks, screenTimeBlockWindowIdentifiers_), identities);
+        for (const auto& [pid, numbers] : blocks) {
+            for (uint32_t number : numbers) {
+                windowMarks_.add(Mark::screenTimeBlocked, pid, number);
+            }
+        }
+        windowMarks_.keepListed(Mark::screenTimeBlocked, identities);
     } else {
-        screenTimeBlockWindowIdentifiers_.clear();
+        windowMarks_.clear(Mark::screenTimeBlocked);
     }
-    progress->screenTimeBlockWindows = screenTimeBlockWindowIdentifiers_;
+    progress->screenTimeBlockWindows = windowMarks_.numbers(Mark::screenTimeBlocked);
 
     // The windows that can be switch targets.
     for (const GraphicsWindow& window : parsed) {
-        auto blocked = screenTimeBlockWindowIdentifiers_.find(window.processIdentifier);
-        if (blocked != screenTimeBlockWindowIdentifiers_.end() &&
-            blocked->second.count(window.identifier) > 0) {
+        if (windowMarks_.has(Mark::screenTimeBlocked, window.processIdentifier,
+                             window.identifier)) {
             continue;
         }
         if (window.processIdentifier == ownPid || window.layer != 0 ||
@@ -257,16 +231,10 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
     }
 
     // Prune the per-process caches to the processes of this refresh.
-    auto prune = [&](auto& map) {
-        for (auto it = map.begin(); it != map.end();) {
-            it =
-                progress->processIdentifierSet.count(it->first) > 0 ? std::next(it) : map.erase(it);
-        }
-    };
     indexCache_.keepOnly(progress->processIdentifierSet);
-    prune(rejectedWindowIdentifiers_);
-    sheetWindowIdentifiers_ = restrictToListedWindows(sheetWindowIdentifiers_, identities);
-    destroyedWindowIdentifiers_ = restrictToListedWindows(destroyedWindowIdentifiers_, identities);
+    windowMarks_.keepProcesses(ProcessWindowMarks::Mark::rejected, progress->processIdentifierSet);
+    windowMarks_.keepListed(ProcessWindowMarks::Mark::sheet, identities);
+    windowMarks_.keepListed(ProcessWindowMarks::Mark::destroyed, identities);
 
     for (const GraphicsWindow& window : parsed) {
         progress->windowServerWindows[window.processIdentifier].emplace(window.identifier,

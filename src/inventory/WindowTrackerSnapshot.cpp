@@ -104,9 +104,7 @@ void WindowTracker::mergeSnapshotWindows(const std::optional<FocusedWindowRefere
         front ? refreshFrontTabs(ordered, front->processIdentifier) : ordered;
     std::vector<WindowModel> visible =
         visibleWindowSnapshot_ ? visibleWindowSnapshot_() : visibleWindowModels();
-    std::vector<WindowModel> candidates =
-        removingMarkedWindows(visible, rejectedWindowIdentifiers_, sheetWindowIdentifiers_,
-                              destroyedWindowIdentifiers_, screenTimeBlockWindowIdentifiers_);
+    std::vector<WindowModel> candidates = windowMarks_.removingMarked(visible);
     std::vector<WindowModel> unknown = unknownVisibleWindows(candidates, ordered);
     std::vector<WindowModel> known = expandDiscordServerWindows(splittingSlackWorkspaces(base));
     std::vector<WindowModel> fresh;

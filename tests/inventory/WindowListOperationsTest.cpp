@@ -58,13 +58,6 @@ std::vector<WindowIdentity> identities(const std::vector<WindowModel>& models) {
 
 using Ids = std::vector<WindowIdentity>;
 
-TEST(WindowListOperationsTest, RemovingMarkedWindowsChecksEveryMapByWindowNumber) {
-    std::vector<WindowModel> models{plain(1, 10), target(1, 11, 5), plain(1, 12),
-                                    plain(1, 13), plain(1, 14),     plain(2, 11)};
-    auto result = removingMarkedWindows(models, {{1, {10}}}, {{1, {11}}}, {{1, {12}}}, {{1, {13}}});
-    EXPECT_EQ(identities(result), (Ids{id(1, 14), id(2, 11)}));
-}
-
 TEST(WindowListOperationsTest, UnknownVisibleWindowsAreThoseNoTargetCovers) {
     const Rect frame{0, 0, 400, 300};
     std::vector<WindowModel> known{target(1, 10, 5, frame), plain(2, 20, frame)};
