@@ -151,6 +151,21 @@ std::optional<RunningApplication> X11Workspace::runningApplication(
     return std::nullopt;
 }
 
+bool X11Workspace::unhideApplication(ProcessIdentifier processIdentifier) {
+    return runningApplication(processIdentifier).has_value();
+}
+
+bool X11Workspace::activateApplication(ProcessIdentifier processIdentifier) {
+    std::vector<xcb_window_t> stacking = connection_->clientListStacking();
+    for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
+        if (connection_->windowPID(*window) == static_cast<std::uint32_t>(processIdentifier)) {
+            connection_->activate(*window, XCB_CURRENT_TIME);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool X11Workspace::openURL(const std::string& url) {
     GError* error = nullptr;
     gboolean opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);

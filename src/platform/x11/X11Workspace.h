@@ -38,6 +38,12 @@ class X11Workspace final : public Workspace {
     // Hands the URL to the desktop's default handler for its scheme.
     bool openURL(const std::string& url) override;
 
+    // X11 hides no applications: a running one has nothing to show again.
+    bool unhideApplication(ProcessIdentifier processIdentifier) override;
+    // Activates the application's front window (moving to its desktop and
+    // un-minimizing it when needed), as a task switcher asks.
+    bool activateApplication(ProcessIdentifier processIdentifier) override;
+
   private:
     struct Snapshot {
         std::set<ProcessIdentifier> processes;
