@@ -1,5 +1,7 @@
 #include "platform/x11/X11EventTap.h"
 
+#include <cstdlib>
+
 #include "platform/Log.h"
 #include "platform/x11/X11KeyboardMonitor.h"
 
@@ -7,8 +9,8 @@ namespace vorsett {
 
 namespace {
 
-constexpr std::uint64_t heldModifiers = ModifierFlags::shift | ModifierFlags::control |
-                                        ModifierFlags::option | ModifierFlags::command;
+constexpr std::uint64_t heldModifiers =
+    ModifierFlags::shift | ModifierFlags::control | ModifierFlags::option | ModifierFlags::command;
 
 const Logger& tapLog() {
     static const Logger log{"X11EventTap"};
@@ -42,11 +44,13 @@ class X11EventTap::Tap final : public KeyEventTap {
     };
 
     Tap(Callback callback, std::shared_ptr<Channel> channel,
-        std::unique_ptr<X11KeyboardMonitor> monitor, std::unique_ptr<X11KeyGrabs> grabs)
+        std::unique_ptr<X11KeyboardMonitor> monitor, std::shared_ptr<X11Connection> grabConnection,
+        std::shared_ptr<const X11KeyboardLayout> layout)
         : callback_(std::move(callback)),
           channel_(std::move(channel)),
           monitor_(std::move(monitor)),
-          grabs_(std::move(grabs)) {}
+          grabConnection_(std::move(grabConnection)),
+          grabs_(std::make_unique<X11KeyGrabs>(grabConnection_, std::move(layout))) {}
 
     ~Tap() override {
         monitor_->stop();
@@ -70,18 +74,17 @@ class X11EventTap::Tap final : public KeyEventTap {
             return;
         }
         const bool swallowed = callback_(type, event);
+        discardGrabbedEvents();
         // The keyboard is ours from the first key down the callback takes
         // until every modifier is up: a session's keys must not reach the
         // focused window, and a grab that outlived the held modifiers would
         // take the user's typing.
         const bool modifiersHeld = (event.modifierFlags & heldModifiers) != 0;
         std::lock_guard lock(keyboardMutex_);
-        const bool wanted =
-            modifiersHeld && channel_->enabled.load() &&
-            (keyboardGrabbed_ || (type == EventTapType::keyDown && swallowed));
+        const bool wanted = modifiersHeld && channel_->enabled.load() &&
+                            (keyboardGrabbed_ || (type == EventTapType::keyDown && swallowed));
         if (wanted && !keyboardGrabbed_) {
-            keyboardGrabbed_ =
-                grabs_->grabKeyboard(monitor_->connection()->root(), XCB_CURRENT_TIME);
+            keyboardGrabbed_ = grabs_->grabKeyboard(grabConnection_->root(), XCB_CURRENT_TIME);
         } else if (!wanted && keyboardGrabbed_) {
             grabs_->ungrabKeyboard(XCB_CURRENT_TIME);
             keyboardGrabbed_ = false;
@@ -104,6 +107,15 @@ class X11EventTap::Tap final : public KeyEventTap {
     }
 
   private:
+    // The grabs send their key events to the grab connection, where nobody
+    // waits for them: the raw events carried the same keys to the callback
+    // already. Dropping them as keys come keeps that queue from growing.
+    void discardGrabbedEvents() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(grabConnection_->raw())) {
+            std::free(event);
+        }
+    }
+
     void releaseKeyboard() {
         std::lock_guard lock(keyboardMutex_);
         if (keyboardGrabbed_) {
@@ -115,6 +127,10 @@ class X11EventTap::Tap final : public KeyEventTap {
     const Callback callback_;
     const std::shared_ptr<Channel> channel_;
     const std::unique_ptr<X11KeyboardMonitor> monitor_;
+    // Grabs live on a connection of their own: the server hands the
+    // grabbing client its keys through the grab alone, so the monitor's
+    // connection would stop seeing raw events while it held one.
+    const std::shared_ptr<X11Connection> grabConnection_;
     std::mutex grabsMutex_;
     const std::unique_ptr<X11KeyGrabs> grabs_;
     std::mutex keyboardMutex_;
@@ -178,9 +194,12 @@ std::shared_ptr<KeyEventTap> X11EventTap::createTap(std::uint64_t eventMask, Cal
     if (!monitor) {
         return fail("Keys cannot be watched: " + whyNot);
     }
-    auto grabs = std::make_unique<X11KeyGrabs>(monitor->connection(), layout_);
+    std::shared_ptr<X11Connection> grabConnection = X11Connection::open(display_);
+    if (!grabConnection) {
+        return fail("Keys cannot be taken: no X server at " + display_);
+    }
     auto tap = std::make_shared<Tap>(std::move(callback), channel, std::move(monitor),
-                                     std::move(grabs));
+                                     std::move(grabConnection), layout_);
     if (std::optional<X11KeyGrabs::Refusal> refusal =
             tap->grab(shortcuts_ ? shortcuts_() : std::vector<Shortcut>{})) {
         // Half a set of shortcuts would leave the user guessing which work:

@@ -35,11 +35,6 @@ class X11KeyboardMonitor {
 
     void stop();
 
-    // The monitor's own connection. Its thread reads every event that comes
-    // in on it, so requests whose events nobody else wants (the key presses
-    // a grab redirects to us) belong here.
-    const std::shared_ptr<X11Connection>& connection() const { return connection_; }
-
   private:
     X11KeyboardMonitor(std::shared_ptr<X11Connection> connection,
                        std::shared_ptr<const X11KeyboardLayout> layout, Handler handler,

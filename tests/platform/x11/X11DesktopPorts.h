@@ -8,6 +8,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Installed.h"
 #include "platform/PrivateFunctions.h"
+#include "platform/ProcessInfo.h"
 #include "platform/ThreadRuntime.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
@@ -26,6 +27,7 @@ namespace vorsett::test {
 struct X11DesktopPorts {
     std::shared_ptr<ThreadRuntime> runtime = std::make_shared<ThreadRuntime>();
     ScopedInstall<Runtime> installedRuntime{runtime};
+    ScopedInstall<ProcessInfo> processInfo{std::make_shared<SystemProcessInfo>()};
     std::unique_ptr<XvfbDesktop> desktop;
     std::shared_ptr<X11Connection> connection;
     std::shared_ptr<X11EventHub> events;
@@ -36,8 +38,7 @@ struct X11DesktopPorts {
 
     // Starts the desktop and installs the ports; false (with the reason in
     // `whyNot`) when the desktop cannot be had.
-    bool start(std::string& whyNot,
-               std::function<xcb_timestamp_t()> userTime = nullptr) {
+    bool start(std::string& whyNot, std::function<xcb_timestamp_t()> userTime = nullptr) {
         desktop = XvfbDesktop::start(whyNot);
         if (!desktop) {
             return false;

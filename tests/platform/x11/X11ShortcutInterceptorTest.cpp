@@ -63,16 +63,15 @@ class X11ShortcutInterceptorTest : public ::testing::Test {
         layout = X11KeyboardLayout::load(ports.connection);
         ASSERT_TRUE(layout);
         // The program takes whatever the settings make its opening shortcuts.
-        x11Tap = std::make_shared<X11EventTap>(
-            desktop.display(), layout, [settings = settings] {
-                std::vector<X11EventTap::Shortcut> shortcuts;
-                for (const auto& [kind, shortcut] :
-                     ShortcutConfiguration::load(*settings).openingShortcutsByKind()) {
-                    shortcuts.push_back({static_cast<std::uint16_t>(shortcut.keyCode),
-                                         shortcut.modifierRawValue});
-                }
-                return shortcuts;
-            });
+        x11Tap = std::make_shared<X11EventTap>(desktop.display(), layout, [settings = settings] {
+            std::vector<X11EventTap::Shortcut> shortcuts;
+            for (const auto& [kind, shortcut] :
+                 ShortcutConfiguration::load(*settings).openingShortcutsByKind()) {
+                shortcuts.push_back(
+                    {static_cast<std::uint16_t>(shortcut.keyCode), shortcut.modifierRawValue});
+            }
+            return shortcuts;
+        });
         tap = std::make_shared<RecordingEventTap>(x11Tap);
         installedTap = std::make_unique<ScopedInstall<EventTap>>(tap);
         interceptor = ShortcutInterceptor::make({
@@ -100,8 +99,12 @@ class X11ShortcutInterceptorTest : public ::testing::Test {
         arguments.insert(arguments.end(), keys.begin(), keys.end());
         return ports.desktop->run(arguments) == 0;
     }
-    bool tapSaw(const std::string& event) {
-        return XvfbDesktop::waitFor([&] { return tap->hasSeen(event); });
+    ::testing::AssertionResult tapSaw(const std::string& event) {
+        if (XvfbDesktop::waitFor([&] { return tap->hasSeen(event); })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "the tap saw " << ::testing::PrintToString(tap->seen.events());
     }
     bool runUntilCommanded(const std::string& command) {
         return ports.runtime->runMainUntil(
@@ -161,9 +164,9 @@ TEST_F(X11ShortcutInterceptorTest, AHeldAltTabOpensTheOverlayAndTheReleaseSwitch
     ASSERT_TRUE(type({"keyup", "alt"}));
     ASSERT_TRUE(runUntilCommanded("commitSelection"));
     EXPECT_FALSE(commanded("activateQuickly forward"));
-    EXPECT_EQ(tap->seen.events(), (std::vector<std::string>{"flags " + alt + " passed",
-                                                            "down 48 taken", "up 48 taken",
-                                                            "flags 0 passed"}));
+    EXPECT_EQ(tap->seen.events(),
+              (std::vector<std::string>{"flags " + alt + " passed", "down 48 taken", "up 48 taken",
+                                        "flags 0 passed"}));
     // With Alt up the keyboard is the user's again.
     EXPECT_TRUE(XvfbDesktop::waitFor([&] { return !keyboardIsTaken(); }));
 }

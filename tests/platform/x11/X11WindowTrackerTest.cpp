@@ -45,8 +45,8 @@ class X11WindowTrackerTest : public ::testing::Test {
     }
 
     void activate(xcb_window_t window) {
-        ASSERT_EQ(ports.desktop->run({"xdotool", "windowactivate", "--sync", std::to_string(window)}),
-                  0);
+        ASSERT_EQ(
+            ports.desktop->run({"xdotool", "windowactivate", "--sync", std::to_string(window)}), 0);
     }
 
     X11DesktopPorts ports;
