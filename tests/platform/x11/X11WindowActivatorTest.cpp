@@ -103,5 +103,42 @@ TEST_F(X11WindowActivatorTest, AWindowWhoseApplicationDiedFails) {
     EXPECT_EQ(activate(model), WindowActivationResult::failed);
 }
 
+TEST_F(X11WindowActivatorTest, ThePortsActivateOnlyTheNamedProcesssOwnWindows) {
+    XvfbDesktop& desktop = *ports.desktop;
+    xcb_window_t mine = desktop.startXterm("mine");
+    pid_t minePid = desktop.pidOfLastClient();
+    xcb_window_t theirs = desktop.startXterm("theirs");
+    pid_t theirPid = desktop.pidOfLastClient();
+    ASSERT_NE(mine, 0u);
+    ASSERT_NE(theirs, 0u);
+    ASSERT_EQ(desktop.run({"xdotool", "windowactivate", "--sync", std::to_string(theirs)}), 0);
+
+    // A stale window number or element must not bring another program's
+    // window forward.
+    PrivateFunctionTable functions = X11PrivateFunctions(ports.connection).resolve();
+    ProcessSerialNumber psn;
+    ASSERT_EQ(functions.getProcess(minePid, &psn), 0);
+    EXPECT_EQ(functions.setFrontProcess(psn, theirs, 0), X11PrivateFunctions::processNotFound);
+    Accessibility& accessibility = Installed<Accessibility>::get();
+    EXPECT_EQ(accessibility.setAttributeValue(
+                  accessibility.applicationElement(minePid), "AXFocusedWindow",
+                  AXValue(X11Accessibility::windowElement(theirPid, theirs))),
+              AXError::illegalArgument);
+    Workspace& workspace = Installed<Workspace>::get();
+    EXPECT_FALSE(workspace.activateApplication(999999));
+    ports.connection->sync();
+    EXPECT_EQ(ports.activeWindow(), theirs);
+
+    // The application's own window comes forward.
+    EXPECT_TRUE(workspace.unhideApplication(minePid));
+    EXPECT_TRUE(workspace.activateApplication(minePid));
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return ports.activeWindow() == mine; }));
+    EXPECT_EQ(accessibility.setAttributeValue(
+                  accessibility.applicationElement(theirPid), "AXFocusedWindow",
+                  AXValue(X11Accessibility::windowElement(theirPid, theirs))),
+              AXError::success);
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return ports.activeWindow() == theirs; }));
+}
+
 }  // namespace
 }  // namespace vorsett::test
