@@ -226,5 +226,20 @@ TEST_F(X11ShortcutInterceptorTest, AShortcutAnotherProgramHoldsFailsTheStartWith
     EXPECT_TRUE(runUntilCommanded("activateQuickly forward"));
 }
 
+TEST_F(X11ShortcutInterceptorTest, ChangedShortcutsAreTakenAgainAndTheOldOnesFreed) {
+    ASSERT_TRUE(interceptor->start());
+    std::shared_ptr<X11Connection> other = X11Connection::open(ports.desktop->display());
+    X11KeyGrabs theirs(other, layout);
+    ASSERT_EQ(theirs.grab(48, ModifierFlags::control), std::nullopt);
+    EXPECT_NE(theirs.grab(48, ModifierFlags::command), std::nullopt);
+
+    settings->setForwardShortcut(KeyboardShortcut{48, ModifierFlags::control, "⇥"});
+    interceptor->reloadShortcuts();
+    std::optional<X11KeyGrabs::Refusal> refusal = x11Tap->refreshGrabs();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->shortcut, "Ctrl+Tab");
+    EXPECT_EQ(theirs.grab(48, ModifierFlags::command), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vorsett::test
