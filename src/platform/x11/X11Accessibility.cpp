@@ -214,6 +214,10 @@ AXAttributeResult X11Accessibility::windowAttribute(ProcessIdentifier pid, xcb_w
 AXError X11Accessibility::setAttributeValue(const AXElement& element, const std::string& attribute,
                                             const AXValue& newValue) {
     const X11Node* node = nodeOf(element);
+    if (node != nullptr && node->window() == XCB_WINDOW_NONE &&
+        (attribute == "AXFocusedWindow" || attribute == "AXMainWindow")) {
+        return focusWindowOfApplication(node->pid(), newValue);
+    }
     const AXNumber* number = newValue.get<AXNumber>();
     if (node == nullptr || number == nullptr) {
         return AXError::illegalArgument;
@@ -254,6 +258,23 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, const std:
         return AXError::success;
     }
     return AXError::attributeUnsupported;
+}
+
+AXError X11Accessibility::focusWindowOfApplication(ProcessIdentifier pid, const AXValue& window) {
+    const AXElement* target = window.get<AXElement>();
+    const X11Node* targetNode = target != nullptr ? nodeOf(*target) : nullptr;
+    // Only one of the application's own windows can become its focused one.
+    if (targetNode == nullptr || targetNode->pid() != pid ||
+        targetNode->window() == XCB_WINDOW_NONE) {
+        return AXError::illegalArgument;
+    }
+    countAccessibilityRequest();
+    if (!isAlive(targetNode->window()) ||
+        connection_->windowPID(targetNode->window()) != static_cast<std::uint32_t>(pid)) {
+        return AXError::invalidUIElement;
+    }
+    connection_->activate(targetNode->window(), XCB_CURRENT_TIME);
+    return AXError::success;
 }
 
 AXActionNamesResult X11Accessibility::copyActionNames(const AXElement& element) {

@@ -60,6 +60,8 @@ class X11Accessibility final : public Accessibility {
     AXAttributeResult windowAttribute(ProcessIdentifier processIdentifier, xcb_window_t window,
                                       const std::string& attribute);
     bool isAlive(xcb_window_t window);
+    // Makes `window` (an element) the application's focused window.
+    AXError focusWindowOfApplication(ProcessIdentifier pid, const AXValue& window);
 
     std::shared_ptr<X11Connection> connection_;
     std::function<Runtime&()> runtime_;

@@ -55,6 +55,7 @@ X11Workspace::X11Workspace(std::shared_ptr<X11Connection> connection,
                            std::shared_ptr<X11EventHub> events)
     : connection_(std::move(connection)),
       applications_(std::move(applications)),
+      icons_(connection_, applicationIconPixels),
       workspaceCenter_(runtime),
       defaultCenter_(runtime),
       distributedCenter_(runtime),
@@ -94,6 +95,7 @@ std::optional<RunningApplication> X11Workspace::describe(ProcessIdentifier pid, 
     } else if (!executableName.empty()) {
         application.localizedName = executableName;
     }
+    application.icon = icons_.iconOf(window);
     application.isActive = active == pid;
     return application;
 }
@@ -151,6 +153,21 @@ std::optional<RunningApplication> X11Workspace::runningApplication(
     return std::nullopt;
 }
 
+bool X11Workspace::unhideApplication(ProcessIdentifier processIdentifier) {
+    return runningApplication(processIdentifier).has_value();
+}
+
+bool X11Workspace::activateApplication(ProcessIdentifier processIdentifier) {
+    std::vector<xcb_window_t> stacking = connection_->clientListStacking();
+    for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
+        if (connection_->windowPID(*window) == static_cast<std::uint32_t>(processIdentifier)) {
+            connection_->activate(*window, XCB_CURRENT_TIME);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool X11Workspace::openURL(const std::string& url) {
     GError* error = nullptr;
     gboolean opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
@@ -175,7 +192,16 @@ X11Workspace::Snapshot X11Workspace::snapshot() {
     return result;
 }
 
+std::shared_ptr<const Image> X11Workspace::iconImage(const IconHandle& icon) const {
+    return icons_.image(icon);
+}
+
 void X11Workspace::handle(const X11EventHub::Event& event) {
+    if (event.kind == X11EventHub::Event::Kind::destroyed ||
+        (event.kind == X11EventHub::Event::Kind::propertyChanged &&
+         event.atom == connection_->atom("_NET_WM_ICON"))) {
+        icons_.forget(event.window);
+    }
     if (event.kind != X11EventHub::Event::Kind::propertyChanged ||
         event.window != connection_->root()) {
         return;

@@ -9,6 +9,7 @@
 #include "platform/Workspace.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventHub.h"
+#include "platform/x11/X11WindowIcons.h"
 
 namespace vorsett {
 
@@ -38,6 +39,20 @@ class X11Workspace final : public Workspace {
     // Hands the URL to the desktop's default handler for its scheme.
     bool openURL(const std::string& url) override;
 
+    // The image of an application's icon handle; nothing once the window
+    // it came from changed its icon or closed.
+    std::shared_ptr<const Image> iconImage(const IconHandle& icon) const;
+
+    // The icon size asked of windows, in pixels: the largest the overlay
+    // draws an application icon at on a double-density display.
+    static constexpr int applicationIconPixels = 128;
+
+    // X11 hides no applications: a running one has nothing to show again.
+    bool unhideApplication(ProcessIdentifier processIdentifier) override;
+    // Activates the application's front window (moving to its desktop and
+    // un-minimizing it when needed), as a task switcher asks.
+    bool activateApplication(ProcessIdentifier processIdentifier) override;
+
   private:
     struct Snapshot {
         std::set<ProcessIdentifier> processes;
@@ -52,6 +67,7 @@ class X11Workspace final : public Workspace {
 
     std::shared_ptr<X11Connection> connection_;
     DesktopApplicationIndex applications_;
+    X11WindowIcons icons_;
     MainQueueNotificationCenter workspaceCenter_;
     MainQueueNotificationCenter defaultCenter_;
     MainQueueNotificationCenter distributedCenter_;

@@ -1,0 +1,247 @@
+#include "platform/x11/X11EventTap.h"
+
+#include <cstdlib>
+
+#include "platform/Log.h"
+#include "platform/x11/X11KeyboardMonitor.h"
+
+namespace vorsett {
+
+namespace {
+
+constexpr std::uint64_t heldModifiers =
+    ModifierFlags::shift | ModifierFlags::control | ModifierFlags::option | ModifierFlags::command;
+
+const Logger& tapLog() {
+    static const Logger log{"X11EventTap"};
+    return log;
+}
+
+}  // namespace
+
+class X11EventTap::Tap final : public KeyEventTap {
+  public:
+    // What the monitor's thread needs to hand an event on. The monitor thread
+    // holds this and never the tap itself, so the tap is never destroyed on
+    // the thread its destructor has to stop.
+    struct Channel {
+        explicit Channel(std::uint64_t eventMask) : mask(eventMask) {}
+
+        void setLoop(const std::shared_ptr<RunLoop>& newLoop) {
+            std::lock_guard lock(mutex);
+            loop = newLoop;
+        }
+        std::shared_ptr<RunLoop> currentLoop() {
+            std::lock_guard lock(mutex);
+            return loop.lock();
+        }
+
+        const std::uint64_t mask;
+        std::atomic<bool> enabled{true};
+        std::mutex mutex;
+        std::weak_ptr<RunLoop> loop;
+        std::weak_ptr<Tap> tap;
+    };
+
+    Tap(Callback callback, std::shared_ptr<Channel> channel,
+        std::unique_ptr<X11KeyboardMonitor> monitor, std::shared_ptr<X11Connection> grabConnection,
+        std::shared_ptr<const X11KeyboardLayout> layout)
+        : callback_(std::move(callback)),
+          channel_(std::move(channel)),
+          monitor_(std::move(monitor)),
+          grabConnection_(std::move(grabConnection)),
+          grabs_(std::make_unique<X11KeyGrabs>(grabConnection_, std::move(layout))) {}
+
+    ~Tap() override {
+        monitor_->stop();
+        releaseKeyboard();
+        grabs_->ungrabAll();
+    }
+
+    void setEnabled(bool enabled) override {
+        channel_->enabled.store(enabled);
+        if (!enabled) {
+            releaseKeyboard();
+        }
+    }
+    bool isEnabled() const override { return channel_->enabled.load(); }
+
+    const std::shared_ptr<Channel>& channel() const { return channel_; }
+
+    // On the thread whose run loop hosts the tap's source.
+    void deliver(std::uint32_t type, const KeyEvent& event) {
+        if (!channel_->enabled.load()) {
+            return;
+        }
+        const bool swallowed = callback_(type, event);
+        discardGrabbedEvents();
+        // The keyboard is ours from the first key down the callback takes
+        // until every modifier is up: a session's keys must not reach the
+        // focused window, and a grab that outlived the held modifiers would
+        // take the user's typing.
+        const bool modifiersHeld = (event.modifierFlags & heldModifiers) != 0;
+        std::lock_guard lock(keyboardMutex_);
+        const bool wanted = modifiersHeld && channel_->enabled.load() &&
+                            (keyboardGrabbed_ || (type == EventTapType::keyDown && swallowed));
+        if (wanted && !keyboardGrabbed_) {
+            keyboardGrabbed_ = grabs_->grabKeyboard(grabConnection_->root(), XCB_CURRENT_TIME);
+        } else if (!wanted && keyboardGrabbed_) {
+            grabs_->ungrabKeyboard(XCB_CURRENT_TIME);
+            keyboardGrabbed_ = false;
+        }
+    }
+
+    // Grabs each combination; answers the first refusal, keeping the rest.
+    std::optional<X11KeyGrabs::Refusal> grab(const std::vector<Shortcut>& shortcuts) {
+        std::lock_guard lock(grabsMutex_);
+        grabs_->ungrabAll();
+        std::optional<X11KeyGrabs::Refusal> first;
+        for (const Shortcut& shortcut : shortcuts) {
+            std::optional<X11KeyGrabs::Refusal> refusal =
+                grabs_->grab(shortcut.keyCode, shortcut.flags);
+            if (refusal && !first) {
+                first = std::move(refusal);
+            }
+        }
+        return first;
+    }
+
+  private:
+    // The grabs send their key events to the grab connection, where nobody
+    // waits for them: the raw events carried the same keys to the callback
+    // already. Dropping them as keys come keeps that queue from growing.
+    void discardGrabbedEvents() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(grabConnection_->raw())) {
+            std::free(event);
+        }
+    }
+
+    void releaseKeyboard() {
+        std::lock_guard lock(keyboardMutex_);
+        if (keyboardGrabbed_) {
+            grabs_->ungrabKeyboard(XCB_CURRENT_TIME);
+            keyboardGrabbed_ = false;
+        }
+    }
+
+    const Callback callback_;
+    const std::shared_ptr<Channel> channel_;
+    const std::unique_ptr<X11KeyboardMonitor> monitor_;
+    // Grabs live on a connection of their own: the server hands the
+    // grabbing client its keys through the grab alone, so the monitor's
+    // connection would stop seeing raw events while it held one.
+    const std::shared_ptr<X11Connection> grabConnection_;
+    std::mutex grabsMutex_;
+    const std::unique_ptr<X11KeyGrabs> grabs_;
+    std::mutex keyboardMutex_;
+    bool keyboardGrabbed_ = false;
+};
+
+// The tap's port in a run loop: while scheduled, the tap's events run there.
+class X11EventTap::Source final : public RunLoopSource {
+  public:
+    explicit Source(std::shared_ptr<Tap> tap) : tap_(std::move(tap)) {}
+
+    void scheduled(const std::shared_ptr<RunLoop>& loop) override {
+        tap_->channel()->setLoop(loop);
+    }
+    void cancelled(const std::shared_ptr<RunLoop>&) override { tap_->channel()->setLoop(nullptr); }
+
+  private:
+    std::shared_ptr<Tap> tap_;
+};
+
+X11EventTap::X11EventTap(std::string display, std::shared_ptr<const X11KeyboardLayout> layout,
+                         ShortcutSource shortcuts)
+    : display_(std::move(display)),
+      layout_(std::move(layout)),
+      shortcuts_(std::move(shortcuts)),
+      lastKeyTime_(std::make_shared<std::atomic<xcb_timestamp_t>>(XCB_CURRENT_TIME)) {}
+
+X11EventTap::~X11EventTap() = default;
+
+std::shared_ptr<KeyEventTap> X11EventTap::createTap(std::uint64_t eventMask, Callback callback) {
+    auto fail = [this](std::string reason) -> std::shared_ptr<KeyEventTap> {
+        tapLog().error(reason);
+        std::lock_guard lock(mutex_);
+        lastFailure_ = std::move(reason);
+        return nullptr;
+    };
+    if (!callback || !layout_) {
+        return fail("The keyboard tap needs a callback and the keyboard layout");
+    }
+    auto channel = std::make_shared<Tap::Channel>(eventMask);
+    std::string whyNot;
+    std::unique_ptr<X11KeyboardMonitor> monitor = X11KeyboardMonitor::start(
+        display_, layout_,
+        [channel, lastKeyTime = lastKeyTime_](const KeyEvent& event, xcb_timestamp_t time) {
+            lastKeyTime->store(time);
+            const auto type = static_cast<std::uint32_t>(event.type);
+            if (!channel->enabled.load() || (channel->mask & eventMaskBit(type)) == 0) {
+                return;
+            }
+            std::shared_ptr<RunLoop> loop = channel->currentLoop();
+            if (!loop) {
+                return;
+            }
+            loop->perform([channel, type, event] {
+                if (std::shared_ptr<Tap> tap = channel->tap.lock()) {
+                    tap->deliver(type, event);
+                }
+            });
+        },
+        whyNot);
+    if (!monitor) {
+        return fail("Keys cannot be watched: " + whyNot);
+    }
+    std::shared_ptr<X11Connection> grabConnection = X11Connection::open(display_);
+    if (!grabConnection) {
+        return fail("Keys cannot be taken: no X server at " + display_);
+    }
+    auto tap = std::make_shared<Tap>(std::move(callback), channel, std::move(monitor),
+                                     std::move(grabConnection), layout_);
+    if (std::optional<X11KeyGrabs::Refusal> refusal =
+            tap->grab(shortcuts_ ? shortcuts_() : std::vector<Shortcut>{})) {
+        // Half a set of shortcuts would leave the user guessing which work:
+        // the tap is not made, and its grabs go with it.
+        return fail(refusal->message);
+    }
+    channel->tap = tap;
+    std::lock_guard lock(mutex_);
+    lastFailure_.reset();
+    liveTap_ = tap;
+    return tap;
+}
+
+std::shared_ptr<RunLoopSource> X11EventTap::createRunLoopSource(
+    const std::shared_ptr<KeyEventTap>& tap) {
+    auto ours = std::dynamic_pointer_cast<Tap>(tap);
+    if (!ours) {
+        return nullptr;
+    }
+    return std::make_shared<Source>(std::move(ours));
+}
+
+std::optional<std::string> X11EventTap::lastFailure() const {
+    std::lock_guard lock(mutex_);
+    return lastFailure_;
+}
+
+std::optional<X11KeyGrabs::Refusal> X11EventTap::refreshGrabs() {
+    std::shared_ptr<Tap> tap;
+    {
+        std::lock_guard lock(mutex_);
+        tap = liveTap_.lock();
+    }
+    if (!tap) {
+        return std::nullopt;
+    }
+    std::optional<X11KeyGrabs::Refusal> refusal =
+        tap->grab(shortcuts_ ? shortcuts_() : std::vector<Shortcut>{});
+    if (refusal) {
+        tapLog().error(refusal->message);
+    }
+    return refusal;
+}
+
+}  // namespace vorsett

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/Image.h"
+#include "platform/RunningApplication.h"
+#include "platform/x11/X11Connection.h"
+
+namespace vorsett {
+
+// The icons client windows publish in "_NET_WM_ICON": one or more square-ish
+// images, each as its width, its height and then its pixels in
+// non-premultiplied ARGB, one 32-bit value per pixel, rows top to bottom.
+//
+// A window's icon is read once and kept until the window changes the
+// property or goes away (the owner calls `forget`), so the handle of an
+// unchanged icon stays the same from one read to the next.
+class X11WindowIcons {
+  public:
+    // The largest side this program accepts; bigger entries are skipped.
+    static constexpr std::uint32_t largestSide = 1024;
+
+    // Of the images in a property's values, the one whose larger side is
+    // nearest `wantedPixels` (the larger one of two equally near), as a
+    // premultiplied `Image`. Nothing when there is none; a value that breaks
+    // off or claims more pixels than it holds ends the list there.
+    static std::shared_ptr<const Image> nearestIcon(const std::vector<std::uint32_t>& values,
+                                                    int wantedPixels);
+
+    X11WindowIcons(std::shared_ptr<X11Connection> connection, int wantedPixels);
+
+    // Any thread.
+    std::optional<IconHandle> iconOf(xcb_window_t window);
+    std::shared_ptr<const Image> image(const IconHandle& handle) const;
+    void forget(xcb_window_t window);
+
+  private:
+    std::shared_ptr<X11Connection> connection_;
+    const int wantedPixels_;
+    mutable std::mutex mutex_;
+    // A window without an icon is kept as nothing, so it is not read again.
+    std::map<xcb_window_t, std::shared_ptr<const Image>> icons_;
+};
+
+}  // namespace vorsett

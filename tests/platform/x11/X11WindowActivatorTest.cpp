@@ -1,0 +1,144 @@
+// The window activator over the X11 ports, against a private desktop.
+
+#include <gtest/gtest.h>
+
+#include "control/MacWindowActivationSystem.h"
+#include "control/WindowActivator.h"
+#include "inventory/PrivateAPIBridge.h"
+#include "platform/x11/X11DesktopPorts.h"
+
+namespace vorsett::test {
+namespace {
+
+class X11WindowActivatorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string whyNot;
+        ASSERT_TRUE(ports.start(whyNot)) << whyNot;
+        WindowActivator::Configuration configuration;
+        configuration.system = std::make_shared<MacWindowActivationSystem>(
+            std::make_shared<PrivateAPIBridge>(X11PrivateFunctions(ports.connection).resolve()));
+        // A loaded machine's window manager may take a while to carry the
+        // request out; the confirmation waits for it generously.
+        configuration.confirmationAttempts = 400;
+        configuration.confirmationInterval = 0.05;
+        activator = WindowActivator::make(std::move(configuration));
+    }
+
+    // The record the inventory publishes for a plain X11 window.
+    WindowModel modelOf(xcb_window_t window, pid_t pid, const std::string& title) {
+        WindowModel model;
+        model.identity = WindowIdentity{pid, window, std::nullopt};
+        model.accessibilityElement = X11Accessibility::windowElement(pid, window);
+        model.captureWindowIdentifier = window;
+        model.title = title;
+        model.frame = ports.connection->windowFrame(window).value_or(Rect{});
+        return model;
+    }
+
+    std::optional<WindowActivationResult> activate(const WindowModel& model) {
+        std::optional<WindowActivationResult> result;
+        activator->activate(model, [&](WindowActivationResult delivered) { result = delivered; });
+        ports.runtime->runMainUntil([&] { return result.has_value(); }, 60.0);
+        return result;
+    }
+
+    X11DesktopPorts ports;
+    std::shared_ptr<WindowActivator> activator;
+};
+
+TEST_F(X11WindowActivatorTest, ActivatesAnXtermAndConfirmsIt) {
+    XvfbDesktop& desktop = *ports.desktop;
+    xcb_window_t first = desktop.startXterm("first");
+    pid_t firstPid = desktop.pidOfLastClient();
+    xcb_window_t second = desktop.startXterm("second");
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    ASSERT_EQ(desktop.run({"xdotool", "windowactivate", "--sync", std::to_string(second)}), 0);
+
+    EXPECT_EQ(activate(modelOf(first, firstPid, "first")), WindowActivationResult::activated);
+    EXPECT_EQ(ports.activeWindow(), first);
+    // The window is in front of the other one as well as focused.
+    std::vector<xcb_window_t> stacking = ports.connection->clientListStacking();
+    ASSERT_FALSE(stacking.empty());
+    EXPECT_EQ(stacking.back(), first);
+}
+
+TEST_F(X11WindowActivatorTest, ActivatesWindowsOnAnotherDesktopAndMinimizedOnes) {
+    XvfbDesktop& desktop = *ports.desktop;
+    xcb_window_t away = desktop.startXterm("away");
+    pid_t awayPid = desktop.pidOfLastClient();
+    xcb_window_t here = desktop.startXterm("here");
+    pid_t herePid = desktop.pidOfLastClient();
+    ASSERT_NE(away, 0u);
+    ASSERT_NE(here, 0u);
+    ASSERT_EQ(desktop.run({"xdotool", "set_desktop_for_window", std::to_string(away), "1"}), 0);
+    ASSERT_TRUE(XvfbDesktop::waitFor(
+        [&] { return ports.connection->windowDesktop(away) == std::optional<std::uint32_t>(1); }));
+    ASSERT_EQ(ports.connection->currentDesktop(), std::optional<std::uint32_t>(0));
+
+    EXPECT_EQ(activate(modelOf(away, awayPid, "away")), WindowActivationResult::activated);
+    EXPECT_EQ(ports.connection->currentDesktop(), std::optional<std::uint32_t>(1));
+    EXPECT_EQ(ports.activeWindow(), away);
+
+    // Back on the first desktop, to a window the user minimized there.
+    ASSERT_EQ(desktop.run({"xdotool", "windowminimize", "--sync", std::to_string(here)}), 0);
+    WindowModel minimized = modelOf(here, herePid, "here");
+    minimized.state.formUnion(WindowState::minimized());
+    EXPECT_EQ(activate(minimized), WindowActivationResult::activated);
+    EXPECT_EQ(ports.connection->currentDesktop(), std::optional<std::uint32_t>(0));
+    EXPECT_EQ(ports.activeWindow(), here);
+    EXPECT_FALSE(ports.connection->hasState(here, "_NET_WM_STATE_HIDDEN"));
+}
+
+TEST_F(X11WindowActivatorTest, AWindowWhoseApplicationDiedFails) {
+    XvfbDesktop& desktop = *ports.desktop;
+    xcb_window_t gone = desktop.startXterm("gone");
+    pid_t gonePid = desktop.pidOfLastClient();
+    ASSERT_NE(gone, 0u);
+    WindowModel model = modelOf(gone, gonePid, "gone");
+    desktop.kill(gonePid);
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return !ports.connection->windowFrame(gone); }));
+
+    EXPECT_EQ(activate(model), WindowActivationResult::failed);
+}
+
+TEST_F(X11WindowActivatorTest, ThePortsActivateOnlyTheNamedProcesssOwnWindows) {
+    XvfbDesktop& desktop = *ports.desktop;
+    xcb_window_t mine = desktop.startXterm("mine");
+    pid_t minePid = desktop.pidOfLastClient();
+    xcb_window_t theirs = desktop.startXterm("theirs");
+    pid_t theirPid = desktop.pidOfLastClient();
+    ASSERT_NE(mine, 0u);
+    ASSERT_NE(theirs, 0u);
+    ASSERT_EQ(desktop.run({"xdotool", "windowactivate", "--sync", std::to_string(theirs)}), 0);
+
+    // A stale window number or element must not bring another program's
+    // window forward.
+    PrivateFunctionTable functions = X11PrivateFunctions(ports.connection).resolve();
+    ProcessSerialNumber psn;
+    ASSERT_EQ(functions.getProcess(minePid, &psn), 0);
+    EXPECT_EQ(functions.setFrontProcess(psn, theirs, 0), X11PrivateFunctions::processNotFound);
+    Accessibility& accessibility = Installed<Accessibility>::get();
+    EXPECT_EQ(accessibility.setAttributeValue(
+                  accessibility.applicationElement(minePid), "AXFocusedWindow",
+                  AXValue(X11Accessibility::windowElement(theirPid, theirs))),
+              AXError::illegalArgument);
+    Workspace& workspace = Installed<Workspace>::get();
+    EXPECT_FALSE(workspace.activateApplication(999999));
+    ports.connection->sync();
+    EXPECT_EQ(ports.activeWindow(), theirs);
+
+    // The application's own window comes forward.
+    EXPECT_TRUE(workspace.unhideApplication(minePid));
+    EXPECT_TRUE(workspace.activateApplication(minePid));
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return ports.activeWindow() == mine; }));
+    EXPECT_EQ(accessibility.setAttributeValue(
+                  accessibility.applicationElement(theirPid), "AXFocusedWindow",
+                  AXValue(X11Accessibility::windowElement(theirPid, theirs))),
+              AXError::success);
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return ports.activeWindow() == theirs; }));
+}
+
+}  // namespace
+}  // namespace vorsett::test
