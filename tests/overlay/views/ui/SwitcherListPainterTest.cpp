@@ -290,6 +290,21 @@ TEST_F(SwitcherListPainterTest, DimmedRowsDrawTheirIconAtHalfOpacity) {
     EXPECT_COLOR(dimmed, half);
 }
 
+// Titles come from other programs: drawn as they stand, on one line.
+TEST_F(SwitcherListPainterTest, TitlesAreDataOnOneLine) {
+    auto model = workday(OverlayTheme::mist, false, false);
+    auto window = *targetWindow(model.targets[twoStatesRow]);
+    window.title = "%s %@ &x\n%n";
+    model.targets[twoStatesRow] = makeWindowTarget(window);
+    const Rect list = model.overlayLayout().listFrame();
+    const Rect row = model.rowFrame(twoStatesRow, list);
+    const QImage image = render(model);
+    const double textLeft = row.minX() + 50;
+    EXPECT_GT(inkIn(image, Rect{textLeft, row.minY(), 120, row.height()}), 50);
+    EXPECT_EQ(inkIn(image, Rect{textLeft, row.midY() + 11, 120, row.maxY() - row.midY() - 11}), 0)
+        << "no second line";
+}
+
 TEST_F(SwitcherListPainterTest, PassWithoutAModelOrWithoutRows) {
     LogCapture log;
     auto events = [&] {
