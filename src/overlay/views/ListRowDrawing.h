@@ -16,6 +16,7 @@
 #include "overlay/views/SwitcherContentViewModel.h"
 #include "overlay/views/WindowStatusPresentation.h"
 #include "platform/Color.h"
+#include "platform/Font.h"
 #include "platform/Geometry.h"
 #include "platform/RunningApplication.h"
 
@@ -24,6 +25,14 @@
 // which colours.
 
 namespace vorsett {
+
+// The fonts of the list's empty state: its title and its message.
+inline constexpr Font overlayTitleFont() {
+    return Font::system(17, FontWeight::semibold);
+}
+inline constexpr Font overlayBodyFont() {
+    return Font::system(13);
+}
 
 // What one list row shows, composed from the model for the row drawing.
 struct ListRowContent {

@@ -147,9 +147,9 @@ void SwitcherListPainter::drawEmptyState(const Rect& rect) {
     }
     const EmptyStateTexts texts = emptyStateTexts(*input_.model);
     const EmptyStateFrames frames = emptyStateFrames(rect);
-    drawTextLine(painter_, texts.title, toQFont(Font::system(17, FontWeight::semibold)),
-                 tokens_.primaryText, frames.title, Qt::AlignHCenter);
-    drawTextLine(painter_, texts.message, toQFont(Font::system(13)), tokens_.secondaryText,
+    drawTextLine(painter_, texts.title, toQFont(overlayTitleFont()), tokens_.primaryText,
+                 frames.title, Qt::AlignHCenter);
+    drawTextLine(painter_, texts.message, toQFont(overlayBodyFont()), tokens_.secondaryText,
                  frames.message, Qt::AlignHCenter);
 }
 
@@ -162,7 +162,7 @@ void SwitcherListPainter::drawPreviewFooter(const Rect& previewFrame) {
         return;
     }
     painter_.fillPath(roundedRectPath(pill->pillFrame, 12), toQColor(tokens_.chipFill));
-    const QFont font = toQFont(Font::system(12.5));
+    const QFont font = toQFont(previewFooterFont());
     const double h = lineHeight(font);
     drawTextLine(painter_, pill->text, font, tokens_.secondaryText,
                  Rect{pill->textFrame.minX(), pill->textFrame.midY() - h / 2,
@@ -191,10 +191,7 @@ void SwitcherListPainter::drawRows(const Rect& listFrame) {
             continue;
         }
         drawRow(listRowContent(model, row.index), row.rect);
-        const SwitchTarget& target = model.targets[static_cast<std::size_t>(row.index)];
-        if (const WindowModel* window = targetWindow(target)) {
-            drawRowBadge(*window, row.rect);
-        }
+        drawRowBadge(model.targets[static_cast<std::size_t>(row.index)], row.rect);
     }
     painter_.restore();
 }
@@ -247,12 +244,16 @@ void SwitcherListPainter::drawSectionHeader(const SwitchTargetSection& section, 
 
 // ---- Identity badges ------------------------------------------------------------------
 
-void SwitcherListPainter::drawRowBadge(const WindowModel& window, const Rect& rowFrame) {
+void SwitcherListPainter::drawRowBadge(const SwitchTarget& target, const Rect& rowFrame) {
+    const WindowModel* row = targetWindow(target);
+    if (row == nullptr) {
+        return;
+    }
+    const WindowModel& window = *row;
     const SwitcherContentViewModel& model = *input_.model;
     const SwitchTarget* highlighted = model.highlightedTarget();
     const bool isHighlighted =
-        highlighted != nullptr && targetWindow(*highlighted) != nullptr &&
-        targetIdentity(*highlighted) == targetIdentity(makeWindowTarget(window));
+        highlighted != nullptr && targetIdentity(*highlighted) == targetIdentity(target);
     const IdentityBadgeGeometry badge =
         identityBadgeGeometry(rowFrame, isHighlighted, model.showsGroupedScopeTree ? 14 : 0);
     const double alpha = isDimmedState(window.state, input_.environment.increaseContrast) ? 0.5 : 1;

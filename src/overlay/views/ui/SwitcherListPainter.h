@@ -110,7 +110,7 @@ class SwitcherListPainter {
     const OverlayThemeTokens& tokens() const { return tokens_; }
 
   private:
-    void drawRowBadge(const WindowModel& window, const Rect& rowFrame);
+    void drawRowBadge(const SwitchTarget& target, const Rect& rowFrame);
     void drawRowIcon(const ListRowContent& row, const Rect& iconRect, double opacity);
     void fillStackedCard(const ListRowContent& row, const Rect& iconRect, bool emphasized,
                          bool dimmed);
