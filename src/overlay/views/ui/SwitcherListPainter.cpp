@@ -57,6 +57,10 @@ SwitcherListPainter::SwitcherListPainter(QPainter& painter, const SwitcherListDr
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
 }
 
+SwitcherListPainter::~SwitcherListPainter() {
+    painter_.restore();
+}
+
 bool SwitcherListPainter::needsToDraw(const Rect& rect) const {
     if (input_.dirtyRegion.isEmpty()) {
         return true;

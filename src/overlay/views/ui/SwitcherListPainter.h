@@ -77,6 +77,10 @@ struct SwitcherListDrawingInput {
 class SwitcherListPainter {
   public:
     SwitcherListPainter(QPainter& painter, const SwitcherListDrawingInput& input);
+    // Puts the QPainter's state back as it was handed in.
+    ~SwitcherListPainter();
+    SwitcherListPainter(const SwitcherListPainter&) = delete;
+    SwitcherListPainter& operator=(const SwitcherListPainter&) = delete;
 
     // The whole pass, in order: sheet, then either the empty state or the
     // rows and the preview footer. Answers the list frame it drew into (the
