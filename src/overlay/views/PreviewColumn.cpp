@@ -63,7 +63,7 @@ std::optional<PreviewStatusPresentation> makePreviewFooter(const SwitcherContent
         }
         pill.symbolName = "clock.arrow.circlepath";
     }
-    const double textWidth = roundedTextWidth(pill.text, Font::system(12.5));
+    const double textWidth = roundedTextWidth(pill.text, previewFooterFont());
     // A preview narrower than its margins gets an empty pill, not one of
     // negative width.
     const double width = std::max(std::min(textWidth + 38, preview.width() - 16), 0.0);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "overlay/views/SwitcherContentViewModel.h"
+#include "platform/Font.h"
 #include "platform/Geometry.h"
 
 namespace vorsett {
@@ -21,6 +22,11 @@ struct PreviewStatusPresentation {
     friend bool operator==(const PreviewStatusPresentation&,
                            const PreviewStatusPresentation&) = default;
 };
+
+// The font of the pill's text, in which it is measured and drawn.
+inline constexpr Font previewFooterFont() {
+    return Font::system(12.5);
+}
 
 // The pill of `model` in the preview frame; none without the preview column,
 // without a highlighted window, or (for the age pill) without an image and
