@@ -40,6 +40,15 @@ class SwitcherContentPointerEvents final : private SwitcherContentPointerHost {
     // drag translations and the activation origin use them.
     static Point currentPointerLocation();
 
+    // The drag a press at `point` (in the view) would start, and the row
+    // there, as of the host's current state.
+    std::optional<OverlayDrag::Kind> dragKind(Point point) const {
+        return pointerZones().dragKind(point);
+    }
+    std::optional<std::int64_t> rowIndex(Point point) const {
+        return pointerZones().rowIndex(point);
+    }
+
     const SwitcherContentPointerInput& input() const { return input_; }
 
   private:

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <string>
 #include <vector>
@@ -191,6 +193,15 @@ TEST_F(SwitcherContentPointerEventsTest, CursorFollowsTheZone) {
     EXPECT_EQ(view_->cursor().shape(), Qt::SizeVerCursor);
     mouse(QEvent::MouseMove, rowCentre(0), Qt::NoButton);
     EXPECT_EQ(view_->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(SwitcherContentPointerEventsTest, ToolTipsOfTheStateSymbols) {
+    view_->toolTips = {StatusToolTip{Rect{300, 70, 40, 20}, "Minimized"}};
+    QHelpEvent over(QEvent::ToolTip, QPoint(310, 75), QPoint(1310, 575));
+    EXPECT_TRUE(send(over));
+    EXPECT_EQ(QToolTip::text(), "Minimized");
+    QHelpEvent elsewhere(QEvent::ToolTip, QPoint(200, 75), QPoint(1200, 575));
+    EXPECT_FALSE(send(elsewhere)) << "no tip there";
 }
 
 }  // namespace
