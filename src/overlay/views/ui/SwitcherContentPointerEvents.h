@@ -14,8 +14,13 @@ namespace vorsett {
 // its events to `handle` from its `event()` override:
 //
 //     bool SwitcherContentView::event(QEvent* e) {
-//         return pointerEvents_.handle(e) || QWidget::event(e);
+//         return (pointerEvents_ && pointerEvents_->handle(e)) || QWidget::event(e);
 //     }
+//
+// The view gets events before its members exist and after they are gone (a
+// child added or removed; turning on mouse tracking, which this constructor
+// does), hence a pointer that starts null, is set in the view's constructor
+// body and is reset first in its destructor.
 //
 // It turns presses, double clicks, moves, releases, wheel events, enter and
 // leave and tool-tip requests into the host's callbacks and sets the view's

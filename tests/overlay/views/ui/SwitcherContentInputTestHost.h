@@ -20,13 +20,16 @@ class SwitcherContentInputTestHost final : public QWidget,
                                            public SwitcherContentViewHost,
                                            public SwitcherContentInputCallbacks {
   public:
-    SwitcherContentInputTestHost()
-        : chrome_(new OverlayChromeView(this)),
-          rail_(new QWidget(this)),
-          pointer_(this, *this),
-          accessibility_(this, *this) {
+    // The pointer input and the children are made once every member exists:
+    // turning on mouse tracking and adding a child send the view events.
+    SwitcherContentInputTestHost() : accessibility_(this, *this) {
+        pointer_ = std::make_unique<SwitcherContentPointerEvents>(this, *this);
+        chrome_ = new OverlayChromeView(this);
+        rail_ = new QWidget(this);
         rail_->setAccessibleName("rail");
     }
+    // Child widgets send events to the view while it is torn down.
+    ~SwitcherContentInputTestHost() override { pointer_.reset(); }
 
     void apply(const SwitcherContentViewModel& model, bool valueChanged = true) {
         model_ = model;
@@ -58,7 +61,11 @@ class SwitcherContentInputTestHost final : public QWidget,
         accessibility_.reset();
     }
 
-    bool event(QEvent* event) override { return pointer_.handle(event) || QWidget::event(event); }
+    // Events arrive while the members are built (a child added), so the
+    // pointer input may not exist yet.
+    bool event(QEvent* event) override {
+        return (pointer_ && pointer_->handle(event)) || QWidget::event(event);
+    }
 
     QWidget* hostWidget() const override { return const_cast<SwitcherContentInputTestHost*>(this); }
     const SwitcherContentViewModel* hostViewModel() const override {
@@ -73,7 +80,7 @@ class SwitcherContentInputTestHost final : public QWidget,
 
     OverlayChromeView* chrome() const { return chrome_; }
     QWidget* rail() const { return rail_; }
-    SwitcherContentPointerEvents& pointer() { return pointer_; }
+    SwitcherContentPointerEvents& pointer() { return *pointer_; }
     SwitcherContentAccessibility& accessibility() { return accessibility_; }
     const std::vector<VisibleRow>& visibleRows() const { return visibleRows_; }
 
@@ -83,9 +90,9 @@ class SwitcherContentInputTestHost final : public QWidget,
     std::optional<SwitcherContentViewModel> model_;
     Rect listRect_;
     std::vector<VisibleRow> visibleRows_;
-    OverlayChromeView* chrome_;
-    QWidget* rail_;
-    SwitcherContentPointerEvents pointer_;
+    OverlayChromeView* chrome_ = nullptr;
+    QWidget* rail_ = nullptr;
+    std::unique_ptr<SwitcherContentPointerEvents> pointer_;
     SwitcherContentAccessibility accessibility_;
 };
 
