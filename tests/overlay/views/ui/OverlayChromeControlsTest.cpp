@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "overlay/theme/ColorArithmetic.h"
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/OverlayThemeCache.h"
 #include "overlay/views/FakeTextMeasurer.h"
@@ -18,6 +19,7 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/qt/QtTestApplication.h"
+#include "platform/qt/QtTextMeasurer.h"
 #include "platform/qt/SvgSymbolImageSource.h"
 #include "support/TemporaryFolder.h"
 
@@ -242,6 +244,93 @@ TEST_F(OverlayChromeControlsTest, SearchSurfaceClickIsARequest) {
     QApplication::sendEvent(&surface, &press);
     EXPECT_EQ(requests, 1);
     EXPECT_TRUE(press.isAccepted()) << "the click goes no further";
+}
+
+// Renders the chrome's bar and header with real text, at rest and with the
+// pointer on the open button. With VORSETT_RENDER_DIR set the images are kept
+// there for a look by eye.
+TEST_F(OverlayChromeControlsTest, RendersOffscreen) {
+    ScopedInstall<TextMeasurer> realText{std::make_shared<QtTextMeasurer>()};
+    TemporaryFolder temporary;
+    const char* kept = std::getenv("VORSETT_RENDER_DIR");
+    const std::filesystem::path folder = kept != nullptr ? kept : temporary.path();
+
+    SwitcherContentViewModel model;
+    model.geometry.listWidth = 720;
+    model.geometry.previewWidth = 396;
+    model.geometry.rowCount = 3;
+    model.showsPreviewColumn = true;
+    model.previewsEnabled = true;
+    WindowModel doc;
+    doc.identity = WindowIdentity{1, 1, std::nullopt};
+    doc.title = "Quarterly report.txt";
+    doc.applicationName = "Editor";
+    doc.applicationBundleIdentifier = "org.editor";
+    model.targets = {makeWindowTarget(doc)};
+    model.overlaySearchShortcut = KeyboardShortcut(3, ModifierFlags::command, "F");
+    const TargetHeaderPresentation header{"Quarterly report.txt",
+                                          {TargetHeaderText::Window{"Editor", {1, 0}}},
+                                          {{"window_state_minimized"}},
+                                          {TargetHeaderVerb::open()}};
+
+    const Size panel = model.overlayLayout().panelSize();
+    owner_->resize(static_cast<int>(panel.width), static_cast<int>(panel.height));
+    auto* chrome = new OverlayChromeView(owner_.get());
+    chrome->setGeometry(owner_->rect());
+    owner_->show();
+    struct Case {
+        const char* name;
+        bool dark;
+        bool hoverOpen;
+    };
+    for (const Case& c : {Case{"chrome-light", false, false}, Case{"chrome-dark", true, false},
+                          Case{"chrome-light-hover", false, true}}) {
+        OverlayAppearanceEnvironment environment;
+        environment.isDark = c.dark;
+        model.appearanceEnvironment = environment;
+        const OverlayThemeTokens t = OverlayThemeCache::tokens(OverlayTheme::mist, environment);
+        QPalette palette;
+        palette.setColor(QPalette::Window, toQColor(t.wash.withAlpha(1)));
+        owner_->setPalette(palette);
+        owner_->setAutoFillBackground(true);
+        runtime_->mainQueue()->async(
+            [&] { chrome->update(model, header, model.overlayLayout(), std::nullopt); });
+        runtime_->runUntilIdle();
+        if (c.hoverOpen) {
+            enter(chrome->openButton());
+        }
+        const QImage image = owner_->grab().toImage();
+        const std::filesystem::path file = folder / (std::string(c.name) + ".png");
+        ASSERT_TRUE(image.save(QString::fromStdString(file.string()))) << c.name;
+
+        // The search button's title starts at its left, after the side
+        // padding, rather than in its middle.
+        OverlayChromeButton* search = chrome->searchButton();
+        ASSERT_FALSE(search->isHidden());
+        const QRect frame = search->geometry();
+        const QColor rest = image.pixelColor(frame.left() + 3, frame.center().y());
+        bool inkNearLeft = false;
+        for (int x = frame.left() + search->sidePadding; x < frame.left() + 40; ++x) {
+            for (int y = frame.top() + 4; y < frame.bottom() - 4; ++y) {
+                inkNearLeft = inkNearLeft || image.pixelColor(x, y) != rest;
+            }
+        }
+        EXPECT_TRUE(inkNearLeft) << c.name;
+        if (c.hoverOpen) {
+            const QRect open = chrome->openButton()->geometry();
+            const QColor drawn = image.pixelColor(open.left() + 2, open.center().y());
+            const QColor expected =
+                toQColor(compositedColor(t.controlHoverFill, t.wash.withAlpha(1)));
+            // Blending rounds each channel on its own.
+            EXPECT_LE(std::abs(drawn.red() - expected.red()) +
+                          std::abs(drawn.green() - expected.green()) +
+                          std::abs(drawn.blue() - expected.blue()),
+                      2)
+                << "the hovered button shows the hover fill";
+            EXPECT_NE(drawn.rgb(), toQColor(t.wash.withAlpha(1)).rgb());
+            leave(chrome->openButton());
+        }
+    }
 }
 
 }  // namespace
