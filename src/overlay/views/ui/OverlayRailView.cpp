@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QWheelEvent>
 #include <algorithm>
 #include <mutex>
@@ -208,6 +209,16 @@ void OverlayRailButton::layoutButton() {
     badgeImageView_->backingScaleOverride.reset();
     badgeImageView_->setGeometry(toQt(parts.badgeImageFrame).toRect());
     badgeImageView_->setVisible(badgeImage != nullptr);
+    // A workspace icon is cut to the badge's rounded square.
+    const QRect imageRect(QPoint(0, 0), badgeImageView_->size());
+    if (parts.badgeImageCornerRadius > 0 && !imageRect.isEmpty()) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(imageRect), parts.badgeImageCornerRadius,
+                               parts.badgeImageCornerRadius);
+        badgeImageView_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    } else {
+        badgeImageView_->clearMask();
+    }
     badgeImageView_->layoutImageLayer();
     update();
 }

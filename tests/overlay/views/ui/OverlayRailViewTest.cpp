@@ -399,6 +399,9 @@ TEST_F(OverlayRailViewTest, RendersOffscreen) {
         WindowModel profiled = *targetWindow(list8[4]);
         profiled.profile = WindowProfile{"Work", "sunglasses.fill", false};
         list8[4] = makeWindowTarget(profiled);
+        WindowModel server = *targetWindow(list8[5]);
+        server.workspaceIcon = squareIcon(QColor(30, 30, 30));
+        list8[5] = makeWindowTarget(server);
         onMain([&] { rail_->reset(); });
         update(list8, "org.app3", t, false, std::nullopt, {}, c.dark);
         onMain([&] { rail_->scrollTo(20); });
