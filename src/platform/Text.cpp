@@ -290,6 +290,26 @@ std::size_t graphemeCount(std::string_view text) {
     return count;
 }
 
+std::string graphemePrefix(std::string_view text, std::size_t count) {
+    icu::UnicodeString unicode = fromUtf8(text);
+    icu::BreakIterator* iterator = characterIterator();
+    std::int32_t end = 0;
+    if (iterator == nullptr) {
+        end = unicode.moveIndex32(0, static_cast<std::int32_t>(count));
+    } else {
+        iterator->setText(unicode);
+        iterator->first();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int32_t next = iterator->next();
+            if (next == icu::BreakIterator::DONE) {
+                break;
+            }
+            end = next;
+        }
+    }
+    return toUtf8(icu::UnicodeString(unicode, 0, end));
+}
+
 }  // namespace vorsett
 
 namespace vorsett {

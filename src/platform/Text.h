@@ -74,6 +74,10 @@ std::vector<std::string> words(std::string_view text);
 // The number of user-perceived characters (extended grapheme clusters).
 std::size_t graphemeCount(std::string_view text);
 
+// The first `count` user-perceived characters of `text` (all of it when it
+// has fewer).
+std::string graphemePrefix(std::string_view text, std::size_t count);
+
 }  // namespace vorsett
 
 namespace vorsett {

@@ -154,6 +154,25 @@ TEST(TextTest, GraphemeCountCountsUserPerceivedCharacters) {
     }
 }
 
+TEST(TextTest, GraphemePrefixKeepsWholeCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t count;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"abc", 2, "ab"},
+        {"abc", 0, ""},
+        {"abc", 9, "abc"},
+        {"e\u0301e\u0301", 1, "e\u0301"},
+        {"👨‍👩‍👧x", 1, "👨‍👩‍👧"},
+        {"🇫🇷🇩🇪", 1, "🇫🇷"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(graphemePrefix(c.text, c.count), c.expected) << c.text << " " << c.count;
+    }
+}
+
 TEST(TextTest, InvalidUtf8IsReadAsReplacementCharacters) {
     EXPECT_EQ(graphemeCount("a\xff"
                             "b"),

@@ -69,7 +69,8 @@ void MistHoverButton::paintEvent(QPaintEvent*) {
                               cornerRadius_ - half, cornerRadius_ - half);
         painter.strokePath(border, QPen(toQColor(borderColor_), borderWidth_));
     }
-    // The title is centred; runs share one baseline.
+    // The title is placed as asked (centred unless told otherwise); runs
+    // share one baseline.
     double ascent = 0;
     double descent = 0;
     for (const Run& run : title_) {
@@ -79,7 +80,7 @@ void MistHoverButton::paintEvent(QPaintEvent*) {
             descent = std::max(descent, metrics.descent());
         }
     }
-    double x = (width() - titleWidth()) / 2;
+    double x = titleLeftAligned_ ? titleShift_ : (width() - titleWidth()) / 2 + titleShift_;
     const double baseline = (height() - (ascent + descent)) / 2 + ascent;
     for (const Run& run : title_) {
         if (!run.image.isNull()) {

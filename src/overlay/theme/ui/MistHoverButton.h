@@ -55,6 +55,12 @@ class MistHoverButton : public QAbstractButton {
     void setCornerRadius(double radius) { cornerRadius_ = radius; }
     void setTitleRuns(std::vector<Run> runs);
     void setAlphaValue(double alpha) { alpha_ = alpha; }
+    // The title is centred and moved right by `shift`, or, left-aligned,
+    // starts `shift` from the left edge.
+    void setTitlePlacement(bool leftAligned, double shift) {
+        titleLeftAligned_ = leftAligned;
+        titleShift_ = shift;
+    }
 
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -73,6 +79,8 @@ class MistHoverButton : public QAbstractButton {
     double cornerRadius_ = 7;
     std::vector<Run> title_;
     double alpha_ = 1;
+    bool titleLeftAligned_ = false;
+    double titleShift_ = 0;
 };
 
 }  // namespace vorsett

@@ -55,29 +55,29 @@ void showPlainImage(OverlayImageLayerView* view, std::shared_ptr<const Image> im
 
 // ---- Button -----------------------------------------------------------------------
 
-OverlayChromeButton::OverlayChromeButton(QWidget* parent) : MistHoverButton(parent) {}
+OverlayChromeButton::OverlayChromeButton(QWidget* parent)
+    : MistHoverButton(parent), symbolView_(new OverlayImageLayerView(this)) {
+    symbolView_->setObjectName("overlay.button-symbol");
+    symbolView_->hide();
+}
 
 OverlayChromeButton::Title OverlayChromeButton::attributedTitle(bool compact,
-                                                                bool truncated) const {
-    Title result;
-    if (!compact || keepsTitleWhenCompact) {
-        result.title = labelTitle;
-    }
-    if (!compact) {
-        result.keyHint = keyHint.value_or("");
-    } else if (!keepsTitleWhenCompact) {
-        result.keyHint = compactKeyHint ? *compactKeyHint : keyHint.value_or("");
-    }
-    if (truncated && maximumTextWidth && !result.title.empty()) {
-        const double hintWidth = result.keyHint.empty() ? 0
-                                                        : textMeasurer().measuredTextWidth(
-                                                              " " + result.keyHint, hintFont);
-        const double room = std::max(*maximumTextWidth - hintWidth - leadingSymbolWidth(), 0.0);
-        if (textMeasurer().measuredTextWidth(result.title, titleFont) > room) {
-            // Qt shortens at grapheme cluster boundaries, never inside one.
-            QFontMetricsF metrics(QtTextMeasurer::qFont(titleFont));
-            result.title = metrics.elidedText(qs(result.title), Qt::ElideRight, room).toStdString();
-        }
+                                                                bool fitsWidth) const {
+    const chrome_button::TitleParts parts = chrome_button::titleParts(
+        {labelTitle, hoverTitle, keyHint, compactKeyHint, keepsTitleWhenCompact}, compact,
+        pointerIsInside());
+    Title result{parts.title, parts.keyHint};
+    if (fitsWidth && maximumTextWidth && !result.title.empty()) {
+        const double hintWidth =
+            result.keyHint.empty()
+                ? 0
+                : textMeasurer().measuredTextWidth(
+                      std::string(chrome_button::hintSeparator) + result.keyHint, hintFont);
+        const double available = std::max(*maximumTextWidth - hintWidth, 0.0);
+        result.title =
+            chrome_button::fittedTitle(result.title, available, [this](const std::string& text) {
+                return textMeasurer().measuredTextWidth(text, titleFont);
+            });
     }
     return result;
 }
@@ -85,14 +85,19 @@ OverlayChromeButton::Title OverlayChromeButton::attributedTitle(bool compact,
 double OverlayChromeButton::measuredWidth(const Title& title) const {
     double width = textMeasurer().measuredTextWidth(title.title, titleFont);
     if (!title.keyHint.empty()) {
-        width += textMeasurer().measuredTextWidth((title.title.empty() ? "" : " ") + title.keyHint,
-                                                  hintFont);
+        width += textMeasurer().measuredTextWidth(
+            (title.title.empty() ? "" : chrome_button::hintSeparator) + title.keyHint, hintFont);
     }
     return width;
 }
 
 double OverlayChromeButton::leadingSymbolWidth() const {
-    return symbolName && !labelTitle.empty() && !keyOnly ? 22 : 0;
+    return chrome_button::leadingSymbolWidth(symbolName.has_value(), labelTitle.empty(), keyOnly);
+}
+
+std::optional<chrome_button::TextColors> OverlayChromeButton::textColors() const {
+    return chrome_button::textColors(tokens(), interaction(), usesInlineSearchStyle,
+                                     usesHintTextForTitle);
 }
 
 void OverlayChromeButton::applyTokens(const OverlayThemeTokens& tokens) {
@@ -105,43 +110,56 @@ void OverlayChromeButton::updateAppearance() {
         return;
     }
     const OverlayThemeTokens& t = *tokens();
-    std::optional<Color> fill;
-    OverlayThemeTokens::ControlTextColors colors = t.controlText;
-    if (isPressed()) {
-        fill = t.controlPressedFill;
-        colors = t.controlPressedText;
-    } else if (pointerIsInside()) {
-        fill = t.controlHoverFill;
-        colors = t.controlHoverText;
-    } else if (!usesInlineSearchStyle) {
-        fill = t.controlFill;
-    }
-    setLayer(fill, usesInlineSearchStyle ? 0 : t.controlBorderWidth, t.outline);
+    setLayer(chrome_button::background(t, interaction(), usesInlineSearchStyle),
+             usesInlineSearchStyle ? 0 : t.controlBorderWidth, t.outline);
     setCornerRadius(cornerRadiusOverride.value_or(t.buttonRadius));
 
-    std::vector<Run> runs;
-    if (symbolName) {
-        const Color symbolColor = usesTertiarySymbol ? t.tertiaryText : colors.primary;
-        auto image = OverlaySymbolImages::image(*symbolName, symbolColor, symbolSide);
-        if (!image && fallbackSymbolName) {
-            image = OverlaySymbolImages::image(*fallbackSymbolName, symbolColor, symbolSide);
-        }
-        if (image) {
-            runs.push_back(Run{QString(), font(), colors.primary, toQImage(*image), 0});
-        }
-    }
+    const chrome_button::TextColors colors = *textColors();
     const Title title = attributedTitle(keyOnly, true);
+    std::vector<Run> runs;
     if (!title.title.empty()) {
-        const QString prefix = runs.empty() ? QString() : QStringLiteral(" ");
-        runs.push_back(Run{prefix + qs(title.title), QtTextMeasurer::qFont(titleFont),
-                           usesHintTextForTitle ? colors.hint : colors.primary, QImage(), 0});
+        runs.push_back(
+            Run{qs(title.title), QtTextMeasurer::qFont(titleFont), colors.title, QImage(), 0});
     }
     if (!title.keyHint.empty()) {
-        const QString prefix = runs.empty() ? QString() : QStringLiteral(" ");
-        runs.push_back(Run{prefix + qs(title.keyHint), QtTextMeasurer::qFont(hintFont), colors.hint,
-                           QImage(), 0});
+        const QString separator =
+            title.title.empty() ? QString() : QString::fromUtf8(chrome_button::hintSeparator);
+        runs.push_back(Run{separator + qs(title.keyHint), QtTextMeasurer::qFont(hintFont),
+                           colors.hint, QImage(), 0});
     }
+    // A symbol beside the title moves a centred title right by half its
+    // width; a left-aligned title starts after it.
+    const double symbolWidth = leadingSymbolWidth();
+    setTitlePlacement(alignsTitleLeft,
+                      alignsTitleLeft ? sidePadding + symbolWidth : symbolWidth / 2);
     setTitleRuns(std::move(runs));
+    layoutSymbol();
+}
+
+void OverlayChromeButton::layoutSymbol() {
+    const QPalette& system = palette();
+    const Color color = chrome_button::symbolColor(
+        tokens(), interaction(), usesInlineSearchStyle, usesHintTextForTitle, usesTertiarySymbol,
+        {fromQColor(system.color(QPalette::WindowText)),
+         fromQColor(system.color(QPalette::PlaceholderText))});
+    std::shared_ptr<const Image> image;
+    const bool dropsSymbol = !labelTitle.empty() && !symbolSide && keyOnly;
+    if (symbolName && !dropsSymbol) {
+        image = OverlaySymbolImages::image(*symbolName, color);
+    }
+    if (!image && (!symbolName || !dropsSymbol) && fallbackSymbolName) {
+        image = OverlaySymbolImages::image(*fallbackSymbolName, color);
+    }
+    const Rect frame = chrome_button::symbolFrame(
+        Rect{0, 0, static_cast<double>(width()), static_cast<double>(height())}, symbolSide,
+        symbolName.has_value(), labelTitle.empty(), keyOnly, sidePadding);
+    symbolView_->setGeometry(toQt(frame).toRect());
+    showPlainImage(symbolView_, std::move(image));
+}
+
+void OverlayChromeButton::resizeEvent(QResizeEvent* event) {
+    MistHoverButton::resizeEvent(event);
+    layoutSymbol();
 }
 
 // ---- Chip ---------------------------------------------------------------------------

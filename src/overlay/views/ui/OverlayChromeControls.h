@@ -11,28 +11,37 @@
 #include "overlay/theme/OverlayThemeTokens.h"
 #include "overlay/theme/ui/MistHoverButton.h"
 #include "overlay/theme/ui/OverlayImageLayerView.h"
+#include "overlay/views/OverlayChromeButtonStyle.h"
 #include "overlay/views/WindowStatusPresentation.h"
 #include "platform/Font.h"
 
 namespace vorsett {
 
-// The chrome's button: an optional leading symbol, a title and a key hint on
-// a fill that follows the pointer.
+// The chrome's button: an optional symbol, a title and a key hint on a fill
+// that follows the pointer (at rest, inside, pressed).
 class OverlayChromeButton : public MistHoverButton {
   public:
     explicit OverlayChromeButton(QWidget* parent = nullptr);
 
+    // Shown instead of `labelTitle` while the pointer is inside.
+    std::optional<std::string> hoverTitle;
+    // Clear when idle and secondary text at rest; the control fills otherwise.
+    bool usesInlineSearchStyle = false;
+    // The symbol is tertiary text at rest.
+    bool usesTertiarySymbol = false;
+    // The title is drawn in the hint colour.
+    bool usesHintTextForTitle = false;
+    // The compact form keeps the title and drops the key hint.
+    bool keepsTitleWhenCompact = false;
+    Font hintFont = Font::system(12);
+    // The symbol's inset from the left edge when it precedes a title.
+    double sidePadding = 9;
+    // Corner radius instead of the tokens' button radius.
+    std::optional<double> cornerRadiusOverride;
     std::optional<std::string> symbolName;
     std::optional<std::string> fallbackSymbolName;
+    // A fixed side for a centred symbol.
     std::optional<double> symbolSide;
-    std::optional<double> cornerRadiusOverride;
-    double sidePadding = 8;
-    Font hintFont = Font::system(12.5);
-    // Clear when idle, the field's hover and pressed fills otherwise.
-    bool usesInlineSearchStyle = false;
-    bool usesTertiarySymbol = false;
-    bool usesHintTextForTitle = false;
-    bool keepsTitleWhenCompact = false;
     std::string labelTitle;
     std::optional<std::string> keyHint;
     std::optional<std::string> compactKeyHint;
@@ -40,6 +49,8 @@ class OverlayChromeButton : public MistHoverButton {
     bool keyOnly = false;
     // The width the title and hint may take; the title is shortened to fit.
     std::optional<double> maximumTextWidth;
+    // The title starts at the left (after the symbol) instead of the centre.
+    bool alignsTitleLeft = false;
     Font titleFont = Font::system(12.5);
 
     struct Title {
@@ -49,15 +60,31 @@ class OverlayChromeButton : public MistHoverButton {
     };
 
     // The title and hint in the full or the compact form, with the title
-    // shortened (at a character boundary) to `maximumTextWidth` when asked.
-    Title attributedTitle(bool compact, bool truncated) const;
+    // shortened (in whole characters, ending in "…") so that title and hint
+    // fit `maximumTextWidth` when `fitsWidth` is asked.
+    Title attributedTitle(bool compact, bool fitsWidth) const;
+    // The width of title and hint together, as drawn.
     double measuredWidth(const Title& title) const;
     // 22 with a symbol beside a title, else 0.
     double leadingSymbolWidth() const;
+    // Title and hint colours for the current state; none without tokens.
+    std::optional<chrome_button::TextColors> textColors() const;
+
+    OverlayImageLayerView* symbolView() const { return symbolView_; }
 
     void applyTokens(const OverlayThemeTokens& tokens);
     void refreshAppearance() { updateAppearance(); }
     void updateAppearance() override;
+    // Chooses, colours and places the symbol.
+    void layoutSymbol();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    chrome_button::Interaction interaction() const { return {pointerIsInside(), isPressed()}; }
+
+    OverlayImageLayerView* symbolView_;
 };
 
 // A state chip of the header, or the chip that stands for the states that

@@ -114,6 +114,7 @@ OverlayChromeView::OverlayChromeView(QWidget* parent) : QWidget(parent) {
     searchButton_->sidePadding = 10;
     searchButton_->cornerRadiusOverride = 9;
     searchButton_->usesHintTextForTitle = true;
+    searchButton_->alignsTitleLeft = true;
     escapeButton_->labelTitle = localizedString("footer_close_shortcut");
     escapeButton_->setToolTip(qs(escapeButton_->labelTitle));
     escapeButton_->setAccessibleName(qs(localizedString("footer_close_tooltip")));

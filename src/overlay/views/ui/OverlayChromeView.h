@@ -71,6 +71,10 @@ class OverlayChromeView : public QWidget {
     void requestOpen();
     void requestRows();
     void requestMenu();
+    // The requests that carry no argument, each to its callback.
+    enum class Request { scopeBack, search, cancel, open, rows };
+    // Calls the request's callback when it is set.
+    void forwardRequest(Request request);
 
     // ---- Pointer and accessibility ---------------------------------------------------
     // Frames of the visible controls, then the search surface's, in the

@@ -139,11 +139,11 @@ bool OverlayChromeView::handleSearchKeyDown(QKeyEvent* event) {
 
 bool OverlayChromeView::handleFieldCommand(OverlaySearchField::Command command,
                                            Qt::KeyboardModifiers modifiers) {
+    // A key forwarded from outside the field carries the flags it was
+    // captured with; a key typed into the field carries its own.
     const Qt::KeyboardModifiers flags = bufferedModifiers_.value_or(modifiers);
     if (command == OverlaySearchField::Command::cancel) {
-        if (cancelDidRequest) {
-            cancelDidRequest();
-        }
+        forwardRequest(Request::cancel);
         return true;
     }
     // On an empty field these keys step back out of the scope; with text, a
@@ -152,24 +152,44 @@ bool OverlayChromeView::handleFieldCommand(OverlaySearchField::Command command,
         backButton_->isHidden() || (flags & shortcutModifiers) != Qt::NoModifier) {
         return false;
     }
-    if (scopeBackDidRequest) {
-        scopeBackDidRequest();
-    }
+    forwardRequest(Request::scopeBack);
     return true;
 }
 
 // ---- Actions --------------------------------------------------------------------------
 
-void OverlayChromeView::goBack() {
-    if (scopeBackDidRequest) {
-        scopeBackDidRequest();
+void OverlayChromeView::forwardRequest(Request request) {
+    // The callback runs from a copy, so it stays whole even when the call
+    // replaces it or deletes the chrome.
+    std::function<void()> callback;
+    switch (request) {
+        case Request::scopeBack:
+            callback = scopeBackDidRequest;
+            break;
+        case Request::search:
+            callback = searchDidRequest;
+            break;
+        case Request::cancel:
+            callback = cancelDidRequest;
+            break;
+        case Request::open:
+            callback = openDidRequest;
+            break;
+        case Request::rows:
+            callback = rowsDidRequest;
+            break;
+    }
+    if (callback) {
+        callback();
     }
 }
 
+void OverlayChromeView::goBack() {
+    forwardRequest(Request::scopeBack);
+}
+
 void OverlayChromeView::requestSearch() {
-    if (searchDidRequest) {
-        searchDidRequest();
-    }
+    forwardRequest(Request::search);
 }
 
 void OverlayChromeView::requestClearSearch() {
@@ -181,21 +201,15 @@ void OverlayChromeView::requestClearSearch() {
 }
 
 void OverlayChromeView::requestCancel() {
-    if (cancelDidRequest) {
-        cancelDidRequest();
-    }
+    forwardRequest(Request::cancel);
 }
 
 void OverlayChromeView::requestOpen() {
-    if (openDidRequest) {
-        openDidRequest();
-    }
+    forwardRequest(Request::open);
 }
 
 void OverlayChromeView::requestRows() {
-    if (rowsDidRequest) {
-        rowsDidRequest();
-    }
+    forwardRequest(Request::rows);
 }
 
 void OverlayChromeView::requestMenu() {

@@ -296,6 +296,19 @@ TEST_F(OverlayChromeViewTest, ForwardedKeysEditTheFieldAndStepOutOfTheScope) {
     EXPECT_EQ(events_.back(), "cancel");
 }
 
+TEST_F(OverlayChromeViewTest, KeysTypedIntoTheFieldCarryTheirOwnModifierFlags) {
+    panelOwner_->show();
+    apply(model(true, true));
+    onMain([&] { chrome_->focusSearchField(); });
+    ASSERT_FALSE(chrome_->bufferedSearchEventModifierFlags());
+    QKeyEvent shifted(QEvent::KeyPress, Qt::Key_Backspace, Qt::ShiftModifier);
+    QApplication::sendEvent(chrome_->searchField(), &shifted);
+    EXPECT_TRUE(events_.empty()) << "a modified key edits the field";
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(chrome_->searchField(), &plain);
+    EXPECT_EQ(events_, (std::vector<std::string>{"back"}));
+}
+
 TEST_F(OverlayChromeViewTest, MenuShortcutsOfThePanelComeFirst) {
     panelOwner_->show();
     int undos = 0;
