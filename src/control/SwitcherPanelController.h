@@ -102,6 +102,18 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     // ---- Construction and panel surfaces ------------------------------------------
 
     std::shared_ptr<PanelSurface> makePanelSurface(bool comfortable);
+    // The placement rule of every panel: centred horizontally on the visible
+    // frame, raised by the vertical offset, kept 24 points inside its bottom
+    // and top (the top margin wins when both cannot hold).
+    static Rect placedPanelFrame(Size panelSize, const Rect& visibleFrame, double verticalOffset);
+    // The geometry in force (the live one during a drag, else the stored one)
+    // resolved for the density with the live rows height, and fitted to the
+    // visible frame of `screen`; unfitted without a screen.
+    ResolvedOverlayGeometry geometryFittedTo(const std::optional<Screen>& screen, bool comfortable,
+                                             bool showsPreview) const;
+    // The size of a panel of that geometry without search bar, rail or rows.
+    static Size panelSizeFor(const ResolvedOverlayGeometry& geometry, bool comfortable,
+                             bool showsPreview);
     // The screen of the main (menu-bar) display; none without screens.
     std::optional<Screen> mainDisplayScreen() const;
     static std::optional<std::uint32_t> displayIdentifier(const Screen& screen);
@@ -329,6 +341,9 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
 
     explicit SwitcherPanelController(Dependencies dependencies);
     void install();
+    void installInventoryChangeHandler();
+    // Keeps the list offset inside the session's rows and section headers.
+    void clampViewportOffset(bool comfortable);
 
     // Small shared rules.
     bool comfortable() const;
