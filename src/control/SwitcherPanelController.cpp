@@ -8,6 +8,7 @@
 #include <cassert>
 #include <unordered_set>
 
+#include "control/OverlayPlacement.h"
 #include "control/WindowActivator.h"
 #include "inventory/WindowTracker.h"
 #include "overlay/theme/OverlayLayout.h"
@@ -29,10 +30,6 @@ constexpr std::array<std::pair<OverlayOpenOutcome, std::string_view>, 6> outcome
     {OverlayOpenOutcome::hiddenAfterShortcutEnded, "hiddenAfterShortcutEnded"},
     {OverlayOpenOutcome::superseded, "superseded"},
 }};
-
-// The list a new panel is sized for before any session gives it a geometry.
-constexpr double startingListWidth = 420;
-constexpr std::int64_t startingRowCount = 9;
 
 }  // namespace
 
@@ -172,47 +169,33 @@ SwitcherPanelController::~SwitcherPanelController() {
 
 std::shared_ptr<PanelSurface> SwitcherPanelController::makePanelSurface(bool comfortable) {
     VORSETT_ASSERT_MAIN_QUEUE();
+    // Sized for the default geometry with its preview; a session re-frames it.
     const Density density = comfortable ? Density::comfortable : Density::compact;
-    OverlayLayout layout;
-    layout.density = density;
-    layout.geometry.listWidth = startingListWidth;
-    layout.geometry.previewWidth = comfortable
-                                       ? ResolvedOverlayGeometry::defaultComfortablePreviewWidth
-                                       : ResolvedOverlayGeometry::defaultCompactPreviewWidth;
-    layout.geometry.rowCount = startingRowCount;
-    layout.showsPreview = true;
-    return surfaceFactory_->makePanelSurface(comfortable, layout.panelSize());
+    const Size size = OverlayPlacement::panelSize(
+        ResolvedOverlayGeometry::resolved(OverlayGeometry{}, density), density, true);
+    return surfaceFactory_->makePanelSurface(comfortable, size);
 }
 
 Rect SwitcherPanelController::placedPanelFrame(Size panelSize, const Rect& visibleFrame,
                                                double verticalOffset) {
-    constexpr double margin = 24;
-    const double x = visibleFrame.midX() - panelSize.width / 2;
-    double y = visibleFrame.midY() + verticalOffset * visibleFrame.height() - panelSize.height / 2;
-    y = std::max(y, visibleFrame.minY() + margin);
-    y = std::min(y, visibleFrame.maxY() - margin - panelSize.height);
-    return Rect{x, y, panelSize.width, panelSize.height};
+    return OverlayPlacement::panelFrame(visibleFrame, panelSize, verticalOffset);
 }
 
 ResolvedOverlayGeometry SwitcherPanelController::geometryFittedTo(
     const std::optional<Screen>& screen, bool comfortable, bool showsPreview) const {
-    const Density density = comfortable ? Density::comfortable : Density::compact;
-    ResolvedOverlayGeometry geometry = ResolvedOverlayGeometry::resolved(
-        liveGeometry_.value_or(settings_->overlayGeometry()), density);
-    geometry.liveRowsHeight = liveRowsHeight_;
-    if (!screen) {
-        return geometry;
+    std::optional<Size> visibleSize;
+    if (screen) {
+        visibleSize = screen->visibleFrame.size;
     }
-    return geometry.fitted(screen->visibleFrame.size, density, showsPreview);
+    return OverlayPlacement::fittedGeometry(
+        liveGeometry_.value_or(settings_->overlayGeometry()), liveRowsHeight_,
+        comfortable ? Density::comfortable : Density::compact, showsPreview, visibleSize);
 }
 
 Size SwitcherPanelController::panelSizeFor(const ResolvedOverlayGeometry& geometry,
                                            bool comfortable, bool showsPreview) {
-    OverlayLayout layout;
-    layout.density = comfortable ? Density::comfortable : Density::compact;
-    layout.geometry = geometry;
-    layout.showsPreview = showsPreview;
-    return layout.panelSize();
+    return OverlayPlacement::panelSize(
+        geometry, comfortable ? Density::comfortable : Density::compact, showsPreview);
 }
 
 std::optional<Screen> SwitcherPanelController::mainDisplayScreen() const {

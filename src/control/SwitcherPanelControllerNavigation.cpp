@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "control/RowsCycle.h"
 #include "control/SwitcherPanelController.h"
 #include "inventory/WindowTracker.h"
 #include "platform/Confinement.h"
@@ -178,26 +179,11 @@ void SwitcherPanelController::cycleRows() {
         application.path = app->application.url;
     }
 
-    // One row for the application → one per window → (with tabs) one per tab
-    // → one row again.
-    switch (*level) {
-        case ApplicationLevel::application:
-            settings_->setApplicationGrouped(application, false);
-            settings_->setEligibleWindowTabPresentation(EligibleWindowTabPresentation::nested,
-                                                        *bundleIdentifier);
-            break;
-        case ApplicationLevel::windows:
-            if (session_->highlightedApplicationHasTabs()) {
-                settings_->setApplicationGrouped(application, false);
-                settings_->setEligibleWindowTabPresentation(EligibleWindowTabPresentation::separate,
-                                                            *bundleIdentifier);
-            } else {
-                settings_->setApplicationGrouped(application, true);
-            }
-            break;
-        case ApplicationLevel::tabs:
-            settings_->setApplicationGrouped(application, true);
-            break;
+    const RowsCycleStep step =
+        RowsCycleStep::after(*level, session_->highlightedApplicationHasTabs());
+    settings_->setApplicationGrouped(application, step.grouped);
+    if (step.tabPresentation) {
+        settings_->setEligibleWindowTabPresentation(*step.tabPresentation, *bundleIdentifier);
     }
 
     std::set<std::string> profileSplit;

@@ -9,9 +9,9 @@
 #include <cassert>
 #include <cmath>
 
+#include "control/OverlayPlacement.h"
 #include "control/SwitcherPanelController.h"
 #include "inventory/WindowTracker.h"
-#include "overlay/theme/OverlayLayout.h"
 #include "platform/Confinement.h"
 #include "platform/Installed.h"
 #include "platform/Workspace.h"
@@ -394,11 +394,10 @@ void SwitcherPanelController::startSession(SwitchDirection direction) {
 WindowListViewport SwitcherPanelController::initialViewport(bool comfortable) {
     VORSETT_ASSERT_MAIN_QUEUE();
     const ResolvedOverlayGeometry geometry = fittedGeometry(comfortable);
-    OverlayLayout layout;
-    layout.density = comfortable ? Density::comfortable : Density::compact;
-    layout.geometry = geometry;
-    layout.showsPreview = previewsShown();
-    return WindowListViewport{geometry.rowCount, 0, layout.listFrame().height()};
+    return WindowListViewport{
+        geometry.rowCount, 0,
+        OverlayPlacement::listHeight(
+            geometry, comfortable ? Density::comfortable : Density::compact, previewsShown())};
 }
 
 void SwitcherPanelController::installPointerFollowMonitors() {
