@@ -40,7 +40,8 @@ TEST(SwitcherPanelControllerPointer, TheDividerDoubleClickWritesTheDefaultSplit)
         double expectedList, expectedPreview;
     } cases[] = {
         {true, 420, 504, 420, 504},
-        {false, 300, 300, 320, 280},
+        // 35/68 of 600 is 308.8: rounded to 309 and raised to 320.
+        {false, 340, 260, 320, 280},
         {false, 420, 396, 420, 396},
         {true, 600, 500, 500, 600},
     };

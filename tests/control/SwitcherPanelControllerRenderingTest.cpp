@@ -169,7 +169,11 @@ TEST(SwitcherPanelControllerRendering, TwoDisplaysGetTheSameModelExceptForGeomet
     ASSERT_TRUE(other->lastModel());
     const SwitcherContentViewModel& first = *world.primary()->lastModel();
     const SwitcherContentViewModel& second = *other->lastModel();
-    EXPECT_TRUE(first.hasSameListContent(second));
+    ASSERT_EQ(first.targets.size(), second.targets.size());
+    for (std::size_t index = 0; index < first.targets.size(); ++index) {
+        EXPECT_TRUE(hasSameRowContent(first.targets[index], second.targets[index])) << index;
+    }
+    EXPECT_EQ(first.sections, second.sections);
     EXPECT_EQ(first.selectedIndex, second.selectedIndex);
     EXPECT_EQ(first.listScrollOffset, second.listScrollOffset);
     EXPECT_EQ(first.previewImage, second.previewImage);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Strings.h"
 #include "support/ControllerWorld.h"
 #include "support/TemporaryFolder.h"
 
