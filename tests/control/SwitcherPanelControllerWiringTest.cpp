@@ -25,6 +25,14 @@ struct WiringWorld : ControllerWorld {
         }
         make();
     }
+
+    // An application that starts while the program runs, with one window.
+    void launchWithWindow(const std::string& title) {
+        ApplicationSpec spec;
+        spec.bundleIdentifier = "com.example.App" + title;
+        spec.name = "App" + title;
+        desktop->openWindow(desktop->launch(spec), titled(title, 400));
+    }
 };
 
 TEST(SwitcherPanelControllerWiring, TheHighlightedWindowClosingStopsTheReleaseFromSwitching) {
@@ -33,7 +41,8 @@ TEST(SwitcherPanelControllerWiring, TheHighlightedWindowClosingStopsTheReleaseFr
     ASSERT_EQ(world.selectedTitle(), "B");
     world.desktop->closeWindow(world.numbers["B"]);
     world.settle(1);
-    EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"A", "C"}));
+    // Its application still runs, now without a window.
+    EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"A", "C", "AppB"}));
     EXPECT_FALSE(world.controller->modifierReleaseCanCommit());
 
     world.controller->commitSelection();
@@ -47,8 +56,7 @@ TEST(SwitcherPanelControllerWiring, ANewWindowJoinsTheOpenListAtItsEnd) {
     WiringWorld world;
     world.open();
     const std::size_t renders = world.primary()->appliedModels.size();
-    ProcessIdentifier d = addApp(*world.desktop, "AppD");
-    world.desktop->addWindow(d, titled("D", 400));
+    world.launchWithWindow("D");
     world.settle(1);
     EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"A", "B", "C", "D"}));
     EXPECT_EQ(world.selectedTitle(), "B");
@@ -58,8 +66,7 @@ TEST(SwitcherPanelControllerWiring, ANewWindowJoinsTheOpenListAtItsEnd) {
 
 TEST(SwitcherPanelControllerWiring, AnInventoryChangeWithoutOverlayOnlyFeedsTheTabVisits) {
     WiringWorld world;
-    ProcessIdentifier d = addApp(*world.desktop, "AppD");
-    world.desktop->addWindow(d, titled("D", 400));
+    world.launchWithWindow("D");
     world.settle(1);
     EXPECT_TRUE(Api::hasTabVisitSnapshots(*world.controller));
     EXPECT_FALSE(world.controller->hasSession());
@@ -96,8 +103,7 @@ TEST(SwitcherPanelControllerWiring, CallbacksOutliveTheControllerHarmlessly) {
     primary->overlayDragDidBegin(OverlayDrag::Kind::move());
     primary->cancelDidRequest();
     // The tracker's change callback no longer reaches a controller either.
-    ProcessIdentifier d = addApp(*world.desktop, "AppD");
-    world.desktop->addWindow(d, titled("D", 400));
+    world.launchWithWindow("D");
     world.settle(1);
     EXPECT_EQ(world.sessionDidEndCount, 0);
 }
