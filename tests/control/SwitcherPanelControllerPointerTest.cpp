@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "support/ControllerWorld.h"
+
+namespace vorsett {
+namespace {
+
+using Api = SwitcherPanelControllerTestApi;
+using test::addApp;
+using test::ControllerWorld;
+using test::titled;
+using Kind = OverlayDrag::Kind;
+
+// Three windows of two applications on one large screen.
+struct PointerWorld : ControllerWorld {
+    PointerWorld() {
+        ProcessIdentifier notes = addApp(*desktop, "Notes");
+        desktop->addWindow(notes, titled("Older", 300));
+        WindowNumber newer = desktop->addWindow(notes, titled("Newer", 200));
+        desktop->activate(notes);
+        desktop->focus(newer);
+        runtime->runUntilIdle();
+        ProcessIdentifier mail = addApp(*desktop, "Mail");
+        WindowNumber inbox = desktop->addWindow(mail, titled("Inbox", 100));
+        desktop->activate(mail);
+        desktop->focus(inbox);
+        runtime->runUntilIdle();
+        screens->setScreens({test::numberedScreen(1, Rect{0, 0, 2560, 1440})});
+    }
+
+    bool geometryStored() const {
+        return defaults->hasStoredValue(AppSettings::Key::overlayGeometry);
+    }
+};
+
+TEST(SwitcherPanelControllerPointer, TheDividerDoubleClickWritesTheDefaultSplit) {
+    struct Case {
+        bool comfortable;
+        double list, preview;
+        double expectedList, expectedPreview;
+    } cases[] = {
+        {true, 420, 504, 420, 504},
+        // 35/68 of 600 is 308.8: rounded to 309 and raised to 320.
+        {false, 340, 260, 320, 280},
+        {false, 420, 396, 420, 396},
+        {true, 600, 500, 500, 600},
+    };
+    for (const Case& c : cases) {
+        PointerWorld world;
+        world.defaults->set(AppSettings::Key::density, c.comfortable ? "comfortable" : "compact");
+        world.defaults->set(AppSettings::Key::previewsEnabled, true);
+        world.permissions->screenRecording = true;
+        world.appSettings->setOverlayGeometry(OverlayGeometry{c.list, c.preview, 10, 0.1});
+        world.make();
+        world.open();
+        world.primary()->overlayDoubleClickDidRequest(Kind::divider());
+        const OverlayGeometry written = world.appSettings->overlayGeometry();
+        EXPECT_EQ(written.listWidth, c.expectedList) << c.list << " + " << c.preview;
+        EXPECT_EQ(written.previewWidth, c.expectedPreview) << c.list << " + " << c.preview;
+        EXPECT_EQ(written.rowCount, 10);
+        EXPECT_EQ(written.verticalOffset, 0.1);
+    }
+}
+
+TEST(SwitcherPanelControllerPointer, TheMoveDoubleClickCentresAndTheResizeOneDoesNothing) {
+    PointerWorld world;
+    world.appSettings->setOverlayGeometry(OverlayGeometry{500.0, 600.0, 12, -0.3});
+    world.make();
+    world.open();
+    world.primary()->overlayDoubleClickDidRequest(Kind::resize(OverlayDrag::Edges::right()));
+    EXPECT_EQ(world.appSettings->overlayGeometry().verticalOffset, -0.3);
+    const Rect before = world.primary()->frame();
+    world.primary()->overlayDoubleClickDidRequest(Kind::move());
+    EXPECT_EQ(world.appSettings->overlayGeometry(), (OverlayGeometry{500.0, 600.0, 12, 0.0}));
+    EXPECT_NE(world.primary()->frame(), before) << "the panel moves to the centre at once";
+}
+
+TEST(SwitcherPanelControllerPointer, ADragWritesItsGeometryAndAnUnchangedOneWritesNothing) {
+    PointerWorld world;
+    SwitcherPanelController& controller = world.make();
+    world.open();
+    auto panel = world.primary();
+
+    // Out and back again: nothing is written.
+    for (Kind kind : {Kind::move(), Kind::divider(), Kind::resize(OverlayDrag::Edges::right())}) {
+        panel->overlayDragDidBegin(kind);
+        panel->overlayDragDidChange(Size{60, -200});
+        panel->overlayDragDidChange(Size{0, 0});
+        panel->overlayDragDidEnd();
+        EXPECT_FALSE(world.geometryStored());
+        EXPECT_FALSE(controller.isDraggingOverlay());
+    }
+
+    // A move upward writes the offset; the panel follows during the drag.
+    const Rect start = panel->frame();
+    panel->overlayDragDidBegin(Kind::move());
+    EXPECT_TRUE(controller.isDraggingOverlay());
+    panel->overlayDragDidChange(Size{0, 200});
+    EXPECT_GT(panel->frame().minY(), start.minY());
+    ASSERT_FALSE(world.factory->guides.empty());
+    EXPECT_TRUE(world.factory->guides[0]->visible);
+    panel->overlayDragDidEnd();
+    ASSERT_TRUE(world.geometryStored());
+    const OverlayGeometry moved = world.appSettings->overlayGeometry();
+    ASSERT_TRUE(moved.verticalOffset);
+    EXPECT_GT(*moved.verticalOffset, 0);
+    EXPECT_FALSE(world.factory->guides[0]->visible) << "the guides go with the drag";
+
+    // Dragging the divider 40 points right widens the list by 40.
+    const double list = ResolvedOverlayGeometry::resolved(moved, Density::compact).listWidth;
+    panel->overlayDragDidBegin(Kind::divider());
+    panel->overlayDragDidChange(Size{40, 0});
+    panel->overlayDragDidEnd();
+    EXPECT_EQ(world.appSettings->overlayGeometry().listWidth, list + 40);
+    EXPECT_EQ(world.appSettings->overlayGeometry().verticalOffset, moved.verticalOffset);
+}
+
+TEST(SwitcherPanelControllerPointer, WhileDraggingHoverClicksAndPreviewsWait) {
+    PointerWorld world;
+    SwitcherPanelController& controller = world.make();
+    world.open();
+    auto panel = world.primary();
+    panel->overlayDragDidBegin(Kind::move());
+    panel->hoverDidChange(2);
+    EXPECT_FALSE(controller.session()->hoveredIndex());
+    panel->windowDidClick(2);
+    EXPECT_TRUE(controller.hasSession()) << "a click during a drag commits nothing";
+    panel->overlayDragDidEnd();
+
+    panel->hoverDidChange(2);
+    EXPECT_EQ(controller.session()->hoveredIndex(), 2);
+    panel->hoverDidChange(7);
+    EXPECT_EQ(controller.session()->hoveredIndex(), 2) << "a row outside the list is ignored";
+    panel->hoverDidChange(std::nullopt);
+    EXPECT_FALSE(controller.session()->hoveredIndex());
+}
+
+TEST(SwitcherPanelControllerPointer, TheApplicationMenuClosesTheOverlayWhenItCloses) {
+    PointerWorld world;
+    auto menu = std::make_shared<test::RecordingMenu>();
+    SwitcherPanelController& controller =
+        world.make([menu](SwitcherPanelController::Dependencies& dependencies) {
+            dependencies.applicationMenu = [menu] { return menu; };
+        });
+    world.open();
+    bool clickIgnored = false;
+    menu->whileOpen = [&] {
+        EXPECT_TRUE(controller.applicationMenuIsOpen());
+        world.primary()->windowDidClick(1);
+        clickIgnored = controller.hasSession();
+        // A second click on the menu button opens no second menu.
+        world.primary()->menuDidClick(Rect{5, 5, 10, 10});
+    };
+    world.primary()->menuDidClick(Rect{100, 200, 20, 20});
+    EXPECT_TRUE(clickIgnored);
+    EXPECT_EQ(menu->poppedUpAt, (std::vector<Point>{{100, 200}}));
+    EXPECT_FALSE(controller.applicationMenuIsOpen());
+    EXPECT_FALSE(controller.hasSession());
+    EXPECT_EQ(world.sessionDidEndCount, 1);
+}
+
+}  // namespace
+}  // namespace vorsett

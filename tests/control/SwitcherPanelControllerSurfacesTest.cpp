@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "support/ControllerWorld.h"
+
+namespace vorsett {
+namespace {
+
+using Api = SwitcherPanelControllerTestApi;
+using test::addApp;
+using test::ControllerWorld;
+using test::numberedScreen;
+using test::titled;
+
+// A window on each of two displays side by side; the overlay shows on all
+// displays.
+struct TwoDisplayWorld : ControllerWorld {
+    WindowNumber left = 0;
+    WindowNumber right = 0;
+
+    TwoDisplayWorld() {
+        screens->setScreens({numberedScreen(1, Rect{0, 0, 1440, 900}),
+                             numberedScreen(2, Rect{1440, 0, 1920, 1080})});
+        ProcessIdentifier editor = addApp(*desktop, "Editor");
+        left = desktop->addWindow(editor, titled("Left", 100));
+        right = desktop->addWindow(editor, titled("Right", 1600));
+        desktop->activate(editor);
+        desktop->focus(left);
+        runtime->runUntilIdle();
+        appSettings->setDisplayVisibility(AppSettings::DisplayVisibility::allDisplays);
+        make();
+    }
+
+    std::optional<std::uint32_t> displayOf(const std::shared_ptr<PanelSurface>& surface) const {
+        auto screen = surface->screen();
+        return screen ? screen->displayIdentifier : std::nullopt;
+    }
+};
+
+TEST(SwitcherPanelControllerSurfaces, TheFocusDisplayGetsThePrimaryPanelAndSurfacesAreReused) {
+    TwoDisplayWorld world;
+    SwitcherPanelController& controller = *world.controller;
+    world.open();
+    ASSERT_EQ(controller.presentedAdditionalSurfaces().size(), 1u);
+    EXPECT_EQ(world.displayOf(controller.primarySurface()), 1u);
+    EXPECT_EQ(world.displayOf(controller.presentedAdditionalSurfaces()[0]), 2u);
+    const std::size_t made = world.factory->made.size();
+    controller.endSession();
+
+    // The most recent window is now on the second display: the panels swap
+    // displays and the kept surface serves the first one.
+    world.desktop->focus(world.right);
+    world.run();
+    world.open();
+    EXPECT_EQ(world.displayOf(controller.primarySurface()), 2u);
+    ASSERT_EQ(controller.presentedAdditionalSurfaces().size(), 1u);
+    EXPECT_EQ(world.displayOf(controller.presentedAdditionalSurfaces()[0]), 1u);
+    EXPECT_EQ(world.factory->made.size(), made) << "no new panel was made";
+}
+
+TEST(SwitcherPanelControllerSurfaces, UnpluggingADisplayDropsItsPanelAndBringsTheRestFront) {
+    TwoDisplayWorld world;
+    SwitcherPanelController& controller = *world.controller;
+    world.open();
+    ASSERT_EQ(controller.presentedAdditionalSurfaces().size(), 1u);
+    world.screens->setScreens({numberedScreen(1, Rect{0, 0, 1440, 900})});
+    world.primary()->take();
+    controller.screenParametersDidChange();
+    EXPECT_TRUE(controller.presentedAdditionalSurfaces().empty());
+    EXPECT_TRUE(Api::additionalDisplays(controller).empty());
+    const std::vector<std::string> events = world.primary()->take();
+    EXPECT_NE(std::find(events.begin(), events.end(), "orderFront"), events.end());
+    EXPECT_EQ(controller.surfaceFrames().size(), 1u);
+}
+
+TEST(SwitcherPanelControllerSurfaces, APanelKeepsTwentyFourPointsFromTheTopOfItsScreen) {
+    TwoDisplayWorld world;
+    world.appSettings->setDisplayVisibility(AppSettings::DisplayVisibility::focusedDisplay);
+    world.appSettings->setOverlayGeometry(OverlayGeometry{std::nullopt, std::nullopt, 9, 0.9});
+    world.open();
+    const Screen screen = *world.primary()->screen();
+    EXPECT_DOUBLE_EQ(world.primary()->frame().maxY(), screen.visibleFrame.maxY() - 24);
+    EXPECT_DOUBLE_EQ(world.primary()->frame().midX(), screen.visibleFrame.midX());
+}
+
+TEST(SwitcherPanelControllerSurfaces, AForcedAppearanceReachesEveryPanel) {
+    TwoDisplayWorld world;
+    world.defaults->set(AppSettings::Key::overlayAppearance, "dark");
+    world.open();
+    auto other = std::static_pointer_cast<test::RecordingPanelSurface>(
+        world.controller->presentedAdditionalSurfaces().at(0));
+    EXPECT_EQ(world.primary()->appearance, AppSettings::OverlayAppearance::dark);
+    EXPECT_EQ(other->appearance, AppSettings::OverlayAppearance::dark);
+
+    // An appearance change redraws the washes and renders again.
+    const int washes = other->washRedrawCount;
+    const std::size_t renders = other->appliedModels.size();
+    world.controller->appearanceDidChange();
+    EXPECT_EQ(other->washRedrawCount, washes + 1);
+    EXPECT_EQ(other->appliedModels.size(), renders + 1);
+}
+
+}  // namespace
+}  // namespace vorsett
