@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "inventory/WindowStackingOrder.h"
 #include "inventory/WindowMatching.h"
+#include "inventory/WindowStackingOrder.h"
 #include "platform/Installed.h"
 #include "platform/Runtime.h"
 #include "platform/WindowServer.h"

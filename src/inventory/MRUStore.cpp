@@ -207,6 +207,11 @@ void MRUStore::noteFocusedWindow(const WindowIdentity& identity) {
 void MRUStore::beginWindowActivation(const WindowIdentity& identity) {
     std::lock_guard guard(lock_);
     if (!windowsByIdentity_.contains(identity)) {
+        // The newest request cannot mark its own window, but it still
+        // supersedes the older one: keeping that one's mark would hold the
+        // order still until its window leaves, since its completion is
+        // superseded and this request's completion clears only its own mark.
+        pendingActivation_.reset();
         return;
     }
     pendingActivation_ = identity;

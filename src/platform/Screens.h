@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct Screen {
     Rect visibleFrame;
     // Device pixels per point.
     double backingScaleFactor = 1;
+    // The display's number, stable while it stays attached; none when the
+    // desktop gives none.
+    std::optional<std::uint32_t> displayIdentifier;
 
     friend bool operator==(const Screen&, const Screen&) = default;
 };

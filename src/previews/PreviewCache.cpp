@@ -91,6 +91,14 @@ bool PreviewCache::isEligibleForCapture(const WindowModel& model) {
 // ---- Lookups ---------------------------------------------------------------------
 
 std::optional<PreviewCache::Entry> PreviewCache::entry(const WindowIdentity& identity) {
+    std::lock_guard lock(stateLock_);
+    return entryLocked(identity);
+}
+
+std::optional<PreviewCache::Entry> PreviewCache::entryLocked(const WindowIdentity& identity) {
+    VORSETT_ASSERT_LOCK_HELD(stateLock_);
+    // The state lock first, then each cache's own lock in turn: the order
+    // every compound update of the two caches takes too.
     if (std::optional<Entry> window = cache_.value(identity)) {
         return window;
     }
@@ -232,6 +240,7 @@ void PreviewCache::removeTabPreviewsNotIn(const std::unordered_set<WindowIdentit
 
 std::optional<PreviewCache::RequestTokens> PreviewCache::claimActiveIdentityLocked(
     const WindowIdentity& identity) {
+    VORSETT_ASSERT_LOCK_HELD(stateLock_);
     if (activeIdentity_ == identity) {
         return std::nullopt;
     }
@@ -241,6 +250,7 @@ std::optional<PreviewCache::RequestTokens> PreviewCache::claimActiveIdentityLock
 }
 
 void PreviewCache::invalidateActiveRequestLocked() {
+    VORSETT_ASSERT_LOCK_HELD(stateLock_);
     ++generation_;
     activeIdentity_.reset();
 }

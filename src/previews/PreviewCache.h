@@ -13,6 +13,7 @@
 #include "app/LRUCache.h"
 #include "inventory/WindowIdentity.h"
 #include "inventory/WindowModel.h"
+#include "platform/CheckedMutex.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
@@ -88,7 +89,9 @@ class PreviewCache : public std::enable_shared_from_this<PreviewCache> {
 
     // ---- Lookups (any thread) ------------------------------------------------
     // The entry shown for an identity: the window cache's, else the tab
-    // cache's. A lookup counts as a use.
+    // cache's. A lookup counts as a use. Both caches are read under the state
+    // lock, so a store that moves an image from one cache to the other is
+    // never seen half done.
     std::optional<Entry> entry(const WindowIdentity& identity);
     // The age at `now` of that entry (never below 0); none without one.
     std::optional<double> storedImageAge(const WindowIdentity& identity, double now);
@@ -172,6 +175,7 @@ class PreviewCache : public std::enable_shared_from_this<PreviewCache> {
                  FrontTabIsSelected frontTabIsSelected);
 
     // All of these expect `stateLock_` to be held.
+    std::optional<Entry> entryLocked(const WindowIdentity& identity);
     std::optional<RequestTokens> claimActiveIdentityLocked(const WindowIdentity& identity);
     void invalidateActiveRequestLocked();
 
@@ -221,7 +225,7 @@ class PreviewCache : public std::enable_shared_from_this<PreviewCache> {
 
     // Guards everything below it up to the queue-confined members; a cache's
     // own lock may be taken inside it, never the other way round.
-    std::mutex stateLock_;
+    CheckedMutex stateLock_;
     std::uint64_t generation_ = 0;
     std::uint64_t invalidationGeneration_ = 0;
     std::optional<WindowIdentity> activeIdentity_;

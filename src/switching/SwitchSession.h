@@ -153,6 +153,9 @@ class SwitchSession {
     void setHoveredIndex(std::optional<int> index);
     // A row chosen directly (by pointer or number key).
     void setSelectedIndex(int index);
+    // Forgets which application key chose the selection, so that the next
+    // press of that key starts from the application's first target again.
+    void clearApplicationKeyMemory();
     std::optional<SwitchTarget> highlightedTarget() const;
     std::optional<SwitchTarget> resolvedHighlightedTarget() const;
     WindowRecord currentWindow(const WindowModel& window) const;

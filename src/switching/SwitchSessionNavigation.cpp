@@ -15,6 +15,11 @@ void SwitchSession::setSelectedIndex(int index) {
     selectedIndex_ = index;
 }
 
+void SwitchSession::clearApplicationKeyMemory() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    applicationKeyBundleIdentifier_.reset();
+}
+
 std::optional<SwitchTarget> SwitchSession::highlightedTarget() const {
     const int index = isSearching_ ? selectedIndex_ : hoveredIndex_.value_or(selectedIndex_);
     if (index < 0 || index >= static_cast<int>(rows_.targets.size())) {

@@ -154,6 +154,17 @@ TEST(MRUStoreTest, PendingActivationEndsWhenItsWindowLeaves) {
     EXPECT_EQ(order(store).front(), 12u);
 }
 
+TEST(MRUStoreTest, AnActivationThatCannotMarkItsWindowClearsTheOlderMark) {
+    MRUStore store;
+    store.reconcileWindows(windows({A, B, C}), std::nullopt);
+    store.beginWindowActivation(C);
+    // A newer request for a window that has left the inventory supersedes
+    // the one for C; C's mark must not outlive it.
+    store.beginWindowActivation(id(9, 90));
+    store.noteFocusedWindow(B);
+    EXPECT_EQ(order(store).front(), 11u);
+}
+
 TEST(MRUStoreTest, PromotingATabPutsItsParentFirst) {
     const WindowIdentity host = id(5, 50);
     const WindowIdentity tab = id(5, 50, 7);

@@ -58,6 +58,20 @@ class PreviewCacheTestApi {
     }
     std::int64_t tabCacheCost() { return cache_.tabCache_.totalCost(); }
 
+    // Holds the cache's state lock, as a store on the preview queue does.
+    std::unique_lock<CheckedMutex> holdStateLock() {
+        return std::unique_lock<CheckedMutex>(cache_.stateLock_);
+    }
+    // Moves a tab's entry into the window cache the way a capture of the tab's
+    // own window does: two steps, each under its cache's lock. The caller
+    // holds the state lock (`holdStateLock`).
+    void moveTabEntryToWindowCacheLocked(const WindowIdentity& identity) {
+        std::optional<PreviewCache::Entry> tab = cache_.tabCache_.value(identity);
+        ASSERT_TRUE(tab.has_value());
+        cache_.cache_.setValue(*tab, identity, 1);
+        cache_.tabCache_.removeValue(identity);
+    }
+
   private:
     void store(PreviewCache::ImageCache& target, const WindowIdentity& identity,
                std::shared_ptr<const Image> image, double capturedAt, bool shares,

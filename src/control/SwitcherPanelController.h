@@ -1,0 +1,460 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/AppSettings.h"
+#include "app/KeyboardShortcut.h"
+#include "app/OverlayGeometry.h"
+#include "app/PermissionProviding.h"
+#include "control/PanelSurface.h"
+#include "control/PendingSessionAction.h"
+#include "control/SwitchRecord.h"
+#include "control/SwitcherPanelCommands.h"
+#include "control/WindowActivationResult.h"
+#include "inventory/WindowModel.h"
+#include "overlay/theme/OverlayAppearanceEnvironment.h"
+#include "overlay/theme/OverlayDrag.h"
+#include "overlay/theme/ResolvedOverlayGeometry.h"
+#include "overlay/views/SwitcherContentViewModel.h"
+#include "platform/Geometry.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Runtime.h"
+#include "platform/Screens.h"
+#include "switching/InstalledApplication.h"
+#include "switching/SwitchModel.h"
+#include "switching/SwitchSession.h"
+
+namespace vorsett {
+
+class ApplicationCatalog;
+class PreviewCache;
+class TabVisitSnapshots;
+class WindowActivator;
+class WindowTracker;
+class SwitcherPanelControllerTestApi;
+
+// How one measured request to open the overlay ended.
+enum class OverlayOpenOutcome {
+    presented,
+    closedBeforePresentation,
+    noTargets,
+    resolvedBeforePresentation,
+    hiddenAfterShortcutEnded,
+    superseded,
+};
+
+// "presented", "closedBeforePresentation", … as logs and the modes show them.
+std::string_view overlayOpenOutcomeRawValue(OverlayOpenOutcome outcome);
+// None for a string that names no outcome.
+std::optional<OverlayOpenOutcome> overlayOpenOutcomeFromRawValue(std::string_view raw);
+
+// Drives every opening of the overlay: prepares the inventory, builds the
+// switch session, presents it on one panel per chosen display, takes the
+// navigation, search, pointer and drag commands, follows inventory changes
+// and hands the committed target to activation. One instance lives for the
+// process (the command-line modes make their own). Main queue only.
+class SwitcherPanelController final : public SwitcherPanelCommands,
+                                      public std::enable_shared_from_this<SwitcherPanelController> {
+  public:
+    using RunningApplicationDiscovery =
+        std::function<std::vector<InstalledApplication>(const std::vector<WindowModel>&)>;
+    using SnapshotPreparation = std::function<void(std::function<void()> completion)>;
+    using ApplicationMenuProvider = std::function<std::shared_ptr<OverlayMenu>()>;
+
+    struct Dependencies {
+        std::shared_ptr<WindowTracker> tracker;
+        std::shared_ptr<WindowActivator> activator;
+        std::shared_ptr<PreviewCache> previewCache;
+        std::shared_ptr<AppSettings> settings;
+        std::shared_ptr<PermissionProviding> permissions;
+        std::shared_ptr<ApplicationCatalog> applicationCatalog;
+        // Empty: the catalog's snapshot of the running applications.
+        RunningApplicationDiscovery runningApplicationDiscovery;
+        std::function<void()> settingsRequested;
+        // Empty: an empty menu.
+        ApplicationMenuProvider applicationMenu;
+        // Empty: the tracker's switch snapshot.
+        SnapshotPreparation snapshotPreparation;
+        // Seconds hidden panels of other displays stay allocated.
+        double hiddenSurfaceReleaseDelay = 10;
+        // The window system of the overlay.
+        std::shared_ptr<PanelSurfaceFactory> surfaceFactory;
+        std::shared_ptr<Screens> screens;
+        std::shared_ptr<OverlayEventMonitors> eventMonitors;
+    };
+
+    // Builds the controller with its primary surface and installs its
+    // observers and the tracker's change callback.
+    static std::shared_ptr<SwitcherPanelController> make(Dependencies dependencies);
+    ~SwitcherPanelController() override;
+
+    SwitcherPanelController(const SwitcherPanelController&) = delete;
+    SwitcherPanelController& operator=(const SwitcherPanelController&) = delete;
+
+    // ---- Construction and panel surfaces ------------------------------------------
+
+    std::shared_ptr<PanelSurface> makePanelSurface(bool comfortable);
+    // The placement rule of every panel: centred horizontally on the visible
+    // frame, raised by the vertical offset, kept 24 points inside its bottom
+    // and top (the top margin wins when both cannot hold).
+    static Rect placedPanelFrame(Size panelSize, const Rect& visibleFrame, double verticalOffset);
+    // The geometry in force (the live one during a drag, else the stored one)
+    // resolved for the density with the live rows height, and fitted to the
+    // visible frame of `screen`; unfitted without a screen.
+    ResolvedOverlayGeometry geometryFittedTo(const std::optional<Screen>& screen, bool comfortable,
+                                             bool showsPreview) const;
+    // The size of a panel of that geometry without search bar, rail or rows.
+    static Size panelSizeFor(const ResolvedOverlayGeometry& geometry, bool comfortable,
+                             bool showsPreview);
+    // The screen of the main (menu-bar) display; none without screens.
+    std::optional<Screen> mainDisplayScreen() const;
+    static std::optional<std::uint32_t> displayIdentifier(const Screen& screen);
+    struct DisplayRecord {
+        std::uint32_t identifier = 0;
+        Rect frame;
+        bool isMain = false;
+    };
+    static std::vector<std::uint32_t> orderedDisplayIdentifiers(
+        const std::vector<DisplayRecord>& records, std::optional<std::uint32_t> preferring);
+    std::optional<Screen> screenUnderPointer() const;
+    bool treeSectionStarts(int index, const SwitchSession& session) const;
+
+    // ---- Opening and session start ------------------------------------------------
+
+    void prepare() override;
+    bool preparationIsReady() const override;
+    void setPreparationIsReady(bool ready) override;
+    void addPreparationCallback(std::function<void()> callback) override;
+    void requestOverlayOpen(SwitchDirection direction) override;
+    void prewarmSurfaces();
+    void preparationDidFinish(std::int64_t generation);
+    void finishOverlayOpen(OverlayOpenOutcome outcome);
+    void startSession(SwitchDirection direction);
+    // The first frame of the opened overlay was displayed.
+    void overlayFramePresented();
+    void scheduleSurfaceRelease();
+    WindowListViewport initialViewport(bool comfortable);
+    void reconcileApplicationFilter(const std::vector<WindowModel>& windows);
+    std::pair<std::vector<WindowModel>, std::vector<InstalledApplication>> sessionInputs();
+    void installPointerFollowMonitors();
+    void filterToFrontmostApplication() override;
+
+    // ---- Pending actions, quick switch, held-open overlay ---------------------------
+
+    void enqueueSessionAction(const PendingSessionAction& action) override;
+    void drainSessionActions();
+    std::optional<SwitchTarget> resolvePendingTarget(const SwitchSession& session) const;
+    void activateQuickly(SwitchDirection direction) override;
+    void installHoldOpenMonitors();
+    void startOutsideClickMonitoring() override;
+    void commitTarget(const SwitchTarget& target, bool fromSearch);
+    static std::optional<std::string> runningApplicationBundlePath(std::int32_t processIdentifier);
+
+    // ---- Session end and commit hand-off -----------------------------------------
+
+    void endSession() override;
+    void activateTarget(const WindowModel& window, bool fromSearch);
+    void openApplication(const InstalledApplication& application, bool fromSearch);
+    void handleGlobalOutsideClick();
+    void handleLocalOutsideClick(std::int64_t windowNumber);
+    void handleResignKey();
+    // Cancels the menu, ends the session and tells the interceptor.
+    void cancelSession();
+
+    // ---- Navigation commands -------------------------------------------------------
+
+    void move(SwitchDirection direction) override;
+    void selectTarget(int index);
+    void selectApplication(const std::string& bundleIdentifier) override;
+    void showApplicationWindows() override;
+    void showAllApplications() override;
+    void toggleApplicationWindows() override;
+    void cycleRows() override;
+
+    // ---- Commit and search commands -----------------------------------------------
+
+    void commitSelection() override;
+    bool hasSelectedTarget() const override;
+    void beginSearch() override;
+    bool handleSearchFieldKeyDown(const KeyEvent& event) override;
+    void updateSecureInput(bool enabled, const KeyboardShortcut& openingShortcut) override;
+
+    // ---- Content-view wiring and inventory updates ---------------------------------
+
+    void connectContentView(const std::shared_ptr<PanelSurface>& surface);
+    void inventoryDidChange();
+    void refreshSession();
+    std::pair<std::vector<WindowModel>, std::vector<InstalledApplication>> currentInventory();
+    TabVisitSnapshots& tabVisitSnapshots();
+
+    // ---- Rendering the session ------------------------------------------------------
+
+    void renderSession();
+
+    // ---- Presenting the surfaces ---------------------------------------------------
+
+    void presentSurfaces(const std::optional<WindowModel>& anchorWindow, bool comfortable);
+    void positionSurfaces(bool comfortable);
+    void densityDidChange();
+    void displaySurfacesIfNeeded();
+    std::vector<Rect> surfaceFrames() const;
+    void screenParametersDidChange();
+    void appearanceDidChange();
+    void redrawLuminanceWashes();
+    // The frame rule: a panel of the geometry in force, centred on `screen`.
+    Rect panelFrame(const Screen& screen, bool comfortable) const;
+
+    // ---- Display choice, rendering inputs, rows-height settle ------------------------
+
+    std::vector<Screen> chooseScreens(const std::optional<WindowModel>& anchorWindow) const;
+    ResolvedOverlayGeometry fittedGeometry(bool comfortable) const;
+    void refitViewport(bool comfortable, std::int64_t rowLimit, bool useFittedRowCount);
+    std::optional<PreviewFooterState> makePreviewFooterState(const WindowModel* window,
+                                                             bool showsPreviewImage) const;
+    void updateSnapshotAgeTimer(bool active);
+    void previewDidArrive(const WindowIdentity& identity);
+    void settleRowsHeight(bool comfortable, double startHeight);
+    void rowsHeightSettleFrame();
+    void cancelRowsHeightSettle();
+    void endOverlayDrag();
+    void showMoveGuides(bool centered);
+    void followPointer();
+
+    // ---- Surface layout, list viewport, preview request ------------------------------
+
+    void layoutSurfaces(bool comfortable);
+    void scrollSelectionIntoView(const SwitchSession& session, bool comfortable);
+    void scrollList(double delta);
+    void restoreViewportForScope();
+    void keepHighlightedRowVisible();
+    void scrollRowToVisible(std::int64_t row);
+    void requestHighlightedPreview();
+
+    // ---- Search ----------------------------------------------------------------------
+
+    void searchTextDidChange(const std::string& query);
+    void removeSearchScope();
+    void removeApplicationFilter();
+    void updateApplicationSearch();
+    bool hasActiveSearchFieldEditor() const override;
+
+    // ---- Pointer, hover, menu, overlay drag ------------------------------------------
+
+    void pointerHoverDidChange(std::optional<std::int64_t> index);
+    // The hover rule without the pointer (benchmark and mock-up modes).
+    void setHoveredIndex(std::optional<std::int64_t> index);
+    void clickRow(std::int64_t index);
+    void commitRootTarget(std::int64_t index);
+    void showApplicationMenu(const Rect& anchor);
+    bool applicationMenuIsOpen() const override;
+    void cancelApplicationMenuTracking() override;
+    void beginOverlayDrag(OverlayDrag::Kind kind, const std::shared_ptr<PanelSurface>& surface);
+    void continueOverlayDrag(Size translation);
+    void finishOverlayDrag();
+    void resetOverlayGeometry(OverlayDrag::Kind kind, const std::shared_ptr<PanelSurface>& surface);
+
+    // ---- The open session, as the interceptor asks about it ---------------------------
+
+    bool hasSession() const override;
+    std::size_t sessionTargetCount() const override;
+    int sessionSelectedIndex() const override;
+    void selectSessionTarget(int index) override;
+    void clearSessionHoveredIndex() override;
+    void setModifierReleaseCanCommit(bool canCommit) override;
+    void setOutsideClickMonitoringHoldsSessionOpen(bool holds) override;
+    bool isDraggingOverlay() const override;
+    bool primaryPanelIsVisible() const override;
+    bool primaryPanelIsKeyWindow() const override;
+
+    // ---- The overlay's own shortcuts ---------------------------------------------------
+
+    void setOverlaySearchShortcut(const KeyboardShortcut& shortcut) override;
+    void setOverlayRowsShortcut(const std::optional<KeyboardShortcut>& shortcut) override;
+    void setOverlayGroupToggleShortcut(const std::optional<KeyboardShortcut>& shortcut) override;
+
+    // ---- Callbacks -----------------------------------------------------------------------
+
+    void setSessionDidPresent(std::function<void()> callback) override;
+    void setShortcutSessionIsActive(std::function<bool()> callback) override;
+    void setSessionDidEnd(std::function<void()> callback) override;
+    void setSearchDidBegin(std::function<void()> callback) override;
+    void setRowsDidCycle(std::function<void()> callback) override;
+    void setSearchFieldDidFocus(std::function<void()> callback) override;
+    std::function<void()> sessionDidEnd() const override;
+    std::function<void()> settingsRequested() const override;
+    void setOverlayOpenDidEnd(std::function<void(OverlayOpenOutcome, double)> callback);
+    void setSwitchDidActivate(std::function<void(const SwitchRecord&)> callback);
+
+    // ---- Overrides of the mock-up mode ----------------------------------------------------
+
+    void setAppearanceEnvironmentForMockup(std::optional<OverlayAppearanceEnvironment> value);
+    void setGroupsTabsByWindowForMockup(std::optional<bool> value);
+    void setPreviewFooterStateForMockup(std::optional<PreviewFooterState> value);
+    void setPreviewSnapshotAgeForMockup(std::optional<double> value);
+
+    // ---- Read-outs ---------------------------------------------------------------------------
+
+    const SwitchSession* session() const { return session_ ? &*session_ : nullptr; }
+    const WindowListViewport& viewport() const { return viewport_; }
+    const std::shared_ptr<PanelSurface>& primarySurface() const { return primarySurface_; }
+    const std::vector<std::shared_ptr<PanelSurface>>& presentedAdditionalSurfaces() const {
+        return presentedAdditionalSurfaces_;
+    }
+    bool modifierReleaseCanCommit() const { return modifierReleaseCanCommit_; }
+
+  private:
+    friend class SwitcherPanelControllerTestApi;
+
+    // A measured open request, from the request to its outcome.
+    struct OverlayOpen {
+        SignpostID signpost;
+        double requestedAt = 0;
+    };
+
+    // The animation that settles the list height after a vertical resize.
+    struct RowsHeightSettle {
+        std::shared_ptr<PanelDisplayLink> link;
+        double startHeight = 0;
+        double targetHeight = 0;
+        double startTime = 0;
+    };
+
+    // The list viewport last seen in each scope while browsing in and out.
+    class ScopeViewports {
+      public:
+        const WindowListViewport* find(const SwitchScope& scope) const;
+        void set(const SwitchScope& scope, const WindowListViewport& viewport);
+        void clear() { entries_.clear(); }
+        bool empty() const { return entries_.empty(); }
+
+      private:
+        std::vector<std::pair<SwitchScope, WindowListViewport>> entries_;
+    };
+
+    explicit SwitcherPanelController(Dependencies dependencies);
+    void install();
+    void installInventoryChangeHandler();
+    // Keeps the list offset inside the session's rows and section headers.
+    void clampViewportOffset(bool comfortable);
+
+    // Small shared rules.
+    bool comfortable() const;
+    bool previewsShown() const;
+    void reanchorPointer();
+    void finishSelectionChange();
+    std::optional<SwitchSession> buildSession(SwitchDirection direction,
+                                              std::vector<WindowModel> windows,
+                                              std::vector<InstalledApplication> applications) const;
+    void handOver(const SwitchTarget& target, bool fromSearch);
+    void endSessionAfterOutsideEvent();
+    void activationDidComplete(const WindowModel& window, double requestedAt,
+                               const std::optional<SwitchRecord>& record,
+                               WindowActivationResult result);
+
+    // ---- Services and injected functions ----
+    std::shared_ptr<WindowTracker> tracker_;
+    std::shared_ptr<WindowActivator> activator_;
+    std::shared_ptr<PreviewCache> previewCache_;
+    std::shared_ptr<AppSettings> settings_;
+    std::shared_ptr<PermissionProviding> permissions_;
+    std::shared_ptr<ApplicationCatalog> applicationCatalog_;
+    RunningApplicationDiscovery runningApplicationDiscovery_;
+    std::function<void()> settingsRequested_;
+    ApplicationMenuProvider applicationMenu_;
+    std::shared_ptr<OverlayMenu> openApplicationMenu_;
+    SnapshotPreparation snapshotPreparation_;
+    std::shared_ptr<PanelSurfaceFactory> surfaceFactory_;
+    std::shared_ptr<Screens> screens_;
+    std::shared_ptr<OverlayEventMonitors> eventMonitors_;
+
+    // ---- Surfaces ----
+    std::shared_ptr<PanelSurface> primarySurface_;
+    std::map<std::uint32_t, std::shared_ptr<PanelSurface>> additionalSurfaces_;
+    std::vector<std::shared_ptr<PanelSurface>> presentedAdditionalSurfaces_;
+    double hiddenSurfaceReleaseDelay_ = 10;
+    std::shared_ptr<WorkItem> pendingSurfaceRelease_;
+
+    // ---- The session and its list state ----
+    std::optional<SwitchSession> session_;
+    std::shared_ptr<TabVisitSnapshots> tabVisitSnapshots_;
+    std::optional<std::string> applicationFilter_;
+    std::optional<std::string> applicationFilterTitle_;
+    bool sessionStartedWithApplicationFilter_ = false;
+    WindowListViewport viewport_{9, 0, std::nullopt};
+    ScopeViewports viewportsByScope_;
+    std::optional<WindowListViewport> viewportBeforeSearch_;
+    bool retainsRailDuringSearch_ = false;
+    std::optional<std::string> retainedRailScopeBundleIdentifier_;
+    std::optional<SwitchTargetIdentity> retainedRailScopeTargetIdentity_;
+
+    // ---- Preparation and queued actions ----
+    std::int64_t preparationGeneration_ = 0;
+    bool preparationIsRunning_ = false;
+    bool preparationIsReady_ = false;
+    std::vector<std::function<void()>> preparationCallbacks_;
+    std::vector<PendingSessionAction> pendingSessionActions_;
+    std::map<std::string, std::string> applicationKeyLabels_;
+
+    // ---- Monitors, observers, timers ----
+    std::optional<OverlayEventMonitors::Token> globalOutsideClickMonitor_;
+    std::optional<OverlayEventMonitors::Token> localOutsideClickMonitor_;
+    std::optional<OverlayEventMonitors::Token> globalMouseMonitor_;
+    std::optional<OverlayEventMonitors::Token> localMouseMonitor_;
+    std::optional<OverlayEventMonitors::Token> resignKeyObserver_;
+    std::optional<NotificationToken> screenParametersObserver_;
+    std::optional<NotificationToken> accessibilityOptionsObserver_;
+    std::optional<NotificationToken> systemColorsObserver_;
+    std::shared_ptr<RepeatingTimer> snapshotAgeTimer_;
+
+    // ---- Session flags and the overlay's own keys ----
+    bool sessionHasScreenRecordingPermission_ = false;
+    std::int64_t applicationSearchGeneration_ = 0;
+    KeyboardShortcut overlaySearchShortcut_{1, ModifierFlags::command, "S"};
+    std::optional<KeyboardShortcut> overlayRowsShortcut_ =
+        KeyboardShortcut{15, ModifierFlags::command, "R"};
+    std::optional<KeyboardShortcut> overlayGroupToggleShortcut_;
+    bool secureInputEnabled_ = false;
+    KeyboardShortcut secureInputOpeningShortcut_{48, ModifierFlags::command, "⇥"};
+    bool modifierReleaseCanCommit_ = true;
+    bool outsideClickMonitoringHoldsSessionOpen_ = false;
+
+    // ---- Opening measurement, drag and resize ----
+    std::shared_ptr<PanelDisplayLink> overlayDisplayLink_;
+    std::optional<OverlayOpen> overlayOpen_;
+    std::optional<OverlayDrag::Session> overlayDragSession_;
+    std::optional<OverlayGeometry> liveGeometry_;
+    std::optional<double> liveRowsHeight_;
+    std::optional<RowsHeightSettle> rowsHeightSettle_;
+    std::vector<std::shared_ptr<OverlayMoveGuideWindow>> moveGuides_;
+
+    // ---- Logs ----
+    Logger log_{"ApplicationLaunch"};
+    Logger switchLog_{"Switch"};
+
+    // ---- Callbacks to the interceptor, the modes and the statistics ----
+    std::function<void()> sessionDidPresent_;
+    std::function<void()> searchFieldDidFocus_;
+    std::function<void()> searchDidBegin_;
+    std::function<void(OverlayOpenOutcome, double)> overlayOpenDidEnd_;
+    std::function<bool()> shortcutSessionIsActive_;
+    std::function<void()> sessionDidEnd_;
+    std::function<void()> rowsDidCycle_;
+    std::function<void(const SwitchRecord&)> switchDidActivate_;
+    bool isDraggingOverlay_ = false;
+
+    // ---- Mock-up overrides (absent in normal use) ----
+    std::optional<OverlayAppearanceEnvironment> appearanceEnvironmentForMockup_;
+    std::optional<bool> groupsTabsByWindowForMockup_;
+    std::optional<PreviewFooterState> previewFooterStateForMockup_;
+    std::optional<double> previewSnapshotAgeForMockup_;
+};
+
+}  // namespace vorsett

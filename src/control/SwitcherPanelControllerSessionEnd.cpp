@@ -1,0 +1,223 @@
+// Ending an overlay session, handing the committed target to activation or
+// launch, the bookkeeping when those finish, and the handlers that end a
+// session held open when the user clicks elsewhere.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "control/SwitcherPanelController.h"
+#include "control/WindowActivator.h"
+#include "inventory/WindowTracker.h"
+#include "platform/Confinement.h"
+#include "platform/Installed.h"
+#include "platform/Workspace.h"
+#include "previews/PreviewCache.h"
+#include "switching/ApplicationCatalog.h"
+
+namespace vorsett {
+
+namespace {
+
+// The workspace answers only whether it opened the application, so a failure
+// carries no code of its own.
+constexpr long unknownOpenErrorCode = -1;
+
+void removeMonitor(OverlayEventMonitors& monitors,
+                   std::optional<OverlayEventMonitors::Token>& token) {
+    if (token) {
+        monitors.remove(*token);
+        token.reset();
+    }
+}
+
+}  // namespace
+
+void SwitcherPanelController::endSession() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    endOverlayDrag();
+    session_.reset();
+    applicationFilter_.reset();
+    applicationFilterTitle_.reset();
+    modifierReleaseCanCommit_ = true;
+    viewportsByScope_.clear();
+    viewportBeforeSearch_.reset();
+    retainsRailDuringSearch_ = false;
+    retainedRailScopeBundleIdentifier_.reset();
+    retainedRailScopeTargetIdentity_.reset();
+
+    // Results of an application search still under way are dropped when
+    // they arrive.
+    applicationSearchGeneration_ += 1;
+    applicationCatalog_->cancelApplicationRequests();
+    sessionHasScreenRecordingPermission_ = false;
+
+    primarySurface_->resetSearchField();
+    outsideClickMonitoringHoldsSessionOpen_ = false;
+    removeMonitor(*eventMonitors_, globalOutsideClickMonitor_);
+    removeMonitor(*eventMonitors_, localOutsideClickMonitor_);
+    removeMonitor(*eventMonitors_, resignKeyObserver_);
+
+    if (snapshotAgeTimer_) {
+        snapshotAgeTimer_->cancel();
+        snapshotAgeTimer_.reset();
+    }
+    if (overlayDisplayLink_) {
+        overlayDisplayLink_->invalidate();
+        overlayDisplayLink_.reset();
+    }
+    finishOverlayOpen(OverlayOpenOutcome::closedBeforePresentation);
+    removeMonitor(*eventMonitors_, globalMouseMonitor_);
+    removeMonitor(*eventMonitors_, localMouseMonitor_);
+
+    primarySurface_->orderOut();
+    primarySurface_->reset();
+    for (const auto& surface : presentedAdditionalSurfaces_) {
+        surface->orderOut();
+        surface->reset();
+    }
+    presentedAdditionalSurfaces_.clear();
+    scheduleSurfaceRelease();
+
+    preparationGeneration_ += 1;
+    preparationIsRunning_ = false;
+    preparationIsReady_ = false;
+    preparationCallbacks_.clear();
+    pendingSessionActions_.clear();
+
+    previewCache_->endSession();
+}
+
+void SwitcherPanelController::cancelSession() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (openApplicationMenu_) {
+        openApplicationMenu_->cancelTracking();
+    }
+    endSession();
+    if (sessionDidEnd_) {
+        auto callback = sessionDidEnd_;
+        callback();
+    }
+}
+
+// ---- Hand-off to activation and launch ------------------------------------------------
+
+void SwitcherPanelController::activateTarget(const WindowModel& window, bool fromSearch) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    std::optional<SwitchRecord> record;
+    if (switchDidActivate_) {
+        // Read before the activation moves the window to the front.
+        record = SwitchRecord{
+            window.applicationBundleIdentifier,
+            SwitchRecord::isBeyondCommandTabFor(window, tracker_->store()->orderedWindows()),
+            fromSearch};
+    }
+    tracker_->store()->beginWindowActivation(window.identity);
+    const double requestedAt = runtime().uptime();
+    activator_->activate(window, [weakSelf = weak_from_this(), requestedAt, window,
+                                  record](WindowActivationResult result) {
+        if (auto controller = weakSelf.lock()) {
+            controller->activationDidComplete(window, requestedAt, record, result);
+        }
+    });
+}
+
+void SwitcherPanelController::activationDidComplete(const WindowModel& window, double requestedAt,
+                                                    const std::optional<SwitchRecord>& record,
+                                                    WindowActivationResult result) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    const auto milliseconds =
+        static_cast<long>(std::trunc((runtime().uptime() - requestedAt) * 1000));
+    switchLog_.log(
+        fmt::format("Activation {} after {} ms", windowActivationResultName(result), milliseconds));
+    switch (result) {
+        case WindowActivationResult::activated:
+        case WindowActivationResult::unconfirmed:
+            tracker_->store()->endWindowActivation(window.identity);
+            if (record && switchDidActivate_) {
+                auto callback = switchDidActivate_;
+                callback(*record);
+            }
+            break;
+        case WindowActivationResult::failed:
+            tracker_->store()->endWindowActivation(window.identity);
+            // A window reached through a menu item is not a window the
+            // inventory can verify; anything else leaves the order until the
+            // inventory confirms it again.
+            if (!window.activatesThroughMenuItem) {
+                tracker_->forgetWindow(window.identity);
+            }
+            break;
+        case WindowActivationResult::superseded:
+            // The newer request owns the pending activation.
+            break;
+    }
+}
+
+void SwitcherPanelController::openApplication(const InstalledApplication& application,
+                                              bool fromSearch) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!Installed<Workspace>::get().openURL(application.url)) {
+        log_.error(fmt::format("Could not open application: error {}", unknownOpenErrorCode));
+        return;
+    }
+    hop(*runtime().mainQueue(), weak_from_this(),
+        [bundleIdentifier = application.bundleIdentifier,
+         fromSearch](SwitcherPanelController& controller) {
+            if (controller.switchDidActivate_) {
+                auto callback = controller.switchDidActivate_;
+                callback(SwitchRecord{bundleIdentifier, false, fromSearch});
+            }
+        });
+}
+
+// ---- Ending a held-open session from outside ----------------------------------------------
+
+void SwitcherPanelController::endSessionAfterOutsideEvent() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (openApplicationMenu_) {
+        openApplicationMenu_->cancelTracking();
+    }
+    endSession();
+    if (sessionDidEnd_) {
+        auto callback = sessionDidEnd_;
+        callback();
+    }
+}
+
+void SwitcherPanelController::handleGlobalOutsideClick() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    endSessionAfterOutsideEvent();
+}
+
+void SwitcherPanelController::handleLocalOutsideClick(std::int64_t windowNumber) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    const bool inOverlay =
+        windowNumber == primarySurface_->windowNumber() ||
+        std::any_of(presentedAdditionalSurfaces_.begin(), presentedAdditionalSurfaces_.end(),
+                    [&](const auto& surface) { return surface->windowNumber() == windowNumber; });
+    if (!inOverlay) {
+        endSessionAfterOutsideEvent();
+    }
+}
+
+void SwitcherPanelController::handleResignKey() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    const bool holdsOpen =
+        (session_ && session_->isSearching()) || outsideClickMonitoringHoldsSessionOpen_;
+    if (!holdsOpen) {
+        return;
+    }
+    const std::int64_t keyWindow = eventMonitors_->keyWindowNumber();
+    const bool keyIsOverlay =
+        keyWindow != 0 &&
+        (keyWindow == primarySurface_->windowNumber() ||
+         std::any_of(presentedAdditionalSurfaces_.begin(), presentedAdditionalSurfaces_.end(),
+                     [&](const auto& surface) { return surface->windowNumber() == keyWindow; }));
+    if (!keyIsOverlay) {
+        endSessionAfterOutsideEvent();
+    }
+}
+
+}  // namespace vorsett

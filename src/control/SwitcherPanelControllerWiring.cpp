@@ -1,0 +1,208 @@
+// How the controller is connected to what surrounds it: the callbacks of every
+// content view it shows, and the inventory changes that refresh an open
+// session and the visited-tab snapshots.
+
+#include <unordered_set>
+
+#include "control/SwitcherPanelController.h"
+#include "inventory/WindowTracker.h"
+#include "overlay/theme/OverlayChrome.h"
+#include "platform/AccessibilityAnnouncer.h"
+#include "platform/Confinement.h"
+#include "platform/Installed.h"
+#include "platform/Strings.h"
+#include "platform/Workspace.h"
+#include "previews/PreviewCache.h"
+#include "previews/TabVisitSnapshots.h"
+
+namespace vorsett {
+
+namespace {
+
+// Tab previews of tabs that left the inventory are dropped even when no
+// overlay (or no controller) is there to show them.
+void pruneTabPreviews(WindowTracker& tracker, PreviewCache& cache) {
+    std::unordered_set<WindowIdentity> identities;
+    for (const WindowModel& window : tracker.store()->orderedWindows()) {
+        identities.insert(window.identity);
+    }
+    cache.removeTabPreviewsNotIn(identities);
+}
+
+// A handler of the content view that does nothing once the controller is gone.
+template <class... Args, class F>
+std::function<void(Args...)> weakly(const std::weak_ptr<SwitcherPanelController>& weakSelf,
+                                    F body) {
+    return [weakSelf, body = std::move(body)](Args... args) {
+        if (auto controller = weakSelf.lock()) {
+            body(*controller, std::forward<Args>(args)...);
+        }
+    };
+}
+
+}  // namespace
+
+void SwitcherPanelController::connectContentView(const std::shared_ptr<PanelSurface>& surface) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    const std::weak_ptr<SwitcherPanelController> self = weak_from_this();
+    // The surface owns these callbacks, so they hold it weakly.
+    const std::weak_ptr<PanelSurface> weakSurface = surface;
+    using Controller = SwitcherPanelController;
+
+    surface->setHoverDidChange(weakly<std::optional<std::int64_t>>(
+        self, [](Controller& c, std::optional<std::int64_t> i) { c.pointerHoverDidChange(i); }));
+    surface->setWindowDidClick(
+        weakly<std::int64_t>(self, [](Controller& c, std::int64_t i) { c.clickRow(i); }));
+    surface->setRootTargetDidClick(
+        weakly<std::int64_t>(self, [](Controller& c, std::int64_t i) { c.commitRootTarget(i); }));
+    surface->setScrollDidMove(
+        weakly<double>(self, [](Controller& c, double delta) { c.scrollList(delta); }));
+    surface->setRowScrollToVisibleDidRequest(weakly<std::int64_t>(
+        self, [](Controller& c, std::int64_t row) { c.scrollRowToVisible(row); }));
+    surface->setMenuDidClick(
+        weakly<Rect>(self, [](Controller& c, Rect anchor) { c.showApplicationMenu(anchor); }));
+    surface->setSearchDidChange(weakly<std::string>(
+        self, [](Controller& c, std::string query) { c.searchTextDidChange(query); }));
+    surface->setSearchClearDidRequest(
+        weakly<>(self, [](Controller& c) { c.searchTextDidChange(std::string()); }));
+    surface->setSearchDidRequest(weakly<>(self, [](Controller& c) { c.beginSearch(); }));
+    surface->setSearchScopeRemovalDidRequest(
+        weakly<>(self, [](Controller& c) { c.removeSearchScope(); }));
+    surface->setCancelDidRequest(weakly<>(self, [](Controller& c) { c.cancelSession(); }));
+    surface->setRowsDidRequest(weakly<>(self, [](Controller& c) { c.cycleRows(); }));
+    surface->setShowApplicationWindowsDidRequest(
+        weakly<>(self, [](Controller& c) { c.showApplicationWindows(); }));
+    surface->setShowAllApplicationsDidRequest(
+        weakly<>(self, [](Controller& c) { c.showAllApplications(); }));
+    surface->setOverlayDragDidBegin(
+        weakly<OverlayDrag::Kind>(self, [weakSurface](Controller& c, OverlayDrag::Kind kind) {
+            if (auto strong = weakSurface.lock()) {
+                c.beginOverlayDrag(kind, strong);
+            }
+        }));
+    surface->setOverlayDragDidChange(weakly<Size>(
+        self, [](Controller& c, Size translation) { c.continueOverlayDrag(translation); }));
+    surface->setOverlayDragDidEnd(weakly<>(self, [](Controller& c) { c.finishOverlayDrag(); }));
+    surface->setOverlayDoubleClickDidRequest(
+        weakly<OverlayDrag::Kind>(self, [weakSurface](Controller& c, OverlayDrag::Kind kind) {
+            if (auto strong = weakSurface.lock()) {
+                c.resetOverlayGeometry(kind, strong);
+            }
+        }));
+}
+
+void SwitcherPanelController::installInventoryChangeHandler() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    tracker_->windowsDidChange = [weakSelf = weak_from_this(),
+                                  weakTracker = std::weak_ptr<WindowTracker>(tracker_),
+                                  cache = previewCache_] {
+        if (auto controller = weakSelf.lock()) {
+            controller->inventoryDidChange();
+        } else if (auto tracker = weakTracker.lock()) {
+            pruneTabPreviews(*tracker, *cache);
+        }
+    };
+}
+
+void SwitcherPanelController::inventoryDidChange() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    pruneTabPreviews(*tracker_, *previewCache_);
+    refreshSession();
+    tabVisitSnapshots().update();
+}
+
+std::pair<std::vector<WindowModel>, std::vector<InstalledApplication>>
+SwitcherPanelController::currentInventory() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    // The same rule as a new session's: a session narrowed to one
+    // application lists that application's windows and nothing else.
+    return sessionInputs();
+}
+
+void SwitcherPanelController::refreshSession() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!session_) {
+        return;
+    }
+    const SwitchScope previousScope = session_->scope();
+    const bool hadSearchScope = session_->searchDomainPath().has_value();
+
+    auto [windows, applications] = currentInventory();
+    std::vector<WindowRecord> records;
+    records.reserve(windows.size());
+    for (WindowModel& window : windows) {
+        records.push_back(std::make_shared<const WindowModel>(std::move(window)));
+    }
+    const bool selectionVanished =
+        session_->refresh(std::move(records), std::move(applications),
+                          tracker_->store()->applicationRecencyList(), true);
+    if (selectionVanished) {
+        // Releasing the modifiers must not switch to whatever slid under
+        // the selection.
+        modifierReleaseCanCommit_ = false;
+    }
+    if (!(session_->scope() == previousScope)) {
+        viewportsByScope_.set(previousScope, viewport_);
+        if (const WindowListViewport* stored = viewportsByScope_.find(session_->scope())) {
+            viewport_ = *stored;
+        }
+    }
+    if (hadSearchScope && !session_->searchDomainPath()) {
+        const WindowListViewport* root = viewportsByScope_.find(SwitchScope::root());
+        viewportBeforeSearch_ = root ? *root : viewport_;
+        if (Installed<AccessibilityAnnouncer>::isInstalled()) {
+            Installed<AccessibilityAnnouncer>::get().announce(
+                {localizedString("search_scope_removed_announcement")});
+        }
+        updateApplicationSearch();
+    }
+    const bool isComfortable = comfortable();
+    clampViewportOffset(isComfortable);
+    renderSession();
+    layoutSurfaces(isComfortable);
+}
+
+void SwitcherPanelController::clampViewportOffset(bool comfortable) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!session_) {
+        return;
+    }
+    const double headerHeight = session_->showsTree() ? 28.0 : 24.0;
+    viewport_.clampOffset(static_cast<std::int64_t>(session_->targets().size()),
+                          rowHeight(comfortable ? Density::comfortable : Density::compact),
+                          headerHeight * static_cast<double>(session_->sections().size()));
+}
+
+TabVisitSnapshots& SwitcherPanelController::tabVisitSnapshots() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (tabVisitSnapshots_) {
+        return *tabVisitSnapshots_;
+    }
+    const std::weak_ptr<SwitcherPanelController> weakSelf = weak_from_this();
+    TabVisitSnapshots::Closures closures;
+    closures.isEnabled = [settings = settings_] {
+        return settings->defaults().boolForKey(AppSettings::Key::previewsEnabled) &&
+               settings->defaults().boolForKey(AppSettings::Key::tabVisitPreviewsEnabled);
+    };
+    closures.overlayIsVisible = [weakSelf] {
+        auto controller = weakSelf.lock();
+        return controller && controller->primarySurface_->isVisible();
+    };
+    closures.frontmostProcessIdentifier = []() -> std::optional<ProcessIdentifier> {
+        if (auto frontmost = Installed<Workspace>::get().frontmostApplication()) {
+            return frontmost->processIdentifier;
+        }
+        return std::nullopt;
+    };
+    closures.currentWindows = [store = tracker_->store()] { return store->orderedWindows(); };
+    closures.capture = [permissions = permissions_,
+                        cache = previewCache_](std::vector<WindowModel> tabs) {
+        if (permissions->isScreenRecordingGranted()) {
+            cache->captureTabVisit(std::move(tabs), 5.0, nullptr);
+        }
+    };
+    tabVisitSnapshots_ = TabVisitSnapshots::make(std::move(closures));
+    return *tabVisitSnapshots_;
+}
+
+}  // namespace vorsett
