@@ -43,6 +43,7 @@ Color PanelMaterialView::materialColor(bool isDark, bool reduceTransparency) {
 }
 
 void PanelMaterialView::updateMaskImage() {
+    layoutFillingSubviews();
     const Size size = fromQt(QSizeF(this->size()));
     if (size.width == maskSize_.width && size.height == maskSize_.height) {
         return;
@@ -77,8 +78,25 @@ void PanelMaterialView::applyMaskToWindow() {
     }
 }
 
+void PanelMaterialView::addFillingSubview(QWidget* view) {
+    view->setParent(this);
+    view->setGeometry(rect());
+    view->raise();
+    view->show();
+    fillingSubviews_.emplace_back(view);
+}
+
+void PanelMaterialView::layoutFillingSubviews() {
+    for (const QPointer<QWidget>& view : fillingSubviews_) {
+        if (view && view->geometry() != rect()) {
+            view->setGeometry(rect());
+        }
+    }
+}
+
 void PanelMaterialView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layoutFillingSubviews();
     updateMaskImage();
 }
 

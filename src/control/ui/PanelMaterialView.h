@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QBitmap>
+#include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "platform/Color.h"
 #include "platform/Geometry.h"
@@ -24,6 +26,10 @@ class PanelMaterialView : public QWidget {
 
     explicit PanelMaterialView(QWidget* parent = nullptr);
 
+    // Makes `view` a child that always covers the whole backdrop, above the
+    // children added before it.
+    void addFillingSubview(QWidget* view);
+
     // Makes the mask for the current size unless it was made for that size.
     // A view whose size is still empty gets no mask.
     void updateMaskImage();
@@ -45,9 +51,11 @@ class PanelMaterialView : public QWidget {
 
   private:
     void applyMaskToWindow();
+    void layoutFillingSubviews();
 
     Size maskSize_;
     QBitmap maskImage_;
+    std::vector<QPointer<QWidget>> fillingSubviews_;
 };
 
 }  // namespace vorsett

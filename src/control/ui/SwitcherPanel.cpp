@@ -201,6 +201,21 @@ void SwitcherPanel::setAppearance(std::optional<AppearanceName> appearance) {
     setPalette(paletteOf(colors));
 }
 
+QScreen* SwitcherPanel::screenHoldingMost() const {
+    const QRect frame = geometry();
+    QScreen* best = nullptr;
+    long long bestArea = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = frame.intersected(screen->geometry());
+        const long long area = static_cast<long long>(common.width()) * common.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
 bool SwitcherPanel::isExposed() const {
     QWindow* handle = windowHandle();
     return handle != nullptr && handle->isExposed();

@@ -7,6 +7,8 @@
 #include "platform/Geometry.h"
 #include "platform/SystemAppearance.h"
 
+class QScreen;
+
 namespace vorsett {
 
 class PanelMaterialView;
@@ -80,6 +82,10 @@ class SwitcherPanel : public QWidget {
     // A forced appearance, or none to follow the application's.
     void setAppearance(std::optional<AppearanceName> appearance);
     std::optional<AppearanceName> appearance() const { return appearance_; }
+
+    // The screen holding the largest part of the panel; none when the panel
+    // lies on no screen.
+    QScreen* screenHoldingMost() const;
 
     // Whether the window system shows the window now.
     bool isExposed() const;
