@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainter>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,11 @@
 #include "overlay/views/ContentTexts.h"
 #include "overlay/views/IconRasterCaches.h"
 #include "overlay/views/ListRowPresentations.h"
+// Qt's `slots` keyword would swallow the snapshot's member of that name.
+#pragma push_macro("slots")
+#undef slots
 #include "overlay/views/OverlayRailSnapshot.h"
+#pragma pop_macro("slots")
 #include "overlay/views/SwitcherContentViewModel.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
@@ -118,6 +123,10 @@ class SwitcherContentView : public QWidget {
     // The index of the visible row at `point` (view coordinates), if any.
     std::optional<std::int64_t> rowIndex(Point point) const;
     const OverlayPointerActivation& pointerActivation() const { return pointerActivation_; }
+    // The list's spoken value: the highlighted target or the empty list's title.
+    const std::string& listAccessibilityValue() const { return listAccessibilityValue_; }
+    // While searching the list is spoken as a group of results, else as a list.
+    bool listIsAccessibilityGroup() const { return viewModel_ && viewModel_->isSearching; }
 
     // ---- Icons ------------------------------------------------------------------------
     std::shared_ptr<const Image> iconImage(const IconHandle& icon) const;
@@ -133,8 +142,11 @@ class SwitcherContentView : public QWidget {
     OverlayChromeView* chromeView() const { return chromeView_; }
     // Made with the view once the rail exists; never replaced.
     OverlayRailView* railView() const { return railView_; }
-    // The panel controller places these two behind this view in its
-    // superview; the view sets their frames in the superview's coordinates.
+    // The two surfaces behind the list. They are made as children of the
+    // parent given at construction, stacked under this view (of this view
+    // itself without one); the panel controller may move them into another
+    // view behind this one. Their frames are set in their parent's
+    // coordinates.
     OverlaySurfaceLayerView* scopeListSurfaceView() const { return scopeListSurfaceView_; }
     OverlayTargetLiftView* targetLiftView() const { return targetLiftView_; }
     OverlayPreviewStackLayerView* previewStackLayerView() const { return previewStackLayerView_; }
@@ -178,7 +190,15 @@ class SwitcherContentView : public QWidget {
     void updateLayerViews(const ViewModel& model, const VisibleListItems& items);
     void invalidateDisplay(const ViewModel* previous, const ViewModel& next, bool scrollUnchanged);
     void updateListAccessibility(const ViewModel& model);
-    Rect toSuperview(const Rect& rect) const;
+    // After an apply: the tree is stale, and a changed value is told.
+    void accessibilityDidApply(bool valueChanged);
+    void accessibilitySelectionDidChange();
+    void resetAccessibility();
+    // `rect` in the coordinates of the surface's parent.
+    Rect toSuperview(const Rect& rect, const QWidget& surface) const;
+    void updateRail(const ViewModel& model, const OverlayLayout& layout);
+    // The list, its sections and the preview sheet, under the layer views.
+    void drawContent(QPainter& painter);
 
     std::optional<ViewModel> viewModel_;
     OverlayChromeView* chromeView_ = nullptr;
@@ -207,6 +227,8 @@ class SwitcherContentView : public QWidget {
     // The shadow under the preview image, drawn by this view because a child
     // cannot paint outside its own bounds.
     std::optional<Rect> previewShadowFrame_;
+    std::string listAccessibilityValue_;
+    bool accessibilityElementsNeedUpdate_ = false;
 };
 
 }  // namespace vorsett
