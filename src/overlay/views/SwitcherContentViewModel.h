@@ -10,12 +10,12 @@
 #include <variant>
 #include <vector>
 
-#include "app/Density.h"
 #include "app/KeyboardShortcut.h"
-#include "app/OverlayTheme.h"
-#include "overlay/theme/OverlayAppearanceEnvironment.h"
+#include "app/Density.h"
 #include "overlay/theme/OverlayChrome.h"
+#include "overlay/theme/OverlayAppearanceEnvironment.h"
 #include "overlay/theme/OverlayLayout.h"
+#include "app/OverlayTheme.h"
 #include "overlay/theme/ResolvedOverlayGeometry.h"
 #include "overlay/views/TargetHeaderPresentation.h"
 #include "platform/Geometry.h"
