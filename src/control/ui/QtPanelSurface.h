@@ -3,7 +3,11 @@
 #include <QPointer>
 #include <memory>
 
+// Qt's `slots` keyword would swallow the rail snapshot's member of that name.
+#pragma push_macro("slots")
+#undef slots
 #include "control/PanelSurface.h"
+#pragma pop_macro("slots")
 
 namespace vorsett {
 
