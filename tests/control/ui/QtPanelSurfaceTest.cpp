@@ -232,7 +232,9 @@ TEST_F(QtPanelSurfaceTest, DrawsAPresentedOverlayInsideRoundedCorners) {
     // A dark overlay.
     const QColor centre = QColor::fromRgba(image.pixel(w / 2, h - 10));
     EXPECT_LT(centre.lightnessF(), 0.5);
-    XX const Rect list = m.overlayLayout().listFrame();
+    // The content view drew over the backdrop in the list (the selected
+    // row's lift and its edges), not just one flat fill.
+    const Rect list = m.overlayLayout().listFrame();
     std::set<QRgb> colours;
     for (int y = static_cast<int>(list.minY()); y < static_cast<int>(list.maxY()); y += 2) {
         for (int x = static_cast<int>(list.minX()); x < static_cast<int>(list.maxX()); x += 2) {
