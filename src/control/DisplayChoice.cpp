@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "control/SwitcherPanelController.h"
+
 namespace vorsett {
 
 std::optional<std::size_t> DisplayChoice::anchorDisplay(
@@ -40,10 +42,10 @@ std::vector<std::size_t> DisplayChoice::choose(AppSettings::DisplayVisibility vi
     };
     switch (visibility) {
         case AppSettings::DisplayVisibility::allDisplays: {
-            std::vector<std::uint32_t> identifiers;
+            std::vector<SwitcherPanelController::DisplayRecord> records;
             for (const Display& display : displays) {
                 if (display.identifier) {
-                    identifiers.push_back(*display.identifier);
+                    records.push_back({*display.identifier, display.bounds, false});
                 }
             }
             std::optional<std::uint32_t> preferred;
@@ -51,7 +53,8 @@ std::vector<std::size_t> DisplayChoice::choose(AppSettings::DisplayVisibility vi
                 preferred = displays[*anchor].identifier;
             }
             std::vector<std::size_t> chosen;
-            for (std::uint32_t identifier : orderedDisplayIdentifiers(identifiers, preferred)) {
+            for (std::uint32_t identifier :
+                 SwitcherPanelController::orderedDisplayIdentifiers(records, preferred)) {
                 auto first = std::find_if(displays.begin(), displays.end(), [&](const Display& d) {
                     return d.identifier == identifier;
                 });
@@ -70,21 +73,6 @@ std::vector<std::size_t> DisplayChoice::choose(AppSettings::DisplayVisibility vi
             return single(pointerDisplay ? pointerDisplay : anchor);
     }
     return {};
-}
-
-std::vector<std::uint32_t> orderedDisplayIdentifiers(const std::vector<std::uint32_t>& identifiers,
-                                                     std::optional<std::uint32_t> preferred) {
-    if (!preferred ||
-        std::find(identifiers.begin(), identifiers.end(), *preferred) == identifiers.end()) {
-        return identifiers;
-    }
-    std::vector<std::uint32_t> ordered{*preferred};
-    for (std::uint32_t identifier : identifiers) {
-        if (identifier != *preferred) {
-            ordered.push_back(identifier);
-        }
-    }
-    return ordered;
 }
 
 }  // namespace vorsett

@@ -39,9 +39,4 @@ struct DisplayChoice {
                                     const std::optional<Rect>& anchorFrame) const;
 };
 
-// The identifiers of `displays` with `preferred` first when it is among them,
-// the others in their order.
-std::vector<std::uint32_t> orderedDisplayIdentifiers(const std::vector<std::uint32_t>& identifiers,
-                                                     std::optional<std::uint32_t> preferred);
-
 }  // namespace vorsett

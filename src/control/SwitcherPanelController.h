@@ -455,6 +455,18 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     std::optional<bool> groupsTabsByWindowForMockup_;
     std::optional<PreviewFooterState> previewFooterStateForMockup_;
     std::optional<double> previewSnapshotAgeForMockup_;
+
+    // ---- Rendering, surfaces, layout, search and pointer helpers ----
+    // The primary surface, then the presented additional ones in order.
+    std::vector<std::shared_ptr<PanelSurface>> presentedSurfaces() const;
+    // The panel's screen, else the main screen.
+    std::optional<Screen> screenOf(const PanelSurface& surface) const;
+    // The measures of the open session's list for the viewport rules.
+    struct ListViewportMeasure listMeasure(bool comfortable) const;
+    // The search field, or the list when Secure Input keeps the field from
+    // taking focus.
+    void refocusSearch();
+    void announceSearchScopeRemoved();
 };
 
 }  // namespace vorsett

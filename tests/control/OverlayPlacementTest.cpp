@@ -124,7 +124,6 @@ TEST(DisplayChoiceTest, EachVisibilityChoosesItsDisplays) {
     EXPECT_EQ(choice.choose(Visibility::mainDisplay, onThird), (std::vector<std::size_t>{0}));
     EXPECT_EQ(choice.choose(Visibility::followMouseCursor, onThird), (std::vector<std::size_t>{1}));
     EXPECT_TRUE(DisplayChoice{}.choose(Visibility::allDisplays, onThird).empty());
-    EXPECT_EQ(orderedDisplayIdentifiers({4, 5, 6}, 9), (std::vector<std::uint32_t>{4, 5, 6}));
 }
 
 TEST(RowsCycleTest, EachPressMovesOneStepThroughTheGrouping) {

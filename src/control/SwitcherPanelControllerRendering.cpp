@@ -1,0 +1,131 @@
+// Turning the controller's state into what the overlay panels show.
+
+#include <cmath>
+
+#include "control/SwitcherPanelController.h"
+#include "overlay/views/SwitcherSessionContent.h"
+#include "platform/Confinement.h"
+#include "previews/PreviewCache.h"
+
+namespace vorsett {
+
+void SwitcherPanelController::renderSession() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!session_) {
+        return;
+    }
+    const bool isComfortable = comfortable();
+    const Density density = isComfortable ? Density::comfortable : Density::compact;
+    refitViewport(isComfortable, 0, true);
+    // The rows of this model resolve their texts against the session as it is
+    // now, whatever later commands do to `session_`.
+    const SwitchSession session = *session_;
+
+    UserDefaults& defaults = settings_->defaults();
+    const bool previewsEnabled = defaults.boolForKey(AppSettings::Key::previewsEnabled);
+    const bool showsPreviews = previewsShown();
+
+    // The window whose preview the column shows: the freshest record of the
+    // highlighted window.
+    WindowRecord highlightedWindow;
+    if (std::optional<SwitchTarget> target = session.highlightedTarget()) {
+        if (const WindowModel* window = targetWindow(*target)) {
+            highlightedWindow = session.currentWindow(*window);
+        }
+    }
+    std::shared_ptr<const Image> previewImage;
+    if (showsPreviews && highlightedWindow) {
+        if (std::optional<PreviewCache::Entry> entry =
+                previewCache_->entry(highlightedWindow->identity)) {
+            previewImage = entry->image;
+        }
+    }
+
+    SwitcherContentViewModel model;
+    for (const auto& [bundleIdentifier, label] : applicationKeyLabels_) {
+        model.applicationKeyLabels.emplace(bundleIdentifier, label);
+        model.assignedApplicationKeyLabels.push_back(label);
+    }
+    // Copies the session's fields and drops the key labels away from the root
+    // or during a search.
+    const SwitcherSessionContent content = SwitcherSessionContent::read(session);
+    content.applyTo(model);
+
+    model.listScrollOffset = viewport_.offsetInPoints;
+    model.density = density;
+    model.geometry = ResolvedOverlayGeometry::resolved(OverlayGeometry{}, density);
+    model.previewImage = previewImage;
+    model.previewsEnabled = previewsEnabled;
+    model.showsPreviewColumn = showsPreviews;
+    model.secureInputEnabled = secureInputEnabled_;
+    model.secureInputOpeningShortcut = secureInputOpeningShortcut_;
+    model.overlaySearchShortcut = overlaySearchShortcut_;
+    model.overlayRowsShortcut = overlayRowsShortcut_;
+    model.overlayGroupToggleShortcut = overlayGroupToggleShortcut_;
+    model.applicationFilterTitle = applicationFilterTitle_;
+    model.previewFooterState =
+        makePreviewFooterState(highlightedWindow.get(), previewImage != nullptr);
+    model.screenRecordingRequired = previewsEnabled && !sessionHasScreenRecordingPermission_;
+    model.showsNumberShortcuts = defaults.boolForKey(AppSettings::Key::numberedShortcutsEnabled);
+    model.theme = settings_->overlayTheme();
+    model.appearanceEnvironment = appearanceEnvironmentForMockup_;
+    for (const AppSettings::ApplicationKey& key : settings_->applicationKeys()) {
+        if (key.key) {
+            model.hasAssignedApplicationKeys = true;
+            break;
+        }
+    }
+    if (sessionStartedWithApplicationFilter_) {
+        model.showsRail = false;
+    } else if (!session.scope().isRoot()) {
+        model.showsRail = true;
+    } else {
+        // At the root the rail stays only for a search begun inside a scope.
+        model.showsRail = session.isSearching() && retainsRailDuringSearch_;
+    }
+    if (!model.scopeApplicationIcon && applicationFilter_) {
+        const std::vector<SwitchTarget> roots = session.rootTargets();
+        if (!roots.empty()) {
+            if (const WindowModel* first = targetWindow(roots.front())) {
+                model.scopeApplicationIcon = first->applicationIcon;
+            }
+        }
+    }
+    // While a search runs at the root, the rail keeps showing the application
+    // the user came from.
+    if (!model.railScopeTargetIdentity) {
+        model.railScopeTargetIdentity = retainedRailScopeTargetIdentity_;
+    }
+    if (!model.railScopeBundleIdentifier) {
+        model.railScopeBundleIdentifier = retainedRailScopeBundleIdentifier_;
+    }
+
+    if (!highlightedWindow) {
+        model.previewSnapshotAge = previewSnapshotAgeForMockup_;
+    } else {
+        std::optional<double> age = previewCache_->savedPreviewAge(
+            *highlightedWindow, previewsEnabled, sessionHasScreenRecordingPermission_,
+            runtime().continuousTime());
+        if (previewSnapshotAgeForMockup_) {
+            age = previewSnapshotAgeForMockup_;
+        } else if (age) {
+            // The footer speaks in whole minutes.
+            age = std::floor(*age / 60) * 60;
+        }
+        model.previewSnapshotAge = age;
+    }
+    updateSnapshotAgeTimer(previewImage && model.previewSnapshotAge && !model.previewFooterState &&
+                           showsPreviews);
+
+    for (const std::shared_ptr<PanelSurface>& surface : presentedSurfaces()) {
+        surface->setWashTheme(model.theme);
+        surface->setWashEnvironment(appearanceEnvironmentForMockup_);
+        // Each panel fits the geometry to its own screen; everything else is
+        // the same for every panel.
+        SwitcherContentViewModel panelModel = model;
+        panelModel.geometry = geometryFittedTo(screenOf(*surface), isComfortable, showsPreviews);
+        surface->apply(panelModel, surface == primarySurface_);
+    }
+}
+
+}  // namespace vorsett

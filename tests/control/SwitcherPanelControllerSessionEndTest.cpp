@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "control/WindowActivationSystem.h"
+#include "support/ControllerWorld.h"
+
+namespace vorsett {
+namespace {
+
+using Api = SwitcherPanelControllerTestApi;
+using Kind = test::ManualEventMonitors::Kind;
+using test::addApp;
+using test::ControllerWorld;
+using test::titled;
+
+// Windows A (front), B and C, each of its own application.
+struct EndWorld : ControllerWorld {
+    std::map<std::string, WindowNumber> numbers;
+    std::map<std::string, ProcessIdentifier> processes;
+
+    EndWorld() {
+        for (const char* name : {"C", "B", "A"}) {
+            ProcessIdentifier app = addApp(*desktop, std::string("App") + name);
+            WindowNumber window = desktop->addWindow(app, titled(name));
+            desktop->activate(app);
+            desktop->focus(window);
+            runtime->runUntilIdle();
+            numbers[name] = window;
+            processes[name] = app;
+        }
+    }
+
+    WindowModel model(const std::string& title) const { return windowTitled(title).value(); }
+};
+
+// An activation system on which no application runs: every activation fails.
+class NothingRuns final : public WindowActivationSystem {
+  public:
+    bool isApplicationRunning(ProcessIdentifier) override { return false; }
+    void unhideApplication(ProcessIdentifier) override {}
+    void activateApplication(ProcessIdentifier) override {}
+    bool makeWindowFrontAndKey(ProcessIdentifier, WindowNumber) override { return false; }
+    WindowActivationResult focusedWindowMatches(const WindowModel&) override {
+        return WindowActivationResult::failed;
+    }
+    bool accessibilityWindowIsValid(const WindowModel&) override { return false; }
+    void unminimizeWindow(const WindowModel&) override {}
+    bool pressWindowMenuItem(const WindowModel&) override { return false; }
+    void raiseAndFocusWindow(const WindowModel&) override {}
+};
+
+TEST(SwitcherPanelControllerSessionEnd, EndingIsSafeAnyTimeAndLeavesNothingBehind) {
+    EndWorld world;
+    SwitcherPanelController& controller = world.make();
+    // Without any session.
+    controller.endSession();
+    EXPECT_FALSE(controller.hasSession());
+
+    world.open();
+    controller.beginSearch();  // searching installs the outside-click monitors
+    controller.move(SwitchDirection::forward);
+    ASSERT_TRUE(Api::hasOutsideClickMonitors(controller));
+    const std::int64_t searches = Api::applicationSearchGeneration(controller);
+
+    controller.endSession();
+    controller.endSession();
+    EXPECT_FALSE(controller.hasSession());
+    EXPECT_FALSE(world.primary()->isVisible());
+    EXPECT_GE(world.primary()->resetCount, 1);
+    EXPECT_GE(world.primary()->searchFieldResetCount, 1);
+    EXPECT_FALSE(Api::hasOutsideClickMonitors(controller));
+    EXPECT_EQ(world.monitors->installedCount(), 0u);
+    EXPECT_FALSE(Api::hasDisplayLink(controller));
+    EXPECT_FALSE(Api::hasViewportBeforeSearch(controller));
+    EXPECT_FALSE(Api::retainedRailScopeTargetIdentity(controller));
+    EXPECT_FALSE(Api::sessionHasScreenRecordingPermission(controller));
+    EXPECT_FALSE(Api::preparationIsRunning(controller));
+    EXPECT_FALSE(controller.preparationIsReady());
+    EXPECT_TRUE(Api::pendingSessionActions(controller).empty());
+    EXPECT_TRUE(controller.modifierReleaseCanCommit());
+    EXPECT_GT(Api::applicationSearchGeneration(controller), searches);
+    EXPECT_EQ(world.sessionDidEndCount, 0) << "ending alone does not report to the interceptor";
+    ASSERT_EQ(world.outcomes.size(), 1u);
+    EXPECT_EQ(world.outcomes[0].first, OverlayOpenOutcome::closedBeforePresentation);
+}
+
+TEST(SwitcherPanelControllerSessionEnd, ACommitActivatesAndRecordsTheSwitch) {
+    EndWorld world;
+    SwitcherPanelController& controller = world.make();
+    world.open();
+    ASSERT_EQ(world.selectedTitle(), "B");
+    controller.commitSelection();
+    EXPECT_FALSE(controller.hasSession());
+    EXPECT_EQ(world.sessionDidEndCount, 1);
+    EXPECT_EQ(world.titles().front(), "B") << "moved to the front at the request";
+    world.run();
+    EXPECT_EQ(world.focusedTitle(), "B");
+    ASSERT_EQ(world.records.size(), 1u);
+    EXPECT_EQ(world.records[0], (SwitchRecord{"com.example.AppB", false, false}));
+    EXPECT_TRUE(world.log.contains("Activation activated after"));
+}
+
+TEST(SwitcherPanelControllerSessionEnd, ASupersededActivationRecordsNothing) {
+    EndWorld world;
+    SwitcherPanelController& controller = world.make();
+    controller.activateTarget(world.model("B"), false);
+    controller.activateTarget(world.model("C"), true);
+    world.run();
+    EXPECT_EQ(world.focusedTitle(), "C");
+    ASSERT_EQ(world.records.size(), 1u);
+    EXPECT_EQ(world.records[0].bundleIdentifier, "com.example.AppC");
+    EXPECT_TRUE(world.records[0].isFromSearch);
+    EXPECT_TRUE(world.log.contains("Activation superseded after 0 ms"));
+}
+
+TEST(SwitcherPanelControllerSessionEnd, AFailedActivationForgetsTheWindowUnlessAMenuItemReachesIt) {
+    for (bool throughMenuItem : {false, true}) {
+        SCOPED_TRACE(throughMenuItem);
+        EndWorld world;
+        SwitcherPanelController& controller =
+            world.make([](SwitcherPanelController::Dependencies& d) {
+                WindowActivator::Configuration configuration;
+                configuration.system = std::make_shared<NothingRuns>();
+                d.activator = WindowActivator::make(std::move(configuration));
+            });
+        WindowModel target = world.model("C");
+        target.activatesThroughMenuItem = throughMenuItem;
+        controller.activateTarget(target, false);
+        world.run();
+        EXPECT_TRUE(world.log.contains("Activation failed after"));
+        EXPECT_TRUE(world.records.empty());
+        EXPECT_EQ(world.has("C"), throughMenuItem);
+    }
+}
+
+TEST(SwitcherPanelControllerSessionEnd, AStaleActivationMarkDoesNotFreezeTheRecencyOrder) {
+    EndWorld world;
+    SwitcherPanelController& controller = world.make();
+    const WindowModel b = world.model("B");
+    WindowModel c = world.model("C");
+
+    // C leaves the inventory while the overlay still lists it.
+    world.desktop->closeWindow(world.numbers["C"]);
+    world.settle(1);
+    ASSERT_FALSE(world.has("C"));
+
+    // Commit B, then at once the vanished C: B's request is superseded, C's
+    // cannot mark its window.
+    controller.activateTarget(b, false);
+    controller.activateTarget(c, false);
+    world.run();
+    world.settle(1);
+
+    // The user focuses A by hand: the order must follow.
+    world.desktop->activate(world.processes["A"]);
+    world.desktop->focus(world.numbers["A"]);
+    world.settle(1);
+    EXPECT_EQ(world.titles().front(), "A");
+}
+
+TEST(SwitcherPanelControllerSessionEnd, LaunchingAnApplicationRecordsItNeverBeyondCommandTab) {
+    EndWorld world;
+    SwitcherPanelController& controller = world.make();
+    InstalledApplication application;
+    application.name = "Calculator";
+    application.url = "/usr/share/applications/calculator.desktop";
+    application.bundleIdentifier = "org.example.Calculator";
+    controller.openApplication(application, true);
+    EXPECT_TRUE(world.records.empty()) << "recorded once the workspace answered";
+    world.run();
+    ASSERT_EQ(world.records.size(), 1u);
+    EXPECT_EQ(world.records[0], (SwitchRecord{"org.example.Calculator", false, true}));
+}
+
+TEST(SwitcherPanelControllerSessionEnd, ACancelFromTheContentViewClosesAndReports) {
+    EndWorld world;
+    SwitcherPanelController& controller = world.make();
+    world.open();
+    ASSERT_TRUE(world.primary()->cancelDidRequest);
+    world.primary()->cancelDidRequest();
+    EXPECT_FALSE(controller.hasSession());
+    EXPECT_EQ(world.sessionDidEndCount, 1);
+    EXPECT_EQ(world.focusedTitle(), "A");
+}
+
+TEST(SwitcherPanelControllerSessionEnd, BeyondCommandTabComparesWithTheProcessesMostRecentWindow) {
+    WindowModel front;
+    front.identity = WindowIdentity{7, 70, std::nullopt};
+    WindowModel back = front;
+    back.identity.windowIdentifier = 71;
+    WindowModel other;
+    other.identity = WindowIdentity{8, 80, std::nullopt};
+    const std::vector<WindowModel> order{other, front, back};
+    EXPECT_FALSE(SwitchRecord::isBeyondCommandTabFor(front, order));
+    EXPECT_TRUE(SwitchRecord::isBeyondCommandTabFor(back, order));
+    EXPECT_FALSE(SwitchRecord::isBeyondCommandTabFor(other, order));
+    WindowModel tab = front;
+    tab.destinationKind = WindowDestinationKind::windowLevelDestination;
+    EXPECT_TRUE(SwitchRecord::isBeyondCommandTabFor(tab, order));
+    WindowModel stranger;
+    stranger.identity = WindowIdentity{9, 90, std::nullopt};
+    EXPECT_FALSE(SwitchRecord::isBeyondCommandTabFor(stranger, order));
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "support/ControllerWorld.h"
+
+namespace vorsett {
+namespace {
+
+using Api = SwitcherPanelControllerTestApi;
+using test::addApp;
+using test::ControllerWorld;
+using test::titled;
+
+// Windows A (front), B and C, each of its own application.
+struct WiringWorld : ControllerWorld {
+    std::map<std::string, WindowNumber> numbers;
+
+    WiringWorld() {
+        for (const char* name : {"C", "B", "A"}) {
+            ProcessIdentifier app = addApp(*desktop, std::string("App") + name);
+            WindowNumber window = desktop->addWindow(app, titled(name));
+            desktop->activate(app);
+            desktop->focus(window);
+            runtime->runUntilIdle();
+            numbers[name] = window;
+        }
+        make();
+    }
+};
+
+TEST(SwitcherPanelControllerWiring, TheHighlightedWindowClosingStopsTheReleaseFromSwitching) {
+    WiringWorld world;
+    world.open();
+    ASSERT_EQ(world.selectedTitle(), "B");
+    world.desktop->closeWindow(world.numbers["B"]);
+    world.settle(1);
+    EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"A", "C"}));
+    EXPECT_FALSE(world.controller->modifierReleaseCanCommit());
+
+    world.controller->commitSelection();
+    EXPECT_FALSE(world.controller->hasSession());
+    world.run();
+    EXPECT_EQ(world.focusedTitle(), "A");
+    EXPECT_TRUE(world.records.empty());
+}
+
+TEST(SwitcherPanelControllerWiring, ANewWindowJoinsTheOpenListAtItsEnd) {
+    WiringWorld world;
+    world.open();
+    const std::size_t renders = world.primary()->appliedModels.size();
+    ProcessIdentifier d = addApp(*world.desktop, "AppD");
+    world.desktop->addWindow(d, titled("D", 400));
+    world.settle(1);
+    EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(world.selectedTitle(), "B");
+    EXPECT_TRUE(world.controller->modifierReleaseCanCommit());
+    EXPECT_GT(world.primary()->appliedModels.size(), renders) << "the refresh renders";
+}
+
+TEST(SwitcherPanelControllerWiring, AnInventoryChangeWithoutOverlayOnlyFeedsTheTabVisits) {
+    WiringWorld world;
+    ProcessIdentifier d = addApp(*world.desktop, "AppD");
+    world.desktop->addWindow(d, titled("D", 400));
+    world.settle(1);
+    EXPECT_TRUE(Api::hasTabVisitSnapshots(*world.controller));
+    EXPECT_FALSE(world.controller->hasSession());
+    EXPECT_TRUE(world.primary()->appliedModels.empty());
+}
+
+TEST(SwitcherPanelControllerWiring, ContentViewRequestsReachTheController) {
+    WiringWorld world;
+    world.open();
+    auto primary = world.primary();
+
+    primary->searchDidRequest();
+    EXPECT_TRUE(world.controller->session()->isSearching());
+    EXPECT_TRUE(primary->searchFieldIsEditing());
+
+    primary->cancelDidRequest();
+    EXPECT_FALSE(world.controller->hasSession());
+
+    world.open();
+    primary->windowDidClick(2);
+    EXPECT_FALSE(world.controller->hasSession());
+    world.run();
+    EXPECT_EQ(world.focusedTitle(), "C");
+}
+
+TEST(SwitcherPanelControllerWiring, CallbacksOutliveTheControllerHarmlessly) {
+    WiringWorld world;
+    world.open();
+    std::shared_ptr<test::RecordingPanelSurface> primary = world.primary();
+    world.controller.reset();
+    primary->searchDidRequest();
+    primary->hoverDidChange(1);
+    primary->windowDidClick(1);
+    primary->overlayDragDidBegin(OverlayDrag::Kind::move());
+    primary->cancelDidRequest();
+    // The tracker's change callback no longer reaches a controller either.
+    ProcessIdentifier d = addApp(*world.desktop, "AppD");
+    world.desktop->addWindow(d, titled("D", 400));
+    world.settle(1);
+    EXPECT_EQ(world.sessionDidEndCount, 0);
+}
+
+}  // namespace
+}  // namespace vorsett

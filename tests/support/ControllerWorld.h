@@ -1,0 +1,174 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/AppSettings.h"
+#include "app/PermissionProviding.h"
+#include "control/MacWindowActivationSystem.h"
+#include "control/SwitcherPanelController.h"
+#include "control/WindowActivator.h"
+#include "platform/AccessibilityAnnouncer.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/sim/SimulatedScreens.h"
+#include "previews/PreviewCache.h"
+#include "support/RecordingPanelSurface.h"
+#include "support/SwitcherPanelControllerTestApi.h"
+#include "support/TrackerWorld.h"
+#include "switching/ApplicationCatalog.h"
+
+namespace vorsett::test {
+
+// Answers the permission questions as the test sets them.
+class FixedPermissions final : public PermissionProviding {
+  public:
+    bool accessibility = true;
+    bool screenRecording = false;
+
+    bool isAccessibilityGranted() const override { return accessibility; }
+    bool isScreenRecordingGranted() const override { return screenRecording; }
+    void requestAccessibility() override {}
+    void requestScreenRecording() override {}
+};
+
+// A screen of the simulated desktop with a display number.
+inline Screen numberedScreen(std::uint32_t display, const Rect& frame) {
+    Screen screen = SimulatedScreens::screen(frame, 25);
+    screen.name = "Display " + std::to_string(display);
+    screen.displayIdentifier = display;
+    return screen;
+}
+
+// The panel controller as the program wires it, over a tracked simulated
+// desktop in virtual time, with recording panels. Build the desktop, then
+// `make` (which starts the tracker) and drive the controller.
+struct ControllerWorld : TrackerWorld {
+    std::shared_ptr<RecordingAccessibilityAnnouncer> announcer =
+        std::make_shared<RecordingAccessibilityAnnouncer>();
+    ScopedInstall<AccessibilityAnnouncer> installedAnnouncer{announcer};
+    std::shared_ptr<UserDefaults> defaults = UserDefaults::makeVolatile("controller");
+    std::shared_ptr<AppSettings> appSettings = std::make_shared<AppSettings>(defaults);
+    std::shared_ptr<FixedPermissions> permissions = std::make_shared<FixedPermissions>();
+    std::shared_ptr<SimulatedScreens> screens = std::make_shared<SimulatedScreens>(
+        std::vector<Screen>{numberedScreen(1, Rect{0, 0, 1440, 900})});
+    std::shared_ptr<ManualEventMonitors> monitors = std::make_shared<ManualEventMonitors>();
+    std::shared_ptr<RecordingSurfaceFactory> factory =
+        std::make_shared<RecordingSurfaceFactory>(screens);
+    std::shared_ptr<PreviewCache> previewCache;
+    std::shared_ptr<ApplicationCatalog> catalog;
+    std::shared_ptr<WindowActivator> activator;
+    std::shared_ptr<SwitcherPanelController> controller;
+    LogCapture log;
+
+    // What the controller reported.
+    std::vector<std::pair<OverlayOpenOutcome, double>> outcomes;
+    std::vector<SwitchRecord> records;
+    int sessionDidEndCount = 0;
+    int sessionDidPresentCount = 0;
+    // What `shortcutSessionIsActive` answers; nothing leaves it unset.
+    std::optional<bool> shortcutActive;
+
+    ControllerWorld() { runtime->setConcurrentWaits(true); }
+
+    // Starts the tracker and builds the controller. `configure` may replace
+    // dependencies before construction.
+    SwitcherPanelController& make(
+        std::function<void(SwitcherPanelController::Dependencies&)> configure = nullptr) {
+        start();
+        previewCache = PreviewCache::make();
+        catalog = std::make_shared<ApplicationCatalog>(
+            runtime->makeQueue("catalog", QualityOfService::userInitiated),
+            std::vector<std::string>{});
+        WindowActivator::Configuration activation;
+        activation.system = std::make_shared<MacWindowActivationSystem>(
+            std::make_shared<PrivateAPIBridge>(desktop->privateFunctions()->resolve()));
+        activator = WindowActivator::make(std::move(activation));
+
+        SwitcherPanelController::Dependencies dependencies;
+        dependencies.tracker = tracker;
+        dependencies.activator = activator;
+        dependencies.previewCache = previewCache;
+        dependencies.settings = appSettings;
+        dependencies.permissions = permissions;
+        dependencies.applicationCatalog = catalog;
+        dependencies.surfaceFactory = factory;
+        dependencies.screens = screens;
+        dependencies.eventMonitors = monitors;
+        if (configure) {
+            configure(dependencies);
+        }
+        controller = SwitcherPanelController::make(std::move(dependencies));
+        controller->setOverlayOpenDidEnd([this](OverlayOpenOutcome outcome, double seconds) {
+            outcomes.emplace_back(outcome, seconds);
+        });
+        controller->setSwitchDidActivate([this](const SwitchRecord& r) { records.push_back(r); });
+        controller->setSessionDidEnd([this] { sessionDidEndCount += 1; });
+        controller->setSessionDidPresent([this] { sessionDidPresentCount += 1; });
+        controller->setShortcutSessionIsActive([this] { return shortcutActive.value_or(true); });
+        return *controller;
+    }
+
+    void run() { runtime->runUntilIdle(); }
+
+    std::shared_ptr<RecordingPanelSurface> primary() const {
+        return std::static_pointer_cast<RecordingPanelSurface>(controller->primarySurface());
+    }
+
+    // The titles of the session's rows, in order.
+    std::vector<std::string> rowTitles() const {
+        std::vector<std::string> titles;
+        if (const SwitchSession* session = controller->session()) {
+            for (const SwitchTarget& target : session->targets()) {
+                if (const WindowModel* window = targetWindow(target)) {
+                    titles.push_back(window->title);
+                } else if (const ApplicationTarget* application = targetApplication(target)) {
+                    titles.push_back(application->application.name);
+                }
+            }
+        }
+        return titles;
+    }
+
+    std::optional<std::string> selectedTitle() const {
+        const SwitchSession* session = controller->session();
+        if (!session) {
+            return std::nullopt;
+        }
+        std::vector<std::string> titles = rowTitles();
+        const int index = session->selectedIndex();
+        if (index < 0 || index >= static_cast<int>(titles.size())) {
+            return std::nullopt;
+        }
+        return titles[index];
+    }
+
+    // The title of the focused window of the frontmost application.
+    std::optional<std::string> focusedTitle() const {
+        auto front = desktop->frontmostProcess();
+        if (!front) {
+            return std::nullopt;
+        }
+        auto window = desktop->focusedWindow(*front);
+        if (!window) {
+            return std::nullopt;
+        }
+        for (const WindowModel& model : store->orderedWindows()) {
+            if (model.identity.windowIdentifier == *window) {
+                return model.title;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Opens the overlay and lets the preparation finish.
+    void open(SwitchDirection direction = SwitchDirection::forward) {
+        controller->requestOverlayOpen(direction);
+        run();
+    }
+};
+
+}  // namespace vorsett::test
