@@ -46,21 +46,27 @@ TEST(X11SwitcherPanelTest, FloatsOnEveryDesktopWithoutTakingTheFocus) {
             QApplication::processEvents();
             return connection->isViewable(id).value_or(false) &&
                    connection->hasState(id, "_NET_WM_STATE_ABOVE") &&
-                   connection->hasState(id, "_NET_WM_STATE_STICKY") &&
+                   connection->windowDesktop(id) == 0xFFFFFFFFu &&
                    connection->hasState(id, "_NET_WM_STATE_SKIP_TASKBAR") &&
                    connection->hasState(id, "_NET_WM_STATE_SKIP_PAGER");
         };
         EXPECT_TRUE(XvfbDesktop::waitFor(settled))
-            << "above " << connection->hasState(id, "_NET_WM_STATE_ABOVE") << ", sticky "
-            << connection->hasState(id, "_NET_WM_STATE_STICKY") << ", skip taskbar "
+            << "above " << connection->hasState(id, "_NET_WM_STATE_ABOVE") << ", desktop "
+            << connection->windowDesktop(id).value_or(0) << ", skip taskbar "
             << connection->hasState(id, "_NET_WM_STATE_SKIP_TASKBAR") << ", skip pager "
             << connection->hasState(id, "_NET_WM_STATE_SKIP_PAGER");
-        EXPECT_EQ(connection->windowDesktop(id), 0xFFFFFFFFu);
         // Showing it left the focus where it was.
         connection->sync();
         QApplication::processEvents();
         EXPECT_EQ(connection->activeWindow(), xterm);
         EXPECT_FALSE(panel.isKeyWindow());
+
+        // On every desktop: switching to the other one leaves it shown.
+        ASSERT_EQ(desktop->run({"xdotool", "set_desktop", "1"}), 0);
+        EXPECT_TRUE(XvfbDesktop::waitFor([&] { return connection->currentDesktop() == 1u; }));
+        EXPECT_TRUE(connection->isViewable(id).value_or(false));
+        ASSERT_EQ(desktop->run({"xdotool", "set_desktop", "0"}), 0);
+        EXPECT_TRUE(XvfbDesktop::waitFor([&] { return connection->currentDesktop() == 0u; }));
 
         // Asked to, it becomes the key window.
         panel.makeKeyWindow();
