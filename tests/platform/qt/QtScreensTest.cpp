@@ -25,6 +25,9 @@ TEST(QtScreensTest, DescribesThePrimaryScreenAtTheOrigin) {
     EXPECT_EQ(first.backingScaleFactor, primary->devicePixelRatio());
     // The visible frame lies within the frame.
     EXPECT_EQ(first.frame.intersection(first.visibleFrame), first.visibleFrame);
+    // A display number that stays the same for the same screen.
+    ASSERT_TRUE(first.displayIdentifier.has_value());
+    EXPECT_EQ(screens.screens().front().displayIdentifier, first.displayIdentifier);
 
     // With no focused window the primary screen is the main one.
     ASSERT_TRUE(screens.mainScreen());
