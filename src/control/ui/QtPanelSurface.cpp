@@ -314,7 +314,11 @@ std::shared_ptr<PanelSurface> QtPanelSurfaceFactory::makePanelSurface(bool comfo
     VORSETT_ASSERT_MAIN_QUEUE();
     // The density reaches the content view with each model it shows.
     (void)comfortable;
-    return std::make_shared<QtPanelSurface>(contentSize);
+    auto surface = std::make_shared<QtPanelSurface>(contentSize);
+    if (iconImages_) {
+        surface->view().setIconImages(iconImages_);
+    }
+    return surface;
 }
 
 std::shared_ptr<OverlayMoveGuideWindow> QtPanelSurfaceFactory::makeMoveGuide() {

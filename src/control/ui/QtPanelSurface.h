@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <memory>
 
+#include "platform/Image.h"
+#include "platform/RunningApplication.h"
+
 // Qt's `slots` keyword would swallow the rail snapshot's member of that name.
 #pragma push_macro("slots")
 #undef slots
@@ -97,8 +100,18 @@ class QtPanelSurface final : public PanelSurface {
 // Makes the overlay's windows on the Qt host.
 class QtPanelSurfaceFactory final : public PanelSurfaceFactory {
   public:
+    // Turns an application icon into its image for every content view made;
+    // without it the views show no icons.
+    using IconImageProvider = std::function<std::shared_ptr<const Image>(const IconHandle&)>;
+
+    explicit QtPanelSurfaceFactory(IconImageProvider iconImages = {})
+        : iconImages_(std::move(iconImages)) {}
+
     std::shared_ptr<PanelSurface> makePanelSurface(bool comfortable, Size contentSize) override;
     std::shared_ptr<OverlayMoveGuideWindow> makeMoveGuide() override;
+
+  private:
+    IconImageProvider iconImages_;
 };
 
 }  // namespace vorsett

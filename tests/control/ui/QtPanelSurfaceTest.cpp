@@ -290,6 +290,20 @@ TEST_F(QtPanelSurfaceTest, TheDisplayLinkTicksOnlyWhileThePanelIsShown) {
     });
 }
 
+TEST_F(QtPanelSurfaceTest, TheFactoryGivesEveryContentViewTheIconImages) {
+    std::vector<std::uint64_t> asked;
+    QtPanelSurfaceFactory factory([&](const IconHandle& icon) -> std::shared_ptr<const Image> {
+        asked.push_back(icon.imageIdentifier);
+        return nullptr;
+    });
+    std::shared_ptr<PanelSurface> made;
+    onMain([&] { made = factory.makePanelSurface(true, Size{600, 400}); });
+    auto& surface = static_cast<QtPanelSurface&>(*made);
+    EXPECT_EQ(surface.view().iconImage(IconHandle{7}), nullptr);
+    EXPECT_EQ(asked, (std::vector<std::uint64_t>{7}));
+    onMain([&] { made.reset(); });
+}
+
 TEST(QtKeyEventsTest, ConvertsTappedKeysForTheSearchField) {
     ensureQtApplication();
     struct Case {
