@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "platform/Hashing.h"
 #include "platform/qt/QtConversions.h"
 
 namespace vorsett {
@@ -25,6 +26,12 @@ Screen QtScreens::screenOf(const QScreen& screen, const QRect& primaryGeometry) 
     result.frame = yUpFromTopDown(rectOf(screen.geometry()), primary);
     result.visibleFrame = yUpFromTopDown(rectOf(screen.availableGeometry()), primary);
     result.backingScaleFactor = screen.devicePixelRatio();
+    // Qt numbers no displays. A screen's name (on X11 its output's) stays
+    // the same while it is attached, so its hash stands in for the number.
+    if (!result.name.empty()) {
+        const std::uint64_t hash = stableHash(result.name);
+        result.displayIdentifier = static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    }
     return result;
 }
 

@@ -25,6 +25,10 @@ TEST(QtScreensTest, DescribesThePrimaryScreenAtTheOrigin) {
     EXPECT_EQ(first.backingScaleFactor, primary->devicePixelRatio());
     // The visible frame lies within the frame.
     EXPECT_EQ(first.frame.intersection(first.visibleFrame), first.visibleFrame);
+    // A display number that stays the same for the same screen; none for a
+    // screen without a name (the offscreen platform's).
+    EXPECT_EQ(first.displayIdentifier.has_value(), !primary->name().isEmpty());
+    EXPECT_EQ(screens.screens().front().displayIdentifier, first.displayIdentifier);
 
     // With no focused window the primary screen is the main one.
     ASSERT_TRUE(screens.mainScreen());

@@ -22,9 +22,20 @@ void PanelLuminanceWashView::setTheme(OverlayTheme theme) {
     update();
 }
 
+void PanelLuminanceWashView::setEnvironment(
+    std::optional<OverlayAppearanceEnvironment> environment) {
+    // Every field of the environment is compared, so equality is exactly the
+    // case where nothing that could be painted changed.
+    const bool changed = environment != environment_;
+    environment_ = std::move(environment);
+    if (changed) {
+        update();
+    }
+}
+
 void PanelLuminanceWashView::paintEvent(QPaintEvent* event) {
     const OverlayAppearanceEnvironment env =
-        environment.value_or(OverlayAppearanceEnvironment::forAppearance(
+        environment_.value_or(OverlayAppearanceEnvironment::forAppearance(
             QtSystemAppearance::appearanceOfPalette(palette())));
     const OverlayThemeTokens tokens = OverlayThemeCache::tokens(theme_, env);
     QPainter painter(this);

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "overlay/theme/OverlayAppearanceEnvironment.h"
 #include "app/OverlayTheme.h"
+#include "overlay/theme/OverlayAppearanceEnvironment.h"
 
 namespace vorsett {
 
@@ -18,7 +18,11 @@ class PanelLuminanceWashView : public QWidget {
     OverlayTheme theme() const { return theme_; }
     void setTheme(OverlayTheme theme);
 
-    std::optional<OverlayAppearanceEnvironment> environment;
+    const std::optional<OverlayAppearanceEnvironment>& environment() const { return environment_; }
+    // Redraws only when the new environment could paint differently: presence,
+    // any of the four flags or either colour changed. A change of
+    // `reduceMotion` alone redraws too, although the colour cannot change.
+    void setEnvironment(std::optional<OverlayAppearanceEnvironment> environment);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,6 +30,7 @@ class PanelLuminanceWashView : public QWidget {
 
   private:
     OverlayTheme theme_ = OverlayTheme::mist;
+    std::optional<OverlayAppearanceEnvironment> environment_;
 };
 
 }  // namespace vorsett

@@ -391,4 +391,11 @@ void OverlayChromeView::refreshHeaderAndSearchState() {
     clearHeaderSpeech();
 }
 
+void OverlayChromeView::clearSearchField() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    searchSharedFocusElements_.clear();
+    searchField_->clear();
+    searchFocusRing_->hide();
+}
+
 }  // namespace vorsett

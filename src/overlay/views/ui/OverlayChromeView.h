@@ -51,6 +51,9 @@ class OverlayChromeView : public QWidget {
     // Back to the empty state after the panel was ordered out; tokens, layout,
     // the bar's texts and the callbacks stay.
     void refreshHeaderAndSearchState();
+    // Empties the search field and its shared focus elements and hides the
+    // focus ring; nothing else changes.
+    void clearSearchField();
     // Moves keyboard focus into the search field (not under Secure Input).
     void focusSearchField();
     // A key event captured outside the normal path while searching: menu

@@ -1,0 +1,359 @@
+#include "overlay/views/ui/SwitcherContentView.h"
+
+#include <QAccessible>
+#include <QCursor>
+#include <QEvent>
+#include <QHelpEvent>
+#include <QPointer>
+#include <QToolTip>
+#include <QWindow>
+
+#include "overlay/theme/OverlayThemeCache.h"
+#include "overlay/theme/ui/OverlayOverflowLayerView.h"
+#include "overlay/theme/ui/OverlayPreviewStackLayerView.h"
+#include "overlay/theme/ui/OverlaySurfaceLayerView.h"
+#include "overlay/theme/ui/OverlayTargetLiftView.h"
+#include "overlay/views/ContentUpdatePlan.h"
+#include "overlay/views/ui/ContentLayerViews.h"
+#include "overlay/views/ui/OverlayChromeView.h"
+#include "platform/AccessibilityAnnouncer.h"
+#include "platform/Confinement.h"
+#include "platform/Strings.h"
+#include "platform/qt/QtConversions.h"
+#include "platform/qt/QtSystemAppearance.h"
+
+namespace vorsett {
+
+SwitcherContentView::SwitcherContentView(QWidget* parent) : QWidget(parent) {
+    // The two surfaces lie behind the list: beside it in the parent given, as
+    // the panel controller places them, else under everything of this view.
+    QWidget* surfaceHost = parent != nullptr ? parent : this;
+    scopeListSurfaceView_ = new OverlaySurfaceLayerView(surfaceHost);
+    targetLiftView_ = new ContentTargetLiftView(surfaceHost);
+    for (QWidget* surface :
+         {static_cast<QWidget*>(scopeListSurfaceView_), static_cast<QWidget*>(targetLiftView_)}) {
+        surface->hide();
+        if (parent != nullptr) {
+            surface->stackUnder(this);
+        }
+    }
+    installSubviews();
+    // The list draws its own backdrop-free content over the panel's surfaces.
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    const QPoint pointer = QCursor::pos();
+    pointerActivation_.reset(
+        Point{static_cast<double>(pointer.x()), static_cast<double>(pointer.y())});
+    if (Installed<SystemAppearance>::isInstalled()) {
+        renderingEnvironment_ = OverlayAppearanceEnvironment::forAppearance(
+            QtSystemAppearance::appearanceOfPalette(palette()));
+    } else {
+        renderingEnvironment_.isDark = QtSystemAppearance::paletteIsDark(palette());
+    }
+}
+
+SwitcherContentView::~SwitcherContentView() = default;
+
+void SwitcherContentView::installSubviews() {
+    // Back to front: the badges, the preview card and image, the fallback
+    // icon and square, the footer glyph, the overflow cues, then the rail and
+    // the chrome above everything else.
+    if (scopeListSurfaceView_->parentWidget() == this) {
+        targetLiftView_->lower();
+        scopeListSurfaceView_->lower();
+    }
+    workspaceBadgeClipView_ = new WorkspaceBadgeClipView(this);
+    workspaceBadgeClipView_->hide();
+    previewStackLayerView_ = new OverlayPreviewStackLayerView(this);
+    previewLayerView_ = new ContentImageLayerView(this);
+    largeIconLayerView_ = new ContentImageLayerView(this);
+    fallbackIdentitySurfaceView_ = new ContentSurfaceView(this);
+    previewStatusGlyphView_ = new ContentImageLayerView(this);
+    topOverflowLayerView_ = new OverlayOverflowLayerView(this);
+    bottomOverflowLayerView_ = new OverlayOverflowLayerView(this);
+    for (QWidget* view : std::initializer_list<QWidget*>{
+             previewStackLayerView_, previewLayerView_, largeIconLayerView_,
+             fallbackIdentitySurfaceView_, previewStatusGlyphView_, topOverflowLayerView_,
+             bottomOverflowLayerView_}) {
+        view->hide();
+    }
+    chromeView_ = new OverlayChromeView(this);
+    largeIconLayerView_->setObjectName("overlay.preview-fallback-app");
+    fallbackIdentitySurfaceView_->setObjectName("overlay.preview-fallback-identity");
+    fallbackIdentityImageView_ = new ContentImageLayerView(fallbackIdentitySurfaceView_);
+    fallbackIdentityImageView_->hide();
+    chromeView_->searchAccessibilitySharedFocusElement = this;
+    connectChrome();
+    chromeView_->raise();
+}
+
+void SwitcherContentView::connectChrome() {
+    // Each connection holds the view weakly and does nothing once it is gone.
+    QPointer<SwitcherContentView> self(this);
+    chromeView_->searchDidRequest = [self] {
+        if (self && self->searchDidRequest) {
+            self->searchDidRequest();
+        }
+    };
+    chromeView_->searchDidChange = [self](const std::string& text) {
+        if (self && self->searchDidChange) {
+            self->searchDidChange(text);
+        }
+    };
+    chromeView_->searchClearDidRequest = [self] {
+        if (self && self->searchClearDidRequest) {
+            self->searchClearDidRequest();
+        }
+    };
+    chromeView_->scopeBackDidRequest = [self] {
+        if (!self) {
+            return;
+        }
+        // The back button leaves a search scope while searching, else it
+        // returns to all applications.
+        if (self->viewModel_ && self->viewModel_->isSearching) {
+            if (self->searchScopeRemovalDidRequest) {
+                self->searchScopeRemovalDidRequest();
+            }
+        } else if (self->showAllApplicationsDidRequest) {
+            self->showAllApplicationsDidRequest();
+        }
+    };
+    chromeView_->cancelDidRequest = [self] {
+        if (self && self->cancelDidRequest) {
+            self->cancelDidRequest();
+        }
+    };
+    chromeView_->menuDidRequest = [self](const Rect& frame) {
+        if (self && self->menuDidClick) {
+            self->menuDidClick(frame);
+        }
+    };
+    chromeView_->openDidRequest = [self] {
+        if (self && self->showApplicationWindowsDidRequest) {
+            self->showApplicationWindowsDidRequest();
+        }
+    };
+    chromeView_->rowsDidRequest = [self] {
+        if (self && self->rowsDidRequest) {
+            self->rowsDidRequest();
+        }
+    };
+}
+
+void SwitcherContentView::setIconImages(IconImageProvider provider) {
+    iconImages_ = provider;
+    chromeView_->iconImages = std::move(provider);
+}
+
+std::shared_ptr<const Image> SwitcherContentView::iconImage(const IconHandle& icon) const {
+    return iconImages_ ? iconImages_(icon) : nullptr;
+}
+
+void SwitcherContentView::setRootRailSnapshot(std::optional<OverlayRailSnapshot> snapshot) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    rootRailSnapshot_ = std::move(snapshot);
+}
+
+std::optional<OverlayRailSnapshot> SwitcherContentView::makeRailSnapshot() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    return vorsett::makeRailSnapshot(viewModel_ ? &*viewModel_ : nullptr, rootRailSnapshot_,
+                                     [this](const IconHandle& icon) -> std::optional<Color> {
+                                         if (std::shared_ptr<const Image> image = iconImage(icon)) {
+                                             return ghostColor(*image);
+                                         }
+                                         return std::nullopt;
+                                     });
+}
+
+bool SwitcherContentView::acceptsFirstResponder() const {
+    if (!viewModel_ || !viewModel_->isSearching) {
+        return true;
+    }
+    return viewModel_->secureInputEnabled;
+}
+
+OverlayThemeTokens SwitcherContentView::currentTokens() const {
+    if (cachedThemeTokens_) {
+        return *cachedThemeTokens_;
+    }
+    return OverlayThemeCache::tokens(OverlayTheme::mist, renderingEnvironment_);
+}
+
+QWidget* SwitcherContentView::workspaceBadgeClipView() const {
+    return workspaceBadgeClipView_;
+}
+
+std::vector<std::pair<WindowIdentity, OverlayImageLayerView*>>
+SwitcherContentView::workspaceBadgeViews() const {
+    std::vector<std::pair<WindowIdentity, OverlayImageLayerView*>> views;
+    for (const auto& [identity, entry] : workspaceBadges_) {
+        views.emplace_back(identity, entry.view);
+    }
+    // Ordered by where the badges stand, so callers see a stable order.
+    std::sort(views.begin(), views.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.second->y(), a.second->x()) < std::pair(b.second->y(), b.second->x());
+    });
+    return views;
+}
+
+std::optional<std::int64_t> SwitcherContentView::rowIndex(Point point) const {
+    for (const VisibleRow& row : rows_.visibleRows()) {
+        if (row.rect.contains(point)) {
+            return row.index;
+        }
+    }
+    return std::nullopt;
+}
+
+// ---- Reset ---------------------------------------------------------------------------
+
+void SwitcherContentView::reset() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    viewModel_.reset();
+    chromeView_->refreshHeaderAndSearchState();
+    // The rail clears itself once it exists.
+    rootRailSnapshot_.reset();
+    scopeListSurfaceView_->update(Rect{}, std::nullopt);
+    targetLiftView_->setGeometry(QRect());
+    targetLiftView_->setTargetLayer({});
+    targetLiftView_->hide();
+    previewStackLayerView_->update(std::nullopt, currentTokens(), false);
+    for (OverlayImageLayerView* view :
+         {previewLayerView_, previewStatusGlyphView_, largeIconLayerView_}) {
+        static_cast<ContentImageLayerView*>(view)->empty();
+    }
+    previewShadowFrame_.reset();
+    fallbackIdentitySurfaceView_->update(Rect{}, std::nullopt);
+    static_cast<ContentImageLayerView*>(fallbackIdentityImageView_)->empty();
+    for (auto& [identity, entry] : workspaceBadges_) {
+        delete entry.view;
+    }
+    workspaceBadges_.clear();
+    workspaceBadgeClipView_->hide();
+    resetAccessibility();
+    QWidget::update();
+}
+
+void SwitcherContentView::resetSearchField() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    chromeView_->clearSearchField();
+    if (window() != nullptr && isVisible()) {
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// ---- Apply ---------------------------------------------------------------------------
+
+void SwitcherContentView::apply(const ViewModel& model, bool isPrimaryPanel) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    // The previous model stays until the new one is stored, so every
+    // comparison has both sides.
+    std::optional<ViewModel> previous = std::move(viewModel_);
+    viewModel_.reset();
+    const ViewModel* old = previous ? &*previous : nullptr;
+    const OverlayAppearanceEnvironment previousEnvironment = renderingEnvironment_;
+    refreshRenderingEnvironment(model);
+    const bool environmentUnchanged = sameEnvironment(previousEnvironment, renderingEnvironment_);
+    if (reanchorsPointer(old, model)) {
+        const QPoint pointer = QCursor::pos();
+        pointerActivation_.reset(
+            Point{static_cast<double>(pointer.x()), static_cast<double>(pointer.y())});
+    }
+    const ContentChange change = contentChange(old, model, environmentUnchanged);
+    if (!change.rowsKept) {
+        rows_.rebuild(model);
+    }
+    viewModel_ = model;
+    layoutContent();
+    updateChromeAndRail(*viewModel_);
+
+    const bool valueChanged = accessibilityValueChanged(old, *viewModel_);
+    updateListAccessibility(*viewModel_);
+    if (rows_.updateVisibleRows(
+            *viewModel_, Rect{0, 0, static_cast<double>(width()), static_cast<double>(height())},
+            renderedShortcutColumnWidth_)) {
+        // Tool tips are answered from `statusToolTips` when Qt asks; a
+        // visible tip over a rectangle that moved is taken down.
+        QToolTip::hideText();
+    }
+    accessibilityDidApply(valueChanged);
+    const SwitchTarget* highlighted = viewModel_->highlightedTarget();
+    if (isPrimaryPanel && valueChanged && highlighted != nullptr) {
+        const SwitchTargetIdentity identity = targetIdentity(*highlighted);
+        const auto& targets = viewModel_->targets;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            if (targetIdentity(targets[i]) == identity) {
+                if (Installed<AccessibilityAnnouncer>::isInstalled()) {
+                    announceForAccessibility(accessibilityLabel(
+                        *highlighted, static_cast<std::int64_t>(i), false,
+                        static_cast<std::int64_t>(targets.size()), false, &*viewModel_));
+                }
+                accessibilitySelectionDidChange();
+                break;
+            }
+        }
+    }
+    invalidateDisplay(old, *viewModel_, change.scrollUnchanged);
+}
+
+void SwitcherContentView::invalidateDisplay(const ViewModel* previous, const ViewModel& next,
+                                            bool scrollUnchanged) {
+    const ContentInvalidation invalidation = contentInvalidation(
+        previous, next, scrollUnchanged,
+        Rect{0, 0, static_cast<double>(width()), static_cast<double>(height())});
+    if (invalidation.wholeView) {
+        QWidget::update();
+        return;
+    }
+    for (const Rect& rect : invalidation.rects) {
+        QWidget::update(toQt(rect).toAlignedRect());
+    }
+}
+
+void SwitcherContentView::updateListAccessibility(const ViewModel& model) {
+    const std::string label = localizedString("windows");
+    setAccessibleName(QString::fromStdString(label));
+    listAccessibilityValue_ = vorsett::listAccessibilityValue(model);
+}
+
+// ---- Events ----------------------------------------------------------------------------
+
+void SwitcherContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutAll();
+}
+
+void SwitcherContentView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        // The effective appearance changed: tokens and colours follow it
+        // unless the model fixes its own environment.
+        if (viewModel_) {
+            refreshRenderingEnvironment(*viewModel_);
+        }
+        layoutAll();
+        QWidget::update();
+    }
+}
+
+bool SwitcherContentView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const std::string text = statusToolTipText(
+            rows_.statusToolTips(),
+            Point{static_cast<double>(help->pos().x()), static_cast<double>(help->pos().y())});
+        if (text.empty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), QString::fromStdString(text), this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace vorsett
