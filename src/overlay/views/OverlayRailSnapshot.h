@@ -8,6 +8,11 @@
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 
+// Qt defines `slots` as a macro; the field below keeps its name wherever this
+// header is included after Qt's.
+#pragma push_macro("slots")
+#undef slots
+
 namespace vorsett {
 
 // The frozen geometry of the root list, taken when the user drills into an
@@ -33,6 +38,12 @@ struct OverlayRailSnapshot {
 
     friend bool operator==(const OverlayRailSnapshot&, const OverlayRailSnapshot&) = default;
 };
+
+}  // namespace vorsett
+
+#pragma pop_macro("slots")
+
+namespace vorsett {
 
 // The colour of an application icon's ghost card; absent when none can be
 // told.
