@@ -79,6 +79,7 @@ void SwitcherContentView::installSubviews() {
              bottomOverflowLayerView_}) {
         view->hide();
     }
+    installRail();
     chromeView_ = new OverlayChromeView(this);
     largeIconLayerView_->setObjectName("overlay.preview-fallback-app");
     fallbackIdentitySurfaceView_->setObjectName("overlay.preview-fallback-identity");
@@ -145,6 +146,7 @@ void SwitcherContentView::connectChrome() {
 
 void SwitcherContentView::setIconImages(IconImageProvider provider) {
     iconImages_ = provider;
+    setRailIconImages(provider);
     chromeView_->iconImages = std::move(provider);
 }
 
@@ -214,7 +216,7 @@ void SwitcherContentView::reset() {
     VORSETT_ASSERT_MAIN_QUEUE();
     viewModel_.reset();
     chromeView_->refreshHeaderAndSearchState();
-    // The rail clears itself once it exists.
+    resetRail();
     rootRailSnapshot_.reset();
     scopeListSurfaceView_->update(Rect{}, std::nullopt);
     targetLiftView_->setGeometry(QRect());

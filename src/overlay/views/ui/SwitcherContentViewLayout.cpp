@@ -1,3 +1,4 @@
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWindow>
@@ -251,10 +252,10 @@ void SwitcherContentView::updateLayerViews(const ViewModel& model, const Visible
 
 // ---- Drawing -------------------------------------------------------------------------------
 
-void SwitcherContentView::paintEvent(QPaintEvent*) {
+void SwitcherContentView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    drawContent(painter);
+    drawContent(painter, event->region());
     // The preview image's shadow, which its own view cannot paint outside
     // its bounds. The offset is given with y upwards.
     if (previewShadowFrame_) {
