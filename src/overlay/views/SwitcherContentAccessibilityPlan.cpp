@@ -106,9 +106,9 @@ SwitcherContentAccessibilityPlan makeAccessibilityPlan(const SwitcherContentView
             for (std::int64_t r = i; r < end; ++r) {
                 AccessibleRowPlan& row = plan.rows[static_cast<std::size_t>(r)];
                 row.group = position;
-                row.frameInGroup = Rect{row.frame.minX() - frame.minX(),
-                                        frame.maxY() - row.frame.maxY(), row.frame.width(),
-                                        row.frame.height()};
+                row.frameInGroup =
+                    Rect{row.frame.minX() - frame.minX(), frame.maxY() - row.frame.maxY(),
+                         row.frame.width(), row.frame.height()};
                 element.rows.push_back(r);
             }
             plan.sections.push_back(std::move(element));

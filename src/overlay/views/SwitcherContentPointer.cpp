@@ -72,24 +72,33 @@ std::optional<OverlayDrag::Kind> SwitcherContentPointerZones::dragKind(Point p) 
     const bool nearTop = p.y < b.minY() + Metrics::cornerZone;
     const bool nearBottom = p.y >= b.maxY() - Metrics::cornerZone;
     if ((nearLeft || nearRight) && (nearTop || nearBottom)) {
-        const Point inner{nearLeft ? b.minX() + Metrics::cornerZone : b.maxX() - Metrics::cornerZone,
-                          nearTop ? b.minY() + Metrics::cornerZone : b.maxY() - Metrics::cornerZone};
+        const Point inner{
+            nearLeft ? b.minX() + Metrics::cornerZone : b.maxX() - Metrics::cornerZone,
+            nearTop ? b.minY() + Metrics::cornerZone : b.maxY() - Metrics::cornerZone};
         if (std::hypot(p.x - inner.x, p.y - inner.y) >= Metrics::cornerExclusionRadius) {
             Edges edges;
-            if (nearLeft) edges = edges | Edges::left();
-            if (nearRight) edges = edges | Edges::right();
-            if (nearTop) edges = edges | Edges::top();
-            if (nearBottom) edges = edges | Edges::bottom();
+            if (nearLeft)
+                edges = edges | Edges::left();
+            if (nearRight)
+                edges = edges | Edges::right();
+            if (nearTop)
+                edges = edges | Edges::top();
+            if (nearBottom)
+                edges = edges | Edges::bottom();
             return OverlayDrag::Kind::resize(edges);
         }
     }
 
     // Edge bands come before the chrome, so a control at the very edge still
     // leaves the edge to resizing.
-    if (p.x < b.minX() + Metrics::edgeBand) return OverlayDrag::Kind::resize(Edges::left());
-    if (p.x >= b.maxX() - Metrics::edgeBand) return OverlayDrag::Kind::resize(Edges::right());
-    if (p.y < b.minY() + Metrics::edgeBand) return OverlayDrag::Kind::resize(Edges::top());
-    if (p.y >= b.maxY() - Metrics::edgeBand) return OverlayDrag::Kind::resize(Edges::bottom());
+    if (p.x < b.minX() + Metrics::edgeBand)
+        return OverlayDrag::Kind::resize(Edges::left());
+    if (p.x >= b.maxX() - Metrics::edgeBand)
+        return OverlayDrag::Kind::resize(Edges::right());
+    if (p.y < b.minY() + Metrics::edgeBand)
+        return OverlayDrag::Kind::resize(Edges::top());
+    if (p.y >= b.maxY() - Metrics::edgeBand)
+        return OverlayDrag::Kind::resize(Edges::bottom());
 
     if (anyContains(interactiveControlFrames, p) || (showsRail && railFrame.contains(p))) {
         return std::nullopt;
@@ -233,8 +242,8 @@ SwitcherContentPointerInput::SwitcherContentPointerInput(SwitcherContentPointerH
 
 void SwitcherContentPointerInput::updateCursor(const SwitcherContentPointerZones& zones,
                                                Point point) {
-    host_.setPointerCursor(pointerCursor(drag_.isInProgress() ? drag_.overlayDragKind()
-                                                              : zones.dragKind(point)));
+    host_.setPointerCursor(
+        pointerCursor(drag_.isInProgress() ? drag_.overlayDragKind() : zones.dragKind(point)));
 }
 
 void SwitcherContentPointerInput::mouseMoved(Point point, Point screenLocation) {

@@ -58,7 +58,16 @@ struct SwitcherContentPointerMetrics {
 // ---- Cursor ----------------------------------------------------------------------------
 
 // Where on a frame a frame-resize cursor points.
-enum class FrameResizePosition { top, topRight, topLeft, bottom, bottomRight, bottomLeft, left, right };
+enum class FrameResizePosition {
+    top,
+    topRight,
+    topLeft,
+    bottom,
+    bottomRight,
+    bottomLeft,
+    left,
+    right
+};
 
 // The position of an edge set: a single edge or a corner; every other set
 // (none, two opposite edges, three or four) points to the top.

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -70,7 +71,12 @@ class SwitcherContentAccessibility {
     static SwitcherContentAccessibility* of(const QObject* view);
 
   private:
-    SwitcherAccessibleRow* accessibleRow(const AccessibleRowPlan& row);
+    friend struct SwitcherContentAccessibilityTestApi;
+
+    // The element of a row, kept under its target's identity; a row that
+    // repeats an identity already used in this build gets one of its own.
+    SwitcherAccessibleRow* accessibleRow(const AccessibleRowPlan& row, bool repeatsIdentity);
+    void post(QAccessibleEvent& event);
     SwitcherAccessibleElement* sectionAccessibilityElement(const AccessibleSectionPlan& section);
     void dropElements();
     void refreshIfNeeded();
@@ -85,6 +91,9 @@ class SwitcherContentAccessibility {
 
     std::vector<SwitcherAccessibleRow*> accessibleRows_;
     std::unordered_map<SwitchTargetIdentity, SwitcherAccessibleRow*> accessibleRowsByIdentity_;
+    // Rows whose identity an earlier row of the same build already holds;
+    // they live until the next build, so each row has an element of its own.
+    std::vector<SwitcherAccessibleRow*> duplicateRows_;
     // Few sections, kept in the order they were first seen.
     std::vector<std::pair<SwitchTargetSectionKind, SwitcherAccessibleElement*>>
         accessibleSectionSeparators_;
@@ -92,6 +101,8 @@ class SwitcherContentAccessibility {
     SwitcherAccessibleElement* accessiblePreviewStatus_ = nullptr;
     std::vector<QAccessibleInterface*> children_;
     std::vector<QAccessibleInterface*> selectedChildren_;
+    // Where notifications go: Qt's accessibility, unless a test listens.
+    std::function<void(QAccessibleEvent&)> notify_;
 };
 
 }  // namespace vorsett

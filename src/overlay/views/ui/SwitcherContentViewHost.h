@@ -17,6 +17,17 @@ class OverlayChromeView;
 // accessibility tree (`SwitcherContentAccessibility`) read from the list view
 // that owns them. The list view implements it; both read it afresh at every
 // event, so they never hold a stale copy of the list's state.
+//
+// The list view drives them so:
+// - `event()` hands every event to `SwitcherContentPointerEvents::handle` first;
+// - an apply re-anchors the pointer (`reanchorPointerActivation`) when the
+//   selection or the scope path changed or there was no model, and a keyboard
+//   move does the same;
+// - an apply gives the tree the view's own role, label and value
+//   (`setListElement`), posts `postValueChanged` when the highlight moved,
+//   then calls `modelDidApply` once the new rows are laid out, and on the
+//   primary panel `postSelectedChildrenChanged` after its announcement;
+// - a reset calls `SwitcherContentAccessibility::reset`.
 class SwitcherContentViewHost {
   public:
     virtual ~SwitcherContentViewHost() = default;
