@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "overlay/theme/OverlayThemeTokens.h"
 #include "overlay/views/ContentTexts.h"
 #include "overlay/views/IconRasterCaches.h"
+#include "overlay/views/ListLayerLayout.h"
 #include "overlay/views/ListRowPresentations.h"
 #include "overlay/views/OverlayRailSnapshot.h"
 #include "overlay/views/SwitcherContentInputCallbacks.h"
@@ -36,6 +38,8 @@ class OverlayPreviewStackLayerView;
 class OverlayImageLayerView;
 class OverlayOverflowLayerView;
 class WorkspaceBadgeClipView;
+class SwitcherContentPointerEvents;
+class SwitcherContentAccessibility;
 struct SwitcherContentViewTestApi;
 
 // The one content view of every overlay panel: the list of switch targets
@@ -115,7 +119,11 @@ class SwitcherContentView : public QWidget,
     const ListRowPresentations& rowPresentations() const { return rows_; }
     // The index of the visible row at `point` (view coordinates), if any.
     std::optional<std::int64_t> rowIndex(Point point) const;
-    const OverlayPointerActivation& pointerActivation() const { return pointerActivation_; }
+    // The gate that keeps a motionless pointer from taking the hover.
+    const OverlayPointerActivation& pointerActivation() const;
+    // Pointer input and the accessibility tree of the list.
+    SwitcherContentPointerEvents& pointerEvents() const { return *pointerEvents_; }
+    SwitcherContentAccessibility& accessibility() const { return *accessibility_; }
     // The list's spoken value: the highlighted target or the empty list's title.
     const std::string& listAccessibilityValue() const { return listAccessibilityValue_; }
     // While searching the list is spoken as a group of results, else as a list.
@@ -222,7 +230,8 @@ class SwitcherContentView : public QWidget,
     WorkspaceBadgeClipView* workspaceBadgeClipView_ = nullptr;
     std::unordered_map<WindowIdentity, WorkspaceBadgeEntry> workspaceBadges_;
     ListRowPresentations rows_;
-    OverlayPointerActivation pointerActivation_;
+    std::unique_ptr<SwitcherContentPointerEvents> pointerEvents_;
+    std::unique_ptr<SwitcherContentAccessibility> accessibility_;
     std::optional<OverlayThemeTokens> cachedThemeTokens_;
     OverlayAppearanceEnvironment renderingEnvironment_;
     double renderedShortcutColumnWidth_ = 0;
@@ -236,7 +245,16 @@ class SwitcherContentView : public QWidget,
     // cannot paint outside its own bounds.
     std::optional<Rect> previewShadowFrame_;
     std::string listAccessibilityValue_;
-    bool accessibilityElementsNeedUpdate_ = false;
+    // What the layout pass last gave each surface view, so a pass that
+    // changes nothing makes them repaint nothing.
+    struct LastLayerInputs {
+        std::optional<std::pair<Rect, std::optional<Color>>> scopeSurface;
+        std::optional<std::pair<Rect, std::optional<Color>>> identitySquare;
+        std::optional<std::pair<Rect, TargetLiftPresentation>> lift;
+        std::optional<std::tuple<std::optional<Rect>, Color, Color, bool>> stack;
+        std::optional<std::tuple<Rect, Rect, Color, double, Color, bool>> cues;
+    };
+    LastLayerInputs lastLayers_;
 };
 
 }  // namespace vorsett

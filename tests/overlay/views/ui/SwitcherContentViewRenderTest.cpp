@@ -94,8 +94,7 @@ TEST_P(SwitcherContentViewRenderTest, RendersTheListAsAUserSeesIt) {
     const Variant variant = GetParam();
     SwitcherContentViewModel model;
     world_->onMain([&] {
-        model = world_->workdayModel(variant.theme, variant.density, variant.dark,
-                                     variant.preview);
+        model = world_->workdayModel(variant.theme, variant.density, variant.dark, variant.preview);
     });
     // A section of hidden and minimized windows from the minimized row on.
     std::int64_t minimized = -1;
@@ -106,10 +105,9 @@ TEST_P(SwitcherContentViewRenderTest, RendersTheListAsAUserSeesIt) {
         }
     }
     ASSERT_GE(minimized, 0);
-    model.sections = {SwitchTargetSection{SwitchTargetSectionKind::hiddenOrMinimized(), minimized,
-                                          static_cast<std::int64_t>(model.targets.size()) -
-                                              minimized,
-                                          std::nullopt, false}};
+    model.sections = {SwitchTargetSection{
+        SwitchTargetSectionKind::hiddenOrMinimized(), minimized,
+        static_cast<std::int64_t>(model.targets.size()) - minimized, std::nullopt, false}};
     const OverlayLayout layout = model.overlayLayout();
     const Size size = layout.panelSize();
     const OverlayThemeTokens tokens =
@@ -137,8 +135,8 @@ TEST_P(SwitcherContentViewRenderTest, RendersTheListAsAUserSeesIt) {
 
     if (const char* folder = std::getenv("VORSETT_CONTENT_RENDERS")) {
         std::filesystem::create_directories(folder);
-        image.save(QString::fromStdString(std::string(folder) + "/content-" + variant.name() +
-                                          ".png"));
+        image.save(
+            QString::fromStdString(std::string(folder) + "/content-" + variant.name() + ".png"));
     }
 
     const Rect list = layout.listFrame();

@@ -66,11 +66,9 @@ class SwitcherContentViewTest : public ::testing::Test {
         OverlaySymbolImages::purge();
     }
 
-    SwitcherContentViewModel workday(OverlayTheme theme, Density density, bool dark,
-                                     bool preview) {
+    SwitcherContentViewModel workday(OverlayTheme theme, Density density, bool dark, bool preview) {
         SwitcherContentViewModel model;
-        world_->onMain(
-            [&] { model = world_->workdayModel(theme, density, dark, preview, false); });
+        world_->onMain([&] { model = world_->workdayModel(theme, density, dark, preview, false); });
         return model;
     }
 
@@ -130,6 +128,7 @@ TEST_F(SwitcherContentViewTest, LayerViewsAreStackedBackToFrontWithTheChromeOnTo
     EXPECT_LT(position(view_->targetLiftView()), position(view_));
 
     // Without a model only the chrome is laid out.
+    paintPending();
     EXPECT_EQ(view_->chromeView()->geometry(), view_->rect());
     EXPECT_FALSE(view_->viewModel());
     EXPECT_TRUE(view_->acceptsFirstResponder());
@@ -192,8 +191,8 @@ TEST_F(SwitcherContentViewTest, PreviewFallbackShowsTheLargeIconAndIdentity) {
     // The raster is made once for the icon's pixel size.
     const auto shown = view_->largeIconLayerView()->sourceImage;
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->pixelWidth(), LargeIconRasterCache::pixelSide(
-                                       72 * LargeIconRasterCache::iconEnlargement, 2));
+    EXPECT_EQ(shown->pixelWidth(),
+              LargeIconRasterCache::pixelSide(72 * LargeIconRasterCache::iconEnlargement, 2));
     apply(model);
     EXPECT_EQ(view_->largeIconLayerView()->sourceImage, shown) << "served from the cache";
 }
@@ -216,8 +215,8 @@ TEST_F(SwitcherContentViewTest, SelectionMoveRepaintsTheTwoRowsAndThePreviewOnly
     // The connector band between the row and the sheet.
     EXPECT_TRUE(painted.contains(QPoint(static_cast<int>(list.maxX() + 4),
                                         static_cast<int>(moved.rowFrame(2, list).midY()))));
-    EXPECT_FALSE(painted.contains(QPoint(static_cast<int>(list.midX()),
-                                         static_cast<int>(moved.rowFrame(6, list).midY()))))
+    EXPECT_FALSE(painted.contains(
+        QPoint(static_cast<int>(list.midX()), static_cast<int>(moved.rowFrame(6, list).midY()))))
         << "a row the move did not touch";
 
     // A scroll repaints everything.
@@ -281,8 +280,8 @@ TEST_F(SwitcherContentViewTest, ChromeAndRailRequestsReachTheCallbacks) {
     EXPECT_FALSE(view_->railView()->isHidden());
     EXPECT_EQ(view_->railView()->buttons().size(), model.rootTargets.size());
     world_->onMain([&] { view_->railView()->selectTarget(2); });
-    EXPECT_EQ(events, (std::vector<std::string>{"all applications", "scope removal", "open",
-                                                "rail 2"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"all applications", "scope removal", "open", "rail 2"}));
     // Callbacks hold the view weakly: a chrome outliving it does nothing.
     auto* chrome = view_->chromeView();
     chrome->setParent(nullptr);
