@@ -225,9 +225,15 @@ TEST_F(SwitcherContentViewTest, SelectionMoveRepaintsTheTwoRowsAndThePreviewOnly
     apply(scrolled);
     EXPECT_TRUE(covers(paintPending(), Rect{0, 0, 1200, 760}));
 
-    // An identical model paints nothing.
+    // An identical model repaints none of the list (the chrome refreshes
+    // its own controls).
     apply(scrolled);
-    EXPECT_TRUE(paintPending().isEmpty());
+    const QRegion again = paintPending();
+    for (std::int64_t row = 0; row < 7; ++row) {
+        EXPECT_FALSE(again.contains(QPoint(static_cast<int>(list.midX()),
+                                           static_cast<int>(scrolled.rowFrame(row, list).midY()))))
+            << "row " << row;
+    }
 }
 
 TEST_F(SwitcherContentViewTest, ResetEmptiesTheViewAndKeepsTheImageCaches) {
