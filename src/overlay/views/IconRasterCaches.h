@@ -71,6 +71,9 @@ class LargeIconRasterCache {
     };
 
     LargeIconRasterCache() : cache_(costLimit, countLimit) {}
+    // A cache of other limits, for icons drawn at other sizes.
+    LargeIconRasterCache(std::int64_t maximumCost, std::int64_t maximumCount)
+        : cache_(maximumCost, maximumCount) {}
 
     // The side in pixels of a raster `pointSide` points wide at `scale`,
     // rounded half away from zero.

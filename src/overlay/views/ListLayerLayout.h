@@ -104,6 +104,8 @@ struct PreviewFallback {
     Rect identityImageFrame;
     double identityImageCornerRadius = 0;
     double opacity = 1;
+
+    friend bool operator==(const PreviewFallback&, const PreviewFallback&) = default;
 };
 // `profileSymbolExists` tells whether a symbol image of a name can be made.
 PreviewFallback previewFallback(const SwitcherContentViewModel& model,
@@ -119,6 +121,8 @@ struct OverflowCues {
     double opacity = 1;
     Color ruleColor;
     bool usesRule = false;
+
+    friend bool operator==(const OverflowCues&, const OverflowCues&) = default;
 };
 OverflowCues overflowCues(const SwitcherContentViewModel& model, const Rect& listFrame,
                           const VisibleListItems& items, const OverlayThemeTokens& tokens,

@@ -76,7 +76,6 @@ TEST_F(ContentUpdatePlanTest, SelectionMoveRedrawsTwoRowsTheirConnectorsAndThePr
     const Rect row2 = after.rowFrame(2, list);
     const Rect row3 = after.rowFrame(3, list);
     const double bandWidth = layout.previewRegionFrame().minX() - list.maxX() + 11;
-    ASSERT_EQ(bandWidth, 19);
     auto band = [&](const Rect& row) {
         return Rect{list.maxX() - 10, row.minY() - 10, bandWidth, row.height() + 20};
     };

@@ -24,11 +24,20 @@ void ContentImageLayerView::dress(std::shared_ptr<const Image> image, const Rect
                                   bool applicationIcon, bool keepsBitmapResolution,
                                   double cornerRadius, double opacity) {
     const bool hasImage = image != nullptr;
+    const QRect geometryNow = toQt(finiteOrZero(frame)).toAlignedRect();
+    // Dressing a view again with what it shows costs nothing, so an
+    // unchanged model repaints nothing.
+    if (sourceImage == image && isApplicationIcon == applicationIcon &&
+        preservesBitmapResolution == keepsBitmapResolution && !backingScaleOverride &&
+        geometry() == geometryNow && isHidden() == !hasImage && cornerRadius_ == cornerRadius &&
+        opacity_ == opacity && (hasImage ? shownBitmap() != nullptr : true)) {
+        return;
+    }
     sourceImage = std::move(image);
     isApplicationIcon = applicationIcon;
     preservesBitmapResolution = keepsBitmapResolution;
     backingScaleOverride.reset();
-    setGeometry(toQt(finiteOrZero(frame)).toAlignedRect());
+    setGeometry(geometryNow);
     setHidden(!hasImage);
     cornerRadius_ = cornerRadius;
     opacity_ = opacity;
@@ -72,11 +81,17 @@ void ContentImageLayerView::paintEvent(QPaintEvent*) {
 ContentSurfaceView::ContentSurfaceView(QWidget* parent) : OverlaySurfaceLayerView(parent) {}
 
 void ContentSurfaceView::setCornerRadius(double radius) {
+    if (cornerRadius_ == radius) {
+        return;
+    }
     cornerRadius_ = radius;
     QWidget::update();
 }
 
 void ContentSurfaceView::setBorder(std::optional<Color> color, double width) {
+    if (borderColor_ == color && borderWidth_ == width) {
+        return;
+    }
     borderColor_ = color;
     borderWidth_ = width;
     QWidget::update();

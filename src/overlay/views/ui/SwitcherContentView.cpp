@@ -1,9 +1,7 @@
 #include "overlay/views/ui/SwitcherContentView.h"
 
 #include <QAccessible>
-#include <QCursor>
 #include <QEvent>
-#include <QHelpEvent>
 #include <QPointer>
 #include <QToolTip>
 #include <QWindow>
@@ -16,6 +14,8 @@
 #include "overlay/views/ContentUpdatePlan.h"
 #include "overlay/views/ui/ContentLayerViews.h"
 #include "overlay/views/ui/OverlayChromeView.h"
+#include "overlay/views/ui/SwitcherContentAccessibility.h"
+#include "overlay/views/ui/SwitcherContentPointerEvents.h"
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/Confinement.h"
 #include "platform/Strings.h"
@@ -41,11 +41,10 @@ SwitcherContentView::SwitcherContentView(QWidget* parent) : QWidget(parent) {
     // The list draws its own backdrop-free content over the panel's surfaces.
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
-    setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    const QPoint pointer = QCursor::pos();
-    pointerActivation_.reset(
-        Point{static_cast<double>(pointer.x()), static_cast<double>(pointer.y())});
+    SwitcherContentViewHost& host = *this;
+    pointerEvents_ = std::make_unique<SwitcherContentPointerEvents>(this, host);
+    accessibility_ = std::make_unique<SwitcherContentAccessibility>(this, host);
     if (Installed<SystemAppearance>::isInstalled()) {
         renderingEnvironment_ = OverlayAppearanceEnvironment::forAppearance(
             QtSystemAppearance::appearanceOfPalette(palette()));
@@ -54,7 +53,12 @@ SwitcherContentView::SwitcherContentView(QWidget* parent) : QWidget(parent) {
     }
 }
 
-SwitcherContentView::~SwitcherContentView() = default;
+SwitcherContentView::~SwitcherContentView() {
+    // The children are deleted after this body; events they send on the way
+    // must no longer reach the pointer input or the tree.
+    pointerEvents_.reset();
+    accessibility_.reset();
+}
 
 void SwitcherContentView::installSubviews() {
     // Back to front: the badges, the preview card and image, the fallback
@@ -79,6 +83,7 @@ void SwitcherContentView::installSubviews() {
              bottomOverflowLayerView_}) {
         view->hide();
     }
+    installRail();
     chromeView_ = new OverlayChromeView(this);
     largeIconLayerView_->setObjectName("overlay.preview-fallback-app");
     fallbackIdentitySurfaceView_->setObjectName("overlay.preview-fallback-identity");
@@ -145,6 +150,7 @@ void SwitcherContentView::connectChrome() {
 
 void SwitcherContentView::setIconImages(IconImageProvider provider) {
     iconImages_ = provider;
+    setRailIconImages(provider);
     chromeView_->iconImages = std::move(provider);
 }
 
@@ -214,7 +220,7 @@ void SwitcherContentView::reset() {
     VORSETT_ASSERT_MAIN_QUEUE();
     viewModel_.reset();
     chromeView_->refreshHeaderAndSearchState();
-    // The rail clears itself once it exists.
+    resetRail();
     rootRailSnapshot_.reset();
     scopeListSurfaceView_->update(Rect{}, std::nullopt);
     targetLiftView_->setGeometry(QRect());
@@ -226,6 +232,7 @@ void SwitcherContentView::reset() {
         static_cast<ContentImageLayerView*>(view)->empty();
     }
     previewShadowFrame_.reset();
+    lastLayers_ = {};
     fallbackIdentitySurfaceView_->update(Rect{}, std::nullopt);
     static_cast<ContentImageLayerView*>(fallbackIdentityImageView_)->empty();
     for (auto& [identity, entry] : workspaceBadges_) {
@@ -258,9 +265,7 @@ void SwitcherContentView::apply(const ViewModel& model, bool isPrimaryPanel) {
     refreshRenderingEnvironment(model);
     const bool environmentUnchanged = sameEnvironment(previousEnvironment, renderingEnvironment_);
     if (reanchorsPointer(old, model)) {
-        const QPoint pointer = QCursor::pos();
-        pointerActivation_.reset(
-            Point{static_cast<double>(pointer.x()), static_cast<double>(pointer.y())});
+        pointerEvents_->reanchorPointerActivation();
     }
     const ContentChange change = contentChange(old, model, environmentUnchanged);
     if (!change.rowsKept) {
@@ -314,9 +319,10 @@ void SwitcherContentView::invalidateDisplay(const ViewModel* previous, const Vie
 }
 
 void SwitcherContentView::updateListAccessibility(const ViewModel& model) {
-    const std::string label = localizedString("windows");
-    setAccessibleName(QString::fromStdString(label));
     listAccessibilityValue_ = vorsett::listAccessibilityValue(model);
+    accessibility_->setListElement(model.isSearching,
+                                   QString::fromStdString(localizedString("windows")),
+                                   QString::fromStdString(listAccessibilityValue_));
 }
 
 // ---- Events ----------------------------------------------------------------------------
@@ -340,20 +346,14 @@ void SwitcherContentView::changeEvent(QEvent* event) {
 }
 
 bool SwitcherContentView::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const std::string text = statusToolTipText(
-            rows_.statusToolTips(),
-            Point{static_cast<double>(help->pos().x()), static_cast<double>(help->pos().y())});
-        if (text.empty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), QString::fromStdString(text), this);
-        }
-        return true;
-    }
-    return QWidget::event(event);
+    // Pointer input takes mouse, wheel, enter and leave and tool-tip events;
+    // what it leaves goes on as usual.
+    // Events sent while the view is made or taken apart find no input yet.
+    return (pointerEvents_ && pointerEvents_->handle(event)) || QWidget::event(event);
+}
+
+const OverlayPointerActivation& SwitcherContentView::pointerActivation() const {
+    return pointerEvents_->input().pointerActivation();
 }
 
 }  // namespace vorsett

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -16,13 +17,12 @@
 #include "overlay/theme/OverlayThemeTokens.h"
 #include "overlay/views/ContentTexts.h"
 #include "overlay/views/IconRasterCaches.h"
+#include "overlay/views/ListLayerLayout.h"
 #include "overlay/views/ListRowPresentations.h"
-// Qt's `slots` keyword would swallow the snapshot's member of that name.
-#pragma push_macro("slots")
-#undef slots
 #include "overlay/views/OverlayRailSnapshot.h"
-#pragma pop_macro("slots")
+#include "overlay/views/SwitcherContentInputCallbacks.h"
 #include "overlay/views/SwitcherContentViewModel.h"
+#include "overlay/views/ui/SwitcherContentViewHost.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
@@ -38,6 +38,8 @@ class OverlayPreviewStackLayerView;
 class OverlayImageLayerView;
 class OverlayOverflowLayerView;
 class WorkspaceBadgeClipView;
+class SwitcherContentPointerEvents;
+class SwitcherContentAccessibility;
 struct SwitcherContentViewTestApi;
 
 // The one content view of every overlay panel: the list of switch targets
@@ -45,7 +47,9 @@ struct SwitcherContentViewTestApi;
 // rail beside it. It shows only the model it was last given through
 // `apply`, never changes the session itself and reports what the user does
 // through its callbacks, each of which may be left empty.
-class SwitcherContentView : public QWidget {
+class SwitcherContentView : public QWidget,
+                            public SwitcherContentInputCallbacks,
+                            private SwitcherContentViewHost {
   public:
     using ViewModel = SwitcherContentViewModel;
     // Turns an application icon into its image; without it no icon shows.
@@ -55,16 +59,14 @@ class SwitcherContentView : public QWidget {
     ~SwitcherContentView() override;
 
     // ---- Callbacks (set by the panel controller) ---------------------------------
-    // Pointer hover and scrolling; nothing when the pointer leaves the view.
-    std::function<void(std::optional<std::int64_t>)> hoverDidChange;
-    // A click on a row, or a press of its accessibility element.
-    std::function<void(std::int64_t)> windowDidClick;
+    // Pointer and assistive intents come from `SwitcherContentInputCallbacks`:
+    // hoverDidChange, windowDidClick, scrollDidMove,
+    // rowScrollToVisibleDidRequest, overlayDragDidBegin, overlayDragDidChange,
+    // overlayDragDidEnd and overlayDoubleClickDidRequest. The chrome's and the
+    // rail's intents follow.
+
     // A rail button, by its index among the root targets.
     std::function<void(std::int64_t)> rootTargetDidClick;
-    // Points to add to the list's scroll offset.
-    std::function<void(double)> scrollDidMove;
-    // The scroll-to-visible action of a row's accessibility element.
-    std::function<void(std::int64_t)> rowScrollToVisibleDidRequest;
     // The chrome's menu button, with its frame in screen coordinates.
     std::function<void(const Rect&)> menuDidClick;
     std::function<void(const std::string&)> searchDidChange;
@@ -77,11 +79,6 @@ class SwitcherContentView : public QWidget {
     std::function<void()> showApplicationWindowsDidRequest;
     // The back button while not searching (or without a model).
     std::function<void()> showAllApplicationsDidRequest;
-    std::function<void(OverlayDrag::Kind)> overlayDragDidBegin;
-    // The translation in screen points (y upwards) since the drag started.
-    std::function<void(Size)> overlayDragDidChange;
-    std::function<void()> overlayDragDidEnd;
-    std::function<void(OverlayDrag::Kind)> overlayDoubleClickDidRequest;
 
     // ---- Commands --------------------------------------------------------------------
     // Shows `model`. Only the primary panel's view speaks announcements, so
@@ -122,7 +119,11 @@ class SwitcherContentView : public QWidget {
     const ListRowPresentations& rowPresentations() const { return rows_; }
     // The index of the visible row at `point` (view coordinates), if any.
     std::optional<std::int64_t> rowIndex(Point point) const;
-    const OverlayPointerActivation& pointerActivation() const { return pointerActivation_; }
+    // The gate that keeps a motionless pointer from taking the hover.
+    const OverlayPointerActivation& pointerActivation() const;
+    // Pointer input and the accessibility tree of the list.
+    SwitcherContentPointerEvents& pointerEvents() const { return *pointerEvents_; }
+    SwitcherContentAccessibility& accessibility() const { return *accessibility_; }
     // The list's spoken value: the highlighted target or the empty list's title.
     const std::string& listAccessibilityValue() const { return listAccessibilityValue_; }
     // While searching the list is spoken as a group of results, else as a list.
@@ -140,7 +141,7 @@ class SwitcherContentView : public QWidget {
 
     // ---- Parts --------------------------------------------------------------------------
     OverlayChromeView* chromeView() const { return chromeView_; }
-    // Made with the view once the rail exists; never replaced.
+    // Made with the view; never replaced.
     OverlayRailView* railView() const { return railView_; }
     // The two surfaces behind the list. They are made as children of the
     // parent given at construction, stacked under this view (of this view
@@ -172,6 +173,16 @@ class SwitcherContentView : public QWidget {
   private:
     friend struct SwitcherContentViewTestApi;
 
+    // What pointer input and the accessibility tree read of the view.
+    QWidget* hostWidget() const override;
+    const SwitcherContentViewModel* hostViewModel() const override;
+    Rect hostListRect() const override;
+    const std::vector<VisibleRow>& hostVisibleRows() const override;
+    const std::vector<StatusToolTip>& hostStatusToolTips() const override;
+    OverlayChromeView* hostChromeView() const override;
+    QWidget* hostRailView() const override;
+    const SwitcherContentInputCallbacks& hostCallbacks() const override;
+
     struct WorkspaceBadgeEntry {
         std::shared_ptr<const Image> image;
         OverlayImageLayerView* view = nullptr;
@@ -196,9 +207,12 @@ class SwitcherContentView : public QWidget {
     void resetAccessibility();
     // `rect` in the coordinates of the surface's parent.
     Rect toSuperview(const Rect& rect, const QWidget& surface) const;
+    void installRail();
     void updateRail(const ViewModel& model, const OverlayLayout& layout);
+    void resetRail();
+    void setRailIconImages(const IconImageProvider& provider);
     // The list, its sections and the preview sheet, under the layer views.
-    void drawContent(QPainter& painter);
+    void drawContent(QPainter& painter, const QRegion& dirty);
 
     std::optional<ViewModel> viewModel_;
     OverlayChromeView* chromeView_ = nullptr;
@@ -216,19 +230,31 @@ class SwitcherContentView : public QWidget {
     WorkspaceBadgeClipView* workspaceBadgeClipView_ = nullptr;
     std::unordered_map<WindowIdentity, WorkspaceBadgeEntry> workspaceBadges_;
     ListRowPresentations rows_;
-    OverlayPointerActivation pointerActivation_;
+    std::unique_ptr<SwitcherContentPointerEvents> pointerEvents_;
+    std::unique_ptr<SwitcherContentAccessibility> accessibility_;
     std::optional<OverlayThemeTokens> cachedThemeTokens_;
     OverlayAppearanceEnvironment renderingEnvironment_;
     double renderedShortcutColumnWidth_ = 0;
     std::optional<OverlayRailSnapshot> rootRailSnapshot_;
     GhostColorCache ghostColors_;
     LargeIconRasterCache largeIcons_;
+    // Row icons rendered at their pixel size for the drawing pass.
+    LargeIconRasterCache rowIcons_{8'388'608, 128};
     IconImageProvider iconImages_;
     // The shadow under the preview image, drawn by this view because a child
     // cannot paint outside its own bounds.
     std::optional<Rect> previewShadowFrame_;
     std::string listAccessibilityValue_;
-    bool accessibilityElementsNeedUpdate_ = false;
+    // What the layout pass last gave each surface view, so a pass that
+    // changes nothing makes them repaint nothing.
+    struct LastLayerInputs {
+        std::optional<std::pair<Rect, std::optional<Color>>> scopeSurface;
+        std::optional<std::pair<Rect, std::optional<Color>>> identitySquare;
+        std::optional<std::pair<Rect, TargetLiftPresentation>> lift;
+        std::optional<std::tuple<std::optional<Rect>, Color, Color, bool>> stack;
+        std::optional<std::tuple<Rect, Rect, Color, double, Color, bool>> cues;
+    };
+    LastLayerInputs lastLayers_;
 };
 
 }  // namespace vorsett

@@ -1,24 +1,22 @@
-#include <QAccessible>
-
+#include "overlay/views/ui/SwitcherContentAccessibility.h"
 #include "overlay/views/ui/SwitcherContentView.h"
 
 namespace vorsett {
 
 void SwitcherContentView::accessibilityDidApply(bool valueChanged) {
-    accessibilityElementsNeedUpdate_ = true;
     if (valueChanged) {
-        QAccessibleValueChangeEvent event(this, QString::fromStdString(listAccessibilityValue_));
-        QAccessible::updateAccessibility(&event);
+        accessibility_->postValueChanged();
     }
+    // Rebuilt at once while a client reads the tree, else flagged stale.
+    accessibility_->modelDidApply(valueChanged);
 }
 
 void SwitcherContentView::accessibilitySelectionDidChange() {
-    QAccessibleEvent event(this, QAccessible::SelectionWithin);
-    QAccessible::updateAccessibility(&event);
+    accessibility_->postSelectedChildrenChanged();
 }
 
 void SwitcherContentView::resetAccessibility() {
-    accessibilityElementsNeedUpdate_ = true;
+    accessibility_->reset();
 }
 
 }  // namespace vorsett

@@ -1,3 +1,4 @@
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWindow>
@@ -172,29 +173,43 @@ void SwitcherContentView::updateLayerViews(const ViewModel& model, const Visible
     // S: the surface under a scoped list.
     const Rect surface = scopeListSurfaceFrame(railFrame(layout), listFrame,
                                                model.showsPreviewColumn, boundsOf(*this).maxX());
-    scopeListSurfaceView_->update(toSuperview(surface, *scopeListSurfaceView_),
-                                  scopeListSurfaceColor(model, tokens));
+    const std::pair<Rect, std::optional<Color>> surfaceInputs{
+        toSuperview(surface, *scopeListSurfaceView_), scopeListSurfaceColor(model, tokens)};
+    if (lastLayers_.scopeSurface != surfaceInputs) {
+        lastLayers_.scopeSurface = surfaceInputs;
+        scopeListSurfaceView_->update(surfaceInputs.first, surfaceInputs.second);
+    }
 
     // T: the lifted highlight.
     const TargetLiftPresentation lift = targetLift(model, listFrame, tokens, increaseContrast);
-    targetLiftView_->setGeometry(toQt(toSuperview(listFrame, *targetLiftView_)).toAlignedRect());
-    OverlayTargetLiftView::TargetLayer layer;
-    auto* liftView = static_cast<ContentTargetLiftView*>(targetLiftView_);
-    if (lift.isShown) {
-        layer.frame = lift.targetFrame;
-        layer.color = lift.fill;
-        layer.shape.addRoundedRect(
-            QRectF(0, 0, lift.targetFrame.width(), lift.targetFrame.height()), lift.cornerRadius,
-            lift.cornerRadius);
-        liftView->setLift(lift.shadow, lift.borderColor, lift.borderWidth, lift.cornerRadius);
-    } else {
-        liftView->setLift(std::nullopt, std::nullopt, 0, 0);
+    const Rect liftGeometry = toSuperview(listFrame, *targetLiftView_);
+    const std::pair<Rect, TargetLiftPresentation> liftInputs{liftGeometry, lift};
+    if (lastLayers_.lift != liftInputs) {
+        lastLayers_.lift = liftInputs;
+        targetLiftView_->setGeometry(toQt(liftGeometry).toAlignedRect());
+        OverlayTargetLiftView::TargetLayer layer;
+        auto* liftView = static_cast<ContentTargetLiftView*>(targetLiftView_);
+        if (lift.isShown) {
+            layer.frame = lift.targetFrame;
+            layer.color = lift.fill;
+            layer.shape.addRoundedRect(
+                QRectF(0, 0, lift.targetFrame.width(), lift.targetFrame.height()),
+                lift.cornerRadius, lift.cornerRadius);
+            liftView->setLift(lift.shadow, lift.borderColor, lift.borderWidth, lift.cornerRadius);
+        } else {
+            liftView->setLift(std::nullopt, std::nullopt, 0, 0);
+        }
+        targetLiftView_->setTargetLayer(layer);
+        targetLiftView_->setVisible(lift.isShown);
     }
-    targetLiftView_->setTargetLayer(layer);
-    targetLiftView_->setVisible(lift.isShown);
 
     // K and P: the stack card and the preview image.
-    previewStackLayerView_->update(previewStackCardFrame(model), tokens, increaseContrast);
+    const std::tuple<std::optional<Rect>, Color, Color, bool> stackInputs{
+        previewStackCardFrame(model), tokens.previewStackCard, tokens.hairline, increaseContrast};
+    if (lastLayers_.stack != stackInputs) {
+        lastLayers_.stack = stackInputs;
+        previewStackLayerView_->update(std::get<0>(stackInputs), tokens, increaseContrast);
+    }
     dressed(previewLayerView_)
         ->dress(showsImage ? model.previewImage : nullptr, imageFrame, false, true, 12, 1);
     previewShadowFrame_ = showsImage ? std::optional<Rect>(imageFrame) : std::nullopt;
@@ -220,7 +235,12 @@ void SwitcherContentView::updateLayerViews(const ViewModel& model, const Visible
                                                    72 * 0.62, FontWeight::semibold);
     }
     auto* square = static_cast<ContentSurfaceView*>(fallbackIdentitySurfaceView_);
-    square->update(fallback.squareFrame, fallback.squareColor);
+    const std::pair<Rect, std::optional<Color>> squareInputs{fallback.squareFrame,
+                                                             fallback.squareColor};
+    if (lastLayers_.identitySquare != squareInputs) {
+        lastLayers_.identitySquare = squareInputs;
+        square->update(fallback.squareFrame, fallback.squareColor);
+    }
     square->setCornerRadius(fallback.squareCornerRadius);
     square->setBorder(fallback.squareBorderColor, fallback.squareBorderWidth);
     dressed(fallbackIdentityImageView_)
@@ -243,18 +263,24 @@ void SwitcherContentView::updateLayerViews(const ViewModel& model, const Visible
 
     // O: the overflow cues.
     const OverflowCues cues = overflowCues(model, listFrame, items, tokens, increaseContrast);
-    topOverflowLayerView_->update(cues.top, true, cues.usesRule, cues.top.height() > 0, cues.color,
-                                  cues.ruleColor, cues.opacity);
-    bottomOverflowLayerView_->update(cues.bottom, false, cues.usesRule, cues.bottom.height() > 0,
-                                     cues.color, cues.ruleColor, cues.opacity);
+    const std::tuple<Rect, Rect, Color, double, Color, bool> cueInputs{
+        cues.top, cues.bottom, cues.color, cues.opacity, cues.ruleColor, cues.usesRule};
+    if (lastLayers_.cues != cueInputs) {
+        lastLayers_.cues = cueInputs;
+        topOverflowLayerView_->update(cues.top, true, cues.usesRule, cues.top.height() > 0,
+                                      cues.color, cues.ruleColor, cues.opacity);
+        bottomOverflowLayerView_->update(cues.bottom, false, cues.usesRule,
+                                         cues.bottom.height() > 0, cues.color, cues.ruleColor,
+                                         cues.opacity);
+    }
 }
 
 // ---- Drawing -------------------------------------------------------------------------------
 
-void SwitcherContentView::paintEvent(QPaintEvent*) {
+void SwitcherContentView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    drawContent(painter);
+    drawContent(painter, event->region());
     // The preview image's shadow, which its own view cannot paint outside
     // its bounds. The offset is given with y upwards.
     if (previewShadowFrame_) {

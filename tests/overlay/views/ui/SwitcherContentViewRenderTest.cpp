@@ -1,0 +1,202 @@
+// Renders the whole content view (layer views, drawing pass, chrome) from a
+// session on the simulated desktop, in both themes and densities, light and
+// dark, and probes the pixels where a colour matters. Set
+// VORSETT_CONTENT_RENDERS to a folder to have the renders written there as
+// PNG files for a look by eye.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPalette>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "overlay/theme/ColorArithmetic.h"
+#include "overlay/theme/OverlaySymbolImages.h"
+#include "overlay/theme/OverlayThemeCache.h"
+#include "overlay/views/ListRowGeometry.h"
+#include "overlay/views/PreviewColumn.h"
+#include "overlay/views/ui/ListDrawingSamples.h"
+#include "overlay/views/ui/SwitcherContentView.h"
+#include "platform/AccessibilityAnnouncer.h"
+#include "platform/qt/QtConversions.h"
+#include "platform/qt/QtTestApplication.h"
+
+namespace vorsett {
+namespace {
+
+using namespace vorsett::test;
+
+constexpr Color desktop = Color::rgb8(96, 112, 136);
+
+std::string describe(const Color& c) {
+    return std::to_string(std::lround(c.red * 255)) + "," +
+           std::to_string(std::lround(c.green * 255)) + "," +
+           std::to_string(std::lround(c.blue * 255));
+}
+
+bool near(const Color& a, const Color& b, double tolerance = 4.0 / 255) {
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance;
+}
+
+Color at(const QImage& image, double x, double y) {
+    return fromQColor(
+        QColor(image.pixel(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)))));
+}
+
+int inkIn(const QImage& image, const Rect& rect, const Color& background) {
+    int count = 0;
+    for (int y = static_cast<int>(rect.minY()); y < static_cast<int>(rect.maxY()); ++y) {
+        for (int x = static_cast<int>(rect.minX()); x < static_cast<int>(rect.maxX()); ++x) {
+            count += !near(fromQColor(QColor(image.pixel(x, y))), background, 10.0 / 255);
+        }
+    }
+    return count;
+}
+
+struct Variant {
+    OverlayTheme theme;
+    Density density;
+    bool dark;
+    bool preview;
+
+    std::string name() const {
+        return std::string(theme == OverlayTheme::mist ? "mist" : "native") + "-" +
+               (density == Density::compact ? "compact" : "comfortable") + "-" +
+               (dark ? "dark" : "light") + (preview ? "-preview" : "-list");
+    }
+};
+
+class SwitcherContentViewRenderTest : public ::testing::TestWithParam<Variant> {
+  protected:
+    void SetUp() override {
+        ensureQtApplication();
+        OverlaySymbolImages::purge();
+        OverlayThemeCache::purge();
+        world_ = std::make_unique<SampleWorld>();
+    }
+    void TearDown() override {
+        world_.reset();
+        OverlaySymbolImages::purge();
+    }
+
+    std::shared_ptr<RecordingAccessibilityAnnouncer> announcer_ =
+        std::make_shared<RecordingAccessibilityAnnouncer>();
+    ScopedInstall<AccessibilityAnnouncer> installAnnouncer_{announcer_};
+    std::unique_ptr<SampleWorld> world_;
+};
+
+TEST_P(SwitcherContentViewRenderTest, RendersTheListAsAUserSeesIt) {
+    const Variant variant = GetParam();
+    SwitcherContentViewModel model;
+    world_->onMain([&] {
+        model = world_->workdayModel(variant.theme, variant.density, variant.dark, variant.preview);
+    });
+    // A section of hidden and minimized windows from the minimized row on.
+    std::int64_t minimized = -1;
+    for (std::size_t i = 0; i < model.targets.size(); ++i) {
+        if (const WindowModel* w = targetWindow(model.targets[i]);
+            w && w->state.contains(WindowState::minimized())) {
+            minimized = static_cast<std::int64_t>(i);
+        }
+    }
+    ASSERT_GE(minimized, 0);
+    model.sections = {SwitchTargetSection{
+        SwitchTargetSectionKind::hiddenOrMinimized(), minimized,
+        static_cast<std::int64_t>(model.targets.size()) - minimized, std::nullopt, false}};
+    const OverlayLayout layout = model.overlayLayout();
+    const Size size = layout.panelSize();
+    const OverlayThemeTokens tokens =
+        OverlayThemeCache::tokens(variant.theme, *model.appearanceEnvironment);
+    // The panel's translucent wash over a plain desktop.
+    const Color backdrop = compositedColor(tokens.wash.withAlpha(tokens.washOpacity), desktop);
+
+    QImage image;
+    std::vector<StatusToolTip> tips;
+    world_->onMain([&] {
+        QWidget panel;
+        panel.resize(static_cast<int>(size.width), static_cast<int>(size.height));
+        QPalette palette = panel.palette();
+        palette.setColor(QPalette::Window, toQColor(backdrop));
+        panel.setPalette(palette);
+        panel.setAutoFillBackground(true);
+        auto* view = new SwitcherContentView(&panel);
+        view->resize(panel.size());
+        view->setIconImages([this](const IconHandle& icon) { return world_->icons().image(icon); });
+        view->apply(model, true);
+        tips = view->statusToolTips();
+        image = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    });
+    ASSERT_EQ(image.width(), static_cast<int>(size.width));
+
+    if (const char* folder = std::getenv("VORSETT_CONTENT_RENDERS")) {
+        std::filesystem::create_directories(folder);
+        image.save(
+            QString::fromStdString(std::string(folder) + "/content-" + variant.name() + ".png"));
+    }
+
+    const Rect list = layout.listFrame();
+    // The selected row carries the selection fill, drawn or lifted.
+    const Rect selected = model.rowFrame(model.selectedIndex, list);
+    const Color selection = at(image, selected.minX() + 3, selected.midY());
+    EXPECT_TRUE(near(selection, compositedColor(tokens.selectionFill, backdrop)))
+        << "selection " << describe(selection) << " in " << variant.name();
+
+    // The section header's rule.
+    const auto items = model.visibleRows(std::nullopt, list);
+    ASSERT_EQ(items.headers.size(), 1u);
+    const SectionHeaderLayout header =
+        sectionHeaderLayout(sectionLabel(model.sections[0]), items.headers[0].rect, 1);
+    const Color rule = at(image, header.ruleStartX + 10, header.ruleY);
+    EXPECT_TRUE(near(rule, compositedColor(tokens.hairline, backdrop)))
+        << "rule " << describe(rule) << " in " << variant.name();
+    EXPECT_GT(inkIn(image, header.titleFrame, backdrop), 10) << "the caption";
+
+    if (variant.preview) {
+        // The preview image, in its title bar band.
+        const Rect frame = previewImageFrame(model);
+        const Color titleBar = at(image, frame.midX(), frame.minY() + frame.height() * 0.04);
+        EXPECT_TRUE(near(titleBar, Color::rgb8(232, 234, 238)))
+            << "preview " << describe(titleBar) << " in " << variant.name();
+        // The footer pill under it.
+        const auto footer = makePreviewFooter(model, layout.previewFrame());
+        ASSERT_TRUE(footer);
+        EXPECT_GT(inkIn(image, footer->glyphFrame, backdrop), 4) << "the pill's glyph";
+    } else {
+        // Without the preview column the rows show their state chips.
+        ASSERT_FALSE(tips.empty());
+        EXPECT_GT(inkIn(image, tips[0].rect, backdrop), 10) << "a state chip in " << variant.name();
+    }
+}
+
+std::vector<Variant> variants() {
+    std::vector<Variant> all;
+    for (OverlayTheme theme : {OverlayTheme::mist, OverlayTheme::native}) {
+        for (Density density : {Density::compact, Density::comfortable}) {
+            for (bool dark : {false, true}) {
+                for (bool preview : {true, false}) {
+                    all.push_back({theme, density, dark, preview});
+                }
+            }
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, SwitcherContentViewRenderTest, ::testing::ValuesIn(variants()),
+                         [](const auto& info) {
+                             std::string name = info.param.name();
+                             for (char& c : name) {
+                                 if (c == '-') {
+                                     c = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace vorsett
