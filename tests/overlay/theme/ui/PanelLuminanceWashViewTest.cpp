@@ -37,7 +37,6 @@ void settle() {
 class PanelLuminanceWashViewTest : public testing::Test {
   protected:
     void SetUp() override {
-        ensureQtApplication();
         OverlayThemeCache::purge();
         wash_.resize(60, 40);
         wash_.show();
@@ -55,6 +54,8 @@ class PanelLuminanceWashViewTest : public testing::Test {
         return counter_.count;
     }
 
+    // The application must exist before the widget below is made.
+    bool applicationReady_ = (ensureQtApplication(), true);
     ScopedInstall<SystemAppearance> system_{std::make_shared<StandardSystemAppearance>()};
     PanelLuminanceWashView wash_;
     PaintCounter counter_{wash_};
