@@ -70,6 +70,18 @@ struct VirtualHarness {
 struct ThreadHarness {
     std::shared_ptr<ThreadRuntime> runtime = std::make_shared<ThreadRuntime>();
 
+    ThreadHarness() = default;
+    ThreadHarness(const ThreadHarness&) = delete;
+    ThreadHarness& operator=(const ThreadHarness&) = delete;
+    // Work that finishes on another thread after the test body may still
+    // hold the runtime; the runtime must end on this thread, so let that work
+    // let go first (bounded, so a leak fails loudly instead of hanging).
+    ~ThreadHarness() {
+        for (int turn = 0; turn < 2000 && runtime.use_count() > 1; ++turn) {
+            runtime->runMainFor(0.005);
+        }
+    }
+
     bool letRun(const std::function<bool()>& done, double seconds = 0) {
         return runtime->runMainUntil(done, seconds + 10.0);
     }
