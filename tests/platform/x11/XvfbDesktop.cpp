@@ -177,8 +177,20 @@ int XvfbDesktop::run(const std::vector<std::string>& arguments) {
     if (pid <= 0) {
         return -1;
     }
+    // Some commands wait for the window manager (xdotool's --sync waits until
+    // a window is active, which a busy or unwilling manager may never make
+    // it); a command that does not end in time is ended and counts as failed,
+    // so a test fails instead of hanging.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > limit) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -33,7 +33,7 @@ class XvfbDesktop {
     pid_t pidOfLastClient() const { return clients_.empty() ? 0 : clients_.back(); }
 
     // Runs a tool such as xdotool on this display and waits for it; answers
-    // its exit status (-1 when it could not run).
+    // its exit status (-1 when it could not run or did not end within a minute).
     int run(const std::vector<std::string>& arguments);
 
     // Ends one client as a crash would.
