@@ -15,6 +15,7 @@
 #include "overlay/theme/ui/MistAccessibility.h"
 #include "overlay/theme/ui/OverlayImageLayerView.h"
 #include "overlay/theme/ui/OverlayOverflowLayerView.h"
+#include "overlay/views/ui/ListPaintingSupport.h"
 #include "overlay/views/ui/OverlayRoundedView.h"
 #include "platform/Confinement.h"
 #include "platform/Font.h"
@@ -27,27 +28,6 @@ namespace {
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QPainterPath painterPath(const OverlayPath& path) {
-    QPainterPath result;
-    for (const OverlayPath::Element& element : path.elements()) {
-        switch (element.kind) {
-            case OverlayPath::Element::Kind::move:
-                result.moveTo(toQt(element.point));
-                break;
-            case OverlayPath::Element::Kind::line:
-                result.lineTo(toQt(element.point));
-                break;
-            case OverlayPath::Element::Kind::curve:
-                result.cubicTo(toQt(element.control1), toQt(element.control2), toQt(element.point));
-                break;
-            case OverlayPath::Element::Kind::close:
-                result.closeSubpath();
-                break;
-        }
-    }
-    return result;
 }
 
 OverlayRailView* railOf(const QWidget* widget) {
@@ -559,7 +539,7 @@ void OverlayRailView::paintEvent(QPaintEvent*) {
     const auto& tokens = state_.tokens();
     if (tabFrame_ && tokens && tokens->scopeListSurface) {
         const Rect bounds{0, 0, static_cast<double>(width()), static_cast<double>(height())};
-        painter.fillPath(painterPath(rail::railTabPath(*tabFrame_, bounds)),
+        painter.fillPath(toQtPath(rail::railTabPath(*tabFrame_, bounds)),
                          toQColor(*tokens->scopeListSurface));
     }
     if (const auto divider = dividerColor()) {
