@@ -174,16 +174,10 @@ void SwitcherPanelController::openApplication(const InstalledApplication& applic
 
 // ---- Ending a held-open session from outside ----------------------------------------------
 
+// An outside click or a lost key status ends the session as a cancel does.
 void SwitcherPanelController::endSessionAfterOutsideEvent() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (openApplicationMenu_) {
-        openApplicationMenu_->cancelTracking();
-    }
-    endSession();
-    if (sessionDidEnd_) {
-        auto callback = sessionDidEnd_;
-        callback();
-    }
+    cancelSession();
 }
 
 void SwitcherPanelController::handleGlobalOutsideClick() {
