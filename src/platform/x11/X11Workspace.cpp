@@ -52,10 +52,12 @@ std::optional<std::string> executablePath(ProcessIdentifier pid) {
 
 X11Workspace::X11Workspace(std::shared_ptr<X11Connection> connection,
                            std::function<Runtime&()> runtime, DesktopApplicationIndex applications,
-                           std::shared_ptr<X11EventHub> events)
+                           std::shared_ptr<X11EventHub> events,
+                           std::shared_ptr<ThemedIcons> themedIcons)
     : connection_(std::move(connection)),
       applications_(std::move(applications)),
       icons_(connection_, applicationIconPixels),
+      themedIcons_(std::move(themedIcons)),
       workspaceCenter_(runtime),
       defaultCenter_(runtime),
       distributedCenter_(runtime),
@@ -86,7 +88,9 @@ std::optional<RunningApplication> X11Workspace::describe(ProcessIdentifier pid, 
         application.executableLocation
             ? std::filesystem::path(*application.executableLocation).filename().string()
             : std::string();
-    if (const auto* installed = applications_.match(instance, className, executableName)) {
+    const DesktopApplicationIndex::Application* installed =
+        applications_.match(instance, className, executableName);
+    if (installed != nullptr) {
         application.bundleIdentifier = installed->identifier;
         application.localizedName = installed->entry.name;
         application.bundleLocation = installed->path.string();
@@ -96,6 +100,9 @@ std::optional<RunningApplication> X11Workspace::describe(ProcessIdentifier pid, 
         application.localizedName = executableName;
     }
     application.icon = icons_.iconOf(window);
+    if (!application.icon && installed != nullptr && installed->entry.icon && themedIcons_) {
+        application.icon = themedIcons_->icon(*installed->entry.icon);
+    }
     application.isActive = active == pid;
     return application;
 }
@@ -193,7 +200,10 @@ X11Workspace::Snapshot X11Workspace::snapshot() {
 }
 
 std::shared_ptr<const Image> X11Workspace::iconImage(const IconHandle& icon) const {
-    return icons_.image(icon);
+    if (std::shared_ptr<const Image> image = icons_.image(icon)) {
+        return image;
+    }
+    return themedIcons_ ? themedIcons_->image(icon) : nullptr;
 }
 
 void X11Workspace::handle(const X11EventHub::Event& event) {

@@ -6,6 +6,7 @@
 
 #include "platform/DesktopApplicationIndex.h"
 #include "platform/MainQueueNotificationCenter.h"
+#include "platform/ThemedIcons.h"
 #include "platform/Workspace.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventHub.h"
@@ -20,11 +21,16 @@ namespace vorsett {
 //
 // With an event hub, the root window's property changes become the workspace
 // notifications (activation, launch, termination, active desktop).
+//
+// An application's icon is its window's "_NET_WM_ICON"; with themed icons,
+// an application whose window has none gets the icon its desktop entry
+// names from the icon theme.
 class X11Workspace final : public Workspace {
   public:
     X11Workspace(std::shared_ptr<X11Connection> connection, std::function<Runtime&()> runtime,
                  DesktopApplicationIndex applications,
-                 std::shared_ptr<X11EventHub> events = nullptr);
+                 std::shared_ptr<X11EventHub> events = nullptr,
+                 std::shared_ptr<ThemedIcons> themedIcons = nullptr);
     ~X11Workspace() override;
 
     std::vector<RunningApplication> runningApplications() override;
@@ -40,7 +46,7 @@ class X11Workspace final : public Workspace {
     bool openURL(const std::string& url) override;
 
     // The image of an application's icon handle; nothing once the window
-    // it came from changed its icon or closed.
+    // it came from changed its icon or closed. Themed icons stay.
     std::shared_ptr<const Image> iconImage(const IconHandle& icon) const;
 
     // The icon size asked of windows, in pixels: the largest the overlay
@@ -68,6 +74,7 @@ class X11Workspace final : public Workspace {
     std::shared_ptr<X11Connection> connection_;
     DesktopApplicationIndex applications_;
     X11WindowIcons icons_;
+    std::shared_ptr<ThemedIcons> themedIcons_;
     MainQueueNotificationCenter workspaceCenter_;
     MainQueueNotificationCenter defaultCenter_;
     MainQueueNotificationCenter distributedCenter_;

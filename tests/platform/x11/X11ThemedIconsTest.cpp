@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "platform/ThemedIcons.h"
+#include "platform/x11/X11Workspace.h"
+#include "platform/x11/XvfbDesktop.h"
+#include "support/RuntimeHarness.h"
+#include "support/TemporaryFolder.h"
+
+namespace vorsett {
+namespace {
+
+using test::XvfbDesktop;
+
+// Every file decodes to a square of one colour, so a test can tell a
+// themed icon from a window's own.
+class SolidDecoder : public ImageFileDecoder {
+  public:
+    static constexpr std::uint32_t colour = 0xFF00FF00;
+    std::shared_ptr<const Image> decode(const std::filesystem::path&, int pixels) override {
+        return std::make_shared<const Image>(
+            pixels, pixels, std::vector<std::uint32_t>(std::size_t(pixels) * pixels, colour));
+    }
+};
+
+TEST(X11ThemedIconsTest, AnApplicationWithoutAWindowIconGetsItsEntrysThemedIcon) {
+    std::string whyNot;
+    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    test::ThreadHarness harness;
+    test::TemporaryFolder root;
+    root.write("applications/themed-term.desktop",
+               "[Desktop Entry]\nType=Application\nName=Themed Term\nIcon=themed-term\n"
+               "Exec=xterm\nStartupWMClass=ThemedTerm\n");
+    root.write("icons/hicolor/index.theme",
+               "[Icon Theme]\nDirectories=128x128/apps\n[128x128/apps]\nSize=128\nType=Fixed\n");
+    root.write("icons/hicolor/128x128/apps/themed-term.png", "image");
+    IconTheme::Folders folders;
+    folders.icons = {root.path() / "icons"};
+    auto runtime = [&]() -> Runtime& { return *harness.runtime; };
+    std::shared_ptr<ThemedIcons> themed = ThemedIcons::make(
+        std::make_shared<const IconTheme>(IconTheme::load(folders, "hicolor")),
+        std::make_shared<SolidDecoder>(), runtime, X11Workspace::applicationIconPixels);
+
+    std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
+    std::shared_ptr<X11EventHub> events = X11EventHub::start(desktop->display());
+    ASSERT_TRUE(connection && events);
+    X11Workspace workspace(
+        connection, runtime,
+        DesktopApplicationIndex::load({(root.path() / "applications").string()}, ""), events,
+        themed);
+    xcb_window_t window = desktop->startXterm("themed", {"-class", "ThemedTerm"});
+    pid_t pid = desktop->pidOfLastClient();
+    ASSERT_NE(window, 0u);
+    const xcb_atom_t iconAtom = connection->atom("_NET_WM_ICON");
+
+    auto iconNow = [&] {
+        std::optional<RunningApplication> application = workspace.runningApplication(pid);
+        return application ? application->icon : std::nullopt;
+    };
+    auto centre = [&](const std::optional<IconHandle>& handle) -> std::uint32_t {
+        std::shared_ptr<const Image> image = handle ? workspace.iconImage(*handle) : nullptr;
+        return image ? image->pixel(64, 64) : 0;
+    };
+    auto setWindowIcon = [&](std::uint32_t argb) {
+        std::vector<std::uint32_t> values{128, 128};
+        values.insert(values.end(), 128 * 128, argb);
+        xcb_change_property(connection->raw(), XCB_PROP_MODE_REPLACE, window, iconAtom,
+                            XCB_ATOM_CARDINAL, 32, static_cast<std::uint32_t>(values.size()),
+                            values.data());
+        connection->sync();
+    };
+
+    // Whatever icon the terminal brings of its own is taken away first.
+    xcb_delete_property(connection->raw(), window, iconAtom);
+    connection->sync();
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return centre(iconNow()) == SolidDecoder::colour; }));
+    std::optional<IconHandle> themedHandle = iconNow();
+    EXPECT_EQ(workspace.runningApplication(pid)->localizedName, "Themed Term");
+
+    // A window's own icon wins over the theme's.
+    setWindowIcon(0xFFFF0000);
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return centre(iconNow()) == 0xFFFF0000; }));
+
+    // Without it again, the themed icon comes back under its old handle.
+    xcb_delete_property(connection->raw(), window, iconAtom);
+    connection->sync();
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return iconNow() == themedHandle; }));
+    EXPECT_EQ(centre(themedHandle), SolidDecoder::colour);
+}
+
+}  // namespace
+}  // namespace vorsett
