@@ -70,6 +70,7 @@ TEST(SwitcherPanelControllerScope, EachScopeKeepsItsPlaceInTheList) {
     const double notesOffset = world.offset();
     ASSERT_GT(notesOffset, 0);
     ASSERT_NE(notesOffset, rootOffset);
+    EXPECT_TRUE(Api::hasViewportForScope(*world.controller, SwitchScope::root()));
 
     // Back out: the root list is where it was left.
     world.primary()->showAllApplicationsDidRequest();
@@ -77,11 +78,17 @@ TEST(SwitcherPanelControllerScope, EachScopeKeepsItsPlaceInTheList) {
     EXPECT_EQ(world.offset(), rootOffset);
     EXPECT_EQ(world.shownOffset(), rootOffset);
 
-    // And in again: so is Notes' list.
+    // And in again: Notes opens at its most recent window once more, and the
+    // list shows that row rather than the place it was left at.
     world.primary()->showApplicationWindowsDidRequest();
     ASSERT_TRUE(world.inNotes());
-    EXPECT_EQ(world.offset(), notesOffset);
-    EXPECT_EQ(world.shownOffset(), notesOffset);
+    EXPECT_EQ(world.controller->session()->selectedIndex(), 0);
+    EXPECT_EQ(world.offset(), 0);
+    EXPECT_EQ(world.shownOffset(), 0);
+
+    // Out again: the root list has kept its place through both visits.
+    world.primary()->showAllApplicationsDidRequest();
+    EXPECT_EQ(world.offset(), rootOffset);
 
     // A new session forgets all of it.
     world.controller->endSession();
