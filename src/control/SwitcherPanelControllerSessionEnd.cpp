@@ -20,10 +20,6 @@ namespace vorsett {
 
 namespace {
 
-// The workspace answers only whether it opened the application, so a failure
-// carries no code of its own.
-constexpr long unknownOpenErrorCode = -1;
-
 void removeMonitor(OverlayEventMonitors& monitors,
                    std::optional<OverlayEventMonitors::Token>& token) {
     if (token) {
@@ -158,8 +154,12 @@ void SwitcherPanelController::activationDidComplete(const WindowModel& window, d
 void SwitcherPanelController::openApplication(const InstalledApplication& application,
                                               bool fromSearch) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (!Installed<Workspace>::get().openURL(application.url)) {
-        log_.error(fmt::format("Could not open application: error {}", unknownOpenErrorCode));
+    const WorkspaceOpenResult opened = Installed<Workspace>::get().openURL(application.url);
+    if (const std::optional<WorkspaceOpenError>& error = opened.error) {
+        // The system's description is its own text: it goes into the line as
+        // a value, never as part of the format.
+        log_.error(fmt::format("Could not open application: error {} ({})", error->code,
+                               error->description));
         return;
     }
     hop(*runtime().mainQueue(), weak_from_this(),

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/NotificationCenter.h"
@@ -50,6 +51,33 @@ inline constexpr const char* screensaverDidStart = "com.apple.screensaver.didsta
 inline constexpr const char* screensaverDidStop = "com.apple.screensaver.didstop";
 }  // namespace DistributedNotification
 
+// Why the workspace could not open something: the system's error number
+// and its description of the failure, as the system gave them.
+struct WorkspaceOpenError {
+    // Used when the system failed without saying why.
+    static constexpr long unknownCode = -1;
+
+    long code = unknownCode;
+    std::string description;
+
+    friend bool operator==(const WorkspaceOpenError&, const WorkspaceOpenError&) = default;
+};
+
+// What a request to open something came to: opened, or the reason it was not.
+struct WorkspaceOpenResult {
+    std::optional<WorkspaceOpenError> error;
+
+    static WorkspaceOpenResult opened() { return {}; }
+    static WorkspaceOpenResult failed(long code, std::string description) {
+        return WorkspaceOpenResult{WorkspaceOpenError{code, std::move(description)}};
+    }
+
+    bool succeeded() const { return !error.has_value(); }
+    explicit operator bool() const { return succeeded(); }
+
+    friend bool operator==(const WorkspaceOpenResult&, const WorkspaceOpenResult&) = default;
+};
+
 // The shared workspace: running applications, the frontmost one, the three
 // notification centres and the opening of URLs. Calls may be made on any
 // thread; the answers are snapshots.
@@ -67,8 +95,9 @@ class Workspace {
     virtual NotificationCenter& defaultNotificationCenter() = 0;
     virtual NotificationCenter& distributedNotificationCenter() = 0;
 
-    // Opens a URL with its default handler; false when nothing handles it.
-    virtual bool openURL(const std::string& url) = 0;
+    // Opens a URL with its default handler; a failure carries the system's
+    // reason (nothing handles the URL, the handler could not start, …).
+    virtual WorkspaceOpenResult openURL(const std::string& url) = 0;
 
     // Asks a running application to show its hidden windows again, and makes
     // one frontmost (no options: its key window comes forward, not all of its

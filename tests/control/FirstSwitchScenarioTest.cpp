@@ -13,9 +13,7 @@
 namespace vorsett {
 namespace {
 
-using test::addApp;
 using test::ControllerWorld;
-using test::titled;
 
 constexpr std::uint16_t tabKey = 48;
 constexpr std::uint64_t command = ModifierFlags::command;
@@ -26,13 +24,7 @@ struct SwitchWorld : ControllerWorld {
     std::shared_ptr<ShortcutInterceptor> interceptor;
 
     SwitchWorld() {
-        for (const char* name : {"C", "B", "A"}) {
-            ProcessIdentifier app = addApp(*desktop, std::string("App") + name);
-            WindowNumber window = desktop->addWindow(app, titled(name));
-            desktop->activate(app);
-            desktop->focus(window);
-            runtime->runUntilIdle();
-        }
+        addSingleWindowApplications({"C", "B", "A"});
         make();
         suspension = SystemHotKeySuspension::overPrivateFunctions(
             desktop->privateFunctions()->resolve(), defaults);

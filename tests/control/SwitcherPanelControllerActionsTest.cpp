@@ -7,9 +7,7 @@ namespace {
 
 using Api = SwitcherPanelControllerTestApi;
 using Kind = test::ManualEventMonitors::Kind;
-using test::addApp;
 using test::ControllerWorld;
-using test::titled;
 
 // Windows A (front, most recent), B and C of three applications, and a
 // controller whose preparations the test finishes by hand.
@@ -17,15 +15,9 @@ struct ActionsWorld : ControllerWorld {
     std::vector<std::function<void()>> preparations;
 
     explicit ActionsWorld(int windowCount = 3) {
-        const char* names[] = {"C", "B", "A"};
-        for (int i = 3 - windowCount; i < 3; ++i) {
-            ProcessIdentifier app = addApp(*desktop, std::string("App") + names[i]);
-            WindowNumber window = desktop->addWindow(app, titled(names[i], 100.0 * i));
-            desktop->activate(app);
-            desktop->focus(window);
-            // Each focus change becomes recency before the next.
-            runtime->runUntilIdle();
-        }
+        const std::vector<std::string> names{"C", "B", "A"};
+        const int first = 3 - windowCount;
+        addSingleWindowApplications({names.begin() + first, names.end()}, 100.0 * first, 100);
         make([this](SwitcherPanelController::Dependencies& d) {
             d.snapshotPreparation = [this](std::function<void()> completion) {
                 preparations.push_back(std::move(completion));

@@ -6,7 +6,6 @@ namespace vorsett {
 namespace {
 
 using Api = SwitcherPanelControllerTestApi;
-using test::addApp;
 using test::ControllerWorld;
 using test::titled;
 using Kind = OverlayDrag::Kind;
@@ -14,17 +13,8 @@ using Kind = OverlayDrag::Kind;
 // Three windows of two applications on one large screen.
 struct PointerWorld : ControllerWorld {
     PointerWorld() {
-        ProcessIdentifier notes = addApp(*desktop, "Notes");
-        desktop->addWindow(notes, titled("Older", 300));
-        WindowNumber newer = desktop->addWindow(notes, titled("Newer", 200));
-        desktop->activate(notes);
-        desktop->focus(newer);
-        runtime->runUntilIdle();
-        ProcessIdentifier mail = addApp(*desktop, "Mail");
-        WindowNumber inbox = desktop->addWindow(mail, titled("Inbox", 100));
-        desktop->activate(mail);
-        desktop->focus(inbox);
-        runtime->runUntilIdle();
+        addFrontApplication("Notes", {titled("Older", 300), titled("Newer", 200)});
+        addFrontApplication("Mail", {titled("Inbox", 100)});
         screens->setScreens({test::numberedScreen(1, Rect{0, 0, 2560, 1440})});
     }
 

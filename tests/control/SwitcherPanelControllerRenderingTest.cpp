@@ -6,7 +6,6 @@
 namespace vorsett {
 namespace {
 
-using test::addApp;
 using test::ControllerWorld;
 using test::titled;
 
@@ -16,22 +15,9 @@ struct RenderingWorld : ControllerWorld {
     WindowNumber song = 0;
 
     RenderingWorld() {
-        ProcessIdentifier music = addApp(*desktop, "Music");
-        song = desktop->addWindow(music, titled("Song", 500));
-        desktop->activate(music);
-        desktop->focus(song);
-        runtime->runUntilIdle();
-        ProcessIdentifier notes = addApp(*desktop, "Notes");
-        desktop->addWindow(notes, titled("Older", 300));
-        WindowNumber newer = desktop->addWindow(notes, titled("Newer", 200));
-        desktop->activate(notes);
-        desktop->focus(newer);
-        runtime->runUntilIdle();
-        ProcessIdentifier mail = addApp(*desktop, "Mail");
-        WindowNumber inbox = desktop->addWindow(mail, titled("Inbox", 100));
-        desktop->activate(mail);
-        desktop->focus(inbox);
-        runtime->runUntilIdle();
+        song = addFrontApplication("Music", {titled("Song", 500)}).windows.front();
+        addFrontApplication("Notes", {titled("Older", 300), titled("Newer", 200)});
+        addFrontApplication("Mail", {titled("Inbox", 100)});
         desktop->minimize(song);
         runtime->runUntilIdle();
     }
@@ -46,15 +32,6 @@ struct RenderingWorld : ControllerWorld {
             }
         }
         return -1;
-    }
-
-    std::optional<WindowModel> storedWindow(const std::string& title) const {
-        for (const WindowModel& model : store->orderedWindows()) {
-            if (model.title == title) {
-                return model;
-            }
-        }
-        return std::nullopt;
     }
 
     const SwitcherContentViewModel& model() const { return *primary()->lastModel(); }
@@ -118,7 +95,7 @@ TEST(SwitcherPanelControllerRendering, ASavedPreviewShowsItsAgeInWholeMinutes) {
     world.permissions->screenRecording = true;
     SwitcherPanelController& controller = world.make();
     world.open();
-    const std::optional<WindowModel> song = world.storedWindow("Song");
+    const std::optional<WindowModel> song = world.windowTitled("Song");
     ASSERT_TRUE(song);
     // Stored 119 seconds before the render that selecting the row causes.
     PreviewCacheTestApi(*world.previewCache)
@@ -138,7 +115,7 @@ TEST(SwitcherPanelControllerRendering, WithoutScreenRecordingThePreviewColumnAsk
     world.defaults->set(AppSettings::Key::previewsEnabled, true);
     world.permissions->screenRecording = false;
     SwitcherPanelController& controller = world.make();
-    const std::optional<WindowModel> song = world.storedWindow("Song");
+    const std::optional<WindowModel> song = world.windowTitled("Song");
     ASSERT_TRUE(song);
     PreviewCacheTestApi(*world.previewCache)
         .storeWindowImage(song->identity, test::solidImage(80, 60), 0);

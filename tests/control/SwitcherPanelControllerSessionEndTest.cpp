@@ -8,26 +8,11 @@ namespace {
 
 using Api = SwitcherPanelControllerTestApi;
 using Kind = test::ManualEventMonitors::Kind;
-using test::addApp;
 using test::ControllerWorld;
-using test::titled;
 
 // Windows A (front), B and C, each of its own application.
 struct EndWorld : ControllerWorld {
-    std::map<std::string, WindowNumber> numbers;
-    std::map<std::string, ProcessIdentifier> processes;
-
-    EndWorld() {
-        for (const char* name : {"C", "B", "A"}) {
-            ProcessIdentifier app = addApp(*desktop, std::string("App") + name);
-            WindowNumber window = desktop->addWindow(app, titled(name));
-            desktop->activate(app);
-            desktop->focus(window);
-            runtime->runUntilIdle();
-            numbers[name] = window;
-            processes[name] = app;
-        }
-    }
+    EndWorld() { addSingleWindowApplications({"C", "B", "A"}); }
 
     WindowModel model(const std::string& title) const { return windowTitled(title).value(); }
 };
@@ -169,6 +154,25 @@ TEST(SwitcherPanelControllerSessionEnd, LaunchingAnApplicationRecordsItNeverBeyo
     world.run();
     ASSERT_EQ(world.records.size(), 1u);
     EXPECT_EQ(world.records[0], (SwitchRecord{"org.example.Calculator", false, true}));
+    EXPECT_EQ(world.desktop->openedURLs(), (std::vector<std::string>{application.url}));
+}
+
+TEST(SwitcherPanelControllerSessionEnd, AFailedLaunchLogsTheSystemsReasonAndRecordsNothing) {
+    EndWorld world;
+    SwitcherPanelController& controller = world.make();
+    // A description in the system's words may hold anything, braces included.
+    world.desktop->setOpenURLFailure(WorkspaceOpenError{2, "No such file {0} %s"});
+    InstalledApplication application;
+    application.name = "Calculator";
+    application.url = "/usr/share/applications/calculator.desktop";
+    application.bundleIdentifier = "org.example.Calculator";
+    controller.openApplication(application, false);
+    world.run();
+    EXPECT_TRUE(world.records.empty());
+    EXPECT_TRUE(world.desktop->openedURLs().empty());
+    EXPECT_EQ(
+        world.log.messages("ApplicationLaunch"),
+        (std::vector<std::string>{"Could not open application: error 2 (No such file {0} %s)"}));
 }
 
 TEST(SwitcherPanelControllerSessionEnd, ACancelFromTheContentViewClosesAndReports) {

@@ -6,23 +6,13 @@ namespace vorsett {
 namespace {
 
 using Api = SwitcherPanelControllerTestApi;
-using test::addApp;
 using test::ControllerWorld;
 using test::titled;
 
 // Windows A (front), B and C, each of its own application.
 struct WiringWorld : ControllerWorld {
-    std::map<std::string, WindowNumber> numbers;
-
     WiringWorld() {
-        for (const char* name : {"C", "B", "A"}) {
-            ProcessIdentifier app = addApp(*desktop, std::string("App") + name);
-            WindowNumber window = desktop->addWindow(app, titled(name));
-            desktop->activate(app);
-            desktop->focus(window);
-            runtime->runUntilIdle();
-            numbers[name] = window;
-        }
+        addSingleWindowApplications({"C", "B", "A"});
         make();
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,7 +73,46 @@ struct ControllerWorld : TrackerWorld {
     // What `shortcutSessionIsActive` answers; nothing leaves it unset.
     std::optional<bool> shortcutActive;
 
+    // The windows and processes `addSingleWindowApplications` made, by title.
+    std::map<std::string, WindowNumber> numbers;
+    std::map<std::string, ProcessIdentifier> processes;
+
     ControllerWorld() { runtime->setConcurrentWaits(true); }
+
+    struct FrontApplication {
+        ProcessIdentifier process = 0;
+        std::vector<WindowNumber> windows;
+    };
+
+    // Starts `name` with these windows, makes it frontmost and focuses its
+    // last window, and lets the tracker see it.
+    FrontApplication addFrontApplication(const std::string& name,
+                                         const std::vector<WindowSpec>& windows) {
+        FrontApplication added{addApp(*desktop, name), {}};
+        for (const WindowSpec& window : windows) {
+            added.windows.push_back(desktop->addWindow(added.process, window));
+        }
+        desktop->activate(added.process);
+        if (!added.windows.empty()) {
+            desktop->focus(added.windows.back());
+        }
+        runtime->runUntilIdle();
+        return added;
+    }
+
+    // For each title in order, an application "App<title>" with one window of
+    // that title, made frontmost and focused, so the last title is the most
+    // recent. Window left edges start at `firstX` and step by `stepX`.
+    void addSingleWindowApplications(const std::vector<std::string>& titles, double firstX = 100,
+                                     double stepX = 0) {
+        double x = firstX;
+        for (const std::string& title : titles) {
+            const FrontApplication added = addFrontApplication("App" + title, {titled(title, x)});
+            numbers[title] = added.windows.front();
+            processes[title] = added.process;
+            x += stepX;
+        }
+    }
 
     // Starts the tracker and builds the controller. `configure` may replace
     // dependencies before construction.

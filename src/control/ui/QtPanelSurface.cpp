@@ -10,9 +10,11 @@
 #include "overlay/theme/ui/OverlayMoveGuide.h"
 #include "overlay/theme/ui/PanelLuminanceWashView.h"
 #include "overlay/views/ui/OverlayChromeView.h"
+#include "overlay/views/ui/SwitcherContentPointerEvents.h"
 #include "overlay/views/ui/SwitcherContentView.h"
 #include "platform/Confinement.h"
 #include "platform/Strings.h"
+#include "platform/qt/QtConversions.h"
 #include "platform/qt/QtScreens.h"
 
 namespace vorsett {
@@ -33,6 +35,13 @@ std::optional<AppearanceName> forcedAppearance(
             return AppearanceName::darkAqua;
     }
     return std::nullopt;
+}
+
+// The primary screen's geometry in Qt's global coordinates; an empty
+// rectangle at the origin without screens.
+Rect primaryScreenTopDown() {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary != nullptr ? fromQt(QRectF(primary->geometry())) : Rect{};
 }
 
 // The Qt screen a screen value describes, found by its name.
@@ -242,11 +251,23 @@ void QtPanelSurface::setRootRailSnapshot(const std::optional<OverlayRailSnapshot
     view_->setRootRailSnapshot(snapshot);
 }
 
+OverlayPointerActivation QtPanelSurface::contentViewPointerActivation(
+    const OverlayPointerActivation& activation, const Rect& primaryTopDown) {
+    OverlayPointerActivation converted = activation;
+    if (activation.origin) {
+        converted.origin = SwitcherContentPointerEvents::screenLocation(
+            toQt(topDownFromYUp(*activation.origin, primaryTopDown)));
+    }
+    return converted;
+}
+
+Rect QtPanelSurface::screenRectFromContentView(const Rect& global, const Rect& primaryTopDown) {
+    return yUpFromTopDown(global, primaryTopDown);
+}
+
 void QtPanelSurface::setPointerActivation(const OverlayPointerActivation& activation) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    // The content view anchors the pointer itself whenever a model presents
-    // the list afresh, and offers no way to set it from outside yet.
-    (void)activation;
+    view_->setPointerActivation(contentViewPointerActivation(activation, primaryScreenTopDown()));
 }
 
 // ---- Callbacks ----------------------------------------------------------------------
@@ -267,7 +288,15 @@ void QtPanelSurface::setRowScrollToVisibleDidRequest(std::function<void(std::int
     view_->rowScrollToVisibleDidRequest = std::move(callback);
 }
 void QtPanelSurface::setMenuDidClick(std::function<void(Rect)> callback) {
-    view_->menuDidClick = std::move(callback);
+    if (!callback) {
+        view_->menuDidClick = nullptr;
+        return;
+    }
+    // The menu pops up below the button: in y-up coordinates that is the
+    // button's minimum y, so the rectangle must arrive converted.
+    view_->menuDidClick = [callback = std::move(callback)](const Rect& global) {
+        callback(screenRectFromContentView(global, primaryScreenTopDown()));
+    };
 }
 void QtPanelSurface::setSearchDidChange(std::function<void(std::string)> callback) {
     view_->searchDidChange = std::move(callback);

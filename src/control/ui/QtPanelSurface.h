@@ -31,6 +31,16 @@ class QtPanelSurface final : public PanelSurface {
     QtPanelSurface(const QtPanelSurface&) = delete;
     QtPanelSurface& operator=(const QtPanelSurface&) = delete;
 
+    // The controller measures the pointer in y-up screen coordinates with the
+    // primary screen at the origin; the content view measures it in Qt's
+    // global coordinates with y negated. Both conversions take the primary
+    // screen's Qt geometry.
+    static OverlayPointerActivation contentViewPointerActivation(
+        const OverlayPointerActivation& activation, const Rect& primaryTopDown);
+    // A rectangle of the content view (Qt's global coordinates) in the
+    // controller's screen coordinates.
+    static Rect screenRectFromContentView(const Rect& global, const Rect& primaryTopDown);
+
     SwitcherPanel& panel() const { return *panel_; }
     SwitcherContentView& view() const { return *view_; }
     PanelLuminanceWashView& wash() const { return *wash_; }

@@ -173,6 +173,11 @@ class SwitcherContentPointerInput {
     // After a new selection or scope and after a keyboard move: the pointer
     // must travel again before it takes the hover.
     void reanchorPointerActivation(Point screenLocation);
+    // The gate as the panel's owner sets it (same screen coordinates as the
+    // locations given to the handlers above).
+    void setPointerActivation(const OverlayPointerActivation& activation) {
+        pointerActivation_ = activation;
+    }
 
     const OverlayPointerActivation& pointerActivation() const { return pointerActivation_; }
     const OverlayDragState& dragState() const { return drag_; }

@@ -230,6 +230,9 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     void setScreenCaptureGranted(bool granted);
     // Access granted by the next request for screen capture.
     void setScreenCaptureGrantedOnRequest(bool granted);
+    // Every URL the workspace is asked to open fails with `failure` and is
+    // not recorded as opened; none lets them open again.
+    void setOpenURLFailure(std::optional<WorkspaceOpenError> failure);
     void setWindowListAvailable(bool available);
     void setSessionDictionaryAvailable(bool available);
     // Whether the private call gives the window's number (else it fails).
@@ -483,6 +486,7 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     std::set<std::string> missingPrivateFunctions_;
     std::int64_t requestsServed_ = 0;
     std::vector<std::string> openedURLs_;
+    std::optional<WorkspaceOpenError> openURLFailure_;
     std::vector<std::pair<AXElement, std::string>> performedActions_;
     std::vector<EventRecordBytes> postedEventRecords_;
     std::vector<FrontProcessCall> frontProcessCalls_;

@@ -295,6 +295,11 @@ int SimulatedDesktop::screenCaptureRequestCount() const {
     return screenCaptureRequests_;
 }
 
+void SimulatedDesktop::setOpenURLFailure(std::optional<WorkspaceOpenError> failure) {
+    std::lock_guard lock(mutex_);
+    openURLFailure_ = std::move(failure);
+}
+
 std::vector<std::string> SimulatedDesktop::openedURLs() const {
     std::lock_guard lock(mutex_);
     return openedURLs_;

@@ -69,7 +69,7 @@ class SimulatedWorkspace : public Workspace {
     NotificationCenter& workspaceNotificationCenter() override { return workspaceCenter_; }
     NotificationCenter& defaultNotificationCenter() override { return defaultCenter_; }
     NotificationCenter& distributedNotificationCenter() override { return distributedCenter_; }
-    bool openURL(const std::string& url) override;
+    WorkspaceOpenResult openURL(const std::string& url) override;
     bool unhideApplication(ProcessIdentifier processIdentifier) override;
     bool activateApplication(ProcessIdentifier processIdentifier) override;
 

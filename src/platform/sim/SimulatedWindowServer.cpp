@@ -166,10 +166,13 @@ std::optional<RunningApplication> SimulatedWorkspace::runningApplication(
     return facts;
 }
 
-bool SimulatedWorkspace::openURL(const std::string& url) {
+WorkspaceOpenResult SimulatedWorkspace::openURL(const std::string& url) {
     std::lock_guard lock(desktop_.mutex_);
+    if (desktop_.openURLFailure_) {
+        return WorkspaceOpenResult{desktop_.openURLFailure_};
+    }
     desktop_.openedURLs_.push_back(url);
-    return true;
+    return WorkspaceOpenResult::opened();
 }
 
 }  // namespace vorsett

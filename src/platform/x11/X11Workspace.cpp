@@ -175,13 +175,21 @@ bool X11Workspace::activateApplication(ProcessIdentifier processIdentifier) {
     return false;
 }
 
-bool X11Workspace::openURL(const std::string& url) {
+WorkspaceOpenResult X11Workspace::openURL(const std::string& url) {
     GError* error = nullptr;
-    gboolean opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+    const gboolean opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
     if (error != nullptr) {
+        // GIO's own words and number, kept for the log of whoever asked.
+        WorkspaceOpenResult result = WorkspaceOpenResult::failed(
+            error->code, error->message != nullptr ? error->message : "");
         g_error_free(error);
+        return result;
     }
-    return opened != FALSE;
+    if (opened == FALSE) {
+        return WorkspaceOpenResult::failed(WorkspaceOpenError::unknownCode,
+                                           "no handler opened the URL");
+    }
+    return WorkspaceOpenResult::opened();
 }
 
 X11Workspace::Snapshot X11Workspace::snapshot() {

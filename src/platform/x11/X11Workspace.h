@@ -42,8 +42,9 @@ class X11Workspace final : public Workspace {
     NotificationCenter& defaultNotificationCenter() override { return defaultCenter_; }
     NotificationCenter& distributedNotificationCenter() override { return distributedCenter_; }
 
-    // Hands the URL to the desktop's default handler for its scheme.
-    bool openURL(const std::string& url) override;
+    // Hands the URL to the desktop's default handler for its scheme; a
+    // failure carries GIO's error code and message.
+    WorkspaceOpenResult openURL(const std::string& url) override;
 
     // The image of an application's icon handle; nothing once the window
     // it came from changed its icon or closed. Themed icons stay.

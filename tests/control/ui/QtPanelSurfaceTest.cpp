@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -10,6 +11,8 @@
 
 #include "control/ui/PanelMaterialView.h"
 #include "control/ui/QtKeyEvents.h"
+#include "control/ui/QtOverlayEventMonitors.h"
+#include "control/ui/QtOverlayMenu.h"
 #include "control/ui/SwitcherPanel.h"
 #include "overlay/theme/OverlayLayout.h"
 #include "overlay/theme/OverlaySymbolImages.h"
@@ -17,12 +20,14 @@
 #include "overlay/theme/ui/OverlaySurfaceLayerView.h"
 #include "overlay/theme/ui/OverlayTargetLiftView.h"
 #include "overlay/theme/ui/PanelLuminanceWashView.h"
+#include "overlay/views/ui/SwitcherContentPointerEvents.h"
 #include "overlay/views/ui/SwitcherContentView.h"
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/Installed.h"
 #include "platform/StandardSystemAppearance.h"
 #include "platform/Strings.h"
 #include "platform/VirtualRuntime.h"
+#include "platform/qt/QtConversions.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/QtTextMeasurer.h"
 #include "platform/qt/SvgSymbolImageSource.h"
@@ -302,6 +307,87 @@ TEST_F(QtPanelSurfaceTest, TheFactoryGivesEveryContentViewTheIconImages) {
     EXPECT_EQ(surface.view().iconImage(IconHandle{7}), nullptr);
     EXPECT_EQ(asked, (std::vector<std::uint64_t>{7}));
     onMain([&] { made.reset(); });
+}
+
+TEST(QtPanelSurfaceCoordinatesTest, ThePointerOriginReachesTheContentViewInItsOwnCoordinates) {
+    // The controller measures from the bottom left of the primary screen,
+    // y upward; the content view takes Qt's global position with y negated.
+    struct Case {
+        Rect primaryTopDown;
+        Point controller;
+        Point contentView;
+    } cases[] = {
+        {Rect{0, 0, 1440, 900}, Point{100, 800}, Point{100, -100}},
+        {Rect{0, 0, 1440, 900}, Point{0, 0}, Point{0, -900}},
+        {Rect{0, 0, 1440, 900}, Point{1440, 900}, Point{1440, 0}},
+        // A primary screen right of another one: Qt's origin is not its corner.
+        {Rect{1920, 0, 1440, 900}, Point{0, 0}, Point{1920, -900}},
+        // A screen above and left of the primary one.
+        {Rect{1920, 0, 1440, 900}, Point{-500, 1000}, Point{1420, 100}},
+        // A primary screen below another one.
+        {Rect{0, 1080, 2560, 1440}, Point{10.5, 20.25}, Point{10.5, -2499.75}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.controller.x << ", " << c.controller.y);
+        OverlayPointerActivation activation;
+        activation.origin = c.controller;
+        activation.isActive = true;
+        const OverlayPointerActivation converted =
+            QtPanelSurface::contentViewPointerActivation(activation, c.primaryTopDown);
+        ASSERT_TRUE(converted.origin.has_value());
+        EXPECT_DOUBLE_EQ(converted.origin->x, c.contentView.x);
+        EXPECT_DOUBLE_EQ(converted.origin->y, c.contentView.y);
+        EXPECT_TRUE(converted.isActive);
+    }
+    const OverlayPointerActivation none = QtPanelSurface::contentViewPointerActivation(
+        OverlayPointerActivation{}, Rect{1920, 0, 1440, 900});
+    EXPECT_FALSE(none.origin.has_value());
+}
+
+TEST_F(QtPanelSurfaceTest, ThePointerWhereTheMonitorsSeeItIsWhereTheContentViewSeesIt) {
+    QtPanelSurface& surface = make();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->geometry();
+    QCursor::setPos(area.x() + 123, area.y() + 45);
+    onMain([&] {
+        QtOverlayEventMonitors monitors;
+        OverlayPointerActivation activation;
+        activation.origin = monitors.pointerLocation();
+        ASSERT_TRUE(activation.origin.has_value());
+        surface.setPointerActivation(activation);
+    });
+    const OverlayPointerActivation& gate = surface.view().pointerActivation();
+    ASSERT_TRUE(gate.origin.has_value());
+    EXPECT_EQ(*gate.origin, SwitcherContentPointerEvents::currentPointerLocation());
+    EXPECT_FALSE(gate.isActive);
+    // The resting pointer does not pass the gate; one that travels does.
+    OverlayPointerActivation copy = gate;
+    EXPECT_FALSE(copy.pointerMoved(SwitcherContentPointerEvents::currentPointerLocation()));
+    EXPECT_TRUE(copy.pointerMoved(SwitcherContentPointerEvents::screenLocation(
+        QPointF(area.x() + 123, area.y() + 45 + OverlayPointerActivation::threshold))));
+}
+
+TEST_F(QtPanelSurfaceTest, TheMenuOpensBelowItsButton) {
+    QtPanelSurface& surface = make();
+    const Rect primary = fromQt(QRectF(QGuiApplication::primaryScreen()->geometry()));
+    // Menu button frames as the chrome reports them, in Qt's global points.
+    const Rect buttons[] = {
+        Rect{100, 50, 24, 24},
+        Rect{primary.maxX() - 30, primary.maxY() - 30, 24, 24},
+        Rect{-700, -200, 28, 22},
+    };
+    for (const Rect& button : buttons) {
+        std::optional<Rect> anchor;
+        onMain([&] { surface.setMenuDidClick([&](Rect r) { anchor = r; }); });
+        surface.view().menuDidClick(button);
+        ASSERT_TRUE(anchor.has_value());
+        EXPECT_EQ(anchor->size, button.size);
+        // The controller pops the menu up at the anchor's minimum x and y.
+        EXPECT_EQ(QtOverlayMenu::globalPosition(Point{anchor->minX(), anchor->minY()}, primary),
+                  QPoint(static_cast<int>(button.minX()), static_cast<int>(button.maxY())))
+            << button.minX() << ", " << button.minY();
+    }
 }
 
 TEST(QtKeyEventsTest, ConvertsTappedKeysForTheSearchField) {

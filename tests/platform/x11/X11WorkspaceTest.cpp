@@ -104,8 +104,10 @@ TEST_F(X11WorkspaceTest, PostsLaunchActivationAndTerminationNotices) {
     EXPECT_LT(position(activated), position(terminated));
 }
 
-TEST_F(X11WorkspaceTest, AnUnhandledURLIsNotOpened) {
-    EXPECT_FALSE(workspace->openURL("vorsett-no-such-scheme:nothing"));
+TEST_F(X11WorkspaceTest, AnUnhandledURLIsNotOpenedAndSaysWhy) {
+    const WorkspaceOpenResult result = workspace->openURL("vorsett-no-such-scheme:nothing");
+    ASSERT_FALSE(result.succeeded());
+    EXPECT_FALSE(result.error->description.empty());
 }
 
 }  // namespace

@@ -71,6 +71,16 @@ Point SwitcherContentPointerEvents::currentPointerLocation() {
     return screenPointYUp(QPointF(QCursor::pos()));
 }
 
+Point SwitcherContentPointerEvents::screenLocation(const QPointF& global) {
+    return screenPointYUp(global);
+}
+
+void SwitcherContentPointerEvents::setPointerActivation(
+    const OverlayPointerActivation& activation) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    input_.setPointerActivation(activation);
+}
+
 void SwitcherContentPointerEvents::reanchorPointerActivation() {
     VORSETT_ASSERT_MAIN_QUEUE();
     input_.reanchorPointerActivation(currentPointerLocation());

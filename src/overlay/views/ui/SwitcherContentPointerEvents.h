@@ -6,6 +6,7 @@
 #include "overlay/views/ui/SwitcherContentViewHost.h"
 
 class QEvent;
+class QPointF;
 class QWidget;
 
 namespace vorsett {
@@ -44,6 +45,12 @@ class SwitcherContentPointerEvents final : private SwitcherContentPointerHost {
     // The pointer's current position in screen points with y upward, as the
     // drag translations and the activation origin use them.
     static Point currentPointerLocation();
+    // A position in Qt's global coordinates as the gate and the drags measure
+    // it.
+    static Point screenLocation(const QPointF& global);
+
+    // Replaces the gate, its origin measured as `screenLocation` does.
+    void setPointerActivation(const OverlayPointerActivation& activation);
 
     // The drag a press at `point` (in the view) would start, and the row
     // there, as of the host's current state.

@@ -356,4 +356,8 @@ const OverlayPointerActivation& SwitcherContentView::pointerActivation() const {
     return pointerEvents_->input().pointerActivation();
 }
 
+void SwitcherContentView::setPointerActivation(const OverlayPointerActivation& activation) {
+    pointerEvents_->setPointerActivation(activation);
+}
+
 }  // namespace vorsett

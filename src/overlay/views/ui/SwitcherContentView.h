@@ -121,6 +121,9 @@ class SwitcherContentView : public QWidget,
     std::optional<std::int64_t> rowIndex(Point point) const;
     // The gate that keeps a motionless pointer from taking the hover.
     const OverlayPointerActivation& pointerActivation() const;
+    // Replaces that gate; its origin is in the coordinates the gate reports
+    // (`SwitcherContentPointerEvents::screenLocation`).
+    void setPointerActivation(const OverlayPointerActivation& activation);
     // Pointer input and the accessibility tree of the list.
     SwitcherContentPointerEvents& pointerEvents() const { return *pointerEvents_; }
     SwitcherContentAccessibility& accessibility() const { return *accessibility_; }

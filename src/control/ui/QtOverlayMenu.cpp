@@ -1,0 +1,98 @@
+#include "control/ui/QtOverlayMenu.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QScreen>
+#include <cmath>
+
+#include "control/ui/QtKeyEvents.h"
+#include "platform/Confinement.h"
+#include "platform/qt/QtConversions.h"
+
+namespace vorsett {
+
+namespace {
+
+// A key equivalent of one character as Qt's key sequence. Qt names the
+// printable keys by their upper-case character, so "q" and "," map to
+// Key_Q and Key_Comma.
+QKeySequence keySequence(const MenuItemDescription& item) {
+    const QString key = QString::fromStdString(item.keyEquivalent);
+    if (key.size() != 1) {
+        return QKeySequence();
+    }
+    const auto code = static_cast<Qt::Key>(key.at(0).toUpper().unicode());
+    return QKeySequence(QKeyCombination(toQtModifiers(item.keyEquivalentModifiers), code));
+}
+
+Rect primaryScreenTopDown() {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary != nullptr ? fromQt(QRectF(primary->geometry())) : Rect{};
+}
+
+}  // namespace
+
+QtOverlayMenu::QtOverlayMenu(std::vector<MenuItemDescription> items) : items_(std::move(items)) {}
+
+QtOverlayMenu::~QtOverlayMenu() = default;
+
+std::unique_ptr<QMenu> QtOverlayMenu::makeMenu(const std::vector<MenuItemDescription>& items) {
+    auto menu = std::make_unique<QMenu>();
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const MenuItemDescription& item = items[index];
+        if (item.isSeparator) {
+            menu->addSeparator();
+            continue;
+        }
+        // Titles are shown as they stand: an ampersand in one is a character,
+        // not a mnemonic marker.
+        QString title = QString::fromStdString(item.title);
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = menu->addAction(title);
+        action->setEnabled(item.isEnabled);
+        action->setData(static_cast<qulonglong>(index));
+        if (QKeySequence sequence = keySequence(item); !sequence.isEmpty()) {
+            action->setShortcut(sequence);
+            action->setShortcutVisibleInContextMenu(true);
+        }
+    }
+    return menu;
+}
+
+QPoint QtOverlayMenu::globalPosition(Point location, const Rect& primaryTopDown) {
+    const Point topDown = topDownFromYUp(location, primaryTopDown);
+    return QPoint(static_cast<int>(std::lround(topDown.x)),
+                  static_cast<int>(std::lround(topDown.y)));
+}
+
+void QtOverlayMenu::popUp(Point location) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (shown_) {
+        return;
+    }
+    std::unique_ptr<QMenu> menu = makeMenu(items_);
+    shown_ = menu.get();
+    QAction* chosen = menu->exec(globalPosition(location, primaryScreenTopDown()));
+    shown_.clear();
+    if (chosen == nullptr || !chosen->isEnabled()) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(chosen->data().toULongLong());
+    // Copied: the action may drop the last owner of this menu.
+    const std::function<void()> action = index < items_.size() ? items_[index].action : nullptr;
+    menu.reset();
+    if (action) {
+        action();
+    }
+}
+
+void QtOverlayMenu::cancelTracking() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (shown_) {
+        shown_->close();
+    }
+}
+
+}  // namespace vorsett
