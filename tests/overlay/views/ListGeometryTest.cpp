@@ -353,8 +353,7 @@ TEST_F(ListGeometryTest, RailSnapshotFreezesTheRootList) {
     model.listScrollOffset = 30;
     model.selectedIndex = 1;
     model.hoveredIndex = 4;
-    const auto first =
-        SwitchTargetIdentity::forWindow(targetWindow(model.targets[0])->identity);
+    const auto first = SwitchTargetIdentity::forWindow(targetWindow(model.targets[0])->identity);
     model.childCountsByIdentity[first] = 2;
     model.rootRailKeysByIdentity[first] = SwitchRailTargetKey::group("org.app0", std::nullopt);
     const GhostColorProvider ghost = [](const IconHandle& icon) {

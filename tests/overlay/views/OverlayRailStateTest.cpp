@@ -210,10 +210,10 @@ TEST(OverlayRailStateTest, ButtonsFindTheirSlotsByRailKey) {
 
     OverlayRailSnapshot snapshot;
     snapshot.railSlots = {slotAt(targetIdentity(mail), 8),
-                      slotAt(targetIdentity(groupThen), 52, groupKey),
-                      slotAt(targetIdentity(notes), 96),
-                      // A second slot under the group's key: the first one wins.
-                      slotAt(targetIdentity(groupThen), 140, groupKey)};
+                          slotAt(targetIdentity(groupThen), 52, groupKey),
+                          slotAt(targetIdentity(notes), 96),
+                          // A second slot under the group's key: the first one wins.
+                          slotAt(targetIdentity(groupThen), 140, groupKey)};
     RailKeysByIdentity keys{{targetIdentity(groupNow), groupKey}};
     const std::vector<SwitchTargetIdentity> identities{targetIdentity(mail),
                                                        targetIdentity(groupNow),

@@ -42,7 +42,6 @@ constexpr std::int64_t twoStatesRow = 5;
 
 class SwitcherListPainterTest : public ListSampleTest<> {
   protected:
-
     // Renders at one pixel per point, so a point names its pixel.
     QImage render(const SwitcherContentViewModel& model, const QRegion& dirty = QRegion()) {
         QImage image;
