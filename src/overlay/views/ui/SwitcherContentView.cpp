@@ -343,6 +343,14 @@ void SwitcherContentView::appearanceDidChange() {
     // own environment.
     if (viewModel_) {
         refreshRenderingEnvironment(*viewModel_);
+        // Increased contrast widens the shortcut column, which the tool tips
+        // over the state symbols stop at.
+        if (rows_.updateVisibleRows(
+                *viewModel_,
+                Rect{0, 0, static_cast<double>(width()), static_cast<double>(height())},
+                renderedShortcutColumnWidth_)) {
+            QToolTip::hideText();
+        }
     }
     layoutAll();
     QWidget::update();

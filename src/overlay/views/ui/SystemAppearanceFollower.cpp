@@ -23,14 +23,24 @@ struct AppearanceSignature {
     friend bool operator==(const AppearanceSignature&, const AppearanceSignature&) = default;
 };
 
-bool forcesAppearance(const QWidget& view) {
-    return view.palette().isBrushSet(QPalette::Active, QPalette::Window);
+// The view or ancestor whose palette sets the window colour; a child's
+// palette does not record what it inherited, so the chain is walked.
+const QWidget* forcingAncestor(const QWidget& view) {
+    for (const QWidget* widget = &view; widget != nullptr; widget = widget->parentWidget()) {
+        if (widget->palette().isBrushSet(QPalette::Active, QPalette::Window)) {
+            return widget;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 AppearanceName effectiveAppearance(const QWidget& view) {
-    if (!forcesAppearance(view) && Installed<SystemAppearance>::isInstalled()) {
+    if (const QWidget* forcing = forcingAncestor(view)) {
+        return QtSystemAppearance::appearanceOfPalette(forcing->palette());
+    }
+    if (Installed<SystemAppearance>::isInstalled()) {
         return Installed<SystemAppearance>::get().currentAppearance();
     }
     return QtSystemAppearance::appearanceOfPalette(view.palette());

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -11,7 +12,7 @@
 namespace vorsett {
 
 // The appearance a view draws in. A window that forces an appearance sets
-// its palette's window colour, and then the palette decides; otherwise the
+// its palette's window colour, and then that palette decides; otherwise the
 // view follows the installed system appearance (the palette when none is
 // installed).
 AppearanceName effectiveAppearance(const QWidget& view);

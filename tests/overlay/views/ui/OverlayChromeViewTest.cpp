@@ -5,8 +5,10 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPixmap>
 
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/OverlayThemeCache.h"
