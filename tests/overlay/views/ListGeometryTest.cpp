@@ -378,7 +378,7 @@ TEST_F(ListGeometryTest, RailSnapshotFreezesTheRootList) {
     EXPECT_FALSE(snapshot->railSlots[1].ghostApplicationColor);
 
     model.isSearching = true;
-    EXPECT_FALSE(makeRailSnapshot(&model, std::nullopt, ghost)->slots[0].ghostApplicationColor);
+    EXPECT_FALSE(makeRailSnapshot(&model, std::nullopt, ghost)->railSlots[0].ghostApplicationColor);
 
     // Once the rail shows, the stored snapshot of the root list stays.
     model.showsRail = true;
@@ -388,7 +388,7 @@ TEST_F(ListGeometryTest, RailSnapshotFreezesTheRootList) {
     SwitcherContentViewModel empty;
     empty.listScrollOffset = 12;
     auto none = makeRailSnapshot(&empty, std::nullopt, ghost);
-    EXPECT_TRUE(none->slots.empty());
+    EXPECT_TRUE(none->railSlots.empty());
     EXPECT_EQ(none->contentHeight, 16);
     EXPECT_EQ(none->initialScrollOffset, 12);
 }
