@@ -88,7 +88,7 @@ void SwitcherPanelController::showApplicationWindows() {
     for (const auto& surface : surfaces) {
         std::optional<OverlayRailSnapshot> snapshot = surface->makeRailSnapshot();
         if (snapshot) {
-            for (OverlayRailSnapshot::Slot& slot : snapshot->slots) {
+            for (OverlayRailSnapshot::Slot& slot : snapshot->railSlots) {
                 auto found = std::find_if(railKeys.begin(), railKeys.end(), [&](const auto& entry) {
                     return entry.first == slot.identity;
                 });

@@ -147,7 +147,7 @@ TEST(SwitcherPanelControllerNavigation, SteppingIntoAGroupKeepsTheRootRailAndSte
     world.open();
     ASSERT_EQ(world.rowTitles().size(), 3u);
     OverlayRailSnapshot snapshot;
-    snapshot.slots.push_back(OverlayRailSnapshot::Slot{
+    snapshot.railSlots.push_back(OverlayRailSnapshot::Slot{
         targetIdentity(world.controller->session()->targets()[1]), Rect{}, Rect{}, {}, {}});
     world.primary()->railSnapshot = snapshot;
     controller.selectApplication("com.example.Notes");
@@ -157,7 +157,7 @@ TEST(SwitcherPanelControllerNavigation, SteppingIntoAGroupKeepsTheRootRailAndSte
     ASSERT_FALSE(controller.session()->scope().isRoot());
     EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"Newer", "Older"}));
     ASSERT_TRUE(world.primary()->rootRailSnapshot);
-    EXPECT_TRUE(world.primary()->rootRailSnapshot->slots[0].key.has_value())
+    EXPECT_TRUE(world.primary()->rootRailSnapshot->railSlots[0].key.has_value())
         << "slots carry their rail keys";
     EXPECT_TRUE(Api::retainedRailScopeTargetIdentity(controller));
     EXPECT_TRUE(controller.modifierReleaseCanCommit());

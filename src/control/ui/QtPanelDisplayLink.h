@@ -4,11 +4,7 @@
 #include <functional>
 #include <memory>
 
-// Qt's `slots` keyword would swallow the rail snapshot's member of that name.
-#pragma push_macro("slots")
-#undef slots
 #include "control/PanelSurface.h"
-#pragma pop_macro("slots")
 #include "platform/Runtime.h"
 
 namespace vorsett {

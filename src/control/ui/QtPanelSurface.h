@@ -6,11 +6,7 @@
 #include "platform/Image.h"
 #include "platform/RunningApplication.h"
 
-// Qt's `slots` keyword would swallow the rail snapshot's member of that name.
-#pragma push_macro("slots")
-#undef slots
 #include "control/PanelSurface.h"
-#pragma pop_macro("slots")
 
 namespace vorsett {
 

@@ -25,6 +25,19 @@ OverlayAppearanceEnvironment OverlayAppearanceEnvironment::forAppearance(
     return forAppearance(appearance, Installed<SystemAppearance>::get());
 }
 
+SystemColors OverlayAppearanceEnvironment::systemColors(const SystemAppearance& system) const {
+    const AppearanceName plain = isDark ? AppearanceName::darkAqua : AppearanceName::aqua;
+    if (increaseContrast) {
+        const AppearanceName highContrast = isDark
+                                                ? AppearanceName::accessibilityHighContrastDarkAqua
+                                                : AppearanceName::accessibilityHighContrastAqua;
+        if (auto colors = system.colors(highContrast)) {
+            return *colors;
+        }
+    }
+    return system.colors(plain).value_or(system.currentColors());
+}
+
 bool currentAppearanceIsDark() {
     return isDarkAppearance(Installed<SystemAppearance>::get().currentAppearance());
 }

@@ -23,6 +23,12 @@ struct OverlayAppearanceEnvironment {
     // The same with the installed system appearance.
     static OverlayAppearanceEnvironment forAppearance(AppearanceName appearance);
 
+    // The system's dynamic colours this environment draws with: those of its
+    // increased-contrast appearance when contrast is increased and the system
+    // offers it, else of its plain light or dark appearance, else the
+    // current ones.
+    SystemColors systemColors(const SystemAppearance& system) const;
+
     friend bool operator==(const OverlayAppearanceEnvironment&,
                            const OverlayAppearanceEnvironment&) = default;
 };

@@ -71,6 +71,15 @@ Rect OverlayLayout::previewRegionFrame() const {
     return Rect{x, y, width, height};
 }
 
+Rect OverlayLayout::sheetRegionFrame() const {
+    if (!showsPreview) {
+        return Rect{};
+    }
+    const double x = listFrame().maxX() + 8;
+    const Size panel = panelSize();
+    return Rect{x, 52, panel.width - x, panel.height - 52};
+}
+
 double OverlayLayout::listContentHeight() const {
     double height = 0;
     for (const SwitchTargetSection& section : listSections) {

@@ -39,6 +39,11 @@ struct OverlayLayout {
     // The part of the preview column under the header that shows the preview
     // image; the zero rectangle without the preview column.
     Rect previewRegionFrame() const;
+    // The surface behind the preview column: from 8 pt right of the list to
+    // the panel's right edge, from under the search bar to the panel's
+    // bottom; the zero rectangle without the preview column. The highlighted
+    // row's tab crosses the 8 pt gap into it.
+    Rect sheetRegionFrame() const;
     // Section headings and rows.
     double listContentHeight() const;
     OverlayRowGeometry rowGeometry() const;

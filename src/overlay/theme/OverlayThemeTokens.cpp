@@ -48,23 +48,6 @@ MistPalette mistPalette(bool dark, bool contrast) {
     };
 }
 
-// The appearance whose colours the native theme is built from.
-SystemColors nativeColors(const OverlayAppearanceEnvironment& environment,
-                          const SystemAppearance& system) {
-    bool dark = environment.isDark;
-    AppearanceName preferred = environment.increaseContrast
-                                   ? (dark ? AppearanceName::accessibilityHighContrastDarkAqua
-                                           : AppearanceName::accessibilityHighContrastAqua)
-                                   : (dark ? AppearanceName::darkAqua : AppearanceName::aqua);
-    if (auto colors = system.colors(preferred)) {
-        return *colors;
-    }
-    if (auto colors = system.colors(dark ? AppearanceName::darkAqua : AppearanceName::aqua)) {
-        return *colors;
-    }
-    return system.currentColors();
-}
-
 }  // namespace
 
 OverlayThemeTokens OverlayThemeTokens::mist(const OverlayAppearanceEnvironment& environment) {
@@ -139,7 +122,7 @@ OverlayThemeTokens OverlayThemeTokens::native(const OverlayAppearanceEnvironment
                                               const SystemAppearance& system) {
     const bool dark = environment.isDark;
     const bool contrast = environment.increaseContrast;
-    const SystemColors colors = nativeColors(environment, system);
+    const SystemColors colors = environment.systemColors(system);
     // Text is corrected away from the wash: lighter on dark, darker on light.
     const MixDirection textDirection = dark ? MixDirection::towardWhite : MixDirection::towardBlack;
     // Fills are corrected away from the text they carry.

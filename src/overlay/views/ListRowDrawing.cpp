@@ -250,7 +250,7 @@ std::optional<SheetDivider> sheetDivider(const SwitcherContentViewModel& model,
     if (model.targets.empty() || !model.showsPreviewColumn || !(filled || increaseContrast)) {
         return std::nullopt;
     }
-    const Rect sheet = sheetRegionFrame(layout);
+    const Rect sheet = layout.sheetRegionFrame();
     const Rect list = layout.listFrame();
     SheetDivider divider;
     divider.x = sheet.minX() + 0.5;
@@ -272,15 +272,6 @@ std::optional<SheetDivider> sheetDivider(const SwitcherContentViewModel& model,
     }
     divider.runs.push_back({sheet.minY(), sheet.maxY()});
     return divider;
-}
-
-Rect sheetRegionFrame(const OverlayLayout& layout) {
-    if (!layout.showsPreview) {
-        return Rect{};
-    }
-    const double x = layout.listFrame().maxX() + 8;
-    const Size panel = layout.panelSize();
-    return Rect{x, 52, panel.width - x, panel.height - 52};
 }
 
 Rect drawingPreviewRect(const SwitcherContentViewModel& model, const OverlayLayout& layout) {

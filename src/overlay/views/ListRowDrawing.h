@@ -174,12 +174,6 @@ std::optional<SheetDivider> sheetDivider(const SwitcherContentViewModel& model,
                                          const OverlayLayout& layout,
                                          const OverlayThemeTokens& tokens, bool increaseContrast);
 
-// The surface behind the preview column: from 8 pt right of the list to the
-// panel's right edge, from under the search bar to the panel's bottom; the
-// zero rectangle without the preview column. The highlighted row's tab
-// crosses the 8 pt gap into it.
-Rect sheetRegionFrame(const OverlayLayout& layout);
-
 // Where the drawing pass puts the preview column's contents (the zero
 // rectangle without it).
 Rect drawingPreviewRect(const SwitcherContentViewModel& model, const OverlayLayout& layout);

@@ -95,6 +95,14 @@ double leadingSymbolWidth(bool hasSymbolName, bool titleIsEmpty, bool keyOnly) {
     return hasSymbolName && !titleIsEmpty && !keyOnly ? 22 : 0;
 }
 
+std::optional<Shadow> shadow(const std::optional<OverlayThemeTokens>& tokens,
+                             bool usesInlineSearchStyle) {
+    if (!tokens || usesInlineSearchStyle || !(tokens->controlShadowOpacity > 0)) {
+        return std::nullopt;
+    }
+    return Shadow{Color::black(tokens->controlShadowOpacity)};
+}
+
 Rect symbolFrame(const Rect& bounds, std::optional<double> symbolSide, bool hasSymbolName,
                  bool titleIsEmpty, bool keyOnly, double sidePadding) {
     if (symbolSide) {

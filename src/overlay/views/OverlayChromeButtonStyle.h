@@ -67,6 +67,20 @@ std::optional<TextColors> textColors(const std::optional<OverlayThemeTokens>& to
 Color background(const OverlayThemeTokens& tokens, Interaction interaction,
                  bool usesInlineSearchStyle);
 
+// The soft shadow under a button's rounded shape: black at the tokens'
+// control shadow opacity (none for an inline-search button), blurred by 2 pt
+// and dropped 1 pt. None when it would not show.
+struct Shadow {
+    Color color;
+    double radius = 2;
+    // Downwards, in the flipped view coordinates.
+    Size offset{0, 1};
+
+    friend bool operator==(const Shadow&, const Shadow&) = default;
+};
+std::optional<Shadow> shadow(const std::optional<OverlayThemeTokens>& tokens,
+                             bool usesInlineSearchStyle);
+
 // The colour of the symbol; the tertiary colour for a button that asks for
 // it while at rest. `fallback` stands in for the tokens' colours when there
 // are none.

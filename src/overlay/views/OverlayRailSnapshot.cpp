@@ -28,7 +28,7 @@ std::optional<OverlayRailSnapshot> makeRailSnapshot(
     const Rect region = layout.listRegionFrame();
     OverlayRailSnapshot snapshot;
     for (const auto& row : model->rowLayout(region).allRows()) {
-        snapshot.slots.push_back(makeRailSlot(row.index, row.rect, *model, ghostColor));
+        snapshot.railSlots.push_back(makeRailSlot(row.index, row.rect, *model, ghostColor));
     }
     snapshot.initialScrollOffset = model->listScrollOffset;
     snapshot.contentHeight = model->rowHeight() * static_cast<double>(model->targets.size()) + 16 +

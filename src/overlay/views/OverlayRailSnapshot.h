@@ -8,11 +8,6 @@
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 
-// Qt defines `slots` as a macro; the field below keeps its name wherever this
-// header is included after Qt's.
-#pragma push_macro("slots")
-#undef slots
-
 namespace vorsett {
 
 // The frozen geometry of the root list, taken when the user drills into an
@@ -32,7 +27,7 @@ struct OverlayRailSnapshot {
         friend bool operator==(const Slot&, const Slot&) = default;
     };
 
-    std::vector<Slot> slots;
+    std::vector<Slot> railSlots;
     double initialScrollOffset = 0;
     double contentHeight = 0;
 
@@ -40,8 +35,6 @@ struct OverlayRailSnapshot {
 };
 
 }  // namespace vorsett
-
-#pragma pop_macro("slots")
 
 namespace vorsett {
 

@@ -54,24 +54,24 @@ OverlayRailTargetPresentation::OverlayRailTargetPresentation(const SwitchTarget&
 std::vector<std::optional<OverlayRailSnapshot::Slot>> railButtonSlots(
     const std::vector<SwitchTargetIdentity>& identities, const RailKeysByIdentity& rootKeys,
     const std::optional<OverlayRailSnapshot>& snapshot) {
-    std::vector<std::optional<OverlayRailSnapshot::Slot>> slots(identities.size());
+    std::vector<std::optional<OverlayRailSnapshot::Slot>> matched(identities.size());
     if (!snapshot) {
-        return slots;
+        return matched;
     }
     // Index by key; the first slot in row order keeps a shared key.
     std::unordered_map<SwitchRailTargetKey, std::size_t> byKey;
-    for (std::size_t i = 0; i < snapshot->slots.size(); ++i) {
-        byKey.try_emplace(effectiveKey(snapshot->slots[i]), i);
+    for (std::size_t i = 0; i < snapshot->railSlots.size(); ++i) {
+        byKey.try_emplace(effectiveKey(snapshot->railSlots[i]), i);
     }
     for (std::size_t i = 0; i < identities.size(); ++i) {
         auto key = rootKeys.find(identities[i]);
         auto found = byKey.find(
             key != rootKeys.end() ? key->second : SwitchRailTargetKey::forTarget(identities[i]));
         if (found != byKey.end()) {
-            slots[i] = snapshot->slots[found->second];
+            matched[i] = snapshot->railSlots[found->second];
         }
     }
-    return slots;
+    return matched;
 }
 
 std::optional<std::int64_t> railCurrentIndex(

@@ -29,6 +29,9 @@ TEST(OverlayLayoutTest, WorkedExampleWithThePreview) {
     EXPECT_EQ(l.previewFrame(), (Rect{452, 68, 504, 504}));
     EXPECT_EQ(l.headerFrame(), (Rect{452, 60, 504, 80}));
     EXPECT_EQ(l.previewRegionFrame(), (Rect{460, 150, 496, 422}));
+    // The sheet starts 8 pt right of the list, under the search bar, and
+    // reaches the panel's right and bottom edges.
+    EXPECT_EQ(l.sheetRegionFrame(), (Rect{444, 52, 528, 536}));
 
     // The rail narrows the list from the left only; nothing else moves.
     OverlayLayout railed = layout(true, true);
@@ -46,6 +49,7 @@ TEST(OverlayLayoutTest, WorkedExampleWithoutThePreview) {
     EXPECT_EQ(l.listFrame(), (Rect{8, 60, 536, 528}));
     EXPECT_EQ(l.previewFrame(), Rect{});
     EXPECT_EQ(l.previewRegionFrame(), Rect{});
+    EXPECT_EQ(l.sheetRegionFrame(), Rect{});
     // The header is the band under the list, down to the panel's bottom.
     EXPECT_EQ(l.headerFrame(), (Rect{18, 588, 518, 92}));
     EXPECT_EQ(l.headerFrame().maxY(), l.panelSize().height);

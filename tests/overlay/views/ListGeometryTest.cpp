@@ -353,8 +353,7 @@ TEST_F(ListGeometryTest, RailSnapshotFreezesTheRootList) {
     model.listScrollOffset = 30;
     model.selectedIndex = 1;
     model.hoveredIndex = 4;
-    const auto first =
-        SwitchTargetIdentity::forWindow(targetWindow(model.targets[0])->identity);
+    const auto first = SwitchTargetIdentity::forWindow(targetWindow(model.targets[0])->identity);
     model.childCountsByIdentity[first] = 2;
     model.rootRailKeysByIdentity[first] = SwitchRailTargetKey::group("org.app0", std::nullopt);
     const GhostColorProvider ghost = [](const IconHandle& icon) {
@@ -365,21 +364,21 @@ TEST_F(ListGeometryTest, RailSnapshotFreezesTheRootList) {
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->contentHeight, 632);
     EXPECT_EQ(snapshot->initialScrollOffset, 30);
-    ASSERT_EQ(snapshot->slots.size(), 10u) << "rows out of sight get slots too";
+    ASSERT_EQ(snapshot->railSlots.size(), 10u) << "rows out of sight get slots too";
     const Rect list = model.overlayLayout().listRegionFrame();
     const Rect row0 = model.rowFrame(0, list);
-    EXPECT_EQ(snapshot->slots[0].rowFrame,
+    EXPECT_EQ(snapshot->railSlots[0].rowFrame,
               (Rect{row0.minX(), row0.minY() + 30 - 52, row0.width(), 56}));
-    EXPECT_EQ(snapshot->slots[0].iconFrame.width(), 24);
-    EXPECT_EQ(snapshot->slots[4].iconFrame.width(), 28) << "the hovered row";
-    EXPECT_EQ(snapshot->slots[1].iconFrame.width(), 24);
-    EXPECT_EQ(snapshot->slots[0].key, SwitchRailTargetKey::group("org.app0", std::nullopt));
-    EXPECT_FALSE(snapshot->slots[1].key);
-    EXPECT_EQ(snapshot->slots[0].ghostApplicationColor, Color::rgb8(100, 0, 0));
-    EXPECT_FALSE(snapshot->slots[1].ghostApplicationColor);
+    EXPECT_EQ(snapshot->railSlots[0].iconFrame.width(), 24);
+    EXPECT_EQ(snapshot->railSlots[4].iconFrame.width(), 28) << "the hovered row";
+    EXPECT_EQ(snapshot->railSlots[1].iconFrame.width(), 24);
+    EXPECT_EQ(snapshot->railSlots[0].key, SwitchRailTargetKey::group("org.app0", std::nullopt));
+    EXPECT_FALSE(snapshot->railSlots[1].key);
+    EXPECT_EQ(snapshot->railSlots[0].ghostApplicationColor, Color::rgb8(100, 0, 0));
+    EXPECT_FALSE(snapshot->railSlots[1].ghostApplicationColor);
 
     model.isSearching = true;
-    EXPECT_FALSE(makeRailSnapshot(&model, std::nullopt, ghost)->slots[0].ghostApplicationColor);
+    EXPECT_FALSE(makeRailSnapshot(&model, std::nullopt, ghost)->railSlots[0].ghostApplicationColor);
 
     // Once the rail shows, the stored snapshot of the root list stays.
     model.showsRail = true;
@@ -389,7 +388,7 @@ TEST_F(ListGeometryTest, RailSnapshotFreezesTheRootList) {
     SwitcherContentViewModel empty;
     empty.listScrollOffset = 12;
     auto none = makeRailSnapshot(&empty, std::nullopt, ghost);
-    EXPECT_TRUE(none->slots.empty());
+    EXPECT_TRUE(none->railSlots.empty());
     EXPECT_EQ(none->contentHeight, 16);
     EXPECT_EQ(none->initialScrollOffset, 12);
 }

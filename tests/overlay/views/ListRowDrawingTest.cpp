@@ -246,7 +246,7 @@ TEST_F(ListRowDrawingTest, DividerOfTheSheetAndWhereTheTabInterruptsIt) {
     m.showsPreviewColumn = true;
     m.selectedIndex = 2;
     const OverlayLayout layout = m.overlayLayout();
-    const Rect sheet = sheetRegionFrame(layout);
+    const Rect sheet = layout.sheetRegionFrame();
     EXPECT_EQ(sheet.minX(), layout.listFrame().maxX() + 8);
     EXPECT_EQ(sheet.minY(), 52);
     EXPECT_EQ(sheet.maxX(), layout.panelSize().width);

@@ -138,6 +138,20 @@ TEST(OverlayChromeButtonStyleTest, ColoursAndFillsByState) {
     EXPECT_EQ(symbolColor(std::nullopt, pressed, false, false, true, system), system.label);
 }
 
+TEST(OverlayChromeButtonStyleTest, ShadowOnlyWhereTheTokensGiveOne) {
+    OverlayThemeTokens t = buttonTokens();
+    EXPECT_FALSE(shadow(std::nullopt, false)) << "no tokens";
+    t.controlShadowOpacity = 0;
+    EXPECT_FALSE(shadow(t, false)) << "an opacity of 0 shows nothing";
+    t.controlShadowOpacity = 0.12f;
+    EXPECT_FALSE(shadow(t, true)) << "inline-search buttons have none";
+    const std::optional<Shadow> cast = shadow(t, false);
+    ASSERT_TRUE(cast);
+    EXPECT_EQ(cast->color, Color::black(0.12f));
+    EXPECT_EQ(cast->radius, 2);
+    EXPECT_EQ(cast->offset, (Size{0, 1})) << "dropped downwards";
+}
+
 TEST(OverlayChromeButtonStyleTest, SymbolPlacement) {
     const Rect bounds{0, 0, 80, 28};
     struct Case {

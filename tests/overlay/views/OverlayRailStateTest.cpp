@@ -209,25 +209,25 @@ TEST(OverlayRailStateTest, ButtonsFindTheirSlotsByRailKey) {
     const SwitchRailTargetKey groupKey = SwitchRailTargetKey::group("org.chat", std::nullopt);
 
     OverlayRailSnapshot snapshot;
-    snapshot.slots = {slotAt(targetIdentity(mail), 8),
-                      slotAt(targetIdentity(groupThen), 52, groupKey),
-                      slotAt(targetIdentity(notes), 96),
-                      // A second slot under the group's key: the first one wins.
-                      slotAt(targetIdentity(groupThen), 140, groupKey)};
+    snapshot.railSlots = {slotAt(targetIdentity(mail), 8),
+                          slotAt(targetIdentity(groupThen), 52, groupKey),
+                          slotAt(targetIdentity(notes), 96),
+                          // A second slot under the group's key: the first one wins.
+                          slotAt(targetIdentity(groupThen), 140, groupKey)};
     RailKeysByIdentity keys{{targetIdentity(groupNow), groupKey}};
     const std::vector<SwitchTargetIdentity> identities{targetIdentity(mail),
                                                        targetIdentity(groupNow),
                                                        targetIdentity(notes), targetIdentity(gone)};
 
-    const auto slots = railButtonSlots(identities, keys, snapshot);
-    ASSERT_EQ(slots.size(), 4u);
-    ASSERT_TRUE(slots[0]);
-    EXPECT_EQ(slots[0]->rowFrame.minY(), 8);
-    ASSERT_TRUE(slots[1]) << "the group keeps its slot through its key";
-    EXPECT_EQ(slots[1]->rowFrame.minY(), 52);
-    ASSERT_TRUE(slots[2]);
-    EXPECT_EQ(slots[2]->rowFrame.minY(), 96);
-    EXPECT_FALSE(slots[3]) << "a target that was not in the root list has no slot";
+    const auto matched = railButtonSlots(identities, keys, snapshot);
+    ASSERT_EQ(matched.size(), 4u);
+    ASSERT_TRUE(matched[0]);
+    EXPECT_EQ(matched[0]->rowFrame.minY(), 8);
+    ASSERT_TRUE(matched[1]) << "the group keeps its slot through its key";
+    EXPECT_EQ(matched[1]->rowFrame.minY(), 52);
+    ASSERT_TRUE(matched[2]);
+    EXPECT_EQ(matched[2]->rowFrame.minY(), 96);
+    EXPECT_FALSE(matched[3]) << "a target that was not in the root list has no slot";
 
     const auto withoutSnapshot = railButtonSlots(identities, keys, std::nullopt);
     EXPECT_EQ(withoutSnapshot.size(), 4u);

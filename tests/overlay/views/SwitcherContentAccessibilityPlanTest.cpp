@@ -9,41 +9,13 @@
 #include "overlay/views/FakeTextMeasurer.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "support/ContentViewSamples.h"
 
 namespace vorsett {
 namespace {
 
+using namespace vorsett::test;
 using Kind = AccessibleListEntry::Kind;
-
-WindowModel window(std::uint32_t number, std::string title) {
-    WindowModel w;
-    w.identity = WindowIdentity{10, number, std::nullopt};
-    w.title = std::move(title);
-    w.applicationName = "Editor";
-    w.applicationBundleIdentifier = "org.editor";
-    return w;
-}
-
-SwitchTarget application(std::string name, ApplicationTargetSource source) {
-    ApplicationTarget target;
-    target.application.name = name;
-    target.application.url = "file:///Applications/" + name + ".app";
-    target.application.canonicalURL = target.application.url;
-    target.application.bundleIdentifier = "org." + name;
-    target.source = source;
-    return makeApplicationTarget(std::move(target));
-}
-
-SwitcherContentViewModel model(std::size_t windows) {
-    SwitcherContentViewModel m;
-    m.geometry.listWidth = 400;
-    m.geometry.previewWidth = 300;
-    m.geometry.rowCount = 4;
-    for (std::uint32_t i = 0; i < windows; ++i) {
-        m.targets.push_back(makeWindowTarget(window(i + 1, "w" + std::to_string(i))));
-    }
-    return m;
-}
 
 std::vector<std::string> describe(const SwitcherContentAccessibilityPlan& plan) {
     std::vector<std::string> out;
@@ -60,9 +32,9 @@ class SwitcherContentAccessibilityPlanTest : public ::testing::Test {
 };
 
 TEST_F(SwitcherContentAccessibilityPlanTest, HeadingsStandBeforeTheirRows) {
-    SwitcherContentViewModel m = model(3);
-    m.targets.push_back(application("Mail", ApplicationTargetSource::runningWithoutWindows));
-    m.targets.push_back(application("Maps", ApplicationTargetSource::searchResult));
+    SwitcherContentViewModel m = sampleWindowsModel(3, 4);
+    m.targets.push_back(sampleApplication("Mail", ApplicationTargetSource::runningWithoutWindows));
+    m.targets.push_back(sampleApplication("Maps", ApplicationTargetSource::searchResult));
     m.sections = {SwitchTargetSection{SwitchTargetSectionKind::applications(), 3, 2}};
     const Rect list = m.overlayLayout().listRegionFrame();
 
@@ -84,7 +56,7 @@ TEST_F(SwitcherContentAccessibilityPlanTest, HeadingsStandBeforeTheirRows) {
 }
 
 TEST_F(SwitcherContentAccessibilityPlanTest, TabSectionIsAGroupAroundItsRows) {
-    SwitcherContentViewModel m = model(5);
+    SwitcherContentViewModel m = sampleWindowsModel(5, 4);
     SwitchTargetSection tabs{
         SwitchTargetSectionKind::windowTabs(WindowIdentity{10, 1, {}}, "Project · main"), 0, 4};
     m.sections = {tabs};
@@ -115,7 +87,7 @@ TEST_F(SwitcherContentAccessibilityPlanTest, TabSectionIsAGroupAroundItsRows) {
 }
 
 TEST_F(SwitcherContentAccessibilityPlanTest, EmptyTabSectionIsAHeading) {
-    SwitcherContentViewModel m = model(2);
+    SwitcherContentViewModel m = sampleWindowsModel(2, 4);
     m.sections = {SwitchTargetSection{
         SwitchTargetSectionKind::windowTabs(WindowIdentity{10, 1, {}}, "A · B"), 1, 0}};
     const SwitcherContentAccessibilityPlan plan =
@@ -126,7 +98,7 @@ TEST_F(SwitcherContentAccessibilityPlanTest, EmptyTabSectionIsAHeading) {
 
 TEST_F(SwitcherContentAccessibilityPlanTest, SecondSectionAtTheSameRowIsAFault) {
     LogCapture log;
-    SwitcherContentViewModel m = model(4);
+    SwitcherContentViewModel m = sampleWindowsModel(4, 4);
     m.sections = {SwitchTargetSection{SwitchTargetSectionKind::hiddenOrMinimized(), 2, 1},
                   SwitchTargetSection{SwitchTargetSectionKind::applications(), 2, 2}};
     const SwitcherContentAccessibilityPlan plan =
@@ -153,7 +125,7 @@ TEST_F(SwitcherContentAccessibilityPlanTest, HighlightSelectsAndFocusesOneRow) {
         {false, -1, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        SwitcherContentViewModel m = model(4);
+        SwitcherContentViewModel m = sampleWindowsModel(4, 4);
         m.isSearching = c.searching;
         m.selectedIndex = c.selected;
         m.hoveredIndex = c.hovered;
@@ -167,7 +139,7 @@ TEST_F(SwitcherContentAccessibilityPlanTest, HighlightSelectsAndFocusesOneRow) {
 }
 
 TEST_F(SwitcherContentAccessibilityPlanTest, PreviewElementsFollowTheHighlight) {
-    SwitcherContentViewModel m = model(3);
+    SwitcherContentViewModel m = sampleWindowsModel(3, 4);
     m.showsPreviewColumn = true;
     m.selectedIndex = 2;
     SwitcherContentAccessibilityPlan plan =
@@ -181,7 +153,7 @@ TEST_F(SwitcherContentAccessibilityPlanTest, PreviewElementsFollowTheHighlight) 
     ASSERT_TRUE(plan.previewStatus);
     EXPECT_FALSE(plan.previewStatus->label.empty());
 
-    SwitcherContentViewModel empty = model(0);
+    SwitcherContentViewModel empty = sampleWindowsModel(0, 4);
     empty.showsPreviewColumn = true;
     plan = makeAccessibilityPlan(empty, empty.overlayLayout().listRegionFrame());
     EXPECT_FALSE(plan.preview) << "no highlighted target, no preview element";
@@ -190,7 +162,7 @@ TEST_F(SwitcherContentAccessibilityPlanTest, PreviewElementsFollowTheHighlight) 
 }
 
 TEST_F(SwitcherContentAccessibilityPlanTest, RowsScrolledOutKeepTheirFramesOutsideTheList) {
-    SwitcherContentViewModel m = model(8);
+    SwitcherContentViewModel m = sampleWindowsModel(8, 4);
     m.listScrollOffset = 2 * m.rowHeight();
     const Rect list = m.overlayLayout().listRegionFrame();
     const SwitcherContentAccessibilityPlan plan = makeAccessibilityPlan(m, list);

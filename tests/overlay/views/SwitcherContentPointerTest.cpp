@@ -5,33 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "support/ContentViewSamples.h"
+
 namespace vorsett {
 namespace {
 
 using Edges = OverlayDrag::Edges;
 using Kind = OverlayDrag::Kind;
-
-WindowModel window(std::uint32_t number, std::string title) {
-    WindowModel w;
-    w.identity = WindowIdentity{10, number, std::nullopt};
-    w.title = std::move(title);
-    w.applicationName = "Editor";
-    w.applicationBundleIdentifier = "org.editor";
-    return w;
-}
+using test::sampleWindowsModel;
 
 // Five compact rows in a 400 pt list with the preview column: the list region
 // is (8, 60, 408, 244), so the divider band runs from x 414 to 434.
 SwitcherContentViewModel listModel(bool showsPreview = true) {
-    SwitcherContentViewModel model;
-    model.geometry.listWidth = 400;
-    model.geometry.previewWidth = 300;
-    model.geometry.rowCount = 5;
-    model.showsPreviewColumn = showsPreview;
-    for (std::uint32_t i = 0; i < 5; ++i) {
-        model.targets.push_back(makeWindowTarget(window(i + 1, "w" + std::to_string(i))));
-    }
-    return model;
+    return sampleWindowsModel(5, 5, showsPreview);
 }
 
 std::vector<VisibleRow> visibleRowsOf(const SwitcherContentViewModel& model, const Rect& bounds) {

@@ -10,6 +10,7 @@
 #include "overlay/theme/OverlayHeaderLayout.h"
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/ui/MistAccessibility.h"
+#include "overlay/views/ui/OverlayChromeViewSupport.h"
 #include "platform/Strings.h"
 #include "platform/TextMeasurer.h"
 #include "platform/qt/QtConversions.h"
@@ -43,12 +44,7 @@ void paintRoundedLayer(QWidget* widget, const std::optional<Color>& fill, double
 
 // An image view shows one plain image (a symbol), or nothing and hides.
 void showPlainImage(OverlayImageLayerView* view, std::shared_ptr<const Image> image) {
-    view->sourceImage = std::move(image);
-    view->isApplicationIcon = false;
-    view->preservesBitmapResolution = false;
-    view->backingScaleOverride.reset();
-    view->setVisible(view->sourceImage != nullptr);
-    view->layoutImageLayer();
+    chrome_support::showImage(view, std::move(image), false);
 }
 
 }  // namespace

@@ -67,6 +67,10 @@ class OverlayChromeButton : public MistHoverButton {
     double measuredWidth(const Title& title) const;
     // 22 with a symbol beside a title, else 0.
     double leadingSymbolWidth() const;
+    // The shadow under the button's shape; none when it would not show.
+    std::optional<chrome_button::Shadow> shadow() const {
+        return chrome_button::shadow(tokens(), usesInlineSearchStyle);
+    }
     // Title and hint colours for the current state; none without tokens.
     std::optional<chrome_button::TextColors> textColors() const;
 

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <cmath>
 
 #include "overlay/theme/OverlaySymbolImages.h"
@@ -11,12 +12,13 @@
 #include "overlay/theme/ui/MistAccessibility.h"
 #include "overlay/views/ContentTexts.h"
 #include "overlay/views/OverlayChromeLayout.h"
+#include "overlay/views/ui/ContentLayerViews.h"
+#include "overlay/views/ui/SystemAppearanceFollower.h"
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/Confinement.h"
 #include "platform/Strings.h"
 #include "platform/TextMeasurer.h"
 #include "platform/qt/QtConversions.h"
-#include "platform/qt/QtSystemAppearance.h"
 #include "platform/qt/QtTextMeasurer.h"
 
 namespace vorsett {
@@ -166,9 +168,7 @@ bool OverlayChromeView::increaseContrast() const {
     if (model_ && model_->appearanceEnvironment) {
         return model_->appearanceEnvironment->increaseContrast;
     }
-    return OverlayAppearanceEnvironment::forAppearance(
-               QtSystemAppearance::appearanceOfPalette(palette()))
-        .increaseContrast;
+    return effectiveEnvironment(*this).increaseContrast;
 }
 
 void OverlayChromeView::update(const SwitcherContentViewModel& model,
@@ -179,9 +179,7 @@ void OverlayChromeView::update(const SwitcherContentViewModel& model,
     header_ = header;
     overlayLayout_ = layout;
     const OverlayAppearanceEnvironment environment =
-        model.appearanceEnvironment ? *model.appearanceEnvironment
-                                    : OverlayAppearanceEnvironment::forAppearance(
-                                          QtSystemAppearance::appearanceOfPalette(palette()));
+        model.appearanceEnvironment ? *model.appearanceEnvironment : effectiveEnvironment(*this);
     tokens_ = OverlayThemeCache::tokens(model.theme, environment);
     const OverlayThemeTokens& t = *tokens_;
 
@@ -365,6 +363,18 @@ void OverlayChromeView::applyHeader(const std::optional<TargetHeaderPresentation
 
 void OverlayChromeView::resizeEvent(QResizeEvent*) {
     layoutChrome();
+}
+
+void OverlayChromeView::paintEvent(QPaintEvent*) {
+    if (paintedShadows_.empty()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const ButtonShadow& shadow : paintedShadows_) {
+        paintSoftShadow(painter, fromQt(QRectF(shadow.frame)), shadow.cornerRadius,
+                        shadow.shadow.color, shadow.shadow.radius, shadow.shadow.offset);
+    }
 }
 
 void OverlayChromeView::refreshHeaderAndSearchState() {

@@ -130,8 +130,23 @@ class OverlayChromeView : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The buttons' shadows, which reach outside the buttons.
+    void paintEvent(QPaintEvent* event) override;
 
   private:
+    // A button's shadow as painted: the button's frame and corner radius.
+    struct ButtonShadow {
+        QRect frame;
+        double cornerRadius = 0;
+        chrome_button::Shadow shadow;
+        // The area the shadow can reach.
+        QRect bounds() const;
+        friend bool operator==(const ButtonShadow&, const ButtonShadow&) = default;
+    };
+    std::vector<ButtonShadow> buttonShadows() const;
+    // Repaints where shadows appeared, moved, changed or went away.
+    void updateButtonShadows();
+
     void applyBar(const ChromeBarPresentation& bar);
     void applyHeader(const std::optional<TargetHeaderPresentation>& header, bool increaseContrast,
                      std::optional<Color> ghostColor);
@@ -183,6 +198,7 @@ class OverlayChromeView : public QWidget {
     OverlayChromeButton* rowsButton_;
     OverlaySearchField* searchField_;
     std::vector<OverlayHeaderChip*> chips_;
+    std::vector<ButtonShadow> paintedShadows_;
 };
 
 }  // namespace vorsett

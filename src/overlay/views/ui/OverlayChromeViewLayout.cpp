@@ -1,5 +1,6 @@
 #include <QFontMetricsF>
 #include <algorithm>
+#include <cmath>
 
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/views/OverlayChromeLayout.h"
@@ -62,6 +63,45 @@ void OverlayChromeView::layoutChrome() {
         }
     }
     layoutHeader(overlayLayout_->headerFrame());
+    updateButtonShadows();
+}
+
+std::vector<OverlayChromeView::ButtonShadow> OverlayChromeView::buttonShadows() const {
+    std::vector<ButtonShadow> shadows;
+    for (OverlayChromeButton* button : {backButton_, searchButton_, menuButton_, clearSearchButton_,
+                                        escapeButton_, openButton_, rowsButton_}) {
+        std::optional<chrome_button::Shadow> shadow = button->shadow();
+        if (!shadow || button->isHidden() || button->width() <= 0 || button->height() <= 0) {
+            continue;
+        }
+        shadow->color = shadow->color.withAlpha(shadow->color.alpha * button->alphaValue());
+        shadows.push_back({button->geometry(), button->cornerRadius(), *shadow});
+    }
+    return shadows;
+}
+
+void OverlayChromeView::updateButtonShadows() {
+    std::vector<ButtonShadow> shadows = buttonShadows();
+    if (shadows == paintedShadows_) {
+        return;
+    }
+    // Only the areas the old and new shadows cover are painted again, so
+    // that the list beneath repaints no more than its own changes ask.
+    QRegion changed;
+    for (const std::vector<ButtonShadow>* list : {&paintedShadows_, &shadows}) {
+        for (const ButtonShadow& shadow : *list) {
+            changed += shadow.bounds();
+        }
+    }
+    paintedShadows_ = std::move(shadows);
+    QWidget::update(changed);
+}
+
+QRect OverlayChromeView::ButtonShadow::bounds() const {
+    const int reach = static_cast<int>(std::ceil(shadow.radius)) + 1;
+    return frame.adjusted(-reach, -reach, reach, reach)
+        .translated(static_cast<int>(std::ceil(shadow.offset.width)),
+                    static_cast<int>(std::ceil(shadow.offset.height)));
 }
 
 void OverlayChromeView::layoutHeader(const Rect& h) {

@@ -16,11 +16,11 @@
 #include "overlay/views/ui/OverlayChromeView.h"
 #include "overlay/views/ui/SwitcherContentAccessibility.h"
 #include "overlay/views/ui/SwitcherContentPointerEvents.h"
+#include "overlay/views/ui/SystemAppearanceFollower.h"
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/Confinement.h"
 #include "platform/Strings.h"
 #include "platform/qt/QtConversions.h"
-#include "platform/qt/QtSystemAppearance.h"
 
 namespace vorsett {
 
@@ -45,15 +45,13 @@ SwitcherContentView::SwitcherContentView(QWidget* parent) : QWidget(parent) {
     SwitcherContentViewHost& host = *this;
     pointerEvents_ = std::make_unique<SwitcherContentPointerEvents>(this, host);
     accessibility_ = std::make_unique<SwitcherContentAccessibility>(this, host);
-    if (Installed<SystemAppearance>::isInstalled()) {
-        renderingEnvironment_ = OverlayAppearanceEnvironment::forAppearance(
-            QtSystemAppearance::appearanceOfPalette(palette()));
-    } else {
-        renderingEnvironment_.isDark = QtSystemAppearance::paletteIsDark(palette());
-    }
+    renderingEnvironment_ = effectiveEnvironment(*this);
+    appearanceFollower_ =
+        std::make_unique<SystemAppearanceFollower>(this, [this] { appearanceDidChange(); });
 }
 
 SwitcherContentView::~SwitcherContentView() {
+    appearanceFollower_.reset();
     // The children are deleted after this body; events they send on the way
     // must no longer reach the pointer input or the tree.
     pointerEvents_.reset();
@@ -335,14 +333,27 @@ void SwitcherContentView::resizeEvent(QResizeEvent* event) {
 void SwitcherContentView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
-        // The effective appearance changed: tokens and colours follow it
-        // unless the model fixes its own environment.
-        if (viewModel_) {
-            refreshRenderingEnvironment(*viewModel_);
-        }
-        layoutAll();
-        QWidget::update();
+        appearanceDidChange();
     }
+}
+
+void SwitcherContentView::appearanceDidChange() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    // Tokens and colours follow the appearance unless the model fixes its
+    // own environment.
+    if (viewModel_) {
+        refreshRenderingEnvironment(*viewModel_);
+        // Increased contrast widens the shortcut column, which the tool tips
+        // over the state symbols stop at.
+        if (rows_.updateVisibleRows(
+                *viewModel_,
+                Rect{0, 0, static_cast<double>(width()), static_cast<double>(height())},
+                renderedShortcutColumnWidth_)) {
+            QToolTip::hideText();
+        }
+    }
+    layoutAll();
+    QWidget::update();
 }
 
 bool SwitcherContentView::event(QEvent* event) {

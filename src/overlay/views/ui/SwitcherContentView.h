@@ -30,6 +30,8 @@
 
 namespace vorsett {
 
+class SystemAppearanceFollower;
+
 class OverlayChromeView;
 class OverlayRailView;
 class OverlaySurfaceLayerView;
@@ -198,6 +200,9 @@ class SwitcherContentView : public QWidget,
     void updateChromeAndRail(const ViewModel& model);
     void layoutContent();
     void refreshRenderingEnvironment(const ViewModel& model);
+    // The effective appearance changed: environment, tokens and everything
+    // drawn from them follow it.
+    void appearanceDidChange();
     std::optional<Color> headerGhostColor(const ViewModel& model);
     void updateWorkspaceBadges(const Rect& listFrame, const ViewModel& model,
                                const std::vector<VisibleRow>& visibleRows);
@@ -258,6 +263,8 @@ class SwitcherContentView : public QWidget,
         std::optional<std::tuple<Rect, Rect, Color, double, Color, bool>> cues;
     };
     LastLayerInputs lastLayers_;
+    // Hears the system appearance's changes, which reach no palette.
+    std::unique_ptr<SystemAppearanceFollower> appearanceFollower_;
 };
 
 }  // namespace vorsett

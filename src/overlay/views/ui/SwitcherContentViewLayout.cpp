@@ -15,11 +15,11 @@
 #include "overlay/views/ui/ContentLayerViews.h"
 #include "overlay/views/ui/OverlayChromeView.h"
 #include "overlay/views/ui/SwitcherContentView.h"
+#include "overlay/views/ui/SystemAppearanceFollower.h"
 #include "platform/Font.h"
 #include "platform/Installed.h"
 #include "platform/SystemAppearance.h"
 #include "platform/qt/QtConversions.h"
-#include "platform/qt/QtSystemAppearance.h"
 
 namespace vorsett {
 
@@ -40,12 +40,8 @@ Rect boundsOf(const QWidget& widget) {
 void SwitcherContentView::refreshRenderingEnvironment(const ViewModel& model) {
     if (model.appearanceEnvironment) {
         renderingEnvironment_ = *model.appearanceEnvironment;
-    } else if (Installed<SystemAppearance>::isInstalled()) {
-        renderingEnvironment_ = OverlayAppearanceEnvironment::forAppearance(
-            QtSystemAppearance::appearanceOfPalette(palette()));
     } else {
-        renderingEnvironment_ = OverlayAppearanceEnvironment{};
-        renderingEnvironment_.isDark = QtSystemAppearance::paletteIsDark(palette());
+        renderingEnvironment_ = effectiveEnvironment(*this);
     }
     cachedThemeTokens_ = OverlayThemeCache::tokens(
         model.theme == OverlayTheme::native ? OverlayTheme::native : OverlayTheme::mist,

@@ -23,19 +23,7 @@ namespace {
 
 SystemColors systemColorsFor(const OverlayAppearanceEnvironment& environment) {
     if (Installed<SystemAppearance>::isInstalled()) {
-        const SystemAppearance& system = Installed<SystemAppearance>::get();
-        const AppearanceName preferred =
-            environment.increaseContrast
-                ? (environment.isDark ? AppearanceName::accessibilityHighContrastDarkAqua
-                                      : AppearanceName::accessibilityHighContrastAqua)
-                : (environment.isDark ? AppearanceName::darkAqua : AppearanceName::aqua);
-        if (auto colors = system.colors(preferred)) {
-            return *colors;
-        }
-        if (auto colors = system.colors(environment.isDark ? AppearanceName::darkAqua
-                                                           : AppearanceName::aqua)) {
-            return *colors;
-        }
+        return environment.systemColors(Installed<SystemAppearance>::get());
     }
     return environment.isDark ? StandardSystemAppearance::darkColors()
                               : StandardSystemAppearance::lightColors();
@@ -113,7 +101,7 @@ void SwitcherListPainter::drawSheet(const OverlayLayout& layout) {
         }
         return;
     }
-    const Rect region = sheetRegionFrame(layout);
+    const Rect region = layout.sheetRegionFrame();
     const Rect list = layout.listFrame();
     const std::int64_t index = model.highlightedIndex();
     const bool validIndex = index >= 0 && index < static_cast<std::int64_t>(model.targets.size());

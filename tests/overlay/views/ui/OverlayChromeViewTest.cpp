@@ -5,8 +5,10 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPixmap>
 
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/OverlayThemeCache.h"
@@ -517,6 +519,40 @@ TEST_F(OverlayChromeViewTest, FadedIconAndGhost) {
     onMain([&] { chrome_->update(m, header, m.overlayLayout(), Color::rgb8(200, 0, 0, 0.8)); });
     EXPECT_TRUE(chrome_->targetGhost()->isHidden());
     EXPECT_TRUE(chrome_->openButton()->isHidden());
+}
+
+// The native theme's buttons stand on a faint shadow that drops 1 pt below
+// them; the mist theme's buttons have none.
+TEST_F(OverlayChromeViewTest, NativeButtonsCastASoftShadowBelowThem) {
+    for (OverlayTheme theme : {OverlayTheme::mist, OverlayTheme::native}) {
+        SwitcherContentViewModel m = model(false, false);
+        m.theme = theme;
+        apply(m);
+        QImage image;
+        QRect frame;
+        onMain([&] {
+            QPalette white = panelOwner_->palette();
+            white.setColor(QPalette::Window, Qt::white);
+            panelOwner_->setPalette(white);
+            panelOwner_->setAutoFillBackground(true);
+            frame = chrome_->menuButton()->geometry();
+            image = panelOwner_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        });
+        ASSERT_FALSE(frame.isEmpty());
+        const int x = frame.center().x();
+        // The first pixel row under the button, and one well clear of it.
+        const QColor under = image.pixelColor(x, frame.y() + frame.height());
+        const QColor clear = image.pixelColor(x, frame.y() + frame.height() + 8);
+        EXPECT_EQ(clear, QColor(Qt::white));
+        if (theme == OverlayTheme::native) {
+            ASSERT_TRUE(chrome_->menuButton()->shadow());
+            EXPECT_LE(under.lightness(), 240) << "a shadow under the button";
+            EXPECT_GE(under.lightness(), 200) << "a faint one";
+        } else {
+            EXPECT_FALSE(chrome_->menuButton()->shadow());
+            EXPECT_EQ(under, QColor(Qt::white)) << "no shadow";
+        }
+    }
 }
 
 }  // namespace

@@ -24,10 +24,6 @@
 #include "platform/qt/SvgSymbolImageSource.h"
 #include "support/TemporaryFolder.h"
 
-// The snapshot's `slots` field shares its name with a Qt keyword macro, which
-// this file does not use.
-#undef slots
-
 namespace vorsett {
 namespace {
 
@@ -245,8 +241,8 @@ TEST_F(OverlayRailViewTest, ScrollingTheCurrentButtonIntoViewAndTheSnapshotOffse
     const auto list = targets(20);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const double y = 8 + 56.0 * static_cast<double>(i);
-        snapshot.slots.push_back({targetIdentity(list[i]), Rect{0, y, 400, 56},
-                                  Rect{20, y + 16, 24, 24}, std::nullopt, std::nullopt});
+        snapshot.railSlots.push_back({targetIdentity(list[i]), Rect{0, y, 400, 56},
+                                      Rect{20, y + 16, 24, 24}, std::nullopt, std::nullopt});
     }
     snapshot.initialScrollOffset = 200;
     snapshot.contentHeight = 56 * 20 + 16;
@@ -263,10 +259,10 @@ TEST_F(OverlayRailViewTest, ScrollingTheCurrentButtonIntoViewAndTheSnapshotOffse
 TEST_F(OverlayRailViewTest, ButtonsWithoutASlotAreHiddenFromEverything) {
     const auto list = targets(3);
     OverlayRailSnapshot snapshot;
-    snapshot.slots = {{targetIdentity(list[0]), Rect{0, 8, 64, 44}, Rect{20, 18, 24, 24},
-                       std::nullopt, Color::rgb8(10, 10, 10)},
-                      {targetIdentity(list[2]), Rect{0, 52, 64, 44}, Rect{20, 62, 24, 24},
-                       std::nullopt, std::nullopt}};
+    snapshot.railSlots = {{targetIdentity(list[0]), Rect{0, 8, 64, 44}, Rect{20, 18, 24, 24},
+                           std::nullopt, Color::rgb8(10, 10, 10)},
+                          {targetIdentity(list[2]), Rect{0, 52, 64, 44}, Rect{20, 62, 24, 24},
+                           std::nullopt, std::nullopt}};
     snapshot.contentHeight = 104;
     update(list, "org.app2", tokens(OverlayTheme::mist, true), false, snapshot, {}, true);
     ASSERT_EQ(rail_->buttons().size(), 3u);

@@ -18,6 +18,7 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
+#include "support/ContentViewSamples.h"
 
 namespace vorsett {
 
@@ -32,36 +33,6 @@ struct SwitcherContentAccessibilityTestApi {
 namespace {
 
 using namespace vorsett::test;
-
-WindowModel window(std::uint32_t number, std::string title) {
-    WindowModel w;
-    w.identity = WindowIdentity{10, number, std::nullopt};
-    w.title = std::move(title);
-    w.applicationName = "Editor";
-    w.applicationBundleIdentifier = "org.editor";
-    return w;
-}
-
-SwitchTarget application(std::string name, ApplicationTargetSource source) {
-    ApplicationTarget target;
-    target.application.name = name;
-    target.application.url = "file:///Applications/" + name + ".app";
-    target.application.canonicalURL = target.application.url;
-    target.application.bundleIdentifier = "org." + name;
-    target.source = source;
-    return makeApplicationTarget(std::move(target));
-}
-
-SwitcherContentViewModel windowsModel(std::size_t count) {
-    SwitcherContentViewModel m;
-    m.geometry.listWidth = 400;
-    m.geometry.previewWidth = 300;
-    m.geometry.rowCount = 5;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        m.targets.push_back(makeWindowTarget(window(i + 1, "w" + std::to_string(i))));
-    }
-    return m;
-}
 
 class SwitcherContentAccessibilityTest : public ::testing::Test {
   protected:
@@ -131,8 +102,8 @@ class SwitcherContentAccessibilityTest : public ::testing::Test {
 
 TEST_F(SwitcherContentAccessibilityTest, TreeIsBuiltOnceAClientReadsAndThenAtEveryApply) {
     SwitcherContentAccessibility& tree = view_->accessibility();
-    apply(windowsModel(3));
-    apply(windowsModel(4));
+    apply(sampleWindowsModel(3, 5));
+    apply(sampleWindowsModel(4, 5));
     EXPECT_TRUE(tree.accessibilityElementsNeedUpdate());
     EXPECT_FALSE(tree.accessibilityClientIsReading());
     onMain([&] { EXPECT_EQ(list()->role(), QAccessible::List); });
@@ -142,13 +113,13 @@ TEST_F(SwitcherContentAccessibilityTest, TreeIsBuiltOnceAClientReadsAndThenAtEve
     EXPECT_TRUE(tree.accessibilityClientIsReading());
     EXPECT_FALSE(tree.accessibilityElementsNeedUpdate());
 
-    apply(windowsModel(2));
+    apply(sampleWindowsModel(2, 5));
     EXPECT_FALSE(tree.accessibilityElementsNeedUpdate()) << "rebuilt inside the apply";
 
     onMain([&] { view_->reset(); });
     EXPECT_FALSE(tree.accessibilityClientIsReading());
     EXPECT_TRUE(tree.accessibilityElementsNeedUpdate());
-    apply(windowsModel(3));
+    apply(sampleWindowsModel(3, 5));
     EXPECT_TRUE(tree.accessibilityElementsNeedUpdate()) << "nobody has read since the reset";
     EXPECT_EQ(rows().size(), 3u);
 }
@@ -157,15 +128,15 @@ TEST_F(SwitcherContentAccessibilityTest, ReadingWithoutAModelFindsNothing) {
     EXPECT_TRUE(children().empty());
     SwitcherContentAccessibility& tree = view_->accessibility();
     EXPECT_TRUE(tree.accessibilityClientIsReading());
-    apply(windowsModel(2));
+    apply(sampleWindowsModel(2, 5));
     EXPECT_FALSE(tree.accessibilityElementsNeedUpdate())
         << "a client has read, so the first apply builds at once";
 }
 
 TEST_F(SwitcherContentAccessibilityTest, ChildrenInOrderWithRolesAndLabels) {
-    SwitcherContentViewModel m = windowsModel(3);
-    m.targets.push_back(application("Mail", ApplicationTargetSource::runningWithoutWindows));
-    m.targets.push_back(application("Maps", ApplicationTargetSource::searchResult));
+    SwitcherContentViewModel m = sampleWindowsModel(3, 5);
+    m.targets.push_back(sampleApplication("Mail", ApplicationTargetSource::runningWithoutWindows));
+    m.targets.push_back(sampleApplication("Maps", ApplicationTargetSource::searchResult));
     m.sections = {SwitchTargetSection{SwitchTargetSectionKind::applications(), 3, 2}};
     m.showsRail = true;
     m.showsPreviewColumn = true;
@@ -223,7 +194,7 @@ TEST_F(SwitcherContentAccessibilityTest, ChildrenInOrderWithRolesAndLabels) {
 }
 
 TEST_F(SwitcherContentAccessibilityTest, TabGroupHoldsItsRowsWithTheirScreenFrames) {
-    SwitcherContentViewModel m = windowsModel(5);
+    SwitcherContentViewModel m = sampleWindowsModel(5, 5);
     m.sections = {SwitchTargetSection{
         SwitchTargetSectionKind::windowTabs(WindowIdentity{10, 1, {}}, "Project · main"), 0, 4}};
     apply(m);
@@ -255,7 +226,7 @@ TEST_F(SwitcherContentAccessibilityTest, TabGroupHoldsItsRowsWithTheirScreenFram
 }
 
 TEST_F(SwitcherContentAccessibilityTest, HighlightedRowIsSelectedAndFocused) {
-    SwitcherContentViewModel m = windowsModel(4);
+    SwitcherContentViewModel m = sampleWindowsModel(4, 5);
     m.isSearching = true;
     m.selectedIndex = 1;
     m.hoveredIndex = 3;
@@ -278,7 +249,7 @@ TEST_F(SwitcherContentAccessibilityTest, HighlightedRowIsSelectedAndFocused) {
         EXPECT_EQ(list()->focusChild(), rowElements[3]) << "not searching: the hovered row";
     });
 
-    apply(windowsModel(0));
+    apply(sampleWindowsModel(0, 5));
     onMain([&] {
         EXPECT_EQ(list()->focusChild(), list()) << "no row: the list itself";
         EXPECT_TRUE(view_->accessibility().accessibilitySelectedChildren().empty());
@@ -286,7 +257,7 @@ TEST_F(SwitcherContentAccessibilityTest, HighlightedRowIsSelectedAndFocused) {
 }
 
 TEST_F(SwitcherContentAccessibilityTest, RowElementsAreKeptByTargetIdentity) {
-    SwitcherContentViewModel m = windowsModel(3);
+    SwitcherContentViewModel m = sampleWindowsModel(3, 5);
     apply(m);
     const auto before = rows();
     std::swap(m.targets[0], m.targets[2]);
@@ -301,7 +272,7 @@ TEST_F(SwitcherContentAccessibilityTest, RowElementsAreKeptByTargetIdentity) {
 }
 
 TEST_F(SwitcherContentAccessibilityTest, PressAndScrollToVisibleReachTheCallbacks) {
-    apply(windowsModel(3));
+    apply(sampleWindowsModel(3, 5));
     SwitcherAccessibleRow* row = rows()[2];
     QAccessibleActionInterface* actions = row->actionInterface();
     ASSERT_NE(actions, nullptr);
@@ -320,7 +291,7 @@ TEST_F(SwitcherContentAccessibilityTest, PressAndScrollToVisibleReachTheCallback
 // A press used to answer success whatever happened; it now answers whether it
 // reached the list's owner.
 TEST_F(SwitcherContentAccessibilityTest, PressAnswersWhetherItDidSomething) {
-    apply(windowsModel(3));
+    apply(sampleWindowsModel(3, 5));
     SwitcherAccessibleRow* row = rows()[0];
     onMain([&] {
         view_->windowDidClick = nullptr;
@@ -342,7 +313,7 @@ TEST_F(SwitcherContentAccessibilityTest, FocusedRowIsAnnouncedWhenTheValueChange
         view_->accessibility(), [&](QAccessibleEvent& event) {
             seen.emplace_back(event.type(), event.accessibleInterface());
         });
-    SwitcherContentViewModel m = windowsModel(3);
+    SwitcherContentViewModel m = sampleWindowsModel(3, 5);
     apply(m);
     EXPECT_TRUE(seen.empty()) << "no client reads: nothing to focus";
     const auto rowElements = rows();
@@ -363,7 +334,7 @@ TEST_F(SwitcherContentAccessibilityTest, FocusedRowIsAnnouncedWhenTheValueChange
 }
 
 TEST_F(SwitcherContentAccessibilityTest, RowsOfOneTargetEachHaveAnElement) {
-    SwitcherContentViewModel m = windowsModel(2);
+    SwitcherContentViewModel m = sampleWindowsModel(2, 5);
     m.targets.push_back(m.targets[0]);
     apply(m);
     const auto rowElements = rows();
@@ -374,7 +345,7 @@ TEST_F(SwitcherContentAccessibilityTest, RowsOfOneTargetEachHaveAnElement) {
         EXPECT_TRUE(rowElements[0]->accessibilityPerformPress());
     });
     EXPECT_EQ(events_, (std::vector<std::string>{"click 2", "click 0"}));
-    apply(windowsModel(2));
+    apply(sampleWindowsModel(2, 5));
     EXPECT_EQ(rows()[0], rowElements[0]) << "the kept element stays; the extra one goes";
 }
 

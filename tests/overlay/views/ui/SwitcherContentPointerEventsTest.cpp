@@ -19,20 +19,12 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
+#include "support/ContentViewSamples.h"
 
 namespace vorsett {
 namespace {
 
 using namespace vorsett::test;
-
-WindowModel window(std::uint32_t number) {
-    WindowModel w;
-    w.identity = WindowIdentity{10, number, std::nullopt};
-    w.title = "w" + std::to_string(number);
-    w.applicationName = "Editor";
-    w.applicationBundleIdentifier = "org.editor";
-    return w;
-}
 
 class SwitcherContentPointerEventsTest : public ::testing::Test {
   protected:
@@ -73,17 +65,8 @@ class SwitcherContentPointerEventsTest : public ::testing::Test {
         runtime_->runUntilIdle();
     }
 
-    static SwitcherContentViewModel model() {
-        SwitcherContentViewModel m;
-        m.geometry.listWidth = 400;
-        m.geometry.previewWidth = 300;
-        m.geometry.rowCount = 5;
-        m.showsPreviewColumn = true;
-        for (std::uint32_t i = 0; i < 5; ++i) {
-            m.targets.push_back(makeWindowTarget(window(i + 1)));
-        }
-        return m;
-    }
+    static SwitcherContentViewModel model() { return sampleWindowsModel(5, 5, true); }
+
 
     // Sends `event` to the view; answers whether the view kept it (an event
     // handed on to QWidget is ignored there, so that the parent gets it).

@@ -20,6 +20,7 @@
 #include "overlay/views/ListRowGeometry.h"
 #include "overlay/views/PreviewColumn.h"
 #include "overlay/views/ui/ListDrawingSamples.h"
+#include "overlay/views/ui/ListSampleFixture.h"
 #include "overlay/views/ui/SwitcherContentView.h"
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/qt/QtConversions.h"
@@ -32,21 +33,8 @@ using namespace vorsett::test;
 
 constexpr Color desktop = Color::rgb8(96, 112, 136);
 
-std::string describe(const Color& c) {
-    return std::to_string(std::lround(c.red * 255)) + "," +
-           std::to_string(std::lround(c.green * 255)) + "," +
-           std::to_string(std::lround(c.blue * 255));
-}
-
-bool near(const Color& a, const Color& b, double tolerance = 4.0 / 255) {
-    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-           std::abs(a.blue - b.blue) <= tolerance;
-}
-
-Color at(const QImage& image, double x, double y) {
-    return fromQColor(
-        QColor(image.pixel(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)))));
-}
+// Renders compose translucent layers; a colour may be off by a little more.
+constexpr double renderTolerance = 4.0 / 255;
 
 int inkIn(const QImage& image, const Rect& rect, const Color& background) {
     int count = 0;
@@ -71,23 +59,7 @@ struct Variant {
     }
 };
 
-class SwitcherContentViewRenderTest : public ::testing::TestWithParam<Variant> {
-  protected:
-    void SetUp() override {
-        ensureQtApplication();
-        OverlaySymbolImages::purge();
-        OverlayThemeCache::purge();
-        world_ = std::make_unique<SampleWorld>();
-    }
-    void TearDown() override {
-        world_.reset();
-        OverlaySymbolImages::purge();
-    }
-
-    std::shared_ptr<RecordingAccessibilityAnnouncer> announcer_ =
-        std::make_shared<RecordingAccessibilityAnnouncer>();
-    ScopedInstall<AccessibilityAnnouncer> installAnnouncer_{announcer_};
-    std::unique_ptr<SampleWorld> world_;
+class SwitcherContentViewRenderTest : public ListSampleTest<::testing::TestWithParam<Variant>> {
 };
 
 TEST_P(SwitcherContentViewRenderTest, RendersTheListAsAUserSeesIt) {
@@ -142,8 +114,8 @@ TEST_P(SwitcherContentViewRenderTest, RendersTheListAsAUserSeesIt) {
     const Rect list = layout.listFrame();
     // The selected row carries the selection fill, drawn or lifted.
     const Rect selected = model.rowFrame(model.selectedIndex, list);
-    const Color selection = at(image, selected.minX() + 3, selected.midY());
-    EXPECT_TRUE(near(selection, compositedColor(tokens.selectionFill, backdrop)))
+    const Color selection = pixelAt(image, selected.minX() + 3, selected.midY());
+    EXPECT_TRUE(near(selection, compositedColor(tokens.selectionFill, backdrop), renderTolerance))
         << "selection " << describe(selection) << " in " << variant.name();
 
     // The section header's rule.
@@ -151,16 +123,16 @@ TEST_P(SwitcherContentViewRenderTest, RendersTheListAsAUserSeesIt) {
     ASSERT_EQ(items.headers.size(), 1u);
     const SectionHeaderLayout header =
         sectionHeaderLayout(sectionLabel(model.sections[0]), items.headers[0].rect, 1);
-    const Color rule = at(image, header.ruleStartX + 10, header.ruleY);
-    EXPECT_TRUE(near(rule, compositedColor(tokens.hairline, backdrop)))
+    const Color rule = pixelAt(image, header.ruleStartX + 10, header.ruleY);
+    EXPECT_TRUE(near(rule, compositedColor(tokens.hairline, backdrop), renderTolerance))
         << "rule " << describe(rule) << " in " << variant.name();
     EXPECT_GT(inkIn(image, header.titleFrame, backdrop), 10) << "the caption";
 
     if (variant.preview) {
         // The preview image, in its title bar band.
         const Rect frame = previewImageFrame(model);
-        const Color titleBar = at(image, frame.midX(), frame.minY() + frame.height() * 0.04);
-        EXPECT_TRUE(near(titleBar, Color::rgb8(232, 234, 238)))
+        const Color titleBar = pixelAt(image, frame.midX(), frame.minY() + frame.height() * 0.04);
+        EXPECT_TRUE(near(titleBar, Color::rgb8(232, 234, 238), renderTolerance))
             << "preview " << describe(titleBar) << " in " << variant.name();
         // The footer pill under it.
         const auto footer = makePreviewFooter(model, layout.previewFrame());

@@ -16,6 +16,7 @@
 #include "overlay/theme/ui/OverlayTargetLiftView.h"
 #include "overlay/views/PreviewColumn.h"
 #include "overlay/views/ui/ListDrawingSamples.h"
+#include "overlay/views/ui/ListSampleFixture.h"
 #include "overlay/views/ui/OverlayChromeView.h"
 #include "overlay/views/ui/OverlayRailView.h"
 #include "platform/AccessibilityAnnouncer.h"
@@ -44,13 +45,10 @@ bool covers(const QRegion& region, const Rect& rect) {
     return region.contains(toQt(rect).toAlignedRect().adjusted(1, 1, -1, -1));
 }
 
-class SwitcherContentViewTest : public ::testing::Test {
+class SwitcherContentViewTest : public ListSampleTest<> {
   protected:
     void SetUp() override {
-        ensureQtApplication();
-        OverlaySymbolImages::purge();
-        OverlayThemeCache::purge();
-        world_ = std::make_unique<SampleWorld>();
+        ListSampleTest::SetUp();
         panel_ = std::make_unique<QWidget>();
         panel_->resize(1200, 760);
         world_->onMain([&] {
@@ -62,8 +60,7 @@ class SwitcherContentViewTest : public ::testing::Test {
     }
     void TearDown() override {
         panel_.reset();
-        world_.reset();
-        OverlaySymbolImages::purge();
+        ListSampleTest::TearDown();
     }
 
     SwitcherContentViewModel workday(OverlayTheme theme, Density density, bool dark, bool preview) {
@@ -88,10 +85,6 @@ class SwitcherContentViewTest : public ::testing::Test {
         return region;
     }
 
-    std::shared_ptr<RecordingAccessibilityAnnouncer> announcer_ =
-        std::make_shared<RecordingAccessibilityAnnouncer>();
-    ScopedInstall<AccessibilityAnnouncer> installAnnouncer_{announcer_};
-    std::unique_ptr<SampleWorld> world_;
     std::unique_ptr<QWidget> panel_;
     RecordingContentView* view_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "overlay/views/ListRowPresentations.h"
 #include "overlay/views/PreviewColumn.h"
 #include "overlay/views/ui/ListDrawingSamples.h"
+#include "overlay/views/ui/ListSampleFixture.h"
 #include "platform/Log.h"
 #include "platform/StandardSystemAppearance.h"
 #include "platform/qt/QtConversions.h"
@@ -35,34 +36,12 @@ constexpr std::int64_t chatRow = 3;
 constexpr std::int64_t minimizedRow = 4;
 constexpr std::int64_t twoStatesRow = 5;
 
-std::string describe(const Color& c) {
-    return std::to_string(std::lround(c.red * 255)) + "," +
-           std::to_string(std::lround(c.green * 255)) + "," +
-           std::to_string(std::lround(c.blue * 255));
-}
-
-bool near(const Color& a, const Color& b, double tolerance = 3.0 / 255) {
-    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-           std::abs(a.blue - b.blue) <= tolerance;
-}
-
 #define EXPECT_COLOR(actual, expected)  \
     EXPECT_TRUE(near(actual, expected)) \
         << "got " << describe(actual) << ", expected " << describe(expected)
 
-class SwitcherListPainterTest : public ::testing::Test {
+class SwitcherListPainterTest : public ListSampleTest<> {
   protected:
-    void SetUp() override {
-        ensureQtApplication();
-        OverlaySymbolImages::purge();
-        OverlayThemeCache::purge();
-        world_ = std::make_unique<SampleWorld>();
-    }
-    void TearDown() override {
-        world_.reset();
-        OverlaySymbolImages::purge();
-    }
-
     // Renders at one pixel per point, so a point names its pixel.
     QImage render(const SwitcherContentViewModel& model, const QRegion& dirty = QRegion()) {
         QImage image;
@@ -71,10 +50,7 @@ class SwitcherListPainterTest : public ::testing::Test {
         return image;
     }
 
-    static Color at(const QImage& image, double x, double y) {
-        return fromQColor(
-            QColor(image.pixel(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)))));
-    }
+    static Color at(const QImage& image, double x, double y) { return pixelAt(image, x, y); }
     static Color over(const Color& top, const Color& bottom = backdrop) {
         return compositedColor(top, bottom);
     }
@@ -111,7 +87,7 @@ TEST_F(SwitcherListPainterTest, MistSelectionJoinsTheSheetThroughItsTab) {
         const auto tokens = tokensOf(model);
         const OverlayLayout layout = model.overlayLayout();
         const Rect list = layout.listFrame();
-        const Rect sheet = sheetRegionFrame(layout);
+        const Rect sheet = layout.sheetRegionFrame();
         const Rect selected = model.rowFrame(browserRow, list);
         const Rect plain = model.rowFrame(minimizedRow + 1, list);
         const QImage image = render(model);
@@ -136,7 +112,7 @@ TEST_F(SwitcherListPainterTest, NativeThemeFillsTheRowAndDividesTheSheet) {
     const auto tokens = tokensOf(model);
     const OverlayLayout layout = model.overlayLayout();
     const Rect list = layout.listFrame();
-    const Rect sheet = sheetRegionFrame(layout);
+    const Rect sheet = layout.sheetRegionFrame();
     const Rect selected = model.rowFrame(browserRow, list);
     const QImage image = render(model);
     EXPECT_COLOR(at(image, selected.minX() + 3, selected.midY()), over(tokens.selectionFill));
@@ -160,7 +136,7 @@ TEST_F(SwitcherListPainterTest, IncreasedContrastBreaksTheDividerWhereTheTabPass
     const auto tokens = tokensOf(model);
     const OverlayLayout layout = model.overlayLayout();
     const Rect list = layout.listFrame();
-    const Rect sheet = sheetRegionFrame(layout);
+    const Rect sheet = layout.sheetRegionFrame();
     const Rect selected = model.rowFrame(browserRow, list);
     const Rect other = model.rowFrame(minimizedRow, list);
     const QImage image = render(model);
@@ -334,7 +310,7 @@ TEST_F(SwitcherListPainterTest, PassWithoutAModelOrWithoutRows) {
     const EmptyStateFrames frames = emptyStateFrames(area);
     EXPECT_GT(inkIn(drawn, frames.title), 20);
     EXPECT_GT(inkIn(drawn, frames.message), 20);
-    const Rect sheet = sheetRegionFrame(empty.overlayLayout());
+    const Rect sheet = empty.overlayLayout().sheetRegionFrame();
     EXPECT_EQ(inkIn(drawn, Rect{sheet.maxX() - 20, sheet.maxY() - 20, 10, 10}), 0) << "no sheet";
 }
 
