@@ -14,6 +14,7 @@
 
 #include "modes/CommandLineMode.h"
 #include "modes/MarketingMockup.h"
+#include "modes/ui/QtMockupOverlay.h"
 #include "modes/ui/QtMockupWorldSystem.h"
 #include "platform/Installed.h"
 #include "platform/ProcessInfo.h"
@@ -27,23 +28,6 @@
 namespace {
 
 using namespace vorsett;
-
-// Stands in for the overlay until the panel controller can show it: the run
-// stops with an honest error instead of pretending to draw.
-class UnavailableMockupOverlay : public MockupOverlay {
-  public:
-    void open(const MockupOverlayRequest&, std::function<void()>, std::function<void()>) override {
-        writeStandardError("error: the overlay cannot be shown by this build yet");
-        std::_Exit(1);
-    }
-    bool isPrimaryPanelVisible() const override { return false; }
-    std::uint64_t primaryWindowNumber() const override { return 0; }
-    void moveForward() override {}
-    void displaySurfacesIfNeeded() override {}
-    MockupCaptureResult capturePrimaryPanel(const std::filesystem::path&) override {
-        return MockupCaptureResult{std::string("there is no overlay window to capture"), 0, false};
-    }
-};
 
 // Without a display server the modes draw on Qt's offscreen platform. A
 // platform chosen explicitly is left alone.
@@ -80,11 +64,12 @@ int runMockup(int argc, char** argv, const std::vector<std::string>& arguments) 
     auto appearance = std::make_shared<QtSystemAppearance>();
     ScopedInstall<SystemAppearance> installAppearance(appearance);
     QtMainLoop mainLoop(*runtime);
+    QtMockupHostPorts hostPorts;
 
     SystemProcessInfo process;
     std::filesystem::path home = mockupHomeFolder();
     MarketingMockup::Dependencies dependencies;
-    dependencies.overlay = std::make_shared<UnavailableMockupOverlay>();
+    dependencies.overlay = makeQtMockupOverlay(screens);
     dependencies.system = std::make_shared<QtMockupWorldSystem>(
         ApplicationCatalog::defaultApplicationRoots(process.environment(), home));
     dependencies.systemAppearance =
