@@ -18,6 +18,7 @@
 #include "modes/ui/QtMockupWorldSystem.h"
 #include "platform/Installed.h"
 #include "platform/ProcessInfo.h"
+#include "platform/Strings.h"
 #include "platform/SystemAppearance.h"
 #include "platform/ThreadRuntime.h"
 #include "platform/qt/QtMainLoop.h"
@@ -29,11 +30,24 @@ namespace {
 
 using namespace vorsett;
 
-// Without a display server the modes draw on Qt's offscreen platform. A
-// platform chosen explicitly is left alone.
+// Without a display server the modes draw on Qt's offscreen platform, on a
+// screen of a common laptop's size rather than the platform's small default,
+// so the overlay gets the room it has on a desktop. A platform chosen
+// explicitly is left alone.
 void chooseOffscreenPlatformWithoutDisplay() {
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    if (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
+        std::getenv("QT_QPA_PLATFORM") != nullptr) {
+        return;
+    }
+    const std::filesystem::path screens = resourcesDirectory() / "offscreen-screen.json";
+    std::error_code error;
+    // The platform's options are separated by colons and commas, so a
+    // location holding one cannot be passed; the default screen serves then.
+    const std::string location = screens.string();
+    if (std::filesystem::is_regular_file(screens, error) &&
+        location.find_first_of(":,") == std::string::npos) {
+        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + location).c_str(), 0);
+    } else {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
 }

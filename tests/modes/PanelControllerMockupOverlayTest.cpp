@@ -9,7 +9,9 @@
 #include <fstream>
 
 #include "control/SwitcherPanelController.h"
+#include "modes/MockupWindowServer.h"
 #include "modes/MockupWorkspace.h"
+#include "platform/AccessibilityAnnouncer.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/sim/SimulatedScreens.h"
@@ -46,7 +48,10 @@ struct MockupOverlayRun : ::testing::Test {
     std::shared_ptr<VirtualRuntime> runtime = std::make_shared<VirtualRuntime>();
     ScopedInstall<Runtime> installRuntime{runtime};
     ScopedInstall<Workspace> installWorkspace{std::make_shared<MockupWorkspace>()};
+    ScopedInstall<WindowServer> installWindowServer{std::make_shared<MockupWindowServer>()};
     ScopedInstall<KeyboardLayout> installLayout{std::make_shared<AnsiKeyboardLayout>()};
+    ScopedInstall<AccessibilityAnnouncer> installAnnouncer{
+        std::make_shared<RecordingAccessibilityAnnouncer>()};
     std::shared_ptr<SimulatedScreens> screens = std::make_shared<SimulatedScreens>(
         std::vector<Screen>{SimulatedScreens::screen(Rect{0, 0, 1440, 900}, 25)});
     std::shared_ptr<test::RecordingSurfaceFactory> factory =
@@ -183,7 +188,10 @@ TEST_F(MockupOverlayRun, SearchInsideAnOpenGroupAndWidened) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
-        run(std::string("{") + threeApplications + ", " + c.extra + "}");
+        // The browser's two windows are one row at the root, which opens
+        // into the application's scope.
+        run(std::string("{") + threeApplications + R"(, "collapsed": ["org.example.Browser"], )" +
+            c.extra + "}");
         const SwitcherContentViewModel& model = shown();
         EXPECT_TRUE(model.isSearching);
         EXPECT_EQ(model.searchQuery, c.query);

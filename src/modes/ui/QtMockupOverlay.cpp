@@ -11,6 +11,7 @@
 #include "control/ui/QtOverlayEventMonitors.h"
 #include "control/ui/QtPanelSurface.h"
 #include "control/ui/SwitcherPanel.h"
+#include "modes/MockupWindowServer.h"
 #include "modes/MockupWorkspace.h"
 #include "modes/PanelControllerMockupOverlay.h"
 #include "modes/ui/MockupWidgetCapture.h"
@@ -90,7 +91,9 @@ QtMockupHostPorts::QtMockupHostPorts()
       symbols_(std::make_shared<SvgSymbolImageSource>()),
       imageScaler_(std::make_shared<QtImageScaler>()),
       keyboardLayout_(std::make_shared<AnsiKeyboardLayout>()),
-      workspace_(std::make_shared<MockupWorkspace>()) {}
+      workspace_(std::make_shared<MockupWorkspace>()),
+      windowServer_(std::make_shared<MockupWindowServer>()),
+      announcer_(std::make_shared<RecordingAccessibilityAnnouncer>()) {}
 
 std::shared_ptr<MockupOverlay> makeQtMockupOverlay(std::shared_ptr<Screens> screens) {
     PanelControllerMockupOverlay::Host host;

@@ -32,7 +32,11 @@ struct Finished {
 Finished runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& home) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // As on a machine without a display server: the program picks the
+    // offscreen platform itself.
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
     environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
     environment.remove("VORSETT_LOG");
@@ -80,8 +84,8 @@ TEST_F(MockupProgramTest, EveryExampleSceneRendersToAPng) {
         EXPECT_EQ(finished.status, 0);
         QImage image(QString::fromStdString((folder.path() / output).string()), "PNG");
         ASSERT_FALSE(image.isNull());
-        // A panel with rows, not a sliver.
-        EXPECT_GT(image.width(), 400);
+        // A panel with rows, wider than the platform's default screen allows.
+        EXPECT_GT(image.width(), 800);
         EXPECT_GT(image.height(), 200);
         ++rendered;
     }

@@ -137,8 +137,6 @@ class QtMockupOverlayTest : public ::testing::Test {
     ScopedInstall<Screens> installScreens_{screens_};
     std::shared_ptr<QtSystemAppearance> appearance_ = std::make_shared<QtSystemAppearance>();
     ScopedInstall<SystemAppearance> installAppearance_{appearance_};
-    ScopedInstall<AccessibilityAnnouncer> announcer_{
-        std::make_shared<RecordingAccessibilityAnnouncer>()};
     std::unique_ptr<QtMockupHostPorts> ports_;
     test::TemporaryFolder folder_;
 
