@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/AppSettings.h"
-#include "app/Density.h"
 #include "app/KeyboardShortcut.h"
+#include "inventory/WindowState.h"
+#include "app/Density.h"
 #include "app/OverlayGeometry.h"
 #include "app/OverlayTheme.h"
-#include "inventory/WindowState.h"
 #include "platform/Color.h"
 
 namespace vorsett {
