@@ -84,12 +84,12 @@ TEST_F(MockupProgramTest, EveryExampleSceneRendersToAPng) {
         EXPECT_EQ(finished.status, 0);
         QImage image(QString::fromStdString((folder.path() / output).string()), "PNG");
         ASSERT_FALSE(image.isNull());
-        // A panel with rows, wider than the platform's default screen allows.
-        EXPECT_GT(image.width(), 800);
+        // A panel with rows, not a sliver.
+        EXPECT_GT(image.width(), 400);
         EXPECT_GT(image.height(), 200);
         ++rendered;
     }
-    EXPECT_GE(rendered, 3);
+    EXPECT_GE(rendered, 4);
 }
 
 TEST_F(MockupProgramTest, AMissingSceneEndsWithTheSceneLineAndStatusOne) {

@@ -189,6 +189,32 @@ TEST_F(QtMockupOverlayTest, WritesThePngOfTheOverlayAsTheThemePaintsIt) {
     EXPECT_TRUE(near(titleBar, Color::rgb8(238, 238, 238))) << describe(titleBar);
 }
 
+TEST_F(QtMockupOverlayTest, WithoutPreviewsTheRowsShowTheirStateChips) {
+    run(R"({"appearance": "dark", "theme": "native", "previews": false,
+      "nativeColorTable": ")" +
+            (resourcesDirectory() / "scenes" / "native-colors.json").string() + R"(",
+      "windows": [
+        {"app": "org.example.Editor", "title": "notes.md", "state": "fullscreen"},
+        {"app": "org.example.Files", "title": "Photos", "state": "minimized"}]})",
+        {"--output", "~/chips.png"});
+    ASSERT_TRUE(pumpUntil([&] { return completions_ > 0 || exitStatus_; }));
+    ASSERT_TRUE(err_.empty()) << err_.front();
+    const QImage image = flattened(folder_.path() / "chips.png");
+    const std::vector<StatusToolTip>& chips = primary().view().statusToolTips();
+    ASSERT_FALSE(chips.empty());
+    // The chip's glyph is drawn in the image: it differs from the row's
+    // background at the chip's left edge.
+    const Rect chip = chips.front().rect;
+    const Color background = at(image, chip.minX() - 6, chip.midY());
+    int ink = 0;
+    for (double y = chip.minY(); y < chip.maxY(); ++y) {
+        for (double x = chip.minX(); x < chip.maxX(); ++x) {
+            ink += !near(at(image, x, y), background, 24.0 / 255);
+        }
+    }
+    EXPECT_GT(ink, 4) << chips.front().text;
+}
+
 TEST_F(QtMockupOverlayTest, EscapeInThePanelEndsAnInteractiveRun) {
     run(R"({"windows": [{"app": "org.example.Editor", "title": "a"},
                         {"app": "org.example.Files", "title": "b"}]})");
