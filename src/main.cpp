@@ -14,9 +14,11 @@
 
 #include "modes/CommandLineMode.h"
 #include "modes/MarketingMockup.h"
+#include "modes/ui/QtMockupOverlay.h"
 #include "modes/ui/QtMockupWorldSystem.h"
 #include "platform/Installed.h"
 #include "platform/ProcessInfo.h"
+#include "platform/Strings.h"
 #include "platform/SystemAppearance.h"
 #include "platform/ThreadRuntime.h"
 #include "platform/qt/QtMainLoop.h"
@@ -28,28 +30,24 @@ namespace {
 
 using namespace vorsett;
 
-// Stands in for the overlay until the panel controller can show it: the run
-// stops with an honest error instead of pretending to draw.
-class UnavailableMockupOverlay : public MockupOverlay {
-  public:
-    void open(const MockupOverlayRequest&, std::function<void()>, std::function<void()>) override {
-        writeStandardError("error: the overlay cannot be shown by this build yet");
-        std::_Exit(1);
-    }
-    bool isPrimaryPanelVisible() const override { return false; }
-    std::uint64_t primaryWindowNumber() const override { return 0; }
-    void moveForward() override {}
-    void displaySurfacesIfNeeded() override {}
-    MockupCaptureResult capturePrimaryPanel(const std::filesystem::path&) override {
-        return MockupCaptureResult{std::string("there is no overlay window to capture"), 0, false};
-    }
-};
-
-// Without a display server the modes draw on Qt's offscreen platform. A
-// platform chosen explicitly is left alone.
+// Without a display server the modes draw on Qt's offscreen platform, on a
+// screen of a common laptop's size rather than the platform's small default,
+// so the overlay gets the room it has on a desktop. A platform chosen
+// explicitly is left alone.
 void chooseOffscreenPlatformWithoutDisplay() {
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    if (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
+        std::getenv("QT_QPA_PLATFORM") != nullptr) {
+        return;
+    }
+    const std::filesystem::path screens = resourcesDirectory() / "offscreen-screen.json";
+    std::error_code error;
+    // The platform's options are separated by colons and commas, so a
+    // location holding one cannot be passed; the default screen serves then.
+    const std::string location = screens.string();
+    if (std::filesystem::is_regular_file(screens, error) &&
+        location.find_first_of(":,") == std::string::npos) {
+        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + location).c_str(), 0);
+    } else {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
 }
@@ -80,11 +78,12 @@ int runMockup(int argc, char** argv, const std::vector<std::string>& arguments) 
     auto appearance = std::make_shared<QtSystemAppearance>();
     ScopedInstall<SystemAppearance> installAppearance(appearance);
     QtMainLoop mainLoop(*runtime);
+    QtMockupHostPorts hostPorts;
 
     SystemProcessInfo process;
     std::filesystem::path home = mockupHomeFolder();
     MarketingMockup::Dependencies dependencies;
-    dependencies.overlay = std::make_shared<UnavailableMockupOverlay>();
+    dependencies.overlay = makeQtMockupOverlay(screens);
     dependencies.system = std::make_shared<QtMockupWorldSystem>(
         ApplicationCatalog::defaultApplicationRoots(process.environment(), home));
     dependencies.systemAppearance =

@@ -155,6 +155,14 @@ class PreviewCache : public std::enable_shared_from_this<PreviewCache> {
     // window entry an image of its own, reduced when large. Preview queue.
     void detachSharedTabImages();
 
+    // ---- Seeding (the mock-up mode) ------------------------------------------
+    // Stores `image` as the window preview of `identity`, as if it had been
+    // captured at `capturedAt` (continuous clock). A seeded image costs
+    // nothing against the byte limit, so only the entry count bounds them;
+    // a tab preview or capture failure of the identity is dropped.
+    void storePreview(std::shared_ptr<const Image> image, const WindowIdentity& identity,
+                      double capturedAt);
+
     // ---- Tab-visit capture (any thread) ------------------------------------
     // Captures the tab that the host of `tabs` shows, unless its image is
     // younger than `minimumAge`; the completion (main queue) gets the tab's

@@ -66,10 +66,25 @@ class FakeOverlay : public MockupOverlay {
     }
 };
 
+// Makes `folder` the process's current directory for its lifetime, so the
+// relative output paths of the runs land there and not in the checkout.
+class ScopedCurrentDirectory {
+  public:
+    explicit ScopedCurrentDirectory(const std::filesystem::path& folder)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedCurrentDirectory() { std::filesystem::current_path(previous_); }
+
+  private:
+    std::filesystem::path previous_;
+};
+
 struct MockupRunTest : ::testing::Test {
     std::shared_ptr<VirtualRuntime> runtime = std::make_shared<VirtualRuntime>();
     ScopedInstall<Runtime> install{runtime};
     test::TemporaryFolder folder;
+    ScopedCurrentDirectory inFolder{folder.path()};
     std::shared_ptr<FakeOverlay> overlay = std::make_shared<FakeOverlay>();
     std::vector<std::string> out;
     std::vector<std::string> err;
