@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -188,7 +189,9 @@ class X11SwitchWorld {
     }
 
     // Runs Qt's loop for a while, for checks that something did not happen.
-    void pumpFor(double seconds) { mainLoop_->pumpUntil([] { return false; }, seconds); }
+    void pumpFor(double seconds) {
+        mainLoop_->pumpUntil([] { return false; }, seconds);
+    }
 
     // Waits without running the main queue until the tap has seen `event`
     // ("flags 0", "down 53").
@@ -200,9 +203,8 @@ class X11SwitchWorld {
         if (XvfbDesktop::waitFor(seenIt)) {
             return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure()
-               << "the tap never saw \"" << event << "\"; it saw "
-               << ::testing::PrintToString(seenKeys->seen.events());
+        return ::testing::AssertionFailure() << "the tap never saw \"" << event << "\"; it saw "
+                                             << ::testing::PrintToString(seenKeys->seen.events());
     }
 
     // Types with xdotool ("keydown", "alt", "key", "Tab").
@@ -213,7 +215,8 @@ class X11SwitchWorld {
     }
 
     // Starts an xterm; its window (0 when it never appeared).
-    xcb_window_t startXterm(const std::string& title, const std::vector<std::string>& options = {}) {
+    xcb_window_t startXterm(const std::string& title,
+                            const std::vector<std::string>& options = {}) {
         return static_cast<xcb_window_t>(ports.desktop->startXterm(title, options));
     }
 
@@ -225,12 +228,10 @@ class X11SwitchWorld {
             0) {
             return ::testing::AssertionFailure() << "xdotool could not activate " << window;
         }
-        return pumpUntil("the tracker to publish window " + std::to_string(window) + " first",
-                         [&] {
-                             std::vector<WindowModel> windows = store->orderedWindows();
-                             return !windows.empty() &&
-                                    windows.front().identity.windowIdentifier == window;
-                         });
+        return pumpUntil("the tracker to publish window " + std::to_string(window) + " first", [&] {
+            std::vector<WindowModel> windows = store->orderedWindows();
+            return !windows.empty() && windows.front().identity.windowIdentifier == window;
+        });
     }
 
     // ---- What the program shows --------------------------------------------------------
@@ -351,10 +352,8 @@ class X11SwitchWorld {
     // desktop, behind their ports.
     bool installDesktopServices(std::string& whyNot) {
         std::shared_ptr<X11KeyboardLayout> layout = X11KeyboardLayout::load(ports.connection);
-        std::shared_ptr<X11ScreenCapture> capture =
-            X11ScreenCapture::make(ports.connection, [runtime = ports.runtime]() -> Runtime& {
-                return *runtime;
-            });
+        std::shared_ptr<X11ScreenCapture> capture = X11ScreenCapture::make(
+            ports.connection, [runtime = ports.runtime]() -> Runtime& { return *runtime; });
         if (!layout || !capture) {
             whyNot = "the display has no keyboard or composite extension";
             return false;
@@ -365,13 +364,13 @@ class X11SwitchWorld {
         installedScreenCapture_ = std::make_unique<ScopedInstall<ScreenCapture>>(capture);
         // The tap grabs whatever the settings make the opening shortcuts.
         settings = std::make_shared<AppSettings>(defaults);
-        tap_ = std::make_shared<X11EventTap>(
-            ports.desktop->display(), layout, [settings = settings] {
+        tap_ =
+            std::make_shared<X11EventTap>(ports.desktop->display(), layout, [settings = settings] {
                 std::vector<X11EventTap::Shortcut> shortcuts;
                 for (const auto& [kind, shortcut] :
                      ShortcutConfiguration::load(*settings).openingShortcutsByKind()) {
-                    shortcuts.push_back({static_cast<std::uint16_t>(shortcut.keyCode),
-                                         shortcut.modifierRawValue});
+                    shortcuts.push_back(
+                        {static_cast<std::uint16_t>(shortcut.keyCode), shortcut.modifierRawValue});
                 }
                 return shortcuts;
             });

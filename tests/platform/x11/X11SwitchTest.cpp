@@ -85,14 +85,15 @@ TEST_F(X11SwitchTest, HoldingAltTabShowsTheOverlayAndReleasingSwitchesToTheSecon
     }));
 
     ASSERT_TRUE(world.type({"keyup", "alt"}));
-    EXPECT_TRUE(world.pumpUntil("the second xterm to be active",
-                                [&] { return activeWindow() == second; }));
-    EXPECT_TRUE(world.pumpUntil("the overlay to be hidden",
-                                [&] { return !world.primaryPanelIsMapped(); }));
+    EXPECT_TRUE(
+        world.pumpUntil("the second xterm to be active", [&] { return activeWindow() == second; }));
+    EXPECT_TRUE(
+        world.pumpUntil("the overlay to be hidden", [&] { return !world.primaryPanelIsMapped(); }));
     EXPECT_TRUE(world.pumpUntil("the tracker to list the second xterm first", [&] {
         return world.publishedTitles() == std::vector<std::string>{"second", "first", "third"};
     })) << ::testing::PrintToString(world.publishedTitles());
-    ASSERT_TRUE(world.pumpUntil("the switch to be recorded", [&] { return !world.records.empty(); }));
+    ASSERT_TRUE(
+        world.pumpUntil("the switch to be recorded", [&] { return !world.records.empty(); }));
     EXPECT_EQ(world.records.size(), 1u);
     EXPECT_EQ(world.records[0].bundleIdentifier, "debian-xterm");
     EXPECT_EQ(world.openOutcomes, std::vector<OverlayOpenOutcome>{OverlayOpenOutcome::presented});
@@ -103,9 +104,10 @@ TEST_F(X11SwitchTest, AQuickAltTabSwitchesWithoutShowingTheOverlay) {
     // The main queue runs only once the tap saw Alt go up, so the overlay's
     // delay cannot pass first however slow the machine is.
     ASSERT_TRUE(world.tapSaw("flags 0"));
-    EXPECT_TRUE(world.pumpUntil("the second xterm to be active",
-                                [&] { return activeWindow() == second; }));
-    EXPECT_TRUE(world.pumpUntil("the switch to be recorded", [&] { return !world.records.empty(); }));
+    EXPECT_TRUE(
+        world.pumpUntil("the second xterm to be active", [&] { return activeWindow() == second; }));
+    EXPECT_TRUE(
+        world.pumpUntil("the switch to be recorded", [&] { return !world.records.empty(); }));
     EXPECT_TRUE(world.openOutcomes.empty()) << "an overlay was asked for";
     EXPECT_FALSE(world.primaryPanel().isVisible());
     EXPECT_FALSE(world.primaryPanelIsMapped());
@@ -115,8 +117,8 @@ TEST_F(X11SwitchTest, AQuickAltTabSwitchesWithoutShowingTheOverlay) {
         return world.publishedTitles() == std::vector<std::string>{"second", "first", "third"};
     })) << ::testing::PrintToString(world.publishedTitles());
     ASSERT_TRUE(world.type({"key", "alt+Tab"}));
-    ASSERT_TRUE(world.pumpUntil("the first xterm to be active",
-                                [&] { return activeWindow() == first; }));
+    ASSERT_TRUE(
+        world.pumpUntil("the first xterm to be active", [&] { return activeWindow() == first; }));
     EXPECT_TRUE(world.openOutcomes.empty());
 }
 
@@ -133,6 +135,24 @@ TEST_F(X11SwitchTest, EscapeClosesTheOverlayAndLeavesTheActiveWindowAlone) {
     EXPECT_EQ(activeWindow(), first);
     EXPECT_TRUE(world.records.empty());
     EXPECT_EQ(world.publishedTitles(), (std::vector<std::string>{"first", "second", "third"}));
+}
+
+TEST_F(X11SwitchTest, SearchingGivesTheOverlayTheFocusSoTypingReachesItsField) {
+    ASSERT_TRUE(holdAltTabUntilTheOverlayShows());
+    ASSERT_EQ(activeWindow(), first);
+    // Alt+S, Alt still held, begins the search: only now does the overlay
+    // need the focus, for the typing that follows once Alt is up.
+    ASSERT_TRUE(world.type({"key", "s"}));
+    const xcb_window_t panel = world.primaryPanelWindow();
+    ASSERT_TRUE(world.pumpUntil("the overlay to take the focus for its search",
+                                [&] { return activeWindow() == panel; }));
+    ASSERT_TRUE(world.type({"keyup", "alt"}));
+    ASSERT_TRUE(world.tapSaw("flags 0"));
+    ASSERT_TRUE(world.type({"type", "thi"}));
+    EXPECT_TRUE(world.pumpUntil("the search to list only the third xterm", [&] {
+        return world.rowTitles() == std::vector<std::string>{"third"};
+    })) << ::testing::PrintToString(world.rowTitles());
+    EXPECT_TRUE(world.primaryPanelIsMapped());
 }
 
 }  // namespace
