@@ -94,8 +94,8 @@ class SeenKeysEventTap final : public EventTap {
 // controller and shortcut interceptor made and connected in the program's
 // order. Keys come from xdotool through the X server, as a user's would.
 //
-// Members are declared so that the switcher goes before Qt and Qt before the
-// desktop; `stop` ends them in that order also when a test fails half-way.
+// `stop`, which the destructor calls too, ends the switcher first, then Qt,
+// then the desktop and every process on it, also when a test fails half-way.
 class X11SwitchWorld {
   public:
     X11SwitchWorld() = default;
