@@ -43,8 +43,12 @@ class X11SwitchTest : public ::testing::Test {
         if (!world.type({"keydown", "alt", "key", "Tab"})) {
             return ::testing::AssertionFailure() << "xdotool could not type Alt+Tab";
         }
+        // Shown means drawn: the server maps the window before Qt has drawn
+        // its first frame, and a release before that frame ends the open
+        // as closed before presentation.
         return world.pumpUntil("the overlay to be shown", [&] {
-            return world.controller->session() != nullptr && world.primaryPanelIsMapped();
+            return world.controller->session() != nullptr && world.primaryPanelIsMapped() &&
+                   !world.openOutcomes.empty();
         });
     }
 
