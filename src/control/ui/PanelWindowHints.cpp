@@ -66,9 +66,54 @@ void preparePanelWindowHints(QWidget& window) {
     xcb_flush(connection);
 }
 
+void requestPanelWindowHints(QWidget& window) {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return;
+    }
+    xcb_connection_t* connection = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto send = [&](const char* type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2,
+                          std::uint32_t d3) {
+        const xcb_atom_t atom = internAtom(connection, type);
+        if (atom == XCB_ATOM_NONE) {
+            return;
+        }
+        xcb_client_message_event_t message;
+        std::memset(&message, 0, sizeof(message));
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = atom;
+        message.data.data32[0] = d0;
+        message.data.data32[1] = d1;
+        message.data.data32[2] = d2;
+        message.data.data32[3] = d3;
+        xcb_send_event(connection, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    };
+    // "_NET_WM_STATE" requests add up to two states each; 1 adds, and the
+    // last field says an application asks.
+    constexpr std::uint32_t add = 1;
+    constexpr std::uint32_t fromApplication = 1;
+    send("_NET_WM_STATE", add, internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+         internAtom(connection, "_NET_WM_STATE_SKIP_PAGER"), fromApplication);
+    send("_NET_WM_STATE", add, internAtom(connection, "_NET_WM_STATE_STICKY"),
+         internAtom(connection, "_NET_WM_STATE_ABOVE"), fromApplication);
+    send("_NET_WM_DESKTOP", 0xFFFFFFFFu, fromApplication, 0, 0);
+    xcb_flush(connection);
+}
+
 #else
 
 void preparePanelWindowHints(QWidget& window) {
+    (void)window;
+}
+
+void requestPanelWindowHints(QWidget& window) {
     (void)window;
 }
 

@@ -12,4 +12,10 @@ namespace vorsett {
 // drops these hints when a window is withdrawn).
 void preparePanelWindowHints(QWidget& window);
 
+// Asks the window manager for the same hints about the mapped `window`. A
+// window shown again right after it was hidden may be mapped before the
+// window manager has handled its withdrawal, which erases the hints written
+// meanwhile; requests sent after the mapping reach it after both.
+void requestPanelWindowHints(QWidget& window);
+
 }  // namespace vorsett

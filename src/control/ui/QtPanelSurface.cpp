@@ -125,8 +125,26 @@ bool QtPanelSurface::isVisible() const {
     return panel_->isOrderedIn();
 }
 
+namespace {
+
+// On X11 the key window is the window with the input focus: a panel made key
+// takes the focus from the user's window, which sees itself deactivated
+// (its menus close, its cursor goes hollow) and gets the focus back only by
+// the window manager's guess once the overlay hides. While a switch is held
+// the event tap's keyboard grab brings every key to the program anyway, so
+// there the panel takes the focus only when typed text must reach it
+// through the window system: when its search field is focused.
+bool focusOnlyForTextInput() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+}  // namespace
+
 void QtPanelSurface::makeKeyWindow() {
     VORSETT_ASSERT_MAIN_QUEUE();
+    if (focusOnlyForTextInput()) {
+        return;
+    }
     panel_->makeKeyWindow();
 }
 
@@ -219,6 +237,9 @@ void QtPanelSurface::resetSearchField() {
 
 void QtPanelSurface::focusSearchField() {
     VORSETT_ASSERT_MAIN_QUEUE();
+    if (focusOnlyForTextInput()) {
+        panel_->makeKeyWindow();
+    }
     if (OverlayChromeView* chrome = view_->chromeView()) {
         chrome->focusSearchField();
     }

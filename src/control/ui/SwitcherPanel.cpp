@@ -167,6 +167,7 @@ void SwitcherPanel::applyMapping() {
     if (shouldMap) {
         preparePanelWindowHints(*this);
         show();
+        requestPanelWindowHints(*this);
     } else {
         hide();
     }

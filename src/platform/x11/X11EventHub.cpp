@@ -9,8 +9,14 @@ std::shared_ptr<X11EventHub> X11EventHub::start(const std::string& display) {
     if (!connection) {
         return nullptr;
     }
-    std::shared_ptr<X11EventHub> hub(new X11EventHub(std::move(connection)));
-    hub->thread_ = std::thread([raw = hub.get()] { raw->run(); });
+    std::shared_ptr<X11EventHub> hub(new X11EventHub(connection));
+    // The thread holds the hub only while it handles an event, never while
+    // it waits: a listener may drop the last other owner of the hub (an
+    // observer that goes away on this thread), and the hub must then live
+    // until the handling is over and end afterwards, not under its feet.
+    hub->thread_ = std::thread([weak = std::weak_ptr<X11EventHub>(hub), connection] {
+        X11EventHub::run(weak, *connection);
+    });
     return hub;
 }
 
@@ -77,50 +83,58 @@ void X11EventHub::watchClients() {
     watched_ = std::move(current);
 }
 
-void X11EventHub::run() {
-    const xcb_atom_t clientListAtom = connection_->atom("_NET_CLIENT_LIST");
-    const xcb_atom_t stackingAtom = connection_->atom("_NET_CLIENT_LIST_STACKING");
-    while (!stopping_) {
+void X11EventHub::run(const std::weak_ptr<X11EventHub>& weak, X11Connection& connection) {
+    for (;;) {
         std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(
-            xcb_wait_for_event(connection_->raw()), &std::free);
+            xcb_wait_for_event(connection.raw()), &std::free);
         if (!event) {
             return;  // the connection broke
         }
-        switch (event->response_type & 0x7F) {
-            case XCB_PROPERTY_NOTIFY: {
-                auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
-                if (notify->window == connection_->root() &&
-                    (notify->atom == clientListAtom || notify->atom == stackingAtom)) {
-                    watchClients();
-                    connection_->flush();
-                }
-                dispatch({Event::Kind::propertyChanged, notify->window, notify->atom});
-                break;
-            }
-            case XCB_CONFIGURE_NOTIFY: {
-                auto* notify = reinterpret_cast<xcb_configure_notify_event_t*>(event.get());
-                dispatch({Event::Kind::configured, notify->window, XCB_ATOM_NONE});
-                break;
-            }
-            case XCB_MAP_NOTIFY: {
-                auto* notify = reinterpret_cast<xcb_map_notify_event_t*>(event.get());
-                dispatch({Event::Kind::mapped, notify->window, XCB_ATOM_NONE});
-                break;
-            }
-            case XCB_UNMAP_NOTIFY: {
-                auto* notify = reinterpret_cast<xcb_unmap_notify_event_t*>(event.get());
-                dispatch({Event::Kind::unmapped, notify->window, XCB_ATOM_NONE});
-                break;
-            }
-            case XCB_DESTROY_NOTIFY: {
-                auto* notify = reinterpret_cast<xcb_destroy_notify_event_t*>(event.get());
-                watched_.erase(notify->window);
-                dispatch({Event::Kind::destroyed, notify->window, XCB_ATOM_NONE});
-                break;
-            }
-            default:
-                break;
+        std::shared_ptr<X11EventHub> hub = weak.lock();
+        if (!hub || hub->stopping_) {
+            return;
         }
+        hub->handle(*event);
+    }
+}
+
+void X11EventHub::handle(const xcb_generic_event_t& generic) {
+    const xcb_atom_t clientListAtom = connection_->atom("_NET_CLIENT_LIST");
+    const xcb_atom_t stackingAtom = connection_->atom("_NET_CLIENT_LIST_STACKING");
+    switch (generic.response_type & 0x7F) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(&generic);
+            if (notify->window == connection_->root() &&
+                (notify->atom == clientListAtom || notify->atom == stackingAtom)) {
+                watchClients();
+                connection_->flush();
+            }
+            dispatch({Event::Kind::propertyChanged, notify->window, notify->atom});
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_configure_notify_event_t*>(&generic);
+            dispatch({Event::Kind::configured, notify->window, XCB_ATOM_NONE});
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_map_notify_event_t*>(&generic);
+            dispatch({Event::Kind::mapped, notify->window, XCB_ATOM_NONE});
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_unmap_notify_event_t*>(&generic);
+            dispatch({Event::Kind::unmapped, notify->window, XCB_ATOM_NONE});
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_destroy_notify_event_t*>(&generic);
+            watched_.erase(notify->window);
+            dispatch({Event::Kind::destroyed, notify->window, XCB_ATOM_NONE});
+            break;
+        }
+        default:
+            break;
     }
 }
 

@@ -45,7 +45,10 @@ class X11EventHub {
 
   private:
     explicit X11EventHub(std::shared_ptr<X11Connection> connection);
-    void run();
+    // The thread's loop: waits on `connection`, then handles each event with
+    // the hub held, and ends when the hub stops or is gone.
+    static void run(const std::weak_ptr<X11EventHub>& weak, X11Connection& connection);
+    void handle(const xcb_generic_event_t& event);
     void watchClients();
     void dispatch(const Event& event);
 
