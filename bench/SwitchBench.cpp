@@ -119,8 +119,26 @@ void shareRecords(benchmark::State& state, std::size_t count) {
 }
 
 // What a session is built from: the recency store's windows in order and
-// its application recency list.
+// its application recency list, read after the order changed (a focus
+// change), so that the store makes its list anew.
 void switchSnapshot(benchmark::State& state, std::size_t count) {
+    MRUStore store;
+    const auto& windows = inventory(count);
+    store.reconcileWindows(windows, std::nullopt);
+    std::size_t focused = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.noteFocusedWindow(windows[focused++ % windows.size()].identity);
+        state.ResumeTiming();
+        auto ordered = store.orderedWindowRecords();
+        auto recency = store.applicationRecencyList();
+        benchmark::DoNotOptimize(ordered);
+        benchmark::DoNotOptimize(recency);
+    }
+}
+
+// The same read as plain window values, for the readers that change them.
+void switchSnapshotValues(benchmark::State& state, std::size_t count) {
     MRUStore store;
     store.reconcileWindows(inventory(count), std::nullopt);
     for (auto _ : state) {
@@ -171,6 +189,10 @@ void registerAll(bool smoke) {
             iterations(count, 200));
         add(
             "SwitchSnapshot" + suffix, [count](benchmark::State& s) { switchSnapshot(s, count); },
+            iterations(count, 200));
+        add(
+            "SwitchSnapshotValues" + suffix,
+            [count](benchmark::State& s) { switchSnapshotValues(s, count); },
             iterations(count, 200));
     }
 }

@@ -44,12 +44,14 @@ size_t MRUStore::insertionPoint(uint64_t tick) const {
 
 void MRUStore::removeFromOrder(const WindowIdentity& identity) {
     VORSETT_ASSERT_LOCK_HELD(lock_);
+    orderedRecords_.reset();
     order_.erase(std::remove(order_.begin(), order_.end(), identity), order_.end());
 }
 
 void MRUStore::promoteWindow(const WindowIdentity& identity) {
     VORSETT_ASSERT_LOCK_HELD(lock_);
     removeFromOrder(identity);
+    orderedRecords_.reset();
     order_.insert(order_.begin(), identity);
     windowActivations_[identity] = nextTick();
 }
@@ -58,23 +60,36 @@ void MRUStore::promoteWindowAndParent(const WindowIdentity& identity) {
     VORSETT_ASSERT_LOCK_HELD(lock_);
     promoteWindow(identity);
     auto record = windowsByIdentity_.find(identity);
-    if (record == windowsByIdentity_.end() || !record->second.parentIdentity) {
+    if (record == windowsByIdentity_.end() || !record->second->parentIdentity) {
         return;
     }
-    const WindowIdentity parent = *record->second.parentIdentity;
+    const WindowIdentity parent = *record->second->parentIdentity;
     if (windowsByIdentity_.contains(parent)) {
         promoteWindow(parent);
     }
 }
 
-std::vector<WindowModel> MRUStore::orderedWindows() const {
+std::shared_ptr<const MRUStore::OrderedRecords> MRUStore::orderedWindowRecords() const {
     std::lock_guard guard(lock_);
-    std::vector<WindowModel> windows;
-    windows.reserve(order_.size());
-    for (const WindowIdentity& identity : order_) {
-        if (auto found = windowsByIdentity_.find(identity); found != windowsByIdentity_.end()) {
-            windows.push_back(found->second);
+    if (!orderedRecords_) {
+        auto records = std::make_shared<OrderedRecords>();
+        records->reserve(order_.size());
+        for (const WindowIdentity& identity : order_) {
+            if (auto found = windowsByIdentity_.find(identity); found != windowsByIdentity_.end()) {
+                records->push_back(found->second);
+            }
         }
+        orderedRecords_ = std::move(records);
+    }
+    return orderedRecords_;
+}
+
+std::vector<WindowModel> MRUStore::orderedWindows() const {
+    const auto records = orderedWindowRecords();
+    std::vector<WindowModel> windows;
+    windows.reserve(records->size());
+    for (const auto& record : *records) {
+        windows.push_back(*record);
     }
     return windows;
 }
@@ -85,12 +100,15 @@ void MRUStore::reconcileWindows(const std::vector<WindowModel>& windows,
     {
         std::lock_guard guard(lock_);
 
-        std::unordered_map<WindowIdentity, WindowModel> incoming;
+        orderedRecords_.reset();
+        std::unordered_map<WindowIdentity, std::shared_ptr<const WindowModel>> incoming;
         incoming.reserve(windows.size());
         for (const WindowModel& window : windows) {
-            if (!incoming.emplace(window.identity, window).second) {
+            if (incoming.contains(window.identity)) {
                 ++duplicates;
+                continue;
             }
+            incoming.emplace(window.identity, std::make_shared<const WindowModel>(window));
         }
 
         // Checked before this reconcile adds to it, so the memory may pass the limit until
@@ -240,6 +258,7 @@ void MRUStore::removeWindow(const WindowIdentity& identity) {
     droppedWindows_.erase(identity);
     unknownFocusActivations_.erase(identity);
     removeFromOrder(identity);
+    orderedRecords_.reset();
     windowsByIdentity_.erase(identity);
     windowActivations_.erase(identity);
     if (pendingActivation_ == identity) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -37,6 +38,12 @@ class MRUStore {
     MRUStore(const MRUStore&) = delete;
     MRUStore& operator=(const MRUStore&) = delete;
 
+    // The windows, most recently used first, as shared immutable records:
+    // one list is made after each change and handed to every reader until
+    // the next, so that reading the order copies no window.
+    using OrderedRecords = std::vector<std::shared_ptr<const WindowModel>>;
+    std::shared_ptr<const OrderedRecords> orderedWindowRecords() const;
+    // The same windows as plain values, for callers that change them.
     std::vector<WindowModel> orderedWindows() const;
     void reconcileWindows(const std::vector<WindowModel>& windows,
                           const std::optional<WindowIdentity>& focused);
@@ -69,7 +76,12 @@ class MRUStore {
 
     mutable CheckedMutex lock_;
     std::vector<WindowIdentity> order_;
-    std::unordered_map<WindowIdentity, WindowModel> windowsByIdentity_;
+    // Records are shared with the lists handed out, so they are never
+    // changed in place: a reconcile replaces them.
+    std::unordered_map<WindowIdentity, std::shared_ptr<const WindowModel>> windowsByIdentity_;
+    // The list last handed out; reset by every change of the order or of
+    // the windows, and made again on the next read.
+    mutable std::shared_ptr<const OrderedRecords> orderedRecords_;
     std::optional<WindowIdentity> pendingActivation_;
     uint64_t activationCount_ = 0;
     IdentityMap windowActivations_;

@@ -14,10 +14,28 @@ namespace vorsett {
 // looks up every window by identity several times per build and per
 // keystroke; a table without a node per entry keeps those lookups and their
 // allocations cheap. Entries are only added, never removed.
+//
+// Each slot holds the identity packed into 24 bytes with its position, and
+// the table is sized to what it is told to expect rather than to the next
+// power of two, so that a table of 100,000 windows stays a few megabytes that
+// are filled rather than mostly zeroes.
 class IdentityPositions {
   public:
     IdentityPositions() = default;
     explicit IdentityPositions(std::size_t expected) { reserve(expected); }
+    IdentityPositions(const IdentityPositions&) = default;
+    IdentityPositions& operator=(const IdentityPositions&) = default;
+    // A table moved from is empty, not a count without slots.
+    IdentityPositions(IdentityPositions&& other) noexcept
+        : slots_(std::move(other.slots_)), size_(std::exchange(other.size_, 0)) {
+        other.slots_.clear();
+    }
+    IdentityPositions& operator=(IdentityPositions&& other) noexcept {
+        slots_ = std::move(other.slots_);
+        size_ = std::exchange(other.size_, 0);
+        other.slots_.clear();
+        return *this;
+    }
 
     void reserve(std::size_t expected);
     // Stores `position` under `identity` unless it has one already; answers
@@ -30,13 +48,19 @@ class IdentityPositions {
 
   private:
     struct Slot {
-        WindowIdentity identity;
-        std::uint32_t position = 0;
-        bool used = false;
+        std::uint64_t accessibilityIdentifier = 0;
+        std::int32_t processIdentifier = 0;
+        std::uint32_t windowIdentifier = 0;
+        // 0 for an empty slot, else the position plus one.
+        std::uint32_t storedPosition = 0;
+        std::uint32_t hasAccessibilityIdentifier = 0;
+
+        bool holds(const WindowIdentity& identity) const;
     };
 
+    // The slot holding `identity`, else the empty slot where it would go.
     std::size_t slotOf(const WindowIdentity& identity) const;
-    void grow();
+    void rehash(std::size_t capacity);
 
     std::vector<Slot> slots_;
     std::size_t size_ = 0;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,9 +22,23 @@ namespace vorsett {
 template <class Identity, class Hash = std::hash<Identity>>
 class NarrowingTargetSearch {
   public:
-    explicit NarrowingTargetSearch(TargetSearchIndex<Identity> index) : index_(std::move(index)) {}
+    // `uniqueIdentities`: the caller's index holds each identity once.
+    explicit NarrowingTargetSearch(TargetSearchIndex<Identity> index, bool uniqueIdentities = false)
+        : index_(std::move(index)), uniqueIdentities_(uniqueIdentities) {
+#ifndef NDEBUG
+        if (uniqueIdentities_) {
+            std::unordered_set<Identity, Hash> seen;
+            for (const auto& prepared : index_.records) {
+                assert(seen.insert(prepared.record.identity).second &&
+                       "an index said to hold each identity once holds one twice");
+            }
+        }
+#endif
+    }
 
-    const TargetSearchIndex<Identity>& index() const { return index_; }
+    const TargetSearchIndex<Identity>& index() const {
+        return index_;
+    }
 
     // The positions in the index of the matches of `query`, best first, one
     // per identity: the results of `TargetSearch::searchTargets`.
@@ -36,11 +52,11 @@ class NarrowingTargetSearch {
             lastResults_.clear();
         } else if (hasLast_ && !lastWords_.empty() && queryNarrows(lastWords_, words)) {
             const std::vector<std::size_t> candidates = std::move(lastMatched_);
-            lastResults_ =
-                TargetSearch::rankRecords<Identity, Hash>(words, index_, &candidates, &matched);
+            lastResults_ = TargetSearch::rankRecords<Identity, Hash>(words, index_, &candidates,
+                                                                     &matched, uniqueIdentities_);
         } else {
-            lastResults_ =
-                TargetSearch::rankRecords<Identity, Hash>(words, index_, nullptr, &matched);
+            lastResults_ = TargetSearch::rankRecords<Identity, Hash>(words, index_, nullptr,
+                                                                     &matched, uniqueIdentities_);
         }
         lastWords_ = std::move(words);
         lastMatched_ = std::move(matched);
@@ -50,6 +66,7 @@ class NarrowingTargetSearch {
 
   private:
     TargetSearchIndex<Identity> index_;
+    bool uniqueIdentities_ = false;
     bool hasLast_ = false;
     std::vector<std::string> lastWords_;
     // Every record that matched the last query, in index order.

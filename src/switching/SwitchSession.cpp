@@ -74,17 +74,21 @@ std::optional<SwitchSession> SwitchSession::make(Inputs inputs) {
     SwitchSessionIndexes::WindowList list;
     list.allWindows.reserve(inputs.windows.size());
     list.detailTargetOrder.reserve(inputs.windows.size());
-    IdentityPositions seen(inputs.windows.size());
-    IdentityPositions seenContainers(inputs.windows.size());
+    // The tables that tell repeats apart are the positions of the two
+    // orders, which the indexes take over.
+    list.detailPositions.reserve(inputs.windows.size());
+    list.containerRecencyPositions.reserve(inputs.windows.size() / 2);
     for (const auto& window : inputs.windows) {
         assert(window && "a session's window records are never null");
-        if (!seen.tryEmplace(window->identity, 0).second) {
+        const auto detail = static_cast<std::uint32_t>(list.detailTargetOrder.size());
+        if (!list.detailPositions.tryEmplace(window->identity, detail).second) {
             continue;
         }
         list.allWindows.push_back(window);
         list.detailTargetOrder.push_back(window->identity);
         const WindowIdentity container = containerIdentityOf(*window);
-        if (seenContainers.tryEmplace(container, 0).second) {
+        const auto recency = static_cast<std::uint32_t>(list.containerRecencyOrder.size());
+        if (list.containerRecencyPositions.tryEmplace(container, recency).second) {
             list.containerRecencyOrder.push_back(container);
         }
     }

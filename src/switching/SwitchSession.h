@@ -279,8 +279,11 @@ class SwitchSession {
     // Search.
     void buildGlobalSearch();
     NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> makeWindowSearch(
-        const std::vector<WindowRecord>& windows, bool withApplicationName,
-        bool withParentPath) const;
+        const std::vector<WindowRecord>& windows, bool withApplicationName, bool withParentPath,
+        bool uniqueIdentities = false) const;
+    // The ranked matches of the global search for the current query, kept
+    // until the query or the windows change.
+    const std::vector<WindowRecord>& globalSearchMatches();
 
     // Refresh.
     void refreshGroupedScopeSnapshot();

@@ -122,24 +122,8 @@ std::shared_ptr<const SwitchSessionIndexes> SwitchSessionIndexes::build(
     std::shared_ptr<SwitchSessionIndexes> indexes(new SwitchSessionIndexes());
     indexes->list_ = std::move(list);
     indexes->grouping_ = std::move(grouping);
-
-    // The provider may be slow (it reads settings and folds case), so it is
-    // asked once per application rather than once per window.
-    std::unordered_set<std::string> asked;
-    for (const auto& window : indexes->list_.allWindows) {
-        const auto& bundle = window->applicationBundleIdentifier;
-        if (!bundle || !asked.insert(*bundle).second ||
-            indexes->grouping_.collapsedBundleIdentifiers.contains(*bundle)) {
-            continue;
-        }
-        const auto presentation = provider
-                                      ? provider(*bundle)
-                                      : AppSettings::defaultEligibleWindowTabPresentation(*bundle);
-        if (presentation == EligibleWindowTabPresentation::separate) {
-            indexes->separateTabApplications_.insert(*bundle);
-        }
-    }
-
+    indexes->numberWindows();
+    indexes->askTabPresentation(provider);
     indexes->indexWindows();
     indexes->buildContainers();
     indexes->collapseRootWindows();
@@ -147,15 +131,103 @@ std::shared_ptr<const SwitchSessionIndexes> SwitchSessionIndexes::build(
     return indexes;
 }
 
-void SwitchSessionIndexes::indexWindows() {
+void SwitchSessionIndexes::numberWindows() {
     const auto& all = list_.allWindows;
-    positionByIdentity_.reserve(all.size());
-    positionByContainer_.reserve(all.size());
+    const auto& detail = list_.detailTargetOrder;
+    const auto& recency = list_.containerRecencyOrder;
+
+    // The tables that came with the lists are taken over; the list keeps
+    // none, so that a copy of it handed to a later build is worked out anew.
+    if (list_.detailPositions.size() == detail.size()) {
+        detailPositions_ = std::move(list_.detailPositions);
+    } else {
+        detailPositions_ = IdentityPositions(detail.size());
+        for (std::size_t i = 0; i < detail.size(); ++i) {
+            detailPositions_.tryEmplace(detail[i], static_cast<std::uint32_t>(i));
+        }
+    }
+    list_.detailPositions = IdentityPositions();
+    if (list_.containerRecencyPositions.size() == recency.size()) {
+        containerNumbers_ = std::move(list_.containerRecencyPositions);
+    } else {
+        containerNumbers_ = IdentityPositions(recency.size());
+        for (std::size_t i = 0; i < recency.size(); ++i) {
+            containerNumbers_.tryEmplace(recency[i], static_cast<std::uint32_t>(i));
+        }
+    }
+    list_.containerRecencyPositions = IdentityPositions();
+    recencyContainerCount_ = static_cast<std::uint32_t>(recency.size());
+    containerCount_ = recencyContainerCount_;
+
+    positionByDetail_.assign(detail.size(), none);
+    containerOfWindow_.resize(all.size());
+    applicationOfWindow_.resize(all.size());
+    // Applications are keyed by the records' bundle identifiers, viewed
+    // rather than copied, since the records outlive the build; windows
+    // without one are keyed by process.
+    std::unordered_map<std::string_view, std::uint32_t> byBundle;
+    std::unordered_map<std::int32_t, std::uint32_t> byProcess;
     for (std::size_t i = 0; i < all.size(); ++i) {
         const WindowModel& window = *all[i];
         const auto position = static_cast<std::uint32_t>(i);
-        positionByIdentity_.tryEmplace(window.identity, position);
-        positionByContainer_.tryEmplace(containerIdentityOf(window), position);
+        if (auto found = detailPositions_.find(window.identity)) {
+            positionByDetail_[*found] = position;
+        } else {
+            otherPositions_.tryEmplace(window.identity, position);
+        }
+        // Containers not in the recency order are numbered after it.
+        const auto [number, added] =
+            containerNumbers_.tryEmplace(containerIdentityOf(window), containerCount_);
+        if (added) {
+            ++containerCount_;
+        }
+        containerOfWindow_[i] = number;
+
+        const auto next = static_cast<std::uint32_t>(applicationWindows_.size());
+        std::uint32_t application = next;
+        if (window.applicationBundleIdentifier) {
+            application =
+                byBundle.try_emplace(*window.applicationBundleIdentifier, next).first->second;
+        } else {
+            application =
+                byProcess.try_emplace(window.identity.processIdentifier, next).first->second;
+        }
+        if (application == next) {
+            applicationWindows_.push_back(&window);
+        }
+        applicationOfWindow_[i] = application;
+    }
+}
+
+void SwitchSessionIndexes::askTabPresentation(const TabPresentationProvider& provider) {
+    // The provider may be slow (it reads settings and folds case), so it is
+    // asked once per application rather than once per window.
+    separateTabsByApplication_.assign(applicationWindows_.size(), false);
+    for (std::size_t application = 0; application < applicationWindows_.size(); ++application) {
+        const auto& bundle = applicationWindows_[application]->applicationBundleIdentifier;
+        if (!bundle || grouping_.collapsedBundleIdentifiers.contains(*bundle)) {
+            continue;
+        }
+        const auto presentation = provider
+                                      ? provider(*bundle)
+                                      : AppSettings::defaultEligibleWindowTabPresentation(*bundle);
+        if (presentation == EligibleWindowTabPresentation::separate) {
+            separateTabsByApplication_[application] = true;
+            separateTabApplications_.insert(*bundle);
+        }
+    }
+}
+
+void SwitchSessionIndexes::indexWindows() {
+    const auto& all = list_.allWindows;
+    firstPositionOfContainer_.assign(containerCount_, none);
+    tabsByContainer_.resize(containerCount_);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const WindowModel& window = *all[i];
+        std::uint32_t& first = firstPositionOfContainer_[containerOfWindow_[i]];
+        if (first == none) {
+            first = static_cast<std::uint32_t>(i);
+        }
         if (!isNestedTab(window)) {
             rootWindows_.push_back(all[i]);
         }
@@ -165,18 +237,16 @@ void SwitchSessionIndexes::indexWindows() {
             childrenByParent_[*window.parentIdentity].push_back(all[i]);
         }
         if (isNestedTab(window)) {
-            tabsByContainer_[containerIdentityOf(window)].push_back(all[i]);
+            tabsByContainer_[containerOfWindow_[i]].push_back(all[i]);
         }
     }
     for (auto& [parent, children] : childrenByParent_) {
         sortByChildOrder(children);
     }
-    for (auto& [container, tabs] : tabsByContainer_) {
-        sortByChildOrder(tabs);
-    }
-    detailPositions_.reserve(list_.detailTargetOrder.size());
-    for (std::size_t i = 0; i < list_.detailTargetOrder.size(); ++i) {
-        detailPositions_.tryEmplace(list_.detailTargetOrder[i], static_cast<std::uint32_t>(i));
+    for (auto& tabs : tabsByContainer_) {
+        if (tabs.size() > 1) {
+            sortByChildOrder(tabs);
+        }
     }
 }
 
@@ -185,6 +255,7 @@ void SwitchSessionIndexes::buildContainers() {
     // it, by container identity, both in order of first appearance.
     struct Pending {
         std::size_t application = 0;
+        std::uint32_t number = 0;
         WindowIdentity identity;
         std::vector<WindowRecord> roots;
     };
@@ -192,70 +263,65 @@ void SwitchSessionIndexes::buildContainers() {
         std::string key;
         std::vector<std::size_t> pendings;
     };
+    const auto& all = list_.allWindows;
     std::vector<Application> applications;
+    std::vector<std::uint32_t> applicationSlots(applicationWindows_.size(), none);
     std::vector<Pending> pendings;
-    // Keys are looked up through views of the records' bundle identifiers,
-    // which outlive the pass; windows without one are keyed by process.
-    std::unordered_map<std::string_view, std::size_t> byBundle;
-    std::unordered_map<std::int32_t, std::size_t> byProcess;
-    IdentityPositions firstPending(rootWindows_.size());
+    std::vector<std::uint32_t> firstPending(containerCount_, none);
     // A container identity shared by windows of two applications gives a
     // container in each; such identities are looked up per application.
     std::unordered_map<std::size_t, IdentityPositions> sharedIdentities;
-    for (const auto& window : rootWindows_) {
-        std::size_t application = 0;
-        if (const auto& bundle = window->applicationBundleIdentifier) {
-            auto [slot, inserted] = byBundle.try_emplace(*bundle, applications.size());
-            if (inserted) {
-                applications.push_back(Application{*bundle, {}});
-            }
-            application = slot->second;
-        } else {
-            const auto pid = window->identity.processIdentifier;
-            auto [slot, inserted] = byProcess.try_emplace(pid, applications.size());
-            if (inserted) {
-                applications.push_back(Application{applicationKeyOf(*window), {}});
-            }
-            application = slot->second;
+    for (std::size_t position = 0; position < all.size(); ++position) {
+        const WindowRecord& window = all[position];
+        if (isNestedTab(*window)) {
+            continue;
         }
-        const WindowIdentity identity = containerIdentityOf(*window);
-        auto [index, added] =
-            firstPending.tryEmplace(identity, static_cast<std::uint32_t>(pendings.size()));
-        if (!added && pendings[index].application != application) {
+        std::uint32_t& slot = applicationSlots[applicationOfWindow_[position]];
+        if (slot == none) {
+            slot = static_cast<std::uint32_t>(applications.size());
+            applications.push_back(Application{applicationKeyOf(*window), {}});
+        }
+        const std::size_t application = slot;
+        const std::uint32_t number = containerOfWindow_[position];
+        std::uint32_t index = firstPending[number];
+        bool added = false;
+        if (index == none) {
+            index = static_cast<std::uint32_t>(pendings.size());
+            firstPending[number] = index;
+            added = true;
+        } else if (pendings[index].application != application) {
             std::tie(index, added) = sharedIdentities[application].tryEmplace(
-                identity, static_cast<std::uint32_t>(pendings.size()));
+                containerIdentityOf(*window), static_cast<std::uint32_t>(pendings.size()));
         }
         if (added) {
-            pendings.push_back(Pending{application, identity, {}});
+            pendings.push_back(Pending{application, number, containerIdentityOf(*window), {}});
             applications[application].pendings.push_back(index);
         }
         pendings[index].roots.push_back(window);
     }
 
-    IdentityPositions recency(list_.containerRecencyOrder.size());
-    for (std::size_t i = 0; i < list_.containerRecencyOrder.size(); ++i) {
-        recency.tryEmplace(list_.containerRecencyOrder[i], static_cast<std::uint32_t>(i));
-    }
+    // Containers missing from the recency order go last, keeping their order.
     const auto recencyOf = [&](std::size_t pending) -> std::size_t {
-        const auto found = recency.find(pendings[pending].identity);
-        return found ? *found : SIZE_MAX;
+        const std::uint32_t number = pendings[pending].number;
+        return number < recencyContainerCount_ ? number : SIZE_MAX;
     };
     containers_.reserve(pendings.size());
+    containerSlotByNumber_.assign(containerCount_, none);
     for (auto& application : applications) {
         std::stable_sort(application.pendings.begin(), application.pendings.end(),
                          [&](std::size_t a, std::size_t b) { return recencyOf(a) < recencyOf(b); });
         const Run run{containers_.size(), containers_.size() + application.pendings.size()};
         for (std::size_t index : application.pendings) {
             Pending& pending = pendings[index];
-            std::vector<WindowRecord> tabs;
-            if (auto found = tabsByContainer_.find(pending.identity);
-                found != tabsByContainer_.end()) {
-                // Each tab list belongs to one container, unless an identity
-                // is shared between applications.
-                tabs = sharedIdentities.empty() ? std::move(found->second) : found->second;
+            // Each tab list belongs to one container, unless an identity is
+            // shared between applications.
+            std::vector<WindowRecord> tabs = sharedIdentities.empty()
+                                                 ? std::move(tabsByContainer_[pending.number])
+                                                 : tabsByContainer_[pending.number];
+            std::uint32_t& slot = containerSlotByNumber_[pending.number];
+            if (slot == none) {
+                slot = static_cast<std::uint32_t>(containers_.size());
             }
-            containerByIdentity_.tryEmplace(pending.identity,
-                                            static_cast<std::uint32_t>(containers_.size()));
             containers_.emplace_back(pending.identity, application.key, std::move(pending.roots),
                                      std::move(tabs));
         }
@@ -263,23 +329,27 @@ void SwitchSessionIndexes::buildContainers() {
         containersByApplication_.emplace(std::move(application.key), run);
     }
     tabsByContainer_.clear();
+    tabsByContainer_.shrink_to_fit();
 }
 
-std::optional<WindowRecord> SwitchSessionIndexes::rootLevelWindow(const WindowRecord& window,
-                                                                  IdentitySet& seen) const {
+std::optional<WindowRecord> SwitchSessionIndexes::rootLevelWindow(
+    std::size_t position, std::vector<bool>& seenContainers) const {
+    const WindowRecord& window = list_.allWindows[position];
     if (window->applicationBundleIdentifier) {
-        const PhysicalContainer* found = container(containerIdentityOf(*window));
+        const std::uint32_t number = containerOfWindow_[position];
+        const PhysicalContainer* found = containerNumbered(number);
         if (found != nullptr && found->holdsTabs()) {
-            if (listsTabsSeparately(*window->applicationBundleIdentifier)) {
+            if (separateTabsByApplication_[applicationOfWindow_[position]]) {
                 // Every tab is a row of its own; the window that hosts
                 // explicit tabs is not listed.
                 return found->listsAsTab(*window) ? std::optional(window) : std::nullopt;
             }
             // The physical window is listed once, at the place of the first
             // of its windows and tabs.
-            if (!seen.insert(found->identity()).second || found->roots().empty()) {
+            if (seenContainers[number] || found->roots().empty()) {
                 return std::nullopt;
             }
+            seenContainers[number] = true;
             for (const auto& root : found->roots()) {
                 if (root->identity == found->identity()) {
                     return root;
@@ -299,11 +369,17 @@ std::optional<WindowRecord> SwitchSessionIndexes::rootLevelWindow(const WindowRe
 
 void SwitchSessionIndexes::collapseRootWindows() {
     std::vector<WindowRecord> level;
-    IdentitySet seen;
-    for (const auto& window : list_.allWindows) {
-        if (auto row = rootLevelWindow(window, seen)) {
+    level.reserve(rootWindows_.size());
+    std::vector<bool> seen(containerCount_, false);
+    for (std::size_t position = 0; position < list_.allWindows.size(); ++position) {
+        if (auto row = rootLevelWindow(position, seen)) {
             level.push_back(std::move(*row));
         }
+    }
+    if (grouping_.collapsedBundleIdentifiers.empty()) {
+        // Nothing is collapsed: the rows are the root-level windows.
+        collapsedWindows_ = std::move(level);
+        return;
     }
 
     struct Group {
@@ -350,9 +426,10 @@ void SwitchSessionIndexes::collapseRootWindows() {
 }
 
 void SwitchSessionIndexes::countWindows() {
-    for (const auto& window : list_.allWindows) {
-        if (!window->applicationBundleIdentifier ||
-            applicationCounts_.contains(*window->applicationBundleIdentifier)) {
+    // Each application with a bundle identifier once; windows without one
+    // get no counts.
+    for (const WindowModel* window : applicationWindows_) {
+        if (!window->applicationBundleIdentifier) {
             continue;
         }
         const std::string& bundle = *window->applicationBundleIdentifier;
@@ -382,9 +459,10 @@ void SwitchSessionIndexes::countWindows() {
 
     // What a window row has behind it, for every identity that can have
     // anything: parents and containers.
+    childCounts_.reserve(childrenByParent_.size() + containers_.size());
     for (const auto& [parent, children] : childrenByParent_) {
         if (!children.empty()) {
-            childCounts_.emplace(parent, static_cast<int>(children.size()));
+            childCounts_.tryEmplace(parent, static_cast<std::uint32_t>(children.size()));
         }
     }
     for (const auto& container : containers_) {
@@ -397,9 +475,8 @@ void SwitchSessionIndexes::countWindows() {
         } else if (container.roots().size() >= 2 && !container.anyRootCountsAsSeparateWindow()) {
             count = static_cast<int>(container.roots().size());
         }
-        if (count > 0 && *containerByIdentity_.find(container.identity()) ==
-                             static_cast<std::size_t>(&container - containers_.data())) {
-            childCounts_.emplace(container.identity(), count);
+        if (count > 0 && this->container(container.identity()) == &container) {
+            childCounts_.tryEmplace(container.identity(), static_cast<std::uint32_t>(count));
         }
     }
 }
@@ -407,8 +484,8 @@ void SwitchSessionIndexes::countWindows() {
 // Lookups ------------------------------------------------------------------------------------
 
 const WindowRecord* SwitchSessionIndexes::window(const WindowIdentity& identity) const {
-    const auto found = positionByIdentity_.find(identity);
-    return found ? &list_.allWindows[*found] : nullptr;
+    const auto position = recencyPosition(identity);
+    return position ? &list_.allWindows[static_cast<std::size_t>(*position)] : nullptr;
 }
 
 std::optional<WindowIdentity> SwitchSessionIndexes::rootIdentity(const RootGroupKey& key) const {
@@ -426,8 +503,13 @@ const std::vector<WindowRecord>* SwitchSessionIndexes::children(
 }
 
 const PhysicalContainer* SwitchSessionIndexes::container(const WindowIdentity& identity) const {
-    const auto found = containerByIdentity_.find(identity);
-    return found ? &containers_[*found] : nullptr;
+    const auto number = containerNumbers_.find(identity);
+    return number ? containerNumbered(*number) : nullptr;
+}
+
+const PhysicalContainer* SwitchSessionIndexes::containerNumbered(std::uint32_t number) const {
+    const std::uint32_t slot = containerSlotByNumber_[number];
+    return slot == none ? nullptr : &containers_[slot];
 }
 
 std::vector<const PhysicalContainer*> SwitchSessionIndexes::containersOf(
@@ -480,25 +562,30 @@ bool SwitchSessionIndexes::listsTabsSeparately(const std::string& bundleIdentifi
 
 int SwitchSessionIndexes::childCount(const WindowIdentity& identity) const {
     const auto found = childCounts_.find(identity);
-    return found == childCounts_.end() ? 0 : found->second;
+    return found ? static_cast<int>(*found) : 0;
 }
 
 int SwitchSessionIndexes::recencyPosition(const WindowModel& window) const {
     if (auto position = recencyPosition(window.identity)) {
         return *position;
     }
-    if (auto found = positionByContainer_.find(containerIdentityOf(window))) {
-        return static_cast<int>(*found);
+    if (auto number = containerNumbers_.find(containerIdentityOf(window))) {
+        if (const std::uint32_t first = firstPositionOfContainer_[*number]; first != none) {
+            return static_cast<int>(first);
+        }
     }
     return static_cast<int>(list_.allWindows.size());
 }
 
 std::optional<int> SwitchSessionIndexes::recencyPosition(const WindowIdentity& identity) const {
-    const auto found = positionByIdentity_.find(identity);
-    if (!found) {
-        return std::nullopt;
+    if (const auto detail = detailPositions_.find(identity)) {
+        const std::uint32_t position = positionByDetail_[*detail];
+        return position == none ? std::nullopt : std::optional<int>(static_cast<int>(position));
     }
-    return static_cast<int>(*found);
+    if (const auto other = otherPositions_.find(identity)) {
+        return static_cast<int>(*other);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::size_t> SwitchSessionIndexes::detailPosition(
@@ -523,13 +610,18 @@ void WindowOrdinals::assign(const SwitchSessionIndexes& indexes) {
     // the order in which applications are walked does not matter.
     for (const auto& key : indexes.applicationKeys()) {
         Table& application = tables_[RootGroupKey{key, std::nullopt}];
+        const auto containers = indexes.containersOf(key);
+        application.ordinals.reserve(application.ordinals.size() + containers.size());
         std::unordered_map<std::string, Table*> profiles;
-        for (const auto* container : indexes.containersOf(key)) {
+        for (const auto* container : containers) {
             const WindowModel* first = container->firstWindow();
             std::string profile = first ? profileKeyOf(*first) : std::string();
             auto [entry, inserted] = profiles.try_emplace(profile, nullptr);
             if (inserted) {
                 entry->second = &tables_[RootGroupKey{key, std::move(profile)}];
+                // Most applications have one profile, holding every window.
+                auto& ordinals = entry->second->ordinals;
+                ordinals.reserve(ordinals.size() + containers.size());
             }
             number(application, container->identity());
             number(*entry->second, container->identity());

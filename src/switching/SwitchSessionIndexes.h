@@ -138,6 +138,13 @@ class SwitchSessionIndexes {
         std::vector<WindowIdentity> detailTargetOrder;
         // Container identities, most recently used first; orders containers.
         std::vector<WindowIdentity> containerRecencyOrder;
+        // The place of each identity in `detailTargetOrder` and of each
+        // container identity in `containerRecencyOrder`, the first place for
+        // one listed twice. Whoever made the lists may fill these with the
+        // tables it used to make them; when left empty, the build works them
+        // out. The build takes them over.
+        IdentityPositions detailPositions;
+        IdentityPositions containerRecencyPositions;
     };
 
     // The provider is asked once per application.
@@ -197,25 +204,48 @@ class SwitchSessionIndexes {
   private:
     SwitchSessionIndexes() = default;
 
+    static constexpr std::uint32_t none = UINT32_MAX;
+
+    void numberWindows();
+    void askTabPresentation(const TabPresentationProvider& provider);
     void indexWindows();
     void buildContainers();
     void collapseRootWindows();
-    std::optional<WindowRecord> rootLevelWindow(const WindowRecord& window,
-                                                IdentitySet& seen) const;
+    std::optional<WindowRecord> rootLevelWindow(std::size_t position,
+                                                std::vector<bool>& seenContainers) const;
     void countWindows();
+    const PhysicalContainer* containerNumbered(std::uint32_t number) const;
 
     WindowList list_;
     SessionGrouping grouping_;
     std::unordered_set<std::string> separateTabApplications_;
 
-    IdentityPositions positionByIdentity_;
-    IdentityPositions positionByContainer_;
+    // Windows are found through their place in the detail order; the rare
+    // window missing from it has a table of its own.
     IdentityPositions detailPositions_;
+    std::vector<std::uint32_t> positionByDetail_;
+    IdentityPositions otherPositions_;
+    // Every container identity has a number: its place in the container
+    // recency order, else one past it. The per-container and per-window
+    // lookups of the build go through these numbers, so that one table of
+    // identities serves them all.
+    IdentityPositions containerNumbers_;
+    std::uint32_t recencyContainerCount_ = 0;
+    std::uint32_t containerCount_ = 0;
+    // By position in `allWindows`.
+    std::vector<std::uint32_t> containerOfWindow_;
+    std::vector<std::uint32_t> applicationOfWindow_;
+    // By container number.
+    std::vector<std::uint32_t> firstPositionOfContainer_;
+    std::vector<std::uint32_t> containerSlotByNumber_;
+    std::vector<std::vector<WindowRecord>> tabsByContainer_;
+    // By application number: its first window, and whether its tabs are rows.
+    std::vector<const WindowModel*> applicationWindows_;
+    std::vector<bool> separateTabsByApplication_;
+
     std::vector<WindowRecord> rootWindows_;
     IdentityMap<std::vector<WindowRecord>> childrenByParent_;
-    IdentityMap<std::vector<WindowRecord>> tabsByContainer_;
     std::vector<PhysicalContainer> containers_;
-    IdentityPositions containerByIdentity_;
     // Each application's containers are a contiguous run of `containers_`.
     struct Run {
         std::size_t begin = 0;
@@ -228,7 +258,9 @@ class SwitchSessionIndexes {
     std::unordered_map<std::string, ApplicationWindowCounts> applicationCounts_;
     TargetIdentityMap<ApplicationWindowCounts> groupedCounts_;
     IdentitySet nativeTabIdentities_;
-    IdentityMap<int> childCounts_;
+    // The number of rows behind each identity that has any (the table's
+    // values are counts here, not positions).
+    IdentityPositions childCounts_;
 };
 
 // The windows and tabs of a list of physical windows.

@@ -39,7 +39,8 @@ std::vector<std::string> parentPathOf(const WindowModel& window, const TabTitles
 }  // namespace
 
 NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> SwitchSession::makeWindowSearch(
-    const std::vector<WindowRecord>& windows, bool withApplicationName, bool withParentPath) const {
+    const std::vector<WindowRecord>& windows, bool withApplicationName, bool withParentPath,
+    bool uniqueIdentities) const {
     const TabTitles tabTitles =
         withParentPath ? nestedTabTitlesByContainer(allWindows()) : TabTitles();
     std::vector<SearchRecord> records;
@@ -65,7 +66,8 @@ NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> SwitchSession::makeWind
     SearchWords words;
     return NarrowingTargetSearch<WindowIdentity, QuickIdentityHash>(
         TargetSearch::prepareTargetSearchIndex(
-            std::move(records), [&words](std::string_view name) { return words.of(name); }));
+            std::move(records), [&words](std::string_view name) { return words.of(name); }),
+        uniqueIdentities);
 }
 
 void SwitchSession::buildGlobalSearch() {
@@ -82,8 +84,9 @@ void SwitchSession::buildGlobalSearch() {
             hiddenHosts.insert(container);
         }
     }
+    // The session's windows are unique by identity.
     globalSearch_ =
-        GlobalSearch{makeWindowSearch(allWindows(), true, true), std::move(hiddenHosts)};
+        GlobalSearch{makeWindowSearch(allWindows(), true, true, true), std::move(hiddenHosts)};
 }
 
 void SwitchSession::beginSearch() {
@@ -178,12 +181,17 @@ bool SwitchSession::setSearchApplications(const std::vector<InstalledApplication
 }
 
 std::vector<WindowRecord> SwitchSession::globalSearchWindows() {
+    return globalSearchMatches();
+}
+
+const std::vector<WindowRecord>& SwitchSession::globalSearchMatches() {
+    static const std::vector<WindowRecord> noMatches;
     const std::string query = trimmedQuery();
     if (globalSearchMatches_ && globalSearchMatches_->query == query) {
         return globalSearchMatches_->windows;
     }
     if (!globalSearch_) {
-        return {};
+        return noMatches;
     }
     ++globalSearchMatchCount_;
     const auto& windows = allWindows();
@@ -196,8 +204,8 @@ std::vector<WindowRecord> SwitchSession::globalSearchWindows() {
             matches.push_back(window);
         }
     }
-    globalSearchMatches_ = GlobalMatches{query, matches};
-    return matches;
+    globalSearchMatches_ = GlobalMatches{query, std::move(matches)};
+    return globalSearchMatches_->windows;
 }
 
 std::vector<WindowRecord> SwitchSession::scopedSearchWindows(bool includingParentPath) {

@@ -93,26 +93,31 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
                                    const std::vector<SwitchTargetIdentity>& fallbackIdentities) {
     VORSETT_ASSERT_MAIN_QUEUE();
     const bool groupsNonVisible = nonVisibleTargets_ == NonVisibleTargets::groupedLast;
-    std::vector<WindowRecord> windows;
+    // The rows' windows: the session's own lists where they are shown as
+    // they stand, else a list made for this rebuild.
+    std::vector<WindowRecord> owned;
+    const std::vector<WindowRecord>* windows = &owned;
     std::vector<ApplicationRecord> applications;
     if (searchesWithQuery()) {
         switch (searchDomain_.kind) {
             case SearchDomain::Kind::application:
             case SearchDomain::Kind::profile:
-                windows = scopedSearchWindows(true);
+                owned = scopedSearchWindows(true);
                 break;
             case SearchDomain::Kind::window:
-                windows = scopedSearchWindows(false);
+                owned = scopedSearchWindows(false);
                 break;
             case SearchDomain::Kind::global:
-                windows = globalSearchWindows();
                 // Ranked matches mix hidden and minimized windows in among
                 // the visible ones; the section of hidden and minimized
                 // windows must cover them alone, so they move behind the
                 // visible matches, each part keeping its rank order.
                 if (groupsNonVisible) {
-                    std::stable_partition(windows.begin(), windows.end(),
+                    owned = globalSearchMatches();
+                    std::stable_partition(owned.begin(), owned.end(),
                                           [](const auto& w) { return !isHiddenOrMinimized(w); });
+                } else {
+                    windows = &globalSearchMatches();
                 }
                 applications =
                     applicationTargets(searchApplications_, ApplicationTargetSource::searchResult);
@@ -120,7 +125,11 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
         }
     } else {
         const SwitchScope current = effectiveScope();
-        windows = scopeWindows(current);
+        if (current.isRoot()) {
+            windows = &indexes().collapsedWindows();
+        } else {
+            owned = scopeWindows(current);
+        }
         if (current.isRoot()) {
             applications = applicationTargets(runningApplications_,
                                               ApplicationTargetSource::runningWithoutWindows);
@@ -129,10 +138,10 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
 
     Rows rows;
     if (!groupsNonVisible && isBrowsingRoot()) {
-        rows.targets = mergedByRecency(windows, applications);
+        rows.targets = mergedByRecency(*windows, applications);
     } else {
-        rows.targets.reserve(windows.size() + applications.size());
-        rows.targets.insert(rows.targets.end(), windows.begin(), windows.end());
+        rows.targets.reserve(windows->size() + applications.size());
+        rows.targets.insert(rows.targets.end(), windows->begin(), windows->end());
         rows.targets.insert(rows.targets.end(), applications.begin(), applications.end());
     }
     rows.windowIndices.reserve(rows.targets.size());
@@ -144,7 +153,7 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
                 targetApplication(rows.targets[i])->application.canonicalURL, i);
         }
     }
-    rows.sections = makeSections(windows, static_cast<int>(applications.size()));
+    rows.sections = makeSections(*windows, static_cast<int>(applications.size()));
     rows.childCountsByIdentity = countChildren(rows.targets);
     rows_ = std::move(rows);
 

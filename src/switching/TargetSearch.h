@@ -191,18 +191,20 @@ class TargetSearch {
     // `index` of the matches, best first, one per identity. Only the records
     // at `candidates` (ascending positions) are looked at when given; the
     // positions of every record that matched, before one per identity was
-    // kept, go to `matched` when given.
+    // kept, go to `matched` when given. A caller whose index holds each
+    // identity once says so with `uniqueIdentities`, which spares the table
+    // that keeps one match per identity.
     template <class Identity, class Hash = std::hash<Identity>>
     static std::vector<std::size_t> rankRecords(const std::vector<std::string>& queryWords,
                                                 const TargetSearchIndex<Identity>& index,
                                                 const std::vector<std::size_t>* candidates,
-                                                std::vector<std::size_t>* matched) {
+                                                std::vector<std::size_t>* matched,
+                                                bool uniqueIdentities = false) {
         // Kept matches in first-seen order, with their slot looked up by
         // identity; the table itself is never iterated.
         std::vector<RankedMatch<Identity>> kept;
         std::vector<std::size_t> keptPositions;
         std::unordered_map<Identity, std::size_t, Hash> slotByIdentity;
-        slotByIdentity.reserve(candidates != nullptr ? candidates->size() : index.records.size());
         const auto rank = [&](std::size_t position) {
             const auto& prepared = index.records[position];
             auto match = rankPreparedRecord(prepared, queryWords);
@@ -211,6 +213,11 @@ class TargetSearch {
             }
             if (matched != nullptr) {
                 matched->push_back(position);
+            }
+            if (uniqueIdentities) {
+                kept.push_back(*match);
+                keptPositions.push_back(position);
+                return;
             }
             auto [slot, inserted] =
                 slotByIdentity.try_emplace(prepared.record.identity, kept.size());

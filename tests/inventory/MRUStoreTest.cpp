@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -283,6 +285,58 @@ TEST(MRUStoreTest, ApplicationRecencyNamesTheNextOlderWindow) {
     store.reconcileWindows(windows({C, A}), std::nullopt);
     store.noteApplicationActivated(7);
     EXPECT_EQ(store.applicationRecencyList(), (std::vector<ApplicationRecency>{{7, C}, {9, C}}));
+}
+
+std::vector<uint32_t> numbersOf(const MRUStore::OrderedRecords& records) {
+    std::vector<uint32_t> numbers;
+    for (const auto& record : records) {
+        numbers.push_back(record->identity.windowIdentifier);
+    }
+    return numbers;
+}
+
+// Readers share one list until the order or the windows change; a list
+// already handed out never changes under its reader.
+TEST(MRUStoreTest, OrderedRecordsAreSharedUntilAChangeAndStayAsHandedOut) {
+    MRUStore store;
+    store.reconcileWindows(windows({A, B, C}), std::nullopt);
+    auto held = store.orderedWindowRecords();
+    EXPECT_EQ(store.orderedWindowRecords(), held);
+    store.noteApplicationActivated(1);  // the window order is untouched
+    EXPECT_EQ(store.orderedWindowRecords(), held);
+
+    struct Change {
+        const char* name;
+        std::function<void(MRUStore&)> apply;
+    };
+    std::vector<WindowModel> retitled = windows({A, B, C, D});
+    retitled[1].title = "renamed";
+    const std::vector<Change> changes = {
+        {"focus", [](MRUStore& s) { s.noteFocusedWindow(C); }},
+        {"activation", [](MRUStore& s) { s.beginWindowActivation(B); }},
+        {"removal", [](MRUStore& s) { s.removeWindow(A); }},
+        {"reconcile", [&](MRUStore& s) { s.reconcileWindows(retitled, std::nullopt); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        const Numbers before = numbersOf(*held);
+        change.apply(store);
+        EXPECT_EQ(numbersOf(*held), before);
+        auto fresh = store.orderedWindowRecords();
+        EXPECT_NE(fresh, held);
+        EXPECT_EQ(numbersOf(*fresh), order(store));
+        held = fresh;
+    }
+    // The reconcile's records carry its windows' values; the values read
+    // out are copies of the same records.
+    const auto values = store.orderedWindows();
+    ASSERT_EQ(values.size(), held->size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values[i].title, (*held)[i]->title);
+    }
+    EXPECT_NE(std::find_if(held->begin(), held->end(),
+                           [](const auto& record) { return record->title == "renamed"; }),
+              held->end());
 }
 
 TEST(MRUStoreTest, ConcurrentCallersSeeWholeReconciles) {
