@@ -29,7 +29,10 @@ class MockupWorkspace final : public Workspace {
 
     // A made-up application has nothing to open; a real one is not started
     // from a picture of the overlay.
-    bool openURL(const std::string&) override { return false; }
+    WorkspaceOpenResult openURL(const std::string&) override {
+        return WorkspaceOpenResult::failed(WorkspaceOpenError::unknownCode,
+                                           "a mock-up opens nothing");
+    }
 
   private:
     MainQueueNotificationCenter workspaceCenter_;
