@@ -41,6 +41,7 @@ SwitcherListPainter::SwitcherListPainter(QPainter& painter, const SwitcherListDr
       tokens_(input.tokens ? *input.tokens
                            : OverlayThemeCache::tokens(OverlayTheme::mist, input.environment)),
       systemColors_(input.systemColors ? *input.systemColors : systemColorsFor(input.environment)) {
+    painter_.save();
     painter_.setRenderHint(QPainter::Antialiasing, true);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
 }
