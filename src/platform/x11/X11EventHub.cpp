@@ -9,8 +9,26 @@ std::shared_ptr<X11EventHub> X11EventHub::start(const std::string& display) {
     if (!connection) {
         return nullptr;
     }
-    std::shared_ptr<X11EventHub> hub(new X11EventHub(std::move(connection)));
-    hub->thread_ = std::thread([raw = hub.get()] { raw->run(); });
+    std::shared_ptr<X11EventHub> hub(new X11EventHub(connection));
+    // The thread keeps the connection it waits on and holds the hub
+    // only while it handles an event: a listener may let go of the last owner
+    // of the hub, and the hub must then end after the dispatch, not inside it.
+    hub->thread_ = std::thread([weak = std::weak_ptr<X11EventHub>(hub), connection] {
+        const xcb_atom_t clientListAtom = connection->atom("_NET_CLIENT_LIST");
+        const xcb_atom_t stackingAtom = connection->atom("_NET_CLIENT_LIST_STACKING");
+        while (true) {
+            std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(
+                xcb_wait_for_event(connection->raw()), &std::free);
+            if (!event) {
+                return;  // the connection broke
+            }
+            std::shared_ptr<X11EventHub> hub = weak.lock();
+            if (!hub || hub->stopping_) {
+                return;
+            }
+            hub->handle(*event, clientListAtom, stackingAtom);
+        }
+    });
     return hub;
 }
 
@@ -77,50 +95,43 @@ void X11EventHub::watchClients() {
     watched_ = std::move(current);
 }
 
-void X11EventHub::run() {
-    const xcb_atom_t clientListAtom = connection_->atom("_NET_CLIENT_LIST");
-    const xcb_atom_t stackingAtom = connection_->atom("_NET_CLIENT_LIST_STACKING");
-    while (!stopping_) {
-        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(
-            xcb_wait_for_event(connection_->raw()), &std::free);
-        if (!event) {
-            return;  // the connection broke
+void X11EventHub::handle(const xcb_generic_event_t& event, xcb_atom_t clientListAtom,
+                         xcb_atom_t stackingAtom) {
+    auto* generic = const_cast<xcb_generic_event_t*>(&event);
+    switch (event.response_type & 0x7F) {
+        case XCB_PROPERTY_NOTIFY: {
+            auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(generic);
+            if (notify->window == connection_->root() &&
+                (notify->atom == clientListAtom || notify->atom == stackingAtom)) {
+                watchClients();
+                connection_->flush();
+            }
+            dispatch({Event::Kind::propertyChanged, notify->window, notify->atom});
+            break;
         }
-        switch (event->response_type & 0x7F) {
-            case XCB_PROPERTY_NOTIFY: {
-                auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
-                if (notify->window == connection_->root() &&
-                    (notify->atom == clientListAtom || notify->atom == stackingAtom)) {
-                    watchClients();
-                    connection_->flush();
-                }
-                dispatch({Event::Kind::propertyChanged, notify->window, notify->atom});
-                break;
-            }
-            case XCB_CONFIGURE_NOTIFY: {
-                auto* notify = reinterpret_cast<xcb_configure_notify_event_t*>(event.get());
-                dispatch({Event::Kind::configured, notify->window, XCB_ATOM_NONE});
-                break;
-            }
-            case XCB_MAP_NOTIFY: {
-                auto* notify = reinterpret_cast<xcb_map_notify_event_t*>(event.get());
-                dispatch({Event::Kind::mapped, notify->window, XCB_ATOM_NONE});
-                break;
-            }
-            case XCB_UNMAP_NOTIFY: {
-                auto* notify = reinterpret_cast<xcb_unmap_notify_event_t*>(event.get());
-                dispatch({Event::Kind::unmapped, notify->window, XCB_ATOM_NONE});
-                break;
-            }
-            case XCB_DESTROY_NOTIFY: {
-                auto* notify = reinterpret_cast<xcb_destroy_notify_event_t*>(event.get());
-                watched_.erase(notify->window);
-                dispatch({Event::Kind::destroyed, notify->window, XCB_ATOM_NONE});
-                break;
-            }
-            default:
-                break;
+        case XCB_CONFIGURE_NOTIFY: {
+            auto* notify = reinterpret_cast<xcb_configure_notify_event_t*>(generic);
+            dispatch({Event::Kind::configured, notify->window, XCB_ATOM_NONE});
+            break;
         }
+        case XCB_MAP_NOTIFY: {
+            auto* notify = reinterpret_cast<xcb_map_notify_event_t*>(generic);
+            dispatch({Event::Kind::mapped, notify->window, XCB_ATOM_NONE});
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            auto* notify = reinterpret_cast<xcb_unmap_notify_event_t*>(generic);
+            dispatch({Event::Kind::unmapped, notify->window, XCB_ATOM_NONE});
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            auto* notify = reinterpret_cast<xcb_destroy_notify_event_t*>(generic);
+            watched_.erase(notify->window);
+            dispatch({Event::Kind::destroyed, notify->window, XCB_ATOM_NONE});
+            break;
+        }
+        default:
+            break;
     }
 }
 

@@ -45,7 +45,8 @@ class X11EventHub {
 
   private:
     explicit X11EventHub(std::shared_ptr<X11Connection> connection);
-    void run();
+    void handle(const xcb_generic_event_t& event, xcb_atom_t clientListAtom,
+                xcb_atom_t stackingAtom);
     void watchClients();
     void dispatch(const Event& event);
 
