@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <algorithm>
 
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/OverlayThemeCache.h"
@@ -539,18 +540,24 @@ TEST_F(OverlayChromeViewTest, NativeButtonsCastASoftShadowBelowThem) {
             image = panelOwner_->grab().toImage().convertToFormat(QImage::Format_RGB32);
         });
         ASSERT_FALSE(frame.isEmpty());
-        const int x = frame.center().x();
-        // The first pixel row under the button, and one well clear of it.
-        const QColor under = image.pixelColor(x, frame.y() + frame.height());
-        const QColor clear = image.pixelColor(x, frame.y() + frame.height() + 8);
-        EXPECT_EQ(clear, QColor(Qt::white));
+        // The darkest pixel of the two rows under the button, and a row well
+        // clear of it.
+        int under = 255;
+        int clear = 255;
+        for (int x = frame.left(); x <= frame.right(); ++x) {
+            for (int y : {frame.bottom() + 1, frame.bottom() + 2}) {
+                under = std::min(under, image.pixelColor(x, y).lightness());
+            }
+            clear = std::min(clear, image.pixelColor(x, frame.bottom() + 9).lightness());
+        }
+        EXPECT_EQ(clear, 255);
         if (theme == OverlayTheme::native) {
             ASSERT_TRUE(chrome_->menuButton()->shadow());
-            EXPECT_LE(under.lightness(), 240) << "a shadow under the button";
-            EXPECT_GE(under.lightness(), 200) << "a faint one";
+            EXPECT_LE(under, 240) << "a shadow under the button";
+            EXPECT_GE(under, 200) << "a faint one";
         } else {
             EXPECT_FALSE(chrome_->menuButton()->shadow());
-            EXPECT_EQ(under, QColor(Qt::white)) << "no shadow";
+            EXPECT_EQ(under, 255) << "no shadow";
         }
     }
 }
