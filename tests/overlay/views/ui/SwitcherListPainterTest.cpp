@@ -77,8 +77,6 @@ class SwitcherListPainterTest : public ListSampleTest<> {
         });
         return model;
     }
-
-    std::unique_ptr<SampleWorld> world_;
 };
 
 TEST_F(SwitcherListPainterTest, MistSelectionJoinsTheSheetThroughItsTab) {
