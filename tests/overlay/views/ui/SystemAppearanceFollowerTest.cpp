@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
-#include <thread>
 
 #include "overlay/theme/ColorArithmetic.h"
 #include "overlay/theme/OverlayThemeCache.h"
@@ -64,13 +63,19 @@ TEST_F(SystemAppearanceFollowerTest, OneCallForEachChangeTheViewCanSee) {
     world_->onMain([&] { system_->setDisplayOptions({true, false, false}); });
     EXPECT_EQ(calls, 2);
 
-    // The same state again sends nothing; a change made on another thread
-    // reaches the follower on the main queue.
+    // The same state again sends nothing; a change made on another queue
+    // reaches the follower on the main queue, not on the queue that made it.
     world_->onMain([&] { system_->setPrefersDark(true); });
     EXPECT_EQ(calls, 2);
-    std::thread([&] { system_->setPrefersDark(false); }).join();
-    EXPECT_EQ(calls, 2) << "not before the main queue runs";
-    world_->onMain([] {});
+    const auto settingsQueue = runtime().makeQueue("test.appearance", QualityOfService::utility);
+    int callsRightAfterTheChange = -1;
+    world_->onMain([&] {
+        settingsQueue->async([&] {
+            system_->setPrefersDark(false);
+            callsRightAfterTheChange = calls;
+        });
+    });
+    EXPECT_EQ(callsRightAfterTheChange, 2) << "not before the main queue runs";
     EXPECT_EQ(calls, 3);
 
     // Once the follower is gone nothing is called.
