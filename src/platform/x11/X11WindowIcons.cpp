@@ -83,6 +83,14 @@ std::optional<IconHandle> X11WindowIcons::iconOf(xcb_window_t window) {
     }
     std::shared_ptr<const Image> icon = values ? nearestIcon(*values, wantedPixels_) : nullptr;
     std::lock_guard lock(mutex_);
+    if (auto previous = forgotten_.find(window); previous != forgotten_.end()) {
+        const std::shared_ptr<const Image>& before = previous->second;
+        if (icon && before && before->pixelWidth() == icon->pixelWidth() &&
+            before->pixelHeight() == icon->pixelHeight() && before->pixels() == icon->pixels()) {
+            icon = before;
+        }
+        forgotten_.erase(previous);
+    }
     // Another thread may have read it meanwhile; the first read stays, so
     // the handle does not change under anyone.
     auto [entry, inserted] = icons_.emplace(window, std::move(icon));
@@ -104,7 +112,16 @@ std::shared_ptr<const Image> X11WindowIcons::image(const IconHandle& handle) con
 
 void X11WindowIcons::forget(xcb_window_t window) {
     std::lock_guard lock(mutex_);
+    if (auto known = icons_.find(window); known != icons_.end()) {
+        forgotten_[window] = std::move(known->second);
+        icons_.erase(known);
+    }
+}
+
+void X11WindowIcons::windowDestroyed(xcb_window_t window) {
+    std::lock_guard lock(mutex_);
     icons_.erase(window);
+    forgotten_.erase(window);
 }
 
 }  // namespace vorsett

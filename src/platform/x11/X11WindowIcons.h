@@ -37,7 +37,10 @@ class X11WindowIcons {
     // Any thread.
     std::optional<IconHandle> iconOf(xcb_window_t window);
     std::shared_ptr<const Image> image(const IconHandle& handle) const;
+    // The window said its icon changed: the next read reads it again.
     void forget(xcb_window_t window);
+    // The window is gone: nothing of it is kept.
+    void windowDestroyed(xcb_window_t window);
 
   private:
     std::shared_ptr<X11Connection> connection_;
@@ -45,6 +48,10 @@ class X11WindowIcons {
     mutable std::mutex mutex_;
     // A window without an icon is kept as nothing, so it is not read again.
     std::map<xcb_window_t, std::shared_ptr<const Image>> icons_;
+    // Icons whose window said its icon changed, until the next read: a
+    // change notice that rewrote the same pixels keeps the image, and with
+    // it the handle that callers already hold. Not looked up by handle.
+    std::map<xcb_window_t, std::shared_ptr<const Image>> forgotten_;
 };
 
 }  // namespace vorsett

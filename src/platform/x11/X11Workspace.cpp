@@ -215,9 +215,10 @@ std::shared_ptr<const Image> X11Workspace::iconImage(const IconHandle& icon) con
 }
 
 void X11Workspace::handle(const X11EventHub::Event& event) {
-    if (event.kind == X11EventHub::Event::Kind::destroyed ||
-        (event.kind == X11EventHub::Event::Kind::propertyChanged &&
-         event.atom == connection_->atom("_NET_WM_ICON"))) {
+    if (event.kind == X11EventHub::Event::Kind::destroyed) {
+        icons_.windowDestroyed(event.window);
+    } else if (event.kind == X11EventHub::Event::Kind::propertyChanged &&
+               event.atom == connection_->atom("_NET_WM_ICON")) {
         icons_.forget(event.window);
     }
     if (event.kind != X11EventHub::Event::Kind::propertyChanged ||

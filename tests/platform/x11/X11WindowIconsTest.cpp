@@ -79,6 +79,46 @@ TEST(X11WindowIconsTest, ADamagedPropertyIsReadOnlyAsFarAsItHolds) {
     EXPECT_EQ(icon->pixelWidth(), 8);
 }
 
+// A change notice can arrive after the new icon was already read (or for a
+// rewrite of the same pixels): the handle callers hold must not change then.
+TEST(X11WindowIconsTest, AChangeNoticeKeepsTheHandleOfUnchangedPixels) {
+    std::string whyNot;
+    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
+    ASSERT_TRUE(connection);
+    xcb_window_t window = desktop->startXterm("rewritten");
+    ASSERT_NE(window, 0u);
+    auto setIcon = [&](std::uint32_t argb) {
+        std::vector<std::uint32_t> values;
+        appendIcon(values, 32, 32, argb);
+        xcb_change_property(connection->raw(), XCB_PROP_MODE_REPLACE, window,
+                            connection->atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
+                            static_cast<std::uint32_t>(values.size()), values.data());
+        connection->sync();
+    };
+    X11WindowIcons icons(connection, 32);
+
+    setIcon(0xFF00FF00);
+    const std::optional<IconHandle> green = icons.iconOf(window);
+    ASSERT_TRUE(green);
+    setIcon(0xFF00FF00);
+    icons.forget(window);
+    EXPECT_EQ(icons.iconOf(window), green) << "same pixels, same handle";
+    EXPECT_TRUE(icons.image(*green));
+
+    setIcon(0xFFFF0000);
+    icons.forget(window);
+    const std::optional<IconHandle> red = icons.iconOf(window);
+    ASSERT_TRUE(red);
+    EXPECT_NE(red, green);
+    EXPECT_FALSE(icons.image(*green)) << "the old image is let go";
+
+    // A destroyed window keeps nothing, not even for comparison.
+    icons.windowDestroyed(window);
+    EXPECT_FALSE(icons.image(*red));
+}
+
 TEST(X11WindowIconsTest, ARunningApplicationCarriesItsWindowsIcon) {
     std::string whyNot;
     std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
