@@ -2,10 +2,11 @@
 
 #include <array>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <system_error>
 #include <vector>
+
+#include "platform/BoundedFile.h"
 
 namespace vorsett {
 namespace {
@@ -287,24 +288,11 @@ std::vector<std::string> DesktopEntry::applicationFolders(
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::filesystem::path& path,
                                                std::string_view messagesLocale) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || error) {
+    std::optional<std::string> text = readBoundedFile(path, maximumFileSize);
+    if (!text) {
         return std::nullopt;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    // Read one byte beyond the bound so that a file that grew past it after
-    // the check above is still refused.
-    std::string text(maximumFileSize + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    const auto count = static_cast<std::size_t>(file.gcount());
-    if (count > maximumFileSize || file.bad()) {
-        return std::nullopt;
-    }
-    text.resize(count);
-    return parse(text, messagesLocale);
+    return parse(*text, messagesLocale);
 }
 
 std::string DesktopEntry::desktopFileID(const std::filesystem::path& relativePath) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <map>
 #include <set>
+
+#include "platform/BoundedFile.h"
 
 namespace vorsett {
 
@@ -181,23 +182,11 @@ std::optional<IconThemeIndex> IconThemeIndex::parse(std::string_view text) {
 }
 
 std::optional<IconThemeIndex> IconThemeIndex::read(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || error) {
+    std::optional<std::string> text = readBoundedFile(path, maximumFileSize);
+    if (!text) {
         return std::nullopt;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    // One byte beyond the bound, so a file that grew past it is refused too.
-    std::string text(maximumFileSize + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    const auto count = static_cast<std::size_t>(file.gcount());
-    if (count > maximumFileSize || file.bad()) {
-        return std::nullopt;
-    }
-    text.resize(count);
-    return parse(text);
+    return parse(*text);
 }
 
 }  // namespace vorsett

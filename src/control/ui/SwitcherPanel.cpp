@@ -25,7 +25,15 @@ Rect primaryTopDown() {
     return primary != nullptr ? fromQt(QRectF(primary->geometry())) : Rect{};
 }
 
-QPalette paletteOf(const SystemColors& colors) {
+QRect qtRect(const Rect& rect) {
+    return QRect(
+        static_cast<int>(std::lround(rect.minX())), static_cast<int>(std::lround(rect.minY())),
+        static_cast<int>(std::lround(rect.width())), static_cast<int>(std::lround(rect.height())));
+}
+
+}  // namespace
+
+QPalette paletteOfSystemColors(const SystemColors& colors) {
     QPalette palette;
     const auto set = [&palette](QPalette::ColorRole role, const Color& color) {
         palette.setColor(role, toQColor(color));
@@ -41,14 +49,6 @@ QPalette paletteOf(const SystemColors& colors) {
     set(QPalette::PlaceholderText, colors.secondaryLabel);
     return palette;
 }
-
-QRect qtRect(const Rect& rect) {
-    return QRect(
-        static_cast<int>(std::lround(rect.minX())), static_cast<int>(std::lround(rect.minY())),
-        static_cast<int>(std::lround(rect.width())), static_cast<int>(std::lround(rect.height())));
-}
-
-}  // namespace
 
 SwitcherPanel::SwitcherPanel(Size contentSize, StyleMask style)
     : QWidget(nullptr), material_(new PanelMaterialView(this)) {
@@ -199,7 +199,7 @@ void SwitcherPanel::setAppearance(std::optional<AppearanceName> appearance) {
     }
     const QtSystemAppearance system;
     const SystemColors colors = system.colors(*appearance_).value_or(system.currentColors());
-    setPalette(paletteOf(colors));
+    setPalette(paletteOfSystemColors(colors));
 }
 
 QScreen* SwitcherPanel::screenHoldingMost() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,10 @@ class PanelMaterialView;
 // (placed ahead of time so that showing it later is quick) keeps its window
 // unmapped, because without a compositor a fully transparent window would
 // still be drawn and would take the clicks meant for the windows beneath.
+// The Qt palette that carries the system's colours to widgets that draw with
+// the palette (the search field, menus).
+QPalette paletteOfSystemColors(const SystemColors& colors);
+
 class SwitcherPanel : public QWidget {
   public:
     // The window's style, as bits. The resizable bit never takes effect.

@@ -63,23 +63,6 @@ class CancelKeyFilter final : public QObject {
     std::function<void()> cancel_;
 };
 
-QPalette paletteOf(const SystemColors& colors) {
-    QPalette palette;
-    const auto set = [&palette](QPalette::ColorRole role, const Color& color) {
-        palette.setColor(role, toQColor(color));
-    };
-    set(QPalette::Window, colors.windowBackground);
-    set(QPalette::WindowText, colors.label.withAlpha(1));
-    set(QPalette::Base, colors.textBackground);
-    set(QPalette::AlternateBase, colors.controlBackground);
-    set(QPalette::Text, colors.label.withAlpha(1));
-    set(QPalette::Button, colors.controlBackground);
-    set(QPalette::ButtonText, colors.label.withAlpha(1));
-    set(QPalette::Highlight, colors.selectedContentBackground);
-    set(QPalette::PlaceholderText, colors.secondaryLabel);
-    return palette;
-}
-
 QtPanelSurface* qtSurface(PanelSurface& surface) {
     return dynamic_cast<QtPanelSurface*>(&surface);
 }
@@ -110,9 +93,9 @@ std::shared_ptr<MockupOverlay> makeQtMockupOverlay(std::shared_ptr<Screens> scre
     host.screens = std::move(screens);
     host.eventMonitors = std::make_shared<QtOverlayEventMonitors>();
     host.applyApplicationAppearance = [](MockupScene::Appearance appearance) {
-        QApplication::setPalette(paletteOf(appearance == MockupScene::Appearance::dark
-                                               ? StandardSystemAppearance::darkColors()
-                                               : StandardSystemAppearance::lightColors()));
+        QApplication::setPalette(paletteOfSystemColors(
+            appearance == MockupScene::Appearance::dark ? StandardSystemAppearance::darkColors()
+                                                        : StandardSystemAppearance::lightColors()));
     };
     host.connectCancelKey = [](PanelSurface& primary, std::function<void()> cancel) {
         if (QtPanelSurface* surface = qtSurface(primary)) {
