@@ -10,6 +10,7 @@
 #include "control/ui/QtKeyEvents.h"
 #include "platform/Confinement.h"
 #include "platform/qt/QtConversions.h"
+#include "platform/qt/QtScreens.h"
 
 namespace vorsett {
 
@@ -25,11 +26,6 @@ QKeySequence keySequence(const MenuItemDescription& item) {
     }
     const auto code = static_cast<Qt::Key>(key.at(0).toUpper().unicode());
     return QKeySequence(QKeyCombination(toQtModifiers(item.keyEquivalentModifiers), code));
-}
-
-Rect primaryScreenTopDown() {
-    QScreen* primary = QGuiApplication::primaryScreen();
-    return primary != nullptr ? fromQt(QRectF(primary->geometry())) : Rect{};
 }
 
 }  // namespace
@@ -74,7 +70,7 @@ void QtOverlayMenu::popUp(Point location) {
     }
     std::unique_ptr<QMenu> menu = makeMenu(items_);
     shown_ = menu.get();
-    QAction* chosen = menu->exec(globalPosition(location, primaryScreenTopDown()));
+    QAction* chosen = menu->exec(globalPosition(location, QtScreens::primaryTopDown()));
     shown_.clear();
     if (chosen == nullptr || !chosen->isEnabled()) {
         return;

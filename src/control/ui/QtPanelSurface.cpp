@@ -37,13 +37,6 @@ std::optional<AppearanceName> forcedAppearance(
     return std::nullopt;
 }
 
-// The primary screen's geometry in Qt's global coordinates; an empty
-// rectangle at the origin without screens.
-Rect primaryScreenTopDown() {
-    QScreen* primary = QGuiApplication::primaryScreen();
-    return primary != nullptr ? fromQt(QRectF(primary->geometry())) : Rect{};
-}
-
 // The Qt screen a screen value describes, found by its name.
 QScreen* qtScreenOf(const Screen& screen) {
     for (QScreen* candidate : QGuiApplication::screens()) {
@@ -288,7 +281,8 @@ Rect QtPanelSurface::screenRectFromContentView(const Rect& global, const Rect& p
 
 void QtPanelSurface::setPointerActivation(const OverlayPointerActivation& activation) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    view_->setPointerActivation(contentViewPointerActivation(activation, primaryScreenTopDown()));
+    view_->setPointerActivation(
+        contentViewPointerActivation(activation, QtScreens::primaryTopDown()));
 }
 
 // ---- Callbacks ----------------------------------------------------------------------
@@ -316,7 +310,7 @@ void QtPanelSurface::setMenuDidClick(std::function<void(Rect)> callback) {
     // The menu pops up below the button: in y-up coordinates that is the
     // button's minimum y, so the rectangle must arrive converted.
     view_->menuDidClick = [callback = std::move(callback)](const Rect& global) {
-        callback(screenRectFromContentView(global, primaryScreenTopDown()));
+        callback(screenRectFromContentView(global, QtScreens::primaryTopDown()));
     };
 }
 void QtPanelSurface::setSearchDidChange(std::function<void(std::string)> callback) {

@@ -12,18 +12,12 @@
 #include "control/ui/PanelWindowHints.h"
 #include "platform/Screens.h"
 #include "platform/qt/QtConversions.h"
+#include "platform/qt/QtScreens.h"
 #include "platform/qt/QtSystemAppearance.h"
 
 namespace vorsett {
 
 namespace {
-
-// The primary screen's frame in Qt's global (top-down) coordinates, against
-// which y-up frames are converted; empty without a screen.
-Rect primaryTopDown() {
-    QScreen* primary = QGuiApplication::primaryScreen();
-    return primary != nullptr ? fromQt(QRectF(primary->geometry())) : Rect{};
-}
 
 QRect qtRect(const Rect& rect) {
     return QRect(
@@ -109,11 +103,11 @@ void SwitcherPanel::applyWindowFlags() {
 }
 
 Rect SwitcherPanel::frame() const {
-    return yUpFromTopDown(fromQt(QRectF(geometry())), primaryTopDown());
+    return yUpFromTopDown(fromQt(QRectF(geometry())), QtScreens::primaryTopDown());
 }
 
 void SwitcherPanel::setFrame(const Rect& frame, bool display) {
-    const QRect target = qtRect(topDownFromYUp(frame, primaryTopDown()));
+    const QRect target = qtRect(topDownFromYUp(frame, QtScreens::primaryTopDown()));
     // The fixed size keeps the window manager from offering a resize; only
     // the program changes it, here.
     if (target.size() != size()) {

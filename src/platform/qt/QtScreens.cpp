@@ -35,6 +35,11 @@ Screen QtScreens::screenOf(const QScreen& screen, const QRect& primaryGeometry) 
     return result;
 }
 
+Rect QtScreens::primaryTopDown() {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary != nullptr ? fromQt(QRectF(primary->geometry())) : Rect{};
+}
+
 std::vector<Screen> QtScreens::screens() const {
     QScreen* primary = QGuiApplication::primaryScreen();
     if (primary == nullptr) {

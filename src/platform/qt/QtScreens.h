@@ -17,6 +17,9 @@ class QtScreens : public Screens {
     // The facts of one screen, given the primary screen's geometry in Qt's
     // global coordinates.
     static Screen screenOf(const QScreen& screen, const QRect& primaryGeometry);
+    // The primary screen's frame in Qt's global (top-down) coordinates, the
+    // reference of every conversion to and from y-up; empty without a screen.
+    static Rect primaryTopDown();
 
     std::vector<Screen> screens() const override;
     std::optional<Screen> mainScreen() const override;
