@@ -17,32 +17,15 @@
 #include "platform/qt/QtConversions.h"
 #include "platform/qt/QtSystemAppearance.h"
 #include "platform/qt/QtTestApplication.h"
+#include "support/PaintCounter.h"
 
 namespace vorsett {
 namespace {
 
+using test::PaintCounter;
+using test::settle;
+
 using Style = SwitcherPanel::StyleMask;
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-  public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-    int count = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++count;
-        }
-        return false;
-    }
-};
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-    }
-}
 
 // The widget and its children drawn over a transparent image.
 QImage rendered(QWidget& widget) {

@@ -10,29 +10,13 @@
 #include "platform/StandardSystemAppearance.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/qt/QtTestApplication.h"
+#include "support/PaintCounter.h"
 
 namespace vorsett {
 namespace {
 
-class PaintCounter : public QObject {
-  public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-    int count = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++count;
-        }
-        return false;
-    }
-};
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-    }
-}
+using test::PaintCounter;
+using test::settle;
 
 class PanelLuminanceWashViewTest : public testing::Test {
   protected:
