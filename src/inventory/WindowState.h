@@ -38,6 +38,10 @@ struct WindowState {
     constexpr bool isSubset(WindowState other) const { return other.contains(*this); }
     constexpr bool isSuperset(WindowState other) const { return contains(other); }
     constexpr bool isDisjoint(WindowState other) const { return (rawValue & other.rawValue) == 0; }
+    // Not on screen: what the switch list puts after the visible windows.
+    constexpr bool isMinimizedOrHidden() const {
+        return (rawValue & (minimizedBit | hiddenBit)) != 0;
+    }
 
     constexpr WindowState unioned(WindowState other) const {
         return WindowState(static_cast<uint8_t>(rawValue | other.rawValue));

@@ -197,6 +197,9 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
                                         RefreshProgress& progress);
 
     // Scheduling (WindowTracker.cpp).
+    // How long a refresh asked for by a system notification waits, so that a burst of
+    // notifications costs one refresh.
+    static constexpr double notificationRefreshDelay = 0.2;
     void scheduleRefresh(bool followUp, double delay);
     double nextRefreshDelay(const std::vector<ProcessIdentifier>& processIdentifiers) const;
     void invalidateAccessibilityCache(ProcessIdentifier processIdentifier);

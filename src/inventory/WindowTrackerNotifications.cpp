@@ -8,12 +8,6 @@
 
 namespace vorsett {
 
-namespace {
-
-constexpr double notificationRefreshDelay = 0.2;
-
-}  // namespace
-
 void WindowTracker::receiveAccessibilityNotification(const AXElement& element,
                                                      const std::string& name) {
     hop(*queue_, weak_from_this(), [element, name](WindowTracker& self) {

@@ -15,7 +15,6 @@ namespace {
 // A lock or unlock notification younger than this decides over the session dictionary.
 constexpr double lockNotificationValidity = 10.0;
 constexpr double wakeRecoveryWindow = 2.0;
-constexpr double notificationRefreshDelay = 0.2;
 
 bool isSuspending(const std::string& name) {
     return name == WorkspaceNotification::willSleep ||

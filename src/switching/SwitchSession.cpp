@@ -9,15 +9,6 @@
 #include "platform/Text.h"
 
 namespace vorsett {
-namespace {
-
-constexpr std::uint8_t minimizedOrHidden = WindowState::minimizedBit | WindowState::hiddenBit;
-
-bool isVisible(const WindowRecord& window) {
-    return (window->state.rawValue & minimizedOrHidden) == 0;
-}
-
-}  // namespace
 
 std::vector<WindowRecord> makeWindowRecords(std::vector<WindowModel> windows) {
     std::vector<WindowRecord> records;
@@ -97,7 +88,9 @@ std::optional<SwitchSession> SwitchSession::make(Inputs inputs) {
     session.tabPresentationProvider_ = std::move(inputs.tabPresentationProvider);
     session.groupsTabsByWindowProvider_ = std::move(inputs.groupsTabsByWindowProvider);
     if (session.nonVisibleTargets_ == NonVisibleTargets::groupedLast) {
-        std::stable_partition(list.allWindows.begin(), list.allWindows.end(), isVisible);
+        std::stable_partition(
+            list.allWindows.begin(), list.allWindows.end(),
+            [](const WindowRecord& window) { return !window->state.isMinimizedOrHidden(); });
     }
     session.rebuildIndexes(std::move(list),
                            SessionGrouping{std::move(inputs.collapsedBundleIdentifiers),

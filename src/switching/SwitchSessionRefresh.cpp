@@ -6,13 +6,6 @@
 #include "switching/SwitchSession.h"
 
 namespace vorsett {
-namespace {
-
-bool isVisible(const WindowRecord& window) {
-    return (window->state.rawValue & (WindowState::minimizedBit | WindowState::hiddenBit)) == 0;
-}
-
-}  // namespace
 
 bool SwitchSession::refresh(std::vector<WindowRecord> windows,
                             std::optional<std::vector<InstalledApplication>> running,
@@ -87,7 +80,9 @@ bool SwitchSession::refresh(std::vector<WindowRecord> windows,
         }
     }
     if (nonVisibleTargets_ == NonVisibleTargets::groupedLast) {
-        std::stable_partition(list.allWindows.begin(), list.allWindows.end(), isVisible);
+        std::stable_partition(
+            list.allWindows.begin(), list.allWindows.end(),
+            [](const WindowRecord& window) { return !window->state.isMinimizedOrHidden(); });
     }
 
     list.containerRecencyOrder = previous.containerRecencyOrder;

@@ -9,12 +9,6 @@
 namespace vorsett {
 namespace {
 
-constexpr std::uint8_t minimizedOrHidden = WindowState::minimizedBit | WindowState::hiddenBit;
-
-bool isHiddenOrMinimized(const WindowRecord& window) {
-    return (window->state.rawValue & minimizedOrHidden) != 0;
-}
-
 const Logger& sessionLog() {
     static const Logger logger("SwitchSession");
     return logger;
@@ -114,8 +108,9 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
                 // visible matches, each part keeping its rank order.
                 if (groupsNonVisible) {
                     owned = globalSearchMatches();
-                    std::stable_partition(owned.begin(), owned.end(),
-                                          [](const auto& w) { return !isHiddenOrMinimized(w); });
+                    std::stable_partition(owned.begin(), owned.end(), [](const auto& w) {
+                        return !w->state.isMinimizedOrHidden();
+                    });
                 } else {
                     windows = &globalSearchMatches();
                 }
@@ -313,7 +308,7 @@ std::vector<SwitchTargetSection> SwitchSession::makeSections(
     int hidden = 0;
     int first = windowCount;
     for (int i = 0; i < windowCount; ++i) {
-        if (isHiddenOrMinimized(windows[i])) {
+        if (windows[i]->state.isMinimizedOrHidden()) {
             ++hidden;
             first = std::min(first, i);
         }

@@ -5,25 +5,26 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/ModifierKeys.h"
 #include "support/TemporaryFolder.h"
 
 namespace vorsett {
 namespace {
 
+using test::cmd;
+using test::ctrl;
+using test::opt;
+using test::shift;
+
 namespace fs = std::filesystem;
 using Key = AppSettings::Key;
 
-constexpr std::uint64_t shift = ModifierFlags::shift;
-constexpr std::uint64_t control = ModifierFlags::control;
-constexpr std::uint64_t option = ModifierFlags::option;
-constexpr std::uint64_t command = ModifierFlags::command;
-
 const std::string tab = "\u21E5";
-const KeyboardShortcut commandTab(48, command, tab);
-const KeyboardShortcut commandShiftTab(48, command | shift, tab);
-const KeyboardShortcut commandGrave(50, command, "`");
-const KeyboardShortcut commandShiftGrave(50, command | shift, "`");
-const KeyboardShortcut keyR(15, 0, "R");
+const KeyboardShortcut commandTab(48, cmd, tab);
+const KeyboardShortcut commandShiftTab(48, cmd | shift, tab);
+const KeyboardShortcut commandGrave(50, cmd, "`");
+const KeyboardShortcut commandShiftGrave(50, cmd | shift, "`");
+const KeyboardShortcut letterR(15, 0, "R");
 
 std::string json(const KeyboardShortcut& shortcut) {
     return *shortcut.encoded();
@@ -50,14 +51,14 @@ TEST_F(AppSettingsTest, AFreshDomainReadsTheDefaults) {
     EXPECT_EQ(settings.forwardShortcut(), commandTab);
     EXPECT_EQ(settings.reverseShortcut(), commandShiftTab);
     EXPECT_EQ(settings.currentApplicationShortcut(), commandGrave);
-    EXPECT_EQ(settings.rowsCycleKey(), keyR);
+    EXPECT_EQ(settings.rowsCycleKey(), letterR);
     EXPECT_EQ(settings.searchShortcut(), std::nullopt);
     EXPECT_EQ(settings.groupToggleKey(), std::nullopt);
     EXPECT_EQ(settings.openingShortcuts(),
               (std::vector<KeyboardShortcut>{commandTab, commandShiftTab, commandGrave,
                                              commandShiftGrave}));
     EXPECT_FALSE(settings.hasCustomReverseShortcut());
-    EXPECT_EQ(settings.effectiveRowsCycleKey(), keyR);
+    EXPECT_EQ(settings.effectiveRowsCycleKey(), letterR);
 
     EXPECT_EQ(settings.density(), Density::compact);
     EXPECT_EQ(settings.overlayAppearance(), AppSettings::OverlayAppearance::system);
@@ -136,9 +137,9 @@ TEST_P(StoredShortcutTest, ReadsWithItsRuleAndFallback) {
     }
 }
 
-const KeyboardShortcut commandS(1, command, "S");
-const KeyboardShortcut controlF1(122, control, "F1");
-const KeyboardShortcut optionReturn(36, option, "\u21A9");
+const KeyboardShortcut commandS(1, cmd, "S");
+const KeyboardShortcut controlF1(122, ctrl, "F1");
+const KeyboardShortcut optionReturn(36, opt, "\u21A9");
 const KeyboardShortcut shiftR(15, shift, "R");
 const KeyboardShortcut keyG(5, 0, "G");
 const KeyboardShortcut keyOne(18, 0, "1");
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredShortcutCase{"SearchValid", Key::searchShortcut, json(controlF1), controlF1},
         StoredShortcutCase{"SearchInvalid", Key::searchShortcut, json(commandS), std::nullopt},
         StoredShortcutCase{"CurrentEmptyBlob", Key::currentApplicationShortcut, "", std::nullopt},
-        StoredShortcutCase{"CurrentInvalid", Key::currentApplicationShortcut, json(keyR),
+        StoredShortcutCase{"CurrentInvalid", Key::currentApplicationShortcut, json(letterR),
                            std::nullopt},
         StoredShortcutCase{"CurrentAsString", Key::currentApplicationShortcut, std::nullopt,
                            std::nullopt},
@@ -173,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         StoredShortcutCase{"ToggleDigit", Key::groupToggleKey, json(keyOne), std::nullopt},
         StoredShortcutCase{"RowsValid", Key::rowsCycleKey, json(keyG), keyG},
         StoredShortcutCase{"RowsEmptyBlob", Key::rowsCycleKey, "", std::nullopt},
-        StoredShortcutCase{"RowsCommandR", Key::rowsCycleKey,
-                           json(KeyboardShortcut(15, command, "R")), std::nullopt}),
+        StoredShortcutCase{"RowsCommandR", Key::rowsCycleKey, json(KeyboardShortcut(15, cmd, "R")),
+                           std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppSettingsTest, SwitchedOffShortcutsHideTheirRegisteredDefaultsForGood) {
@@ -196,7 +197,7 @@ TEST_F(AppSettingsTest, SwitchedOffShortcutsHideTheirRegisteredDefaultsForGood) 
         EXPECT_EQ(second.effectiveRowsCycleKey(), std::nullopt);
         second.restoreDefaults();
         EXPECT_EQ(second.currentApplicationShortcut(), commandGrave);
-        EXPECT_EQ(second.rowsCycleKey(), keyR);
+        EXPECT_EQ(second.rowsCycleKey(), letterR);
         EXPECT_EQ(second.openingShortcuts().size(), 4u);
     }
 }
@@ -213,7 +214,7 @@ TEST_F(AppSettingsTest, OptionalShortcutSettersStoreOrRemove) {
 }
 
 TEST_F(AppSettingsTest, AShortcutThatCannotBeEncodedIsStoredAsAnEmptyBlob) {
-    KeyboardShortcut broken(122, control, "\xFF");
+    KeyboardShortcut broken(122, ctrl, "\xFF");
     settings.setForwardShortcut(broken);
     settings.setSearchShortcut(broken);
     EXPECT_EQ(storedText(Key::forwardShortcut), "");
@@ -223,7 +224,7 @@ TEST_F(AppSettingsTest, AShortcutThatCannotBeEncodedIsStoredAsAnEmptyBlob) {
 }
 
 TEST_F(AppSettingsTest, OpeningShortcutsListTheSearchShortcutAndSkipShiftedDerivations) {
-    KeyboardShortcut controlShiftK(40, control | shift, "K");
+    KeyboardShortcut controlShiftK(40, ctrl | shift, "K");
     settings.setSearchShortcut(controlF1);
     settings.setCurrentApplicationShortcut(controlShiftK);
     EXPECT_EQ(
@@ -233,12 +234,12 @@ TEST_F(AppSettingsTest, OpeningShortcutsListTheSearchShortcutAndSkipShiftedDeriv
 
 TEST_F(AppSettingsTest, HasCustomReverseShortcut) {
     settings.setForwardShortcut(controlF1);
-    settings.setReverseShortcut(KeyboardShortcut(122, control | shift, "F1"));
+    settings.setReverseShortcut(KeyboardShortcut(122, ctrl | shift, "F1"));
     EXPECT_FALSE(settings.hasCustomReverseShortcut());
     // The same key and modifiers but another label counts as chosen.
-    settings.setReverseShortcut(KeyboardShortcut(122, control | shift, "f1"));
+    settings.setReverseShortcut(KeyboardShortcut(122, ctrl | shift, "f1"));
     EXPECT_TRUE(settings.hasCustomReverseShortcut());
-    settings.setReverseShortcut(KeyboardShortcut(122, option | shift, "F1"));
+    settings.setReverseShortcut(KeyboardShortcut(122, opt | shift, "F1"));
     EXPECT_TRUE(settings.hasCustomReverseShortcut());
     // A forward shortcut that holds shift makes any reverse one custom.
     settings.setForwardShortcut(commandShiftTab);
@@ -247,14 +248,14 @@ TEST_F(AppSettingsTest, HasCustomReverseShortcut) {
 }
 
 TEST_F(AppSettingsTest, UpdateForwardShortcutDerivesTheReverseUnlessItWasChosen) {
-    KeyboardShortcut optionTab(48, option, tab);
-    KeyboardShortcut optionShiftTab(48, option | shift, tab);
+    KeyboardShortcut optionTab(48, opt, tab);
+    KeyboardShortcut optionShiftTab(48, opt | shift, tab);
     settings.updateForwardShortcut(optionTab);
     EXPECT_EQ(settings.forwardShortcut(), optionTab);
     EXPECT_EQ(settings.reverseShortcut(), optionShiftTab);
 
     // A new forward shortcut with shift leaves the reverse alone.
-    KeyboardShortcut controlShiftTab(48, control | shift, tab);
+    KeyboardShortcut controlShiftTab(48, ctrl | shift, tab);
     settings.updateForwardShortcut(controlShiftTab);
     EXPECT_EQ(settings.forwardShortcut(), controlShiftTab);
     EXPECT_EQ(settings.reverseShortcut(), optionShiftTab);
@@ -407,7 +408,7 @@ TEST_F(AppSettingsTest, RestoreDefaultsResetsTheSettingsAndKeepsTheRest) {
     EXPECT_EQ(settings.forwardShortcut(), commandTab);
     EXPECT_EQ(settings.reverseShortcut(), commandShiftTab);
     EXPECT_EQ(settings.openingShortcuts(), fresh.openingShortcuts());
-    EXPECT_EQ(settings.rowsCycleKey(), keyR);
+    EXPECT_EQ(settings.rowsCycleKey(), letterR);
     EXPECT_EQ(settings.groupToggleKey(), std::nullopt);
     EXPECT_TRUE(settings.applicationKeys().empty());
     EXPECT_TRUE(settings.collapsedApplications().empty());

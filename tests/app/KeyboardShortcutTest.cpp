@@ -6,6 +6,7 @@
 #include "platform/KeyboardLayout.h"
 #include "platform/Strings.h"
 #include "platform/VirtualRuntime.h"
+#include "support/ModifierKeys.h"
 
 #include <string>
 #include <vector>
@@ -13,10 +14,10 @@
 namespace vorsett {
 namespace {
 
-constexpr std::uint64_t shift = ModifierFlags::shift;
-constexpr std::uint64_t control = ModifierFlags::control;
-constexpr std::uint64_t option = ModifierFlags::option;
-constexpr std::uint64_t command = ModifierFlags::command;
+using test::cmd;
+using test::ctrl;
+using test::opt;
+using test::shift;
 
 const std::string tabGlyph = "\u21E5";
 
@@ -45,39 +46,36 @@ TEST_P(OpeningShortcutTest, AppliesTheOpeningRule) {
 INSTANTIATE_TEST_SUITE_P(
     Table, OpeningShortcutTest,
     ::testing::Values(
-        OpeningCase{"CommandTab", 48, command, true},
-        OpeningCase{"CommandShiftTab", 48, command | shift, true},
-        OpeningCase{"OptionTab", 48, option, true}, OpeningCase{"ControlF1", 122, control, true},
-        OpeningCase{"CommandS", 1, command, false}, OpeningCase{"CommandComma", 43, command, false},
-        OpeningCase{"CommandOne", 18, command, false},
-        OpeningCase{"CommandFive", 23, command, false},
-        OpeningCase{"CommandNine", 25, command, false},
-        OpeningCase{"CommandShiftS", 1, command | shift, true},
-        OpeningCase{"ControlS", 1, control, true}, OpeningCase{"CommandZero", 29, command, true},
+        OpeningCase{"CommandTab", 48, cmd, true},
+        OpeningCase{"CommandShiftTab", 48, cmd | shift, true},
+        OpeningCase{"OptionTab", 48, opt, true}, OpeningCase{"ControlF1", 122, ctrl, true},
+        OpeningCase{"CommandS", 1, cmd, false}, OpeningCase{"CommandComma", 43, cmd, false},
+        OpeningCase{"CommandOne", 18, cmd, false}, OpeningCase{"CommandFive", 23, cmd, false},
+        OpeningCase{"CommandNine", 25, cmd, false},
+        OpeningCase{"CommandShiftS", 1, cmd | shift, true}, OpeningCase{"ControlS", 1, ctrl, true},
+        OpeningCase{"CommandZero", 29, cmd, true},
         // Command with a stray bit is no longer "command alone".
-        OpeningCase{"CommandCapsLockS", 1, command | ModifierFlags::capsLock, true},
-        OpeningCase{"OptionReturn", 36, option, false},
-        OpeningCase{"ControlEscape", 53, control, false},
-        OpeningCase{"CommandKeypadEnter", 76, command, false},
-        OpeningCase{"CommandUpArrow", 126, command, false},
-        OpeningCase{"CommandDownArrow", 125, command, false},
-        OpeningCase{"CommandLeftArrow", 123, command, true},
-        OpeningCase{"ShiftTab", 48, shift, false}, OpeningCase{"ShiftA", 0, shift, false},
-        OpeningCase{"NoModifiers", 48, 0, false}),
+        OpeningCase{"CommandCapsLockS", 1, cmd | ModifierFlags::capsLock, true},
+        OpeningCase{"OptionReturn", 36, opt, false}, OpeningCase{"ControlEscape", 53, ctrl, false},
+        OpeningCase{"CommandKeypadEnter", 76, cmd, false},
+        OpeningCase{"CommandUpArrow", 126, cmd, false},
+        OpeningCase{"CommandDownArrow", 125, cmd, false},
+        OpeningCase{"CommandLeftArrow", 123, cmd, true}, OpeningCase{"ShiftTab", 48, shift, false},
+        OpeningCase{"ShiftA", 0, shift, false}, OpeningCase{"NoModifiers", 48, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Overlay and application keys --------------------------------------------
 
 TEST(KeyboardShortcutTest, OverlayKeyStatus) {
     const std::vector<KeyboardShortcut> none;
-    const std::vector<KeyboardShortcut> commandR{KeyboardShortcut(15, command, "R")};
+    const std::vector<KeyboardShortcut> commandR{KeyboardShortcut(15, cmd, "R")};
     EXPECT_EQ(KeyboardShortcut::overlayKeyStatus(15, 0, none), KeyStatus::available);
     EXPECT_EQ(KeyboardShortcut::overlayKeyStatus(15, shift, none), KeyStatus::unavailable);
     EXPECT_EQ(KeyboardShortcut::overlayKeyStatus(48, 0, none), KeyStatus::unavailable);
     // Only key codes are compared.
     EXPECT_EQ(KeyboardShortcut::overlayKeyStatus(15, 0, commandR), KeyStatus::conflict);
     // An unavailable key is unavailable even when it also conflicts.
-    EXPECT_EQ(KeyboardShortcut::overlayKeyStatus(15, command, commandR), KeyStatus::unavailable);
+    EXPECT_EQ(KeyboardShortcut::overlayKeyStatus(15, cmd, commandR), KeyStatus::unavailable);
 }
 
 TEST(KeyboardShortcutTest, EveryReservedKeyIsRefusedAsOverlayKey) {
@@ -137,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ApplicationKeyTest,
 
 TEST(KeyboardShortcutTest, ApplicationKeyConflictComparesKeyCodesOnly) {
     std::vector<KeyboardShortcut> among{KeyboardShortcut(12, 0, "Q"),
-                                        KeyboardShortcut(20, command, "3")};
+                                        KeyboardShortcut(20, cmd, "3")};
     EXPECT_EQ(KeyboardShortcut::applicationKeyStatus(true, 12, 0, among), KeyStatus::conflict);
     EXPECT_EQ(KeyboardShortcut::applicationKeyStatus(true, 20, 0, among), KeyStatus::conflict);
     EXPECT_EQ(KeyboardShortcut::applicationKeyStatus(false, 20, 0, among), KeyStatus::unavailable);
@@ -158,7 +156,7 @@ KeyEvent keyDown(std::uint16_t keyCode, std::uint64_t flags, std::optional<std::
 
 TEST(KeyboardShortcutTest, KeyDownKeepsOnlyTheFourModifiersAndPrefersTheGlyphTable) {
     auto shortcut = KeyboardShortcut::fromEvent(
-        keyDown(48, command | shift | ModifierFlags::capsLock | ModifierFlags::function, "\t"));
+        keyDown(48, cmd | shift | ModifierFlags::capsLock | ModifierFlags::function, "\t"));
     ASSERT_TRUE(shortcut);
     EXPECT_EQ(shortcut->keyCode, 48);
     EXPECT_EQ(shortcut->modifierRawValue, 0x120000u);
@@ -167,7 +165,7 @@ TEST(KeyboardShortcutTest, KeyDownKeepsOnlyTheFourModifiersAndPrefersTheGlyphTab
 }
 
 TEST(KeyboardShortcutTest, KeyDownLabelIsTheUpperCasedCharacter) {
-    auto a = KeyboardShortcut::fromEvent(keyDown(0, option, "a"));
+    auto a = KeyboardShortcut::fromEvent(keyDown(0, opt, "a"));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->keyLabel, "A");
     // Default Unicode case mapping, not a language's rules: i becomes I, and
@@ -178,16 +176,16 @@ TEST(KeyboardShortcutTest, KeyDownLabelIsTheUpperCasedCharacter) {
 }
 
 TEST(KeyboardShortcutTest, OnlyKeyDownsWithALabelMakeAShortcut) {
-    KeyEvent up = keyDown(0, command, "a");
+    KeyEvent up = keyDown(0, cmd, "a");
     up.type = KeyEvent::Type::keyUp;
     EXPECT_FALSE(KeyboardShortcut::fromEvent(up));
     KeyEvent flags = keyDown(56, shift, std::nullopt);
     flags.type = KeyEvent::Type::flagsChanged;
     EXPECT_FALSE(KeyboardShortcut::fromEvent(flags));
-    EXPECT_FALSE(KeyboardShortcut::fromEvent(keyDown(10, command, "")));
-    EXPECT_FALSE(KeyboardShortcut::fromEvent(keyDown(10, command, std::nullopt)));
+    EXPECT_FALSE(KeyboardShortcut::fromEvent(keyDown(10, cmd, "")));
+    EXPECT_FALSE(KeyboardShortcut::fromEvent(keyDown(10, cmd, std::nullopt)));
     // A special key needs no characters.
-    auto f1 = KeyboardShortcut::fromEvent(keyDown(122, control, std::nullopt));
+    auto f1 = KeyboardShortcut::fromEvent(keyDown(122, ctrl, std::nullopt));
     ASSERT_TRUE(f1);
     EXPECT_EQ(f1->keyLabel, "F1");
 }
@@ -261,28 +259,27 @@ TEST_F(KeyLabelTest, NothingWithoutAKeyboardLayout) {
 // Values -------------------------------------------------------------------
 
 TEST(KeyboardShortcutTest, DisplayStringOrdersModifierGlyphs) {
-    std::uint64_t all = control | option | shift | command;
+    std::uint64_t all = ctrl | opt | shift | cmd;
     EXPECT_EQ(KeyboardShortcut(40, all, "K").displayString(), "\u2303\u2325\u21E7\u2318K");
-    EXPECT_EQ(KeyboardShortcut(40, option | control, "K").displayString(), "\u2303\u2325K");
+    EXPECT_EQ(KeyboardShortcut(40, opt | ctrl, "K").displayString(), "\u2303\u2325K");
     EXPECT_EQ(KeyboardShortcut(15, 0, "R").displayString(), "R");
 }
 
 TEST(KeyboardShortcutTest, ShiftVariantAddsShiftAndDropsOtherBits) {
-    KeyboardShortcut forward(48, option | ModifierFlags::capsLock, tabGlyph);
-    EXPECT_EQ(forward.shiftVariant(), KeyboardShortcut(48, option | shift, tabGlyph));
-    KeyboardShortcut commandShift(50, command | shift, "`");
+    KeyboardShortcut forward(48, opt | ModifierFlags::capsLock, tabGlyph);
+    EXPECT_EQ(forward.shiftVariant(), KeyboardShortcut(48, opt | shift, tabGlyph));
+    KeyboardShortcut commandShift(50, cmd | shift, "`");
     EXPECT_EQ(commandShift.shiftVariant(), commandShift);
 }
 
 TEST(KeyboardShortcutTest, SpokenDescriptionNamesModifiersThenTheKey) {
     EXPECT_EQ(
-        KeyboardShortcut(40, control | option, "K").spokenDescription(),
+        KeyboardShortcut(40, ctrl | opt, "K").spokenDescription(),
         localizedString("modifier_control") + " " + localizedString("modifier_option") + " K");
-    EXPECT_EQ(KeyboardShortcut(49, command, "\u2423").spokenDescription(),
+    EXPECT_EQ(KeyboardShortcut(49, cmd, "\u2423").spokenDescription(),
               localizedString("modifier_command") + " " + localizedString("key_space"));
-    EXPECT_EQ(
-        KeyboardShortcut(48, command | shift | control | option, tabGlyph).spokenDescription(),
-        "Control Option Shift Command Tab");
+    EXPECT_EQ(KeyboardShortcut(48, cmd | shift | ctrl | opt, tabGlyph).spokenDescription(),
+              "Control Option Shift Command Tab");
     // Without modifiers only the key is spoken.
     EXPECT_EQ(KeyboardShortcut(15, 0, "R").spokenDescription(), "R");
     EXPECT_EQ(KeyboardShortcut(122, 0, "F1").spokenDescription(), "F1");
@@ -292,7 +289,7 @@ TEST(KeyboardShortcutTest, SpokenDescriptionNamesModifiersThenTheKey) {
 
 TEST(KeyboardShortcutTest, JSONRoundTrip) {
     for (const KeyboardShortcut& shortcut :
-         {KeyboardShortcut(48, command | shift, tabGlyph), KeyboardShortcut(50, command, "`"),
+         {KeyboardShortcut(48, cmd | shift, tabGlyph), KeyboardShortcut(50, cmd, "`"),
           KeyboardShortcut(-1, 0, ""), KeyboardShortcut(15, 0xFFFFFFFFFFFFFFFFull, "R")}) {
         auto text = shortcut.encoded();
         ASSERT_TRUE(text);
@@ -301,7 +298,7 @@ TEST(KeyboardShortcutTest, JSONRoundTrip) {
 }
 
 TEST(KeyboardShortcutTest, JSONHasExactlyTheThreeKeys) {
-    nlohmann::json json = KeyboardShortcut(48, command, tabGlyph).toJSON();
+    nlohmann::json json = KeyboardShortcut(48, cmd, tabGlyph).toJSON();
     EXPECT_EQ(json, nlohmann::json::parse(
                         R"({"keyCode": 48, "modifierRawValue": 1048576, "keyLabel": "⇥"})"));
 }

@@ -9,14 +9,16 @@
 #include "platform/KeyboardLayout.h"
 #include "platform/sim/SimulatedKeyboard.h"
 #include "support/ControllerWorld.h"
+#include "support/ModifierKeys.h"
 
 namespace vorsett {
 namespace {
 
+using test::cmd;
+
 using test::ControllerWorld;
 
 constexpr std::uint16_t tabKey = 48;
-constexpr std::uint64_t command = ModifierFlags::command;
 
 struct SwitchWorld : ControllerWorld {
     ScopedInstall<KeyboardLayout> layout{std::make_shared<AnsiKeyboardLayout>()};
@@ -56,9 +58,9 @@ struct SwitchWorld : ControllerWorld {
     }
     // Command-Tab pressed and Tab let go, Command still held.
     void pressCommandTab() {
-        post(KeyEvent::Type::flagsChanged, 0, command);
-        post(KeyEvent::Type::keyDown, tabKey, command);
-        post(KeyEvent::Type::keyUp, tabKey, command);
+        post(KeyEvent::Type::flagsChanged, 0, cmd);
+        post(KeyEvent::Type::keyDown, tabKey, cmd);
+        post(KeyEvent::Type::keyUp, tabKey, cmd);
         run();
     }
     void releaseCommand() {
@@ -97,8 +99,8 @@ TEST(FirstSwitchScenario, TabbingOnWhileHeldMovesTheSelection) {
     world.runtime->advance(ShortcutInterceptor::overlayDelay);
     world.run();
     ASSERT_TRUE(world.primary()->isVisible());
-    world.post(KeyEvent::Type::keyDown, tabKey, command);
-    world.post(KeyEvent::Type::keyUp, tabKey, command);
+    world.post(KeyEvent::Type::keyDown, tabKey, cmd);
+    world.post(KeyEvent::Type::keyUp, tabKey, cmd);
     world.run();
     EXPECT_EQ(world.selectedTitle(), "C");
     world.releaseCommand();

@@ -17,6 +17,7 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "platform/sim/SimulatedKeyboard.h"
+#include "support/ModifierKeys.h"
 
 namespace vorsett::test {
 
@@ -206,11 +207,6 @@ constexpr std::uint16_t a = 0, s = 1, c = 8, v = 9, q = 12, r = 15, one = 18, th
                         returnKey = 36, comma = 43, tab = 48, escape = 53, enter = 76, zero = 29,
                         left = 123, right = 124, down = 125, up = 126, grave = 50, m = 46;
 }  // namespace keys
-
-constexpr std::uint64_t cmd = ModifierFlags::command;
-constexpr std::uint64_t shift = ModifierFlags::shift;
-constexpr std::uint64_t opt = ModifierFlags::option;
-constexpr std::uint64_t ctrl = ModifierFlags::control;
 
 // A started interceptor on a simulated desktop in virtual time, with a
 // recording panel. Keys are typed into the simulated keyboard; the tap runs on

@@ -6,7 +6,7 @@ namespace vorsett {
 namespace {
 
 using Api = SwitcherPanelControllerTestApi;
-using Kind = test::ManualEventMonitors::Kind;
+using MonitorKind = test::ManualEventMonitors::Kind;
 using test::ControllerWorld;
 
 // Windows A (front, most recent), B and C of three applications, and a
@@ -138,12 +138,12 @@ TEST(SwitcherPanelControllerActions, AHeldOpenOverlayClosesOnClicksOutsideItsPan
     controller.setOutsideClickMonitoringHoldsSessionOpen(true);
     controller.startOutsideClickMonitoring();
     controller.startOutsideClickMonitoring();
-    EXPECT_EQ(world.monitors->count(Kind::localMouseDown), 1) << "installed once";
+    EXPECT_EQ(world.monitors->count(MonitorKind::localMouseDown), 1) << "installed once";
 
     // A click on its own panel keeps it open; one elsewhere in the program closes it.
-    world.monitors->trigger(Kind::localMouseDown, world.primary()->windowNumber());
+    world.monitors->trigger(MonitorKind::localMouseDown, world.primary()->windowNumber());
     EXPECT_TRUE(controller.hasSession());
-    world.monitors->trigger(Kind::localMouseDown, 4242);
+    world.monitors->trigger(MonitorKind::localMouseDown, 4242);
     EXPECT_FALSE(controller.hasSession());
     EXPECT_EQ(world.sessionDidEndCount, 1);
     EXPECT_EQ(world.monitors->installedCount(), 0u) << "the session end removes the monitors";
@@ -152,7 +152,7 @@ TEST(SwitcherPanelControllerActions, AHeldOpenOverlayClosesOnClicksOutsideItsPan
     controller.requestOverlayOpen(SwitchDirection::forward);
     world.finishPreparation();
     controller.startOutsideClickMonitoring();
-    world.monitors->trigger(Kind::globalMouseDown);
+    world.monitors->trigger(MonitorKind::globalMouseDown);
     EXPECT_FALSE(controller.hasSession());
 }
 
@@ -165,7 +165,7 @@ TEST(SwitcherPanelControllerActions, LosingKeyStatusClosesOnlyASearchingOrHeldOp
 
     // Neither searching nor held open: losing key status changes nothing.
     world.monitors->keyWindow = 0;
-    world.monitors->trigger(Kind::resignKey);
+    world.monitors->trigger(MonitorKind::resignKey);
     world.run();
     EXPECT_TRUE(controller.hasSession());
 
@@ -173,12 +173,12 @@ TEST(SwitcherPanelControllerActions, LosingKeyStatusClosesOnlyASearchingOrHeldOp
     // Key moved to another of the overlay's panels: still open. The check
     // waits one turn of the main queue.
     world.monitors->keyWindow = world.primary()->windowNumber();
-    world.monitors->trigger(Kind::resignKey);
+    world.monitors->trigger(MonitorKind::resignKey);
     world.run();
     EXPECT_TRUE(controller.hasSession());
 
     world.monitors->keyWindow = 7;
-    world.monitors->trigger(Kind::resignKey);
+    world.monitors->trigger(MonitorKind::resignKey);
     EXPECT_TRUE(controller.hasSession()) << "not before the main queue turns";
     world.run();
     EXPECT_FALSE(controller.hasSession());

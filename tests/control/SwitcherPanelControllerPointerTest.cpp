@@ -8,7 +8,7 @@ namespace {
 using Api = SwitcherPanelControllerTestApi;
 using test::ControllerWorld;
 using test::titled;
-using Kind = OverlayDrag::Kind;
+using DragKind = OverlayDrag::Kind;
 
 // Three windows of two applications on one large screen.
 struct PointerWorld : ControllerWorld {
@@ -43,7 +43,7 @@ TEST(SwitcherPanelControllerPointer, TheDividerDoubleClickWritesTheDefaultSplit)
         world.appSettings->setOverlayGeometry(OverlayGeometry{c.list, c.preview, 10, 0.1});
         world.make();
         world.open();
-        world.primary()->overlayDoubleClickDidRequest(Kind::divider());
+        world.primary()->overlayDoubleClickDidRequest(DragKind::divider());
         const OverlayGeometry written = world.appSettings->overlayGeometry();
         EXPECT_EQ(written.listWidth, c.expectedList) << c.list << " + " << c.preview;
         EXPECT_EQ(written.previewWidth, c.expectedPreview) << c.list << " + " << c.preview;
@@ -57,10 +57,10 @@ TEST(SwitcherPanelControllerPointer, TheMoveDoubleClickCentresAndTheResizeOneDoe
     world.appSettings->setOverlayGeometry(OverlayGeometry{500.0, 600.0, 12, -0.3});
     world.make();
     world.open();
-    world.primary()->overlayDoubleClickDidRequest(Kind::resize(OverlayDrag::Edges::right()));
+    world.primary()->overlayDoubleClickDidRequest(DragKind::resize(OverlayDrag::Edges::right()));
     EXPECT_EQ(world.appSettings->overlayGeometry().verticalOffset, -0.3);
     const Rect before = world.primary()->frame();
-    world.primary()->overlayDoubleClickDidRequest(Kind::move());
+    world.primary()->overlayDoubleClickDidRequest(DragKind::move());
     EXPECT_EQ(world.appSettings->overlayGeometry(), (OverlayGeometry{500.0, 600.0, 12, 0.0}));
     EXPECT_NE(world.primary()->frame(), before) << "the panel moves to the centre at once";
 }
@@ -72,7 +72,7 @@ TEST(SwitcherPanelControllerPointer, ADragWritesItsGeometryAndAnUnchangedOneWrit
     auto panel = world.primary();
 
     // Out and back again: nothing is written.
-    for (Kind kind : {Kind::move(), Kind::divider(), Kind::resize(OverlayDrag::Edges::right())}) {
+    for (DragKind kind : {DragKind::move(), DragKind::divider(), DragKind::resize(OverlayDrag::Edges::right())}) {
         panel->overlayDragDidBegin(kind);
         panel->overlayDragDidChange(Size{60, -200});
         panel->overlayDragDidChange(Size{0, 0});
@@ -83,7 +83,7 @@ TEST(SwitcherPanelControllerPointer, ADragWritesItsGeometryAndAnUnchangedOneWrit
 
     // A move upward writes the offset; the panel follows during the drag.
     const Rect start = panel->frame();
-    panel->overlayDragDidBegin(Kind::move());
+    panel->overlayDragDidBegin(DragKind::move());
     EXPECT_TRUE(controller.isDraggingOverlay());
     panel->overlayDragDidChange(Size{0, 200});
     EXPECT_GT(panel->frame().minY(), start.minY());
@@ -98,7 +98,7 @@ TEST(SwitcherPanelControllerPointer, ADragWritesItsGeometryAndAnUnchangedOneWrit
 
     // Dragging the divider 40 points right widens the list by 40.
     const double list = ResolvedOverlayGeometry::resolved(moved, Density::compact).listWidth;
-    panel->overlayDragDidBegin(Kind::divider());
+    panel->overlayDragDidBegin(DragKind::divider());
     panel->overlayDragDidChange(Size{40, 0});
     panel->overlayDragDidEnd();
     EXPECT_EQ(world.appSettings->overlayGeometry().listWidth, list + 40);
@@ -110,7 +110,7 @@ TEST(SwitcherPanelControllerPointer, WhileDraggingHoverClicksAndPreviewsWait) {
     SwitcherPanelController& controller = world.make();
     world.open();
     auto panel = world.primary();
-    panel->overlayDragDidBegin(Kind::move());
+    panel->overlayDragDidBegin(DragKind::move());
     panel->hoverDidChange(2);
     EXPECT_FALSE(controller.session()->hoveredIndex());
     panel->windowDidClick(2);

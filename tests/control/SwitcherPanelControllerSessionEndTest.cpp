@@ -7,7 +7,6 @@ namespace vorsett {
 namespace {
 
 using Api = SwitcherPanelControllerTestApi;
-using Kind = test::ManualEventMonitors::Kind;
 using test::ControllerWorld;
 
 // Windows A (front), B and C, each of its own application.

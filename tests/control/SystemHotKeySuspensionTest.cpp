@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/VirtualRuntime.h"
+#include "support/ModifierKeys.h"
 #include "support/TemporaryFolder.h"
 
 namespace vorsett {
 namespace {
 
-constexpr std::uint64_t cmd = ModifierFlags::command;
-constexpr std::uint64_t shift = ModifierFlags::shift;
+using test::cmd;
+using test::shift;
 
 // The system's symbolic hot keys: key code, modifier flags and whether each
 // is enabled; `failing` ids refuse to change.

@@ -10,15 +10,15 @@ namespace {
 
 using Result = WindowActivationResult;
 
-constexpr const char* front = "com.example.Front";
-constexpr const char* notes = "com.example.Notes";
+constexpr const char* frontApplication = "com.example.Front";
+constexpr const char* notesApplication = "com.example.Notes";
 
 // Another application in front; the application under test behind it, its first
 // window focused.
 DesktopBuilder twoApplications(Rect secondFrame = Rect{300, 200, 640, 480}) {
     DesktopBuilder builder;
-    builder.app(front, "Front").window("Front Window", Rect{0, 0, 1400, 1000});
-    builder.app(notes, "Notes")
+    builder.app(frontApplication, "Front").window("Front Window", Rect{0, 0, 1400, 1000});
+    builder.app(notesApplication, "Notes")
         .window("Notes One", Rect{100, 100, 600, 500})
         .window("Notes Two", secondFrame);
     return builder;
@@ -34,10 +34,10 @@ TEST(WindowActivationConfirmation, FocusThatArrivesLateIsConfirmedAtTheQueryAfte
         test::ActivationWorld world;
         DesktopBuilder builder = twoApplications();
         world.build(builder);
-        world.desktop->setFocusDelay(world.pid(notes), c.focusDelay);
-        EXPECT_EQ(world.activate(world.modelOf(notes, "Notes Two")),
+        world.desktop->setFocusDelay(world.pid(notesApplication), c.focusDelay);
+        EXPECT_EQ(world.activate(world.modelOf(notesApplication, "Notes Two")),
                   std::optional(Result::activated));
-        EXPECT_TRUE(world.isInFront(notes, "Notes Two"));
+        EXPECT_TRUE(world.isInFront(notesApplication, "Notes Two"));
         ASSERT_EQ(world.timings.size(), 1u);
         EXPECT_NEAR(world.timings[0].confirmation, c.confirmationTime, 1e-9);
     }
@@ -47,22 +47,22 @@ TEST(WindowActivationConfirmation, FocusThatNeverArrivesLeavesAnExistingWindowUn
     test::ActivationWorld world;
     DesktopBuilder builder = twoApplications();
     world.build(builder);
-    world.desktop->setFocusNeverArrives(world.pid(notes));
-    EXPECT_EQ(world.activate(world.modelOf(notes, "Notes Two")),
+    world.desktop->setFocusNeverArrives(world.pid(notesApplication));
+    EXPECT_EQ(world.activate(world.modelOf(notesApplication, "Notes Two")),
               std::optional(Result::unconfirmed));
     // The window came forward, but its application kept another window focused.
     EXPECT_EQ(world.desktop->stackingOrder().front(), world.window("Notes Two"));
-    EXPECT_EQ(world.desktop->focusedWindow(world.pid(notes)), world.window("Notes One"));
+    EXPECT_EQ(world.desktop->focusedWindow(world.pid(notesApplication)), world.window("Notes One"));
     EXPECT_TRUE(world.log.contains(
-        "Window activation failed for process " + std::to_string(world.pid(notes)) + ", window " +
-        std::to_string(world.window("Notes Two")) + ", accessibility element: true"));
+        "Window activation failed for process " + std::to_string(world.pid(notesApplication)) +
+        ", window " + std::to_string(world.window("Notes Two")) + ", accessibility element: true"));
 }
 
 TEST(WindowActivationConfirmation, AWindowGoneMidwayIsReportedFailed) {
     test::ActivationWorld world;
     DesktopBuilder builder = twoApplications();
     world.build(builder);
-    WindowModel model = world.modelOf(notes, "Notes Two");
+    WindowModel model = world.modelOf(notesApplication, "Notes Two");
     world.desktop->closeWindow(world.window("Notes Two"));
     EXPECT_EQ(world.activate(model), std::optional(Result::failed));
 }
@@ -75,21 +75,21 @@ TEST(WindowActivationConfirmation, SameTitleWindowsDefeatTheWindowMenuPress) {
         SCOPED_TRACE(twins ? "two windows titled alike" : "one window with the title");
         test::ActivationWorld world;
         DesktopBuilder builder;
-        builder.app(front, "Front").window("Front Window", Rect{0, 0, 1400, 1000});
-        builder.app(notes, "Notes").window("Other", Rect{700, 100, 300, 200});
+        builder.app(frontApplication, "Front").window("Front Window", Rect{0, 0, 1400, 1000});
+        builder.app(notesApplication, "Notes").window("Other", Rect{700, 100, 300, 200});
         if (twins) {
             builder.window("Report", Rect{40, 300, 500, 400});
         }
         builder.window("Report", Rect{100, 100, 600, 500});
         world.build(builder);
-        const WindowNumber report = world.desktop->windowsOf(world.pid(notes)).back();
-        world.desktop->addWindowMenu(world.pid(notes));
+        const WindowNumber report = world.desktop->windowsOf(world.pid(notesApplication)).back();
+        world.desktop->addWindowMenu(world.pid(notesApplication));
         world.desktop->setPrivateFunctionMissing("SkyLight");
 
         WindowModel model;
-        model.identity = WindowIdentity{world.pid(notes), report, std::nullopt};
+        model.identity = WindowIdentity{world.pid(notesApplication), report, std::nullopt};
         model.title = "Report";
-        model.applicationBundleIdentifier = notes;
+        model.applicationBundleIdentifier = notesApplication;
         model.frame = world.desktop->frame(report);
 
         EXPECT_EQ(world.activate(model),
@@ -99,7 +99,9 @@ TEST(WindowActivationConfirmation, SameTitleWindowsDefeatTheWindowMenuPress) {
             return action.second == "AXPress";
         });
         EXPECT_EQ(pressed, !twins);
-        EXPECT_EQ(world.desktop->focusedWindow(world.pid(notes)) == std::optional(report), !twins);
+        EXPECT_EQ(
+            world.desktop->focusedWindow(world.pid(notesApplication)) == std::optional(report),
+            !twins);
     }
 }
 
@@ -114,9 +116,9 @@ TEST(WindowActivationConfirmation, UnreadableFocusFallsBackToTheOnScreenList) {
             builder.onlyInAccessibility();
         }
         world.build(builder);
-        world.desktop->failAttribute(world.desktop->applicationElement(world.pid(notes)),
+        world.desktop->failAttribute(world.desktop->applicationElement(world.pid(notesApplication)),
                                      "AXFocusedWindow", AXError::cannotComplete);
-        EXPECT_EQ(world.activate(world.modelOf(notes, "Notes Two")),
+        EXPECT_EQ(world.activate(world.modelOf(notesApplication, "Notes Two")),
                   std::optional(listed ? Result::activated : Result::unconfirmed));
     }
 }
@@ -128,17 +130,17 @@ TEST(WindowActivationConfirmation, AUniqueFrameConfirmsAWindowThatIsOtherwiseUni
         SCOPED_TRACE(twinFrame ? "another window has nearly the same frame" : "unique frame");
         test::ActivationWorld world;
         DesktopBuilder builder;
-        builder.app(front, "Front").window("Front Window", Rect{0, 0, 1400, 1000});
-        builder.app(notes, "Notes")
+        builder.app(frontApplication, "Front").window("Front Window", Rect{0, 0, 1400, 1000});
+        builder.app(notesApplication, "Notes")
             .window("Notes One", twinFrame ? Rect{301, 199, 641, 480} : Rect{100, 100, 600, 500})
             .window("Notes Two", Rect{300, 200, 640, 480});
         world.build(builder);
         world.desktop->setWindowNumberReadable(world.window("Notes Two"), false);
-        WindowModel model = world.modelOf(notes, "Notes Two");
+        WindowModel model = world.modelOf(notesApplication, "Notes Two");
         model.accessibilityElement.reset();
         EXPECT_EQ(world.activate(model),
                   std::optional(twinFrame ? Result::unconfirmed : Result::activated));
-        EXPECT_TRUE(world.isInFront(notes, "Notes Two"));
+        EXPECT_TRUE(world.isInFront(notesApplication, "Notes Two"));
     }
 }
 
@@ -147,10 +149,10 @@ TEST(WindowActivationConfirmation, AnElementOfAnotherWindowIsNeverRaisedInItsPla
     DesktopBuilder builder = twoApplications();
     world.build(builder);
     // The inventory's element went stale and now stands for the other window.
-    WindowModel model = world.modelOf(notes, "Notes Two");
+    WindowModel model = world.modelOf(notesApplication, "Notes Two");
     model.accessibilityElement = world.desktop->windowElement(world.window("Notes One"));
     EXPECT_EQ(world.activate(model), std::optional(Result::activated));
-    EXPECT_TRUE(world.isInFront(notes, "Notes Two"));
+    EXPECT_TRUE(world.isInFront(notesApplication, "Notes Two"));
     for (const auto& [element, action] : world.desktop->performedActions()) {
         EXPECT_FALSE(element == *model.accessibilityElement && action == "AXRaise");
     }
@@ -161,9 +163,10 @@ TEST(WindowActivationConfirmation, AnElementReportingAForeignNumberIsReachedThro
     DesktopBuilder builder = twoApplications();
     world.build(builder);
     world.desktop->setReportedWindowNumber(world.window("Notes Two"), 9999);
-    world.desktop->addWindowMenu(world.pid(notes));
-    EXPECT_EQ(world.activate(world.modelOf(notes, "Notes Two")), std::optional(Result::activated));
-    EXPECT_TRUE(world.isInFront(notes, "Notes Two"));
+    world.desktop->addWindowMenu(world.pid(notesApplication));
+    EXPECT_EQ(world.activate(world.modelOf(notesApplication, "Notes Two")),
+              std::optional(Result::activated));
+    EXPECT_TRUE(world.isInFront(notesApplication, "Notes Two"));
     EXPECT_TRUE(world.desktop->frontProcessCalls().empty())
         << "the menu press was enough; the private calls were not needed";
 }

@@ -11,7 +11,7 @@ namespace {
 
 using Result = WindowActivationResult;
 
-constexpr const char* front = "com.example.Front";
+constexpr const char* frontBundle = "com.example.Front";
 constexpr const char* notes = "com.example.Notes";
 constexpr const char* discord = "com.hnc.Discord";
 constexpr const char* slack = "com.tinyspeck.slackmacgap";
@@ -20,7 +20,7 @@ constexpr const char* slack = "com.tinyspeck.slackmacgap";
 // behind it with two windows.
 DesktopBuilder baseDesktop() {
     DesktopBuilder builder;
-    builder.app(front, "Front").window("Front Window", Rect{0, 0, 1400, 1000});
+    builder.app(frontBundle, "Front").window("Front Window", Rect{0, 0, 1400, 1000});
     builder.app(notes, "Notes")
         .window("Notes One", Rect{100, 100, 600, 500})
         .window("Notes Two", Rect{300, 200, 640, 480});

@@ -9,16 +9,15 @@
 #include <thread>
 
 #include "platform/Log.h"
+#include "support/WindowIdentities.h"
 
 namespace vorsett {
 namespace {
 
-WindowIdentity id(int32_t pid, uint32_t number, std::optional<uint64_t> element = std::nullopt) {
-    return WindowIdentity{pid, number, element};
-}
+using test::id;
 
-WindowModel window(const WindowIdentity& identity,
-                   std::optional<WindowIdentity> parent = std::nullopt) {
+WindowModel storedWindow(const WindowIdentity& identity,
+                         std::optional<WindowIdentity> parent = std::nullopt) {
     WindowModel model;
     model.identity = identity;
     model.title = std::to_string(identity.windowIdentifier);
@@ -29,7 +28,7 @@ WindowModel window(const WindowIdentity& identity,
 std::vector<WindowModel> windows(std::initializer_list<WindowIdentity> identities) {
     std::vector<WindowModel> list;
     for (const WindowIdentity& identity : identities) {
-        list.push_back(window(identity));
+        list.push_back(storedWindow(identity));
     }
     return list;
 }
@@ -172,7 +171,8 @@ TEST(MRUStoreTest, PromotingATabPutsItsParentFirst) {
     const WindowIdentity tab = id(5, 50, 7);
     const WindowIdentity orphan = id(5, 51, 8);
     MRUStore store;
-    store.reconcileWindows({window(A), window(host), window(tab, host), window(orphan, id(5, 99))},
+    store.reconcileWindows({storedWindow(A), storedWindow(host), storedWindow(tab, host),
+                            storedWindow(orphan, id(5, 99))},
                            std::nullopt);
     store.noteFocusedWindow(tab);
     auto ordered = store.orderedWindows();
@@ -193,7 +193,7 @@ TEST(MRUStoreTest, UnknownFocusMemoryIsBounded) {
     store.reconcileWindows(windows({A}), std::nullopt);
     std::vector<WindowModel> list = windows({A});
     for (uint32_t n = 100; n < 117; ++n) {
-        list.push_back(window(id(2, n)));
+        list.push_back(storedWindow(id(2, n)));
     }
     store.reconcileWindows(list, std::nullopt);
     // Only the 17th report survived the emptying: it alone is placed by its tick.
@@ -209,12 +209,12 @@ TEST(MRUStoreTest, DroppedMemoryIsEmptiedWhenItHoldsMoreThan512) {
         MRUStore store;
         std::vector<WindowModel> all;
         for (uint32_t n = 1; n <= count; ++n) {
-            all.push_back(window(id(1, n)));
+            all.push_back(storedWindow(id(1, n)));
         }
         const WindowIdentity first = id(1, 1), last = id(1, count);
         store.reconcileWindows(all, last);
         store.reconcileWindows({}, std::nullopt);
-        store.reconcileWindows({window(first), window(last)}, std::nullopt);
+        store.reconcileWindows({storedWindow(first), storedWindow(last)}, std::nullopt);
         // Remembered, the focused window returns ahead of the one without a tick; forgotten,
         // both are placed as new windows in list order.
         const Numbers expected = count == 512 ? Numbers{count, 1} : Numbers{1, count};
@@ -254,12 +254,12 @@ TEST(MRUStoreTest, RemovedWindowComesBackAsNew) {
 
 TEST(MRUStoreTest, DuplicateIdentitiesKeepTheFirstRecordAndLogAFault) {
     LogCapture capture;
-    WindowModel first = window(A);
+    WindowModel first = storedWindow(A);
     first.title = "first";
-    WindowModel second = window(A);
+    WindowModel second = storedWindow(A);
     second.title = "second";
     MRUStore store;
-    store.reconcileWindows({first, window(B), second, second}, std::nullopt);
+    store.reconcileWindows({first, storedWindow(B), second, second}, std::nullopt);
     auto ordered = store.orderedWindows();
     ASSERT_EQ(ordered.size(), 2u);
     EXPECT_EQ(ordered[0].title, "first");

@@ -6,9 +6,9 @@ namespace vorsett {
 namespace {
 
 using Mark = ProcessWindowMarks::Mark;
-using Numbers = ProcessWindowMarks::NumbersByProcess;
+using MarkedNumbers = ProcessWindowMarks::NumbersByProcess;
 
-WindowModel model(int32_t pid, uint32_t number, std::optional<uint64_t> tab = std::nullopt) {
+WindowModel markedWindow(int32_t pid, uint32_t number, std::optional<uint64_t> tab = std::nullopt) {
     WindowModel m;
     m.identity = WindowIdentity{pid, number, tab};
     return m;
@@ -21,8 +21,8 @@ TEST(ProcessWindowMarksTest, EveryKindKeepsAWindowOutByItsNumberAlone) {
     marks.add(Mark::destroyed, 1, 12);
     marks.add(Mark::screenTimeBlocked, 1, 13);
     // A tab of a marked window goes too; the same number in another process stays.
-    std::vector<WindowModel> models{model(1, 10), model(1, 11, 5), model(1, 12),
-                                    model(1, 13), model(1, 14),    model(2, 11)};
+    std::vector<WindowModel> models{markedWindow(1, 10), markedWindow(1, 11, 5), markedWindow(1, 12),
+                                    markedWindow(1, 13), markedWindow(1, 14),    markedWindow(2, 11)};
     std::vector<WindowModel> kept = marks.removingMarked(models);
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].identity, (WindowIdentity{1, 14, std::nullopt}));
@@ -44,8 +44,8 @@ TEST(ProcessWindowMarksTest, PruningOneKindLeavesTheOthersOfTheSameProcess) {
     // Only listed windows keep their marks; a process whose last mark goes is forgotten.
     marks.keepListed(Mark::destroyed, {WindowIdentity{3, 20, std::nullopt}});
     marks.keepListed(Mark::sheet, {WindowIdentity{2, 30, std::nullopt}});
-    EXPECT_EQ(marks.numbers(Mark::destroyed), Numbers{});
-    EXPECT_EQ(marks.numbers(Mark::sheet), (Numbers{{2, {30}}}));
+    EXPECT_EQ(marks.numbers(Mark::destroyed), MarkedNumbers{});
+    EXPECT_EQ(marks.numbers(Mark::sheet), (MarkedNumbers{{2, {30}}}));
     EXPECT_FALSE(marks.hasAny(1, 20));
 }
 
@@ -61,7 +61,7 @@ TEST(ProcessWindowMarksTest, ReplacingWithNothingAndClearingAKind) {
     EXPECT_FALSE(marks.hasAny(1, 11));
     marks.add(Mark::sheet, 4, 40);
     marks.clear();
-    EXPECT_EQ(marks.numbers(Mark::sheet), Numbers{});
+    EXPECT_EQ(marks.numbers(Mark::sheet), MarkedNumbers{});
 }
 
 }  // namespace

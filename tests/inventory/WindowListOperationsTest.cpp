@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Log.h"
+#include "support/WindowIdentities.h"
 
 namespace vorsett {
 namespace {
@@ -18,9 +19,7 @@ AXElement element(uint64_t hash) {
     return AXElement(std::make_shared<FixedNode>(hash));
 }
 
-WindowIdentity id(int32_t pid, uint32_t number, std::optional<uint64_t> target = std::nullopt) {
-    return WindowIdentity{pid, number, target};
-}
+using test::id;
 
 WindowModel plain(int32_t pid, uint32_t number, Rect frame = Rect{0, 0, 400, 300}) {
     WindowModel m;

@@ -6,13 +6,12 @@
 
 #include "inventory/InventoryTestDesktop.h"
 #include "platform/Strings.h"
+#include "support/WindowIdentities.h"
 
 namespace vorsett {
 namespace {
 
-WindowIdentity id(int32_t pid, uint32_t number, std::optional<uint64_t> target = std::nullopt) {
-    return WindowIdentity{pid, number, target};
-}
+using test::id;
 
 WindowModel record(std::string title, int64_t count = 1) {
     WindowModel m;

@@ -7,8 +7,8 @@
 namespace vorsett {
 namespace {
 
-WindowModel model(int32_t pid, uint32_t number, std::string title = "",
-                  Rect frame = Rect{0, 0, 100, 100}) {
+WindowModel snapshotWindow(int32_t pid, uint32_t number, std::string title = "",
+                           Rect frame = Rect{0, 0, 100, 100}) {
     WindowModel m;
     m.identity = WindowIdentity{pid, number, std::nullopt};
     m.title = std::move(title);
@@ -68,8 +68,8 @@ TEST(WindowSnapshotStabilizerTest, MissingWindowRules) {
     };
     for (const Case& c : cases) {
         WindowSnapshotStabilizer stabilizer;
-        const WindowModel kept = model(1, 10);
-        const WindowModel missing = model(1, 11);
+        const WindowModel kept = snapshotWindow(1, 10);
+        const WindowModel missing = snapshotWindow(1, 11);
         std::set<int32_t> refreshed, failed, fresh, empty;
         if (c.refreshed)
             refreshed.insert(1);
@@ -101,8 +101,8 @@ TEST(WindowSnapshotStabilizerTest, MissingWindowRules) {
 
 TEST(WindowSnapshotStabilizerTest, SecondFreshMissDropsAndCachedMissesDoNotCount) {
     WindowSnapshotStabilizer stabilizer;
-    const std::vector<WindowModel> previous{model(1, 10), model(1, 11)};
-    const std::vector<WindowModel> current{model(1, 10)};
+    const std::vector<WindowModel> previous{snapshotWindow(1, 10), snapshotWindow(1, 11)};
+    const std::vector<WindowModel> current{snapshotWindow(1, 10)};
     const auto refresh = [&](bool fresh) {
         return stabilizer.stabilize(current, previous, {1}, {},
                                     fresh ? std::set<int32_t>{1} : std::set<int32_t>{}, false, {},
@@ -125,7 +125,7 @@ TEST(WindowSnapshotStabilizerTest, SecondFreshMissDropsAndCachedMissesDoNotCount
 
 TEST(WindowSnapshotStabilizerTest, CountsOfProcessesLeftOutOfTheRefreshAreDropped) {
     WindowSnapshotStabilizer stabilizer;
-    stabilizer.stabilize({}, {model(2, 20)}, {2}, {}, {2}, false, {}, {}, {});
+    stabilizer.stabilize({}, {snapshotWindow(2, 20)}, {2}, {}, {2}, false, {}, {}, {});
     EXPECT_TRUE(stabilizer.missingConfirmationCounts.contains(listed(2, 20)));
     stabilizer.stabilize({}, {}, {1}, {}, {1}, false, {}, {}, {});
     EXPECT_TRUE(stabilizer.missingConfirmationCounts.empty());
@@ -138,7 +138,7 @@ TEST(WindowSnapshotStabilizerTest, MassLossNeedsThreeApplicationsWithListedWindo
         std::set<int32_t> pids;
         std::unordered_set<WindowIdentity> listedSet;
         for (int32_t pid = 1; pid <= applications; ++pid) {
-            previous.push_back(model(pid, static_cast<uint32_t>(pid * 10)));
+            previous.push_back(snapshotWindow(pid, static_cast<uint32_t>(pid * 10)));
             pids.insert(pid);
             if (stillListed)
                 listedSet.insert(listed(pid, static_cast<uint32_t>(pid * 10)));
@@ -162,7 +162,7 @@ TEST(WindowSnapshotStabilizerTest, MassLossNeedsThreeApplicationsWithListedWindo
 }
 
 TEST(WindowSnapshotStabilizerTest, TargetsUseTheirContainerAsHostWindow) {
-    WindowModel tab = model(1, 0);
+    WindowModel tab = snapshotWindow(1, 0);
     tab.identity.accessibilityIdentifier = 5;
     tab.containerIdentity = listed(1, 10);
     WindowSnapshotStabilizer stabilizer;
@@ -174,24 +174,25 @@ TEST(WindowSnapshotStabilizerTest, TargetsUseTheirContainerAsHostWindow) {
 
 TEST(WindowSnapshotStabilizerTest, MatchingWindowIdentityLooksOnlyAtTheProcess) {
     const Rect frame{10, 10, 500, 400};
-    std::vector<WindowModel> models{model(1, 10, "Doc", frame), model(2, 20, "Doc", frame),
-                                    model(1, 11, "Other", Rect{600, 0, 300, 300})};
+    std::vector<WindowModel> models{snapshotWindow(1, 10, "Doc", frame),
+                                    snapshotWindow(2, 20, "Doc", frame),
+                                    snapshotWindow(1, 11, "Other", Rect{600, 0, 300, 300})};
     EXPECT_EQ(matchingWindowIdentity(1, "Doc", frame, models), listed(1, 10));
     EXPECT_EQ(matchingWindowIdentity(2, "Doc", std::nullopt, models), listed(2, 20));
     EXPECT_EQ(matchingWindowIdentity(3, "Doc", frame, models), std::nullopt);
-    models.push_back(model(1, 12, "Doc", frame));
+    models.push_back(snapshotWindow(1, 12, "Doc", frame));
     EXPECT_EQ(matchingWindowIdentity(1, "Doc", frame, models), std::nullopt);
 }
 
-struct FixedNode : AXNode {
-    explicit FixedNode(uint64_t h) : hash(h) {}
+struct HashOnlyNode : AXNode {
+    explicit HashOnlyNode(uint64_t h) : hash(h) {}
     uint64_t hashValue() const override { return hash; }
     uint64_t hash;
 };
 
 TEST(WindowSnapshotStabilizerTest, ElementHashesOfFiledWindows) {
-    std::map<uint32_t, AXElement> elements{{10, AXElement(std::make_shared<FixedNode>(100))},
-                                           {11, AXElement(std::make_shared<FixedNode>(111))}};
+    std::map<uint32_t, AXElement> elements{{10, AXElement(std::make_shared<HashOnlyNode>(100))},
+                                           {11, AXElement(std::make_shared<HashOnlyNode>(111))}};
     EXPECT_EQ(elementHashes({11, 12}, elements), (std::set<uint64_t>{111}));
     EXPECT_TRUE(elementHashes({}, elements).empty());
 }

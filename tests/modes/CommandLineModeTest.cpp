@@ -15,7 +15,7 @@
 namespace vorsett {
 namespace {
 
-using Kind = LaunchChoice::Kind;
+using ChoiceKind = LaunchChoice::Kind;
 
 struct LaunchCase {
     std::vector<std::string> arguments;
@@ -24,11 +24,11 @@ struct LaunchCase {
 };
 
 TEST(CommandLineModeTest, LaunchChoosesTheFirstModeOfTheTableWhoseSwitchIsPresent) {
-    const LaunchChoice benchmark{Kind::mode, CommandLineModeKind::benchmark};
-    const LaunchChoice mockup{Kind::mode, CommandLineModeKind::mockup};
-    const LaunchChoice diagnostics{Kind::mode, CommandLineModeKind::diagnostics};
-    const LaunchChoice normal{Kind::normalStart, std::nullopt};
-    const LaunchChoice testHost{Kind::testHost, std::nullopt};
+    const LaunchChoice benchmark{ChoiceKind::mode, CommandLineModeKind::benchmark};
+    const LaunchChoice mockup{ChoiceKind::mode, CommandLineModeKind::mockup};
+    const LaunchChoice diagnostics{ChoiceKind::mode, CommandLineModeKind::diagnostics};
+    const LaunchChoice normal{ChoiceKind::normalStart, std::nullopt};
+    const LaunchChoice testHost{ChoiceKind::testHost, std::nullopt};
     const std::vector<LaunchCase> cases{
         {{"vorsett"}, false, normal},
         {{"vorsett", "--diagnostics"}, false, diagnostics},

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "support/TemporaryFolder.h"
+#include "support/WindowIdentities.h"
 
 namespace vorsett {
 namespace {
@@ -63,9 +64,7 @@ struct WorldTest : ::testing::Test {
     }
 };
 
-WindowIdentity id(std::int32_t pid, std::uint32_t number, std::optional<std::uint64_t> ax = {}) {
-    return WindowIdentity{pid, number, ax};
-}
+using test::id;
 
 TEST_F(WorldTest, ProcessAndWindowNumbersFollowTheSceneOrder) {
     MockupContent content = make(R"({

@@ -39,8 +39,8 @@ class RecordingPanelSurface final : public PanelSurface {
   public:
     RecordingPanelSurface(std::shared_ptr<Screens> screens, bool comfortable, Size contentSize,
                           std::int64_t windowNumber)
-        : screens_(std::move(screens)),
-          comfortable(comfortable),
+        : comfortable(comfortable),
+          screens_(std::move(screens)),
           frame_{0, 0, contentSize.width, contentSize.height},
           windowNumber_(windowNumber) {}
 

@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/Text.h"
+#include "support/SessionWindows.h"
 #include "switching/ApplicationCatalog.h"
 
 namespace vorsett {
 namespace {
 
-std::vector<PreparedApplication> prepared(const std::vector<std::string>& names) {
+std::vector<PreparedApplication> prepared(const std::vector<std::string>& namesOf) {
     std::vector<PreparedApplication> result;
     int i = 0;
-    for (const auto& name : names) {
+    for (const auto& name : namesOf) {
         const std::string url = "/apps/" + std::to_string(i++) + ".desktop";
         result.push_back(PreparedApplication::prepare(
             InstalledApplication(name, url, url, std::nullopt, std::nullopt, std::nullopt, {})));
@@ -17,17 +18,11 @@ std::vector<PreparedApplication> prepared(const std::vector<std::string>& names)
     return result;
 }
 
-std::vector<std::string> names(const std::vector<InstalledApplication>& applications) {
-    std::vector<std::string> result;
-    for (const auto& application : applications) {
-        result.push_back(application.name);
-    }
-    return result;
-}
+using test::namesOf;
 
 std::vector<std::string> search(std::string_view query, const std::vector<std::string>& list,
                                 int limit = 10) {
-    return names(ApplicationCatalog::searchApplications(query, prepared(list), limit));
+    return namesOf(ApplicationCatalog::searchApplications(query, prepared(list), limit));
 }
 
 TEST(ApplicationCatalogSearchTest, PreparesFoldedNamesWordsAndLengths) {

@@ -9,6 +9,7 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/sim/SimulatedApplicationFolder.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "support/SessionWindows.h"
 #include "support/TemporaryFolder.h"
 
 namespace vorsett {
@@ -20,13 +21,7 @@ std::string entry(const std::string& name, const std::string& extra = "") {
     return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=true\n" + extra;
 }
 
-std::vector<std::string> names(const std::vector<InstalledApplication>& applications) {
-    std::vector<std::string> result;
-    for (const auto& application : applications) {
-        result.push_back(application.name);
-    }
-    return result;
-}
+using test::namesOf;
 
 class ApplicationCatalogTest : public ::testing::Test {
   protected:
@@ -61,7 +56,7 @@ class ApplicationCatalogTest : public ::testing::Test {
     }
 
     std::vector<std::string> found(ApplicationCatalog& catalog, const std::string& query) {
-        return names(request(catalog, query).value_or(std::vector<InstalledApplication>{}));
+        return namesOf(request(catalog, query).value_or(std::vector<InstalledApplication>{}));
     }
 
     std::shared_ptr<VirtualRuntime> runtime = std::make_shared<VirtualRuntime>();
@@ -91,8 +86,8 @@ TEST_F(ApplicationCatalogTest, ScanKeepsVisibleEntriesOfEveryDepthOnce) {
     auto catalog = makeCatalog();
     const auto delivered = request(*catalog, "cal");
     ASSERT_TRUE(delivered);
-    EXPECT_EQ(names(*delivered), (std::vector<std::string>{"Calendar", "Calligra", "Cal Notes",
-                                                           "Calculator", "Cal Upper Case"}));
+    EXPECT_EQ(namesOf(*delivered), (std::vector<std::string>{"Calendar", "Calligra", "Cal Notes",
+                                                             "Calculator", "Cal Upper Case"}));
     for (const auto& application : *delivered) {
         if (application.name == "Calculator") {
             // Reached first through the link in the earlier root.
@@ -117,7 +112,7 @@ TEST_F(ApplicationCatalogTest, AnEarlierEntryWithTheSameIdOverridesOrRemovesALat
     EXPECT_TRUE(found(*catalog, "files").empty());
     const auto editors = request(*catalog, "editor");
     ASSERT_TRUE(editors);
-    ASSERT_EQ(names(*editors), std::vector<std::string>{"Editor Custom"});
+    ASSERT_EQ(namesOf(*editors), std::vector<std::string>{"Editor Custom"});
     EXPECT_EQ((*editors)[0].url, (user / "org.editor.desktop").string());
 }
 
@@ -148,7 +143,7 @@ TEST_F(ApplicationCatalogTest, ApplicationsOfTheSimulatedDesktopInstallAsEntries
     auto catalog = makeCatalog();
     const auto delivered = request(*catalog, "cal");
     ASSERT_TRUE(delivered);
-    ASSERT_EQ(names(*delivered), std::vector<std::string>{"Calendar"});
+    ASSERT_EQ(namesOf(*delivered), std::vector<std::string>{"Calendar"});
     EXPECT_EQ((*delivered)[0].bundleIdentifier, "org.Calendar");
 }
 
@@ -187,7 +182,7 @@ TEST_F(ApplicationCatalogTest, EntriesDeletedSinceTheScanAreLeftOut) {
     fs::remove(user / "Calculator.desktop");
     const auto delivered = request(*catalog, "cal", 3);
     ASSERT_TRUE(delivered);
-    EXPECT_EQ(names(*delivered), (std::vector<std::string>{"Calypso", "Calendar"}));
+    EXPECT_EQ(namesOf(*delivered), (std::vector<std::string>{"Calypso", "Calendar"}));
 }
 
 TEST_F(ApplicationCatalogTest, EmptyQueriesDeliverEmptyLists) {
@@ -293,7 +288,7 @@ TEST(ApplicationCatalogThreadTest, DeliversOnTheMainThreadFromItsOwnQueue) {
     bool onMain = false;
     catalog->requestApplications("cal", 5, [&](auto list) {
         onMain = runtime->mainQueue()->isCurrent();
-        delivered = names(list);
+        delivered = namesOf(list);
     });
     ASSERT_TRUE(runtime->runMainUntil([&] { return delivered.has_value(); }, 30));
     EXPECT_EQ(*delivered, std::vector<std::string>{"Calendar"});

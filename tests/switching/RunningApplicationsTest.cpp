@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "support/SessionWindows.h"
 #include "support/TemporaryFolder.h"
 #include "switching/ApplicationCatalog.h"
 
@@ -25,20 +26,14 @@ RunningApplicationSnapshot snapshot(std::int32_t pid, std::string name, std::str
     return s;
 }
 
-WindowModel window(std::int32_t pid, std::optional<std::string> bundle = std::nullopt) {
+WindowModel processWindow(std::int32_t pid, std::optional<std::string> bundle = std::nullopt) {
     WindowModel model;
     model.identity = WindowIdentity{pid, 100, std::nullopt};
     model.applicationBundleIdentifier = std::move(bundle);
     return model;
 }
 
-std::vector<std::string> names(const std::vector<InstalledApplication>& applications) {
-    std::vector<std::string> result;
-    for (const auto& application : applications) {
-        result.push_back(application.name);
-    }
-    return result;
-}
+using test::namesOf;
 
 TEST(RunningApplicationsTest, WindowlessApplicationsLeaveOutWhatHasWindows) {
     const std::vector<RunningApplicationSnapshot> running = {
@@ -54,12 +49,12 @@ TEST(RunningApplicationsTest, WindowlessApplicationsLeaveOutWhatHasWindows) {
     // Process 4 has a window, so its second instance (5) is left out by its
     // bundle identifier; process 6 has a window without a bundle identifier;
     // 7 has no bundle identifier and no window of its own.
-    const std::vector<WindowModel> windows = {window(4, "org.editor"), window(6),
-                                              window(99, "org.unrelated")};
-    EXPECT_EQ(names(ApplicationCatalog::windowlessApplications(running, windows, 1)),
+    const std::vector<WindowModel> windows = {processWindow(4, "org.editor"), processWindow(6),
+                                              processWindow(99, "org.unrelated")};
+    EXPECT_EQ(namesOf(ApplicationCatalog::windowlessApplications(running, windows, 1)),
               (std::vector<std::string>{"Notes", "Script"}));
     // An application without a bundle identifier is judged by its process.
-    EXPECT_EQ(names(ApplicationCatalog::windowlessApplications(running, {window(7)}, 1)),
+    EXPECT_EQ(namesOf(ApplicationCatalog::windowlessApplications(running, {processWindow(7)}, 1)),
               (std::vector<std::string>{"Editor", "Editor Helper Instance", "Notes", "Terminal"}));
 }
 
@@ -74,7 +69,7 @@ TEST(RunningApplicationsTest, ActiveFirstThenLocalizedOrderOneRowPerBundle) {
         snapshot(6, "Hidden", "/apps/hidden", "org.hidden", ActivationPolicy::regular, false, true),
     };
     const auto rows = ApplicationCatalog::windowlessApplications(running, {}, 0);
-    EXPECT_EQ(names(rows),
+    EXPECT_EQ(namesOf(rows),
               (std::vector<std::string>{"Zed", "alpha", "Beta 2", "Beta 10", "Hidden"}));
     EXPECT_EQ(rows[2].processIdentifier, 2);  // the first of the two instances
     EXPECT_EQ(rows[2].canonicalURL, "/apps/beta2");
@@ -114,8 +109,8 @@ TEST(RunningApplicationsTest, SnapshotsComeFromTheWorkspace) {
     desktop->activate(zeta);
     runtime->runUntilIdle();
 
-    const auto rows = ApplicationCatalog::snapshotRunningApplications({window(editor)});
-    ASSERT_EQ(names(rows), (std::vector<std::string>{"Zeta", "Alpha", "Notes"}));
+    const auto rows = ApplicationCatalog::snapshotRunningApplications({processWindow(editor)});
+    ASSERT_EQ(namesOf(rows), (std::vector<std::string>{"Zeta", "Alpha", "Notes"}));
     EXPECT_EQ(rows[0].processIdentifier, zeta);
     EXPECT_EQ(rows[1].processIdentifier, hidden);
     EXPECT_EQ(rows[1].state, WindowState::hidden());

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "switching/SessionWindows.h"
+#include "support/SessionWindows.h"
 #include "switching/SwitchSession.h"
 #include "switching/SwitchSessionTestApi.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "switching/SessionWindows.h"
+#include "support/SessionWindows.h"
 #include "switching/SwitchSession.h"
 #include "switching/SwitchSessionTestApi.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 
-#include "switching/SessionWindows.h"
+#include "support/SessionWindows.h"
 #include "switching/SwitchSession.h"
 #include "switching/SwitchSessionTestApi.h"
 

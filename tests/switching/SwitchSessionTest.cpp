@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Log.h"
-#include "switching/SessionWindows.h"
+#include "support/SessionWindows.h"
 #include "switching/SwitchSessionTestApi.h"
 
 namespace vorsett {

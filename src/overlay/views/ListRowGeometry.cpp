@@ -1,41 +1,16 @@
 #include "overlay/views/ListRowGeometry.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "platform/Text.h"
 #include "platform/TextMeasurer.h"
 
 namespace vorsett {
 
 namespace {
-
-// The first `count` grapheme clusters of `text` (all of it when shorter).
-std::string graphemePrefix(const std::string& text, int count) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !breaks) {
-        return text;
-    }
-    breaks->setText(unicode);
-    std::int32_t end = breaks->first();
-    for (int i = 0; i < count; ++i) {
-        std::int32_t next = breaks->next();
-        if (next == icu::BreakIterator::DONE) {
-            break;
-        }
-        end = next;
-    }
-    std::string result;
-    unicode.tempSubString(0, end).toUTF8String(result);
-    return result;
-}
 
 std::vector<std::string> splitDetail(const std::string& text, const std::string& separator) {
     std::vector<std::string> parts;

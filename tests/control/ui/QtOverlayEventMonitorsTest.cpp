@@ -13,15 +13,12 @@
 #include "platform/Installed.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/QtTestApplication.h"
+#include "support/PaintCounter.h"
 
 namespace vorsett {
 namespace {
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-    }
-}
+using test::settle;
 
 class QtOverlayEventMonitorsTest : public testing::Test {
   protected:

@@ -31,25 +31,15 @@
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/QtTextMeasurer.h"
 #include "platform/qt/SvgSymbolImageSource.h"
+#include "support/PaintCounter.h"
+#include "support/SessionWindows.h"
 
 namespace vorsett {
 namespace {
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-    }
-}
+using test::settle;
 
-WindowModel window(std::int32_t pid, std::uint32_t number, std::string title,
-                   std::string application, std::string bundle) {
-    WindowModel w;
-    w.identity = WindowIdentity{pid, number, std::nullopt};
-    w.title = std::move(title);
-    w.applicationName = std::move(application);
-    w.applicationBundleIdentifier = std::move(bundle);
-    return w;
-}
+using test::window;
 
 class QtPanelSurfaceTest : public testing::Test {
   protected:

@@ -30,24 +30,18 @@
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtSystemAppearance.h"
 #include "platform/qt/QtTestApplication.h"
+#include "support/ColorProbes.h"
 #include "support/TemporaryFolder.h"
 
 namespace vorsett {
 namespace {
 
-// A plain desktop the translucent panel is laid over before probing.
-constexpr Color desktop = Color::rgb8(96, 112, 136);
+using test::describe;
+using test::near;
+using test::plainDesktop;
 
-bool near(const Color& a, const Color& b, double tolerance = 6.0 / 255) {
-    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-           std::abs(a.blue - b.blue) <= tolerance;
-}
-
-std::string describe(const Color& c) {
-    return std::to_string(std::lround(c.red * 255)) + "," +
-           std::to_string(std::lround(c.green * 255)) + "," +
-           std::to_string(std::lround(c.blue * 255));
-}
+// The mock-up composes several translucent layers over the desktop.
+constexpr double compositeTolerance = 6.0 / 255;
 
 class QtMockupOverlayTest : public ::testing::Test {
   protected:
@@ -114,7 +108,7 @@ class QtMockupOverlayTest : public ::testing::Test {
     QImage flattened(const std::filesystem::path& file) const {
         QImage written(QString::fromStdString(file.string()), "PNG");
         QImage image(written.size(), QImage::Format_RGB32);
-        image.fill(toQColor(desktop));
+        image.fill(toQColor(plainDesktop));
         QPainter painter(&image);
         painter.drawImage(0, 0, written);
         return image;
@@ -179,14 +173,15 @@ TEST_F(QtMockupOverlayTest, WritesThePngOfTheOverlayAsTheThemePaintsIt) {
     const Rect other = model->rowFrame(2, list);
     const Color under = at(image, other.minX() + 3, other.midY());
     const Color selection = at(image, selected.minX() + 3, selected.midY());
-    EXPECT_TRUE(near(selection, compositedColor(tokens.selectionFill, under)))
+    EXPECT_TRUE(near(selection, compositedColor(tokens.selectionFill, under), compositeTolerance))
         << "selection " << describe(selection) << " over " << describe(under);
 
     // The highlighted window's own picture in the preview column: the title
     // bar of the drawn file manager window.
     const Rect preview = previewImageFrame(*model);
     const Color titleBar = at(image, preview.midX(), preview.minY() + preview.height() * 0.04);
-    EXPECT_TRUE(near(titleBar, Color::rgb8(238, 238, 238))) << describe(titleBar);
+    EXPECT_TRUE(near(titleBar, Color::rgb8(238, 238, 238), compositeTolerance))
+        << describe(titleBar);
 }
 
 TEST_F(QtMockupOverlayTest, WithoutPreviewsTheRowsShowTheirStateChips) {

@@ -11,9 +11,9 @@ namespace vorsett {
 namespace {
 
 using Edges = OverlayDrag::Edges;
-using Kind = OverlayDrag::Kind;
+using DragKind = OverlayDrag::Kind;
 
-OverlayDrag::Session session(Kind kind, ResolvedOverlayGeometry fitted, bool preview = true,
+OverlayDrag::Session session(DragKind kind, ResolvedOverlayGeometry fitted, bool preview = true,
                              Rect visible = Rect{0, 0, 1440, 900},
                              OverlayGeometry stored = OverlayGeometry{},
                              Density density = Density::comfortable) {
@@ -23,10 +23,10 @@ OverlayDrag::Session session(Kind kind, ResolvedOverlayGeometry fitted, bool pre
 const ResolvedOverlayGeometry standard{420, 504, 9, 0, std::nullopt};
 
 TEST(OverlayDragTest, KindsAndEdges) {
-    EXPECT_EQ(Kind::resize(Edges::left() | Edges::top()), Kind::resize(Edges{5}));
-    EXPECT_NE(Kind::resize(Edges::left()), Kind::resize(Edges::right()));
-    EXPECT_NE(Kind::divider(), Kind::move());
-    EXPECT_EQ(Kind::move(), (Kind{Kind::Case::move, Edges::top()}));
+    EXPECT_EQ(DragKind::resize(Edges::left() | Edges::top()), DragKind::resize(Edges{5}));
+    EXPECT_NE(DragKind::resize(Edges::left()), DragKind::resize(Edges::right()));
+    EXPECT_NE(DragKind::divider(), DragKind::move());
+    EXPECT_EQ(DragKind::move(), (DragKind{DragKind::Case::move, Edges::top()}));
     Edges corner = Edges::right() | Edges::bottom();
     EXPECT_EQ(corner.rawValue, 10);
     EXPECT_TRUE(corner.contains(Edges::bottom()));
@@ -50,7 +50,7 @@ TEST(OverlayDragTest, DividerMovesWidthBetweenColumnsWithinBounds) {
     };
     OverlayGeometry stored{111.0, 222.0, 7, 0.25};
     for (const auto& c : cases) {
-        OverlayGeometry g = session(Kind::divider(), c.fitted, true, Rect{0, 0, 1440, 900}, stored)
+        OverlayGeometry g = session(DragKind::divider(), c.fitted, true, Rect{0, 0, 1440, 900}, stored)
                                 .geometry(Size{c.dx, 40});
         EXPECT_EQ(g, (OverlayGeometry{c.list, c.preview, 7, 0.25})) << c.dx;
     }
@@ -59,7 +59,7 @@ TEST(OverlayDragTest, DividerMovesWidthBetweenColumnsWithinBounds) {
 TEST(OverlayDragTest, HorizontalResizeKeepsTheColumnsInProportion) {
     OverlayGeometry stored{{}, {}, 9, 0.1};
     OverlayGeometry right =
-        session(Kind::resize(Edges::right()), standard, true, Rect{0, 0, 1440, 900}, stored)
+        session(DragKind::resize(Edges::right()), standard, true, Rect{0, 0, 1440, 900}, stored)
             .geometry(Size{50, 0});
     EXPECT_NEAR(*right.listWidth, 1024.0 * 420 / 924, 1e-9);
     EXPECT_NEAR(*right.previewWidth, 1024 - 1024.0 * 420 / 924, 1e-9);
@@ -67,16 +67,16 @@ TEST(OverlayDragTest, HorizontalResizeKeepsTheColumnsInProportion) {
     EXPECT_EQ(right.verticalOffset, 0.1);
 
     // The left edge moves the other way: the panel shrinks by 100.
-    OverlayGeometry left = session(Kind::resize(Edges::left()), standard).geometry(Size{50, 0});
+    OverlayGeometry left = session(DragKind::resize(Edges::left()), standard).geometry(Size{50, 0});
     EXPECT_NEAR(*left.listWidth + *left.previewWidth, 824, 1e-9);
     // With both edges the right one decides.
-    OverlayGeometry both = session(Kind::resize(Edges{3}), standard).geometry(Size{50, 0});
+    OverlayGeometry both = session(DragKind::resize(Edges{3}), standard).geometry(Size{50, 0});
     EXPECT_EQ(both.listWidth, right.listWidth);
     EXPECT_EQ(both.previewWidth, right.previewWidth);
 
     // A screen too narrow for the minimum: 520 wins over the budget.
     for (double dx : {-300.0, 0.0, 300.0}) {
-        OverlayGeometry tiny = session(Kind::resize(Edges::right()), {320, 200, 5, 0, std::nullopt},
+        OverlayGeometry tiny = session(DragKind::resize(Edges::right()), {320, 200, 5, 0, std::nullopt},
                                        true, Rect{0, 0, 500, 400})
                                    .geometry(Size{dx, 0});
         EXPECT_EQ(tiny.listWidth, 320) << dx;
@@ -84,7 +84,7 @@ TEST(OverlayDragTest, HorizontalResizeKeepsTheColumnsInProportion) {
     }
 
     // The preview's upper bound: a wide list column gives it the rest.
-    OverlayGeometry wide = session(Kind::resize(Edges::right()), {700, 1100, 9, 0, std::nullopt},
+    OverlayGeometry wide = session(DragKind::resize(Edges::right()), {700, 1100, 9, 0, std::nullopt},
                                    true, Rect{0, 0, 3000, 900})
                                .geometry(Size{100, 0});
     EXPECT_EQ(wide.previewWidth, 1200);
@@ -94,15 +94,15 @@ TEST(OverlayDragTest, HorizontalResizeKeepsTheColumnsInProportion) {
 TEST(OverlayDragTest, HorizontalResizeWithoutThePreview) {
     OverlayGeometry stored{{}, 300.0, {}, {}};
     OverlayGeometry grown =
-        session(Kind::resize(Edges::right()), standard, false, Rect{0, 0, 1440, 900}, stored)
+        session(DragKind::resize(Edges::right()), standard, false, Rect{0, 0, 1440, 900}, stored)
             .geometry(Size{200, 0});
     EXPECT_EQ(grown, (OverlayGeometry{720.0, 300.0, {}, {}}));
     OverlayGeometry narrowScreen =
-        session(Kind::resize(Edges::right()), standard, false, Rect{0, 0, 600, 900})
+        session(DragKind::resize(Edges::right()), standard, false, Rect{0, 0, 600, 900})
             .geometry(Size{200, 0});
     EXPECT_EQ(narrowScreen.listWidth, 420);
     OverlayGeometry shrunk =
-        session(Kind::resize(Edges::left()), standard, false).geometry(Size{200, 0});
+        session(DragKind::resize(Edges::left()), standard, false).geometry(Size{200, 0});
     EXPECT_EQ(shrunk.listWidth, 320);
 }
 
@@ -123,23 +123,23 @@ TEST(OverlayDragTest, VerticalResizeChangesWholeRowsAndFollowsThePointerLive) {
     };
     OverlayGeometry stored{400.0, {}, {}, -0.2};
     for (const auto& c : cases) {
-        auto s = session(Kind::resize(c.edges), standard, true, Rect{0, 0, 1440, 900}, stored);
+        auto s = session(DragKind::resize(c.edges), standard, true, Rect{0, 0, 1440, 900}, stored);
         EXPECT_EQ(s.maximumRowCount(), 13);
         EXPECT_EQ(s.liveRowsHeight(Size{0, c.dy}), c.liveHeight) << c.dy;
         EXPECT_EQ(s.geometry(Size{0, c.dy}), (OverlayGeometry{400.0, {}, c.rows, -0.2})) << c.dy;
     }
     // A corner changes both halves.
     OverlayGeometry corner =
-        session(Kind::resize(Edges::right() | Edges::bottom()), standard).geometry(Size{50, -56});
+        session(DragKind::resize(Edges::right() | Edges::bottom()), standard).geometry(Size{50, -56});
     EXPECT_EQ(corner.rowCount, 11);
     EXPECT_TRUE(corner.listWidth && corner.previewWidth);
 }
 
 TEST(OverlayDragTest, LiveRowsHeightOnlyForVerticalResizes) {
     const Size t{40, -30};
-    EXPECT_FALSE(session(Kind::resize(Edges::left()), standard).liveRowsHeight(t));
-    EXPECT_FALSE(session(Kind::divider(), standard).liveRowsHeight(t));
-    EXPECT_FALSE(session(Kind::move(), standard).liveRowsHeight(t));
+    EXPECT_FALSE(session(DragKind::resize(Edges::left()), standard).liveRowsHeight(t));
+    EXPECT_FALSE(session(DragKind::divider(), standard).liveRowsHeight(t));
+    EXPECT_FALSE(session(DragKind::move(), standard).liveRowsHeight(t));
 }
 
 TEST(OverlayDragTest, MaximumRowCountStaysWithinBounds) {
@@ -159,7 +159,7 @@ TEST(OverlayDragTest, MaximumRowCountStaysWithinBounds) {
         {{0, 0, 400, std::nan("")}, true, Density::comfortable, 5},
     };
     for (const auto& c : cases) {
-        auto s = session(Kind::move(), standard, c.preview, c.visible, {}, c.density);
+        auto s = session(DragKind::move(), standard, c.preview, c.visible, {}, c.density);
         EXPECT_EQ(s.maximumRowCount(), c.expected);
     }
 }
@@ -180,32 +180,32 @@ TEST(OverlayDragTest, MoveSnapsToTheCentreAndKeepsThePanelOnScreen) {
     };
     OverlayGeometry stored{500.0, {}, 9, {}};
     for (const auto& c : cases) {
-        OverlayGeometry g = session(Kind::move(), standard, true, Rect{0, 0, 1440, 900}, stored)
+        OverlayGeometry g = session(DragKind::move(), standard, true, Rect{0, 0, 1440, 900}, stored)
                                 .geometry(Size{5, c.dy});
         EXPECT_EQ(g, (OverlayGeometry{500.0, {}, 9, c.offset})) << c.dy;
     }
     // The translation adds to the offset the drag started from.
     ResolvedOverlayGeometry raised = standard;
     raised.verticalOffset = 0.1;
-    EXPECT_DOUBLE_EQ(*session(Kind::move(), raised).geometry(Size{0, -50}).verticalOffset,
+    EXPECT_DOUBLE_EQ(*session(DragKind::move(), raised).geometry(Size{0, -50}).verticalOffset,
                      40.0 / 900);
 
     // A screen lower than the panel: the upper limit wins.
     OverlayGeometry cramped =
-        session(Kind::move(), standard, true, Rect{0, 0, 1440, 500}).geometry(Size{0, 100});
+        session(DragKind::move(), standard, true, Rect{0, 0, 1440, 500}).geometry(Size{0, 100});
     EXPECT_DOUBLE_EQ(*cramped.verticalOffset, (500 - 24 - 294 - 250) / 500.0);
 
     // A display whose visible frame does not start at the origin.
     OverlayGeometry second =
-        session(Kind::move(), standard, true, Rect{1440, -300, 1920, 1080}).geometry(Size{0, 400});
+        session(DragKind::move(), standard, true, Rect{1440, -300, 1920, 1080}).geometry(Size{0, 400});
     EXPECT_DOUBLE_EQ(*second.verticalOffset, (540 - 24 - 294) / 1080.0);
 }
 
 TEST(OverlayDragTest, ShortMovesAndFramesWithoutHeightKeepTheStoredGeometry) {
-    EXPECT_EQ(session(Kind::move(), standard).geometry(Size{1.2, 1.6}), OverlayGeometry{});
+    EXPECT_EQ(session(DragKind::move(), standard).geometry(Size{1.2, 1.6}), OverlayGeometry{});
     OverlayGeometry stored{{}, {}, 7, {}};
     for (double height : {0.0, std::numeric_limits<double>::quiet_NaN()}) {
-        OverlayGeometry g = session(Kind::move(), standard, true, Rect{0, 0, 1440, height}, stored)
+        OverlayGeometry g = session(DragKind::move(), standard, true, Rect{0, 0, 1440, height}, stored)
                                 .geometry(Size{0, 200});
         EXPECT_EQ(g, stored) << height;
         EXPECT_TRUE(g.encoded());

@@ -4,7 +4,7 @@
 
 #include "overlay/views/WindowStatusPresentation.h"
 #include "platform/Strings.h"
-#include "switching/SessionWindows.h"
+#include "support/SessionWindows.h"
 
 namespace vorsett {
 namespace {

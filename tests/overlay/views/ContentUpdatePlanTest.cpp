@@ -6,7 +6,7 @@
 #include "overlay/views/FakeTextMeasurer.h"
 #include "overlay/views/PreviewColumn.h"
 #include "platform/Strings.h"
-#include "switching/SessionWindows.h"
+#include "support/SessionWindows.h"
 
 namespace vorsett {
 namespace {

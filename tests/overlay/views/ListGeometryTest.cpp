@@ -6,13 +6,13 @@
 #include "overlay/views/OverlayRailSnapshot.h"
 #include "overlay/views/PreviewColumn.h"
 #include "platform/Strings.h"
-#include "switching/SessionWindows.h"
+#include "support/SessionWindows.h"
 
 namespace vorsett {
 namespace {
 
 using namespace vorsett::test;
-using Kind = OverlayPath::Element::Kind;
+using PathKind = OverlayPath::Element::Kind;
 
 class ListGeometryTest : public ::testing::Test {
   protected:
@@ -24,7 +24,7 @@ class ListGeometryTest : public ::testing::Test {
 // where its first curve ends.
 double leftCornerRadius(const OverlayPath& path) {
     for (const auto& element : path.elements()) {
-        if (element.kind == Kind::curve) {
+        if (element.kind == PathKind::curve) {
             return element.point.y - path.controlPointBounds().minY();
         }
     }
@@ -55,7 +55,7 @@ TEST_F(ListGeometryTest, SheetTabReachesTheRowAcrossTheGap) {
     EXPECT_EQ(path.controlPointBounds(), (Rect{400, 0, 320, 300}));
     int curves = 0;
     for (const auto& e : path.elements())
-        curves += e.kind == Kind::curve;
+        curves += e.kind == PathKind::curve;
     EXPECT_EQ(curves, 2) << "rounded where the tab leaves the sheet";
 
     row.rowFrame = {0, 280, 400, 44};  // partly below the list
@@ -63,7 +63,7 @@ TEST_F(ListGeometryTest, SheetTabReachesTheRowAcrossTheGap) {
     path = joinedSelectionPath(row, sheet, list);
     curves = 0;
     for (const auto& e : path.elements())
-        curves += e.kind == Kind::curve;
+        curves += e.kind == PathKind::curve;
     EXPECT_EQ(curves, 0) << "a row cut by the list meets the sheet square";
 
     row.selectionFrame = {8, 100, 300, 44};  // stops short of the gap

@@ -5,7 +5,7 @@
 #include "overlay/theme/OverlayThemeTokens.h"
 #include "overlay/views/FakeTextMeasurer.h"
 #include "overlay/views/PreviewColumn.h"
-#include "switching/SessionWindows.h"
+#include "support/SessionWindows.h"
 
 namespace vorsett {
 namespace {

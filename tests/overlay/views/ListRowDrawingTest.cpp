@@ -6,7 +6,7 @@
 #include "overlay/views/FakeTextMeasurer.h"
 #include "platform/KeyEvent.h"
 #include "platform/Strings.h"
-#include "switching/SessionWindows.h"
+#include "support/SessionWindows.h"
 
 namespace vorsett {
 namespace {

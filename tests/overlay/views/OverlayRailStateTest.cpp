@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "switching/SessionWindows.h"
+#include "support/SessionWindows.h"
 
 namespace vorsett {
 namespace {

@@ -15,12 +15,12 @@ namespace vorsett {
 namespace {
 
 using namespace vorsett::test;
-using Kind = AccessibleListEntry::Kind;
+using EntryKind = AccessibleListEntry::Kind;
 
 std::vector<std::string> describe(const SwitcherContentAccessibilityPlan& plan) {
     std::vector<std::string> out;
     for (const AccessibleListEntry& entry : plan.list) {
-        out.push_back(entry.kind == Kind::row ? "row " + std::to_string(entry.position)
+        out.push_back(entry.kind == EntryKind::row ? "row " + std::to_string(entry.position)
                                               : "section " + plan.sections[entry.position].label);
     }
     return out;

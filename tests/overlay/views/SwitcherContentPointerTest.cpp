@@ -11,7 +11,7 @@ namespace vorsett {
 namespace {
 
 using Edges = OverlayDrag::Edges;
-using Kind = OverlayDrag::Kind;
+using DragKind = OverlayDrag::Kind;
 using test::sampleWindowsModel;
 
 // Five compact rows in a 400 pt list with the preview column: the list region
@@ -41,15 +41,15 @@ SwitcherContentPointerZones zonesOf(const SwitcherContentViewModel& model,
                                              visibleRowsOf(model, bounds));
 }
 
-std::string describe(const std::optional<Kind>& kind) {
+std::string describe(const std::optional<DragKind>& kind) {
     if (!kind)
         return "none";
     switch (kind->kase) {
-        case Kind::Case::move:
+        case DragKind::Case::move:
             return "move";
-        case Kind::Case::divider:
+        case DragKind::Case::divider:
             return "divider";
-        case Kind::Case::resize:
+        case DragKind::Case::resize:
             return "resize " + std::to_string(kind->edges.rawValue);
     }
     return "?";
@@ -121,7 +121,7 @@ TEST(SwitcherContentPointerZonesTest, NarrowViewCornerHasOppositeEdges) {
     const SwitcherContentPointerZones zones =
         SwitcherContentPointerZones::make(&model, Rect{0, 0, 40, 40}, {}, {}, {});
     const auto kind = zones.dragKind({20, 5});
-    ASSERT_TRUE(kind && kind->kase == Kind::Case::resize);
+    ASSERT_TRUE(kind && kind->kase == DragKind::Case::resize);
     EXPECT_EQ(kind->edges, Edges::left() | Edges::right() | Edges::top());
     EXPECT_EQ(frameResizePosition(kind->edges), FrameResizePosition::top);
 }
@@ -161,9 +161,9 @@ TEST(SwitcherContentPointerTest, FrameResizePositionsAndCursors) {
     }
 
     EXPECT_EQ(pointerCursor(std::nullopt), PointerCursor{});
-    EXPECT_EQ(pointerCursor(Kind::move()), PointerCursor{});
-    EXPECT_EQ(pointerCursor(Kind::divider()).shape, PointerCursor::Shape::columnResize);
-    EXPECT_EQ(pointerCursor(Kind::resize(Edges::top() | Edges::left())),
+    EXPECT_EQ(pointerCursor(DragKind::move()), PointerCursor{});
+    EXPECT_EQ(pointerCursor(DragKind::divider()).shape, PointerCursor::Shape::columnResize);
+    EXPECT_EQ(pointerCursor(DragKind::resize(Edges::top() | Edges::left())),
               (PointerCursor{PointerCursor::Shape::frameResize, FrameResizePosition::topLeft}));
 }
 
@@ -200,7 +200,7 @@ TEST(OverlayDragStateTest, MoveArmsThenBeginsAfterThreePoints) {
     EXPECT_EQ(drag.drag({0, 0}), std::nullopt) << "no drag in progress";
     EXPECT_EQ(drag.release(), std::nullopt);
 
-    EXPECT_FALSE(drag.press(Kind::move(), {100, 100}));
+    EXPECT_FALSE(drag.press(DragKind::move(), {100, 100}));
     EXPECT_TRUE(drag.isInProgress());
     auto step = drag.drag({102, 101});
     ASSERT_TRUE(step);
@@ -217,10 +217,10 @@ TEST(OverlayDragStateTest, MoveArmsThenBeginsAfterThreePoints) {
     EXPECT_FALSE(drag.isInProgress());
     EXPECT_FALSE(drag.overlayDragStartLocation());
 
-    EXPECT_FALSE(drag.press(Kind::move(), {0, 0}));
+    EXPECT_FALSE(drag.press(DragKind::move(), {0, 0}));
     EXPECT_EQ(drag.release(), false) << "released while armed: it never began";
 
-    EXPECT_TRUE(drag.press(Kind::divider(), {0, 0})) << "divider and resize begin at once";
+    EXPECT_TRUE(drag.press(DragKind::divider(), {0, 0})) << "divider and resize begin at once";
     EXPECT_EQ(drag.drag({1, 0})->translation, (Size{1, 0}));
 }
 
@@ -240,7 +240,7 @@ class FakePointerHost : public SwitcherContentPointerHost {
             if (onScroll)
                 onScroll();
         };
-        callbacks.overlayDragDidBegin = [this](Kind kind) {
+        callbacks.overlayDragDidBegin = [this](DragKind kind) {
             events.push_back("begin " + describe(kind));
         };
         callbacks.overlayDragDidChange = [this](Size t) {
@@ -248,7 +248,7 @@ class FakePointerHost : public SwitcherContentPointerHost {
                              std::to_string(static_cast<int>(t.height)));
         };
         callbacks.overlayDragDidEnd = [this] { events.push_back("end"); };
-        callbacks.overlayDoubleClickDidRequest = [this](Kind kind) {
+        callbacks.overlayDoubleClickDidRequest = [this](DragKind kind) {
             events.push_back("double " + describe(kind));
         };
     }

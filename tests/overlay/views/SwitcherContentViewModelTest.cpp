@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "overlay/views/FakeTextMeasurer.h"
-#include "switching/SessionWindows.h"
+#include "support/SessionWindows.h"
 
 namespace vorsett {
 namespace {

@@ -5,7 +5,7 @@
 #include "overlay/views/ContentTexts.h"
 #include "overlay/views/SwitcherContentViewModel.h"
 #include "platform/Strings.h"
-#include "switching/SessionWindows.h"
+#include "support/SessionWindows.h"
 #include "switching/SwitchSession.h"
 
 namespace vorsett {

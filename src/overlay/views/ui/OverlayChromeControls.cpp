@@ -20,9 +20,7 @@ namespace vorsett {
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using chrome_support::qs;
 
 void paintRoundedLayer(QWidget* widget, const std::optional<Color>& fill, double borderWidth,
                        const Color& borderColor, double radius) {

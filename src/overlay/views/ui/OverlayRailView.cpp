@@ -26,10 +26,6 @@ namespace vorsett {
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 OverlayRailView* railOf(const QWidget* widget) {
     for (QWidget* ancestor = widget->parentWidget(); ancestor != nullptr;
          ancestor = ancestor->parentWidget()) {
@@ -83,7 +79,9 @@ class OverlayRailButtonAccessible : public QAccessibleWidget {
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Value) {
-            return button()->accessibilityValue ? qs(*button()->accessibilityValue) : QString();
+            return button()->accessibilityValue
+                       ? QString::fromStdString(*button()->accessibilityValue)
+                       : QString();
         }
         return QAccessibleWidget::text(kind);
     }
@@ -122,7 +120,7 @@ void installRailAccessibility() {
 }
 
 // A wheel notch moves the rail by one fallback slot.
-double wheelDelta(const QWheelEvent& event) {
+double railWheelDelta(const QWheelEvent& event) {
     if (!event.pixelDelta().isNull()) {
         return event.pixelDelta().y();
     }
@@ -235,7 +233,7 @@ OverlayRailView::OverlayRailView(QWidget* parent)
       bottomCue_(new OverlayOverflowLayerView(this)) {
     installRailAccessibility();
     setAttribute(Qt::WA_NoSystemBackground);
-    setAccessibleName(qs(localizedString("all_windows")));
+    setAccessibleName(QString::fromStdString(localizedString("all_windows")));
     scrollView_->setObjectName("overlay.rail-scroll");
     documentView_->setObjectName("overlay.rail-document");
     topCue_->setObjectName("overlay.rail-top-cue");
@@ -305,8 +303,8 @@ void OverlayRailView::configureButton(std::size_t index, const SwitchTarget& tar
 
     button->tag = static_cast<std::int64_t>(index);
     button->setHidden(state_.isButtonHidden(index));
-    button->setToolTip(qs(localizedFormat("rail_switch_tooltip", label)));
-    button->setAccessibleName(qs(label));
+    button->setToolTip(QString::fromStdString(localizedFormat("rail_switch_tooltip", label)));
+    button->setAccessibleName(QString::fromStdString(label));
 
     const double side = rail::iconSide(slot, isCurrent);
     button->badgeImage.reset();
@@ -554,7 +552,8 @@ void OverlayRailView::resizeEvent(QResizeEvent*) {
 void OverlayRailView::wheelEvent(QWheelEvent* event) {
     // The rail scrolls on its own; the list behind it never sees the wheel.
     event->accept();
-    scrollTo(rail::scrolledOffset(scrollOffset_, wheelDelta(*event), height(), documentHeight()));
+    scrollTo(
+        rail::scrolledOffset(scrollOffset_, railWheelDelta(*event), height(), documentHeight()));
 }
 
 }  // namespace vorsett

@@ -11,18 +11,6 @@ namespace vorsett {
 
 namespace {
 
-// What a change notice may change for a view.
-struct AppearanceSignature {
-    AppearanceName appearance;
-    AccessibilityDisplayOptions options;
-    SystemColors colors;
-
-    static AppearanceSignature of(const SystemAppearance& system) {
-        return {system.currentAppearance(), system.displayOptions(), system.currentColors()};
-    }
-    friend bool operator==(const AppearanceSignature&, const AppearanceSignature&) = default;
-};
-
 // The view or ancestor whose palette sets the window colour; a child's
 // palette does not record what it inherited, so the chain is walked.
 const QWidget* forcingAncestor(const QWidget& view) {
@@ -56,6 +44,18 @@ OverlayAppearanceEnvironment effectiveEnvironment(const QWidget& view) {
 }
 
 struct SystemAppearanceFollower::State {
+    // What a change notice may change for a view.
+    struct AppearanceSignature {
+        AppearanceName appearance;
+        AccessibilityDisplayOptions options;
+        SystemColors colors;
+
+        static AppearanceSignature of(const SystemAppearance& system) {
+            return {system.currentAppearance(), system.displayOptions(), system.currentColors()};
+        }
+        friend bool operator==(const AppearanceSignature&, const AppearanceSignature&) = default;
+    };
+
     QPointer<QWidget> view;
     std::function<void()> changed;
     // Read and written on the view's thread only.
@@ -84,7 +84,7 @@ SystemAppearanceFollower::SystemAppearanceFollower(QWidget* view, std::function<
     if (!system_) {
         return;
     }
-    state_->last = AppearanceSignature::of(*system_);
+    state_->last = State::AppearanceSignature::of(*system_);
     std::weak_ptr<State> weakState = state_;
     std::weak_ptr<SystemAppearance> weakSystem = system_;
     token_ = system_->addChangeObserver([weakState, weakSystem](AppearanceChange) {

@@ -73,8 +73,8 @@ std::shared_ptr<const Image> drawPreview() {
     return imageFromQImage(image);
 }
 
-WindowModel window(std::int32_t pid, std::uint32_t number, std::string title, std::string name,
-                   std::string bundle, IconHandle icon) {
+WindowModel drawnWindow(std::int32_t pid, std::uint32_t number, std::string title, std::string name,
+                        std::string bundle, IconHandle icon) {
     WindowModel w;
     w.identity = WindowIdentity{pid, number, std::nullopt};
     w.title = std::move(title);
@@ -86,8 +86,8 @@ WindowModel window(std::int32_t pid, std::uint32_t number, std::string title, st
     return w;
 }
 
-WindowModel nestedTab(const WindowModel& host, std::uint64_t tab, std::string title,
-                      std::int64_t order) {
+WindowModel drawnTab(const WindowModel& host, std::uint64_t tab, std::string title,
+                     std::int64_t order) {
     WindowModel w = host;
     w.identity =
         WindowIdentity{host.identity.processIdentifier, host.identity.windowIdentifier, tab};
@@ -200,18 +200,20 @@ Workday makeWorkday(SampleIcons& icons, SimulatedDesktop& desktop) {
         desktop.addApplication(spec);
     }
     Workday w;
-    w.editor1 = window(101, 11, "switcher.cpp — vorsett", "Editor", "org.example.Editor", editor);
-    w.editor2 = window(101, 12, "notes.md — design", "Editor", "org.example.Editor", editor);
-    w.browser = window(102, 21, "Release notes", "Browser", "org.example.Browser", browser);
+    w.editor1 =
+        drawnWindow(101, 11, "switcher.cpp — vorsett", "Editor", "org.example.Editor", editor);
+    w.editor2 = drawnWindow(101, 12, "notes.md — design", "Editor", "org.example.Editor", editor);
+    w.browser = drawnWindow(102, 21, "Release notes", "Browser", "org.example.Browser", browser);
     w.browser.profile = WindowProfile{"Private", std::string("sunglasses.fill"), true};
-    w.terminal = window(103, 31, "~/src/vorsett", "Terminal", "org.example.Terminal", terminal);
-    w.build = nestedTab(w.terminal, 1, "build", 0);
-    w.logs = nestedTab(w.terminal, 2, "logs", 1);
-    w.chat = window(104, 41, "general", "Chat", "org.example.Chat", chat);
+    w.terminal =
+        drawnWindow(103, 31, "~/src/vorsett", "Terminal", "org.example.Terminal", terminal);
+    w.build = drawnTab(w.terminal, 1, "build", 0);
+    w.logs = drawnTab(w.terminal, 2, "logs", 1);
+    w.chat = drawnWindow(104, 41, "general", "Chat", "org.example.Chat", chat);
     w.chat.workspaceIcon = icons.image(icons.icon("org.example.Chat.Design", 0x16A085, 'D'));
-    w.files = window(105, 51, "Pictures", "Files", "org.example.Files", files);
+    w.files = drawnWindow(105, 51, "Pictures", "Files", "org.example.Files", files);
     w.files.state = WindowState::minimized();
-    w.notes = window(106, 61, "Groceries", "Notes", "org.example.Notes", notes);
+    w.notes = drawnWindow(106, 61, "Groceries", "Notes", "org.example.Notes", notes);
     w.notes.state = WindowState(WindowState::otherSpaceBit | WindowState::fullscreenBit);
     w.music = InstalledApplication("Music", "/apps/Music.desktop", "/apps/Music.desktop", music,
                                    std::string("org.example.Music"), 107,
@@ -264,17 +266,18 @@ SwitcherContentViewModel SampleWorld::workdayModel(OverlayTheme theme, Density d
 SwitcherContentViewModel SampleWorld::tabTreeModel(OverlayTheme theme, bool dark,
                                                    bool previewColumn) {
     const IconHandle icon = icons_.icon("org.example.Browser", 0xE8793A, 'B');
-    WindowModel first = window(102, 21, "Release notes", "Browser", "org.example.Browser", icon);
-    WindowModel second = window(102, 22, "Team calendar", "Browser", "org.example.Browser", icon);
+    WindowModel first =
+        drawnWindow(102, 21, "Release notes", "Browser", "org.example.Browser", icon);
+    WindowModel second =
+        drawnWindow(102, 22, "Team calendar", "Browser", "org.example.Browser", icon);
     const WindowModel terminal =
-        window(103, 31, "~/src/vorsett", "Terminal", "org.example.Terminal",
-               icons_.icon("org.example.Terminal", 0x2E3440, '>'));
+        drawnWindow(103, 31, "~/src/vorsett", "Terminal", "org.example.Terminal",
+                    icons_.icon("org.example.Terminal", 0x2E3440, '>'));
     SwitchSession::Inputs inputs;
-    inputs.windows = makeWindowRecords({first, nestedTab(first, 1, "Release notes", 0),
-                                        nestedTab(first, 2, "Changelog", 1),
-                                        nestedTab(first, 3, "Build dashboard", 2), second,
-                                        nestedTab(second, 4, "Team calendar", 0),
-                                        nestedTab(second, 5, "Standup notes", 1), terminal});
+    inputs.windows = makeWindowRecords(
+        {first, drawnTab(first, 1, "Release notes", 0), drawnTab(first, 2, "Changelog", 1),
+         drawnTab(first, 3, "Build dashboard", 2), second, drawnTab(second, 4, "Team calendar", 0),
+         drawnTab(second, 5, "Standup notes", 1), terminal});
     inputs.collapsedBundleIdentifiers = {"org.example.Browser"};
     auto session = SwitchSession::make(std::move(inputs));
     session->setSelectedIndex(0);

@@ -16,21 +16,9 @@
 #include "platform/Installed.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/qt/QtTestApplication.h"
+#include "support/ColorProbes.h"
 
 namespace vorsett::test {
-
-// A colour as "r,g,b" in 0…255, for failure messages.
-inline std::string describe(const Color& c) {
-    return std::to_string(std::lround(c.red * 255)) + "," +
-           std::to_string(std::lround(c.green * 255)) + "," +
-           std::to_string(std::lround(c.blue * 255));
-}
-
-// Whether two colours differ by at most `tolerance` in every channel.
-inline bool near(const Color& a, const Color& b, double tolerance = 3.0 / 255) {
-    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-           std::abs(a.blue - b.blue) <= tolerance;
-}
 
 // The pixel that holds point (x, y) of an image rendered at one pixel per point.
 inline Color pixelAt(const QImage& image, double x, double y) {

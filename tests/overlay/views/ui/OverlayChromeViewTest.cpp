@@ -21,26 +21,16 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
+#include "support/SessionWindows.h"
 
 namespace vorsett {
 namespace {
 
 using namespace vorsett::test;
 
-WindowModel window(std::int32_t pid, std::uint32_t number, std::string title,
-                   std::string application, std::string bundle) {
-    WindowModel w;
-    w.identity = WindowIdentity{pid, number, std::nullopt};
-    w.title = std::move(title);
-    w.applicationName = std::move(application);
-    w.applicationBundleIdentifier = std::move(bundle);
-    return w;
-}
+using test::window;
 
-WindowModel withState(WindowModel w, WindowState state) {
-    w.state = state;
-    return w;
-}
+using test::withState;
 
 class OverlayChromeViewTest : public ::testing::Test {
   protected:

@@ -31,8 +31,6 @@ namespace {
 
 using namespace vorsett::test;
 
-constexpr Color desktop = Color::rgb8(96, 112, 136);
-
 // Renders compose translucent layers; a colour may be off by a little more.
 constexpr double renderTolerance = 4.0 / 255;
 
@@ -59,8 +57,7 @@ struct Variant {
     }
 };
 
-class SwitcherContentViewRenderTest : public ListSampleTest<::testing::TestWithParam<Variant>> {
-};
+class SwitcherContentViewRenderTest : public ListSampleTest<::testing::TestWithParam<Variant>> {};
 
 TEST_P(SwitcherContentViewRenderTest, RendersTheListAsAUserSeesIt) {
     const Variant variant = GetParam();
@@ -85,7 +82,7 @@ TEST_P(SwitcherContentViewRenderTest, RendersTheListAsAUserSeesIt) {
     const OverlayThemeTokens tokens =
         OverlayThemeCache::tokens(variant.theme, *model.appearanceEnvironment);
     // The panel's translucent wash over a plain desktop.
-    const Color backdrop = compositedColor(tokens.wash.withAlpha(tokens.washOpacity), desktop);
+    const Color backdrop = compositedColor(tokens.wash.withAlpha(tokens.washOpacity), plainDesktop);
 
     QImage image;
     std::vector<StatusToolTip> tips;

@@ -19,15 +19,13 @@ namespace {
 
 using namespace vorsett::test;
 
-constexpr Color desktop = Color::rgb8(96, 112, 136);
-
 // A plain desktop behind the panel, painted rather than set in the palette,
 // so that nothing above it forces an appearance.
 class Backdrop : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), toQColor(desktop));
+        painter.fillRect(rect(), toQColor(plainDesktop));
     }
 };
 
@@ -120,7 +118,7 @@ TEST_F(SystemAppearanceFollowerTest, ListViewRedrawsInTheNewAppearance) {
     auto sheetColor = [&](AppearanceName name) {
         const OverlayThemeTokens tokens = OverlayThemeCache::tokens(
             OverlayTheme::mist, OverlayAppearanceEnvironment::forAppearance(name, *system_));
-        return compositedColor(tokens.sheet, desktop);
+        return compositedColor(tokens.sheet, plainDesktop);
     };
     ASSERT_FALSE(near(sheetColor(AppearanceName::aqua), sheetColor(AppearanceName::darkAqua), 0.1));
 

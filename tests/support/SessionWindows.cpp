@@ -1,4 +1,4 @@
-#include "switching/SessionWindows.h"
+#include "support/SessionWindows.h"
 
 namespace vorsett::test {
 
@@ -52,6 +52,14 @@ InstalledApplication runningApplication(std::string name, std::int32_t pid,
     const std::string url = "/apps/" + name + ".desktop";
     return InstalledApplication(std::move(name), url, url, std::nullopt,
                                 std::move(bundleIdentifier), pid, {});
+}
+
+std::vector<std::string> namesOf(const std::vector<InstalledApplication>& applications) {
+    std::vector<std::string> result;
+    for (const auto& application : applications) {
+        result.push_back(application.name);
+    }
+    return result;
 }
 
 std::vector<std::string> titlesOf(const std::vector<SwitchTarget>& targets) {

@@ -33,6 +33,7 @@ InstalledApplication runningApplication(std::string name, std::int32_t pid,
                                         std::optional<std::string> bundleIdentifier);
 
 std::vector<std::string> titlesOf(const std::vector<SwitchTarget>& targets);
+std::vector<std::string> namesOf(const std::vector<InstalledApplication>& applications);
 
 // The ports a session may consult (the workspace, for a missing bundle
 // identifier), on a virtual runtime.
