@@ -41,9 +41,9 @@ struct ApplicationSpec {
     ProcessIdentifier processIdentifier = 0;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     // Derived from the name when absent ("/Applications/<name>.app").
-    std::optional<std::string> bundleLocation;
-    std::optional<std::string> executableLocation;
-    std::optional<IconHandle> icon;
+    std::optional<std::string> bundleLocation{};
+    std::optional<std::string> executableLocation{};
+    std::optional<IconHandle> icon{};
     bool hidden = false;
 };
 
@@ -66,7 +66,7 @@ struct WindowSpec {
     bool listed = true;
     bool accessible = true;
     // The window list's title when it differs from the accessibility title.
-    std::optional<std::string> windowListTitle;
+    std::optional<std::string> windowListTitle{};
     // Shown only as a thumbnail in the Stage Manager strip: the window list
     // gives the thumbnail's bounds, accessibility the real frame.
     bool stageManagerThumbnail = false;
