@@ -55,7 +55,7 @@ struct SwitchTargetSection {
     std::int64_t startIndex = 0;
     std::int64_t count = 0;
     // How many targets the run would hold without the search filter.
-    std::optional<std::int64_t> totalCount;
+    std::optional<std::int64_t> totalCount{};
     bool isFiltered = false;
 
     // The heading: absent except for the tabs of a window.
