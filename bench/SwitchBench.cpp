@@ -77,6 +77,10 @@ void selectionMove(benchmark::State& state, std::size_t count) {
     }
 }
 
+// A query no keystroke of `typedWord` extends, searched between iterations so
+// that the session keeps nothing the measured keystroke could reuse.
+constexpr std::string_view otherQuery = "x";
+
 // One keystroke that adds the `length`th character to the query.
 void keystroke(benchmark::State& state, std::size_t count, std::size_t length) {
     auto session = buildSession(records(count));
@@ -85,6 +89,10 @@ void keystroke(benchmark::State& state, std::size_t count, std::size_t length) {
     const std::string after(typedWord.substr(0, length));
     for (auto _ : state) {
         state.PauseTiming();
+        // Without this, typing the first character again after clearing the
+        // query would take the matches kept from the previous iteration and
+        // measure only the rows.
+        session->setSearchQuery(std::string(otherQuery));
         session->setSearchQuery(before);
         state.ResumeTiming();
         session->setSearchQuery(after);
