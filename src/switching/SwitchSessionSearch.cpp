@@ -1,4 +1,8 @@
 #include <cassert>
+#include <cstdint>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 #include "platform/Confinement.h"
 #include "switching/SearchWords.h"
@@ -22,18 +26,14 @@ TabTitles nestedTabTitlesByContainer(const std::vector<WindowRecord>& windows) {
     return titles;
 }
 
-std::vector<std::string> parentPathOf(const WindowModel& window, const TabTitles& tabTitles) {
-    std::vector<std::string> path;
-    if (window.profile) {
-        path.push_back(window.profile->name);
+// Whether a container title is a path element of the window: not when it is
+// just one of its container's tab titles.
+bool showsContainerTitle(const WindowModel& window, const TabTitles& tabTitles) {
+    if (!window.containerTitle) {
+        return false;
     }
-    if (window.containerTitle) {
-        const auto titles = tabTitles.find(containerIdentityOf(window));
-        if (titles == tabTitles.end() || !titles->second.contains(*window.containerTitle)) {
-            path.push_back(*window.containerTitle);
-        }
-    }
-    return path;
+    const auto titles = tabTitles.find(containerIdentityOf(window));
+    return titles == tabTitles.end() || !titles->second.contains(*window.containerTitle);
 }
 
 }  // namespace
@@ -43,31 +43,58 @@ NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> SwitchSession::makeWind
     bool uniqueIdentities) const {
     const TabTitles tabTitles =
         withParentPath ? nestedTabTitlesByContainer(allWindows()) : TabTitles();
-    std::vector<SearchRecord> records;
-    records.reserve(windows.size());
+    // The words go straight into the index's packed text; the records keep
+    // only what results are told by (the search never reads their names).
+    TargetSearchIndex<WindowIdentity> index;
+    index.records.reserve(windows.size());
+    index.entries.reserve(windows.size());
+    std::string& text = index.words;
+    SearchWords words;
+    // Application names repeat from window to window; their words are packed
+    // once per name (the names are viewed: the records outlive the build).
+    std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>> applications;
     for (int i = 0; i < static_cast<int>(windows.size()); ++i) {
         const WindowModel& window = *windows[i];
+        TargetSearchEntry entry;
+        entry.targetBegin = TargetSearch::packedSize(text);
+        words.appendPacked(window.title, text);
+        entry.parentBegin = TargetSearch::packedSize(text);
+        if (withParentPath) {
+            if (window.profile) {
+                words.appendPacked(window.profile->name, text);
+            }
+            if (showsContainerTitle(window, tabTitles)) {
+                words.appendPacked(*window.containerTitle, text);
+            }
+        }
+        entry.parentEnd = TargetSearch::packedSize(text);
+        entry.applicationBegin = entry.parentEnd;
+        entry.applicationEnd = entry.parentEnd;
+        if (withApplicationName) {
+            auto [application, inserted] = applications.try_emplace(window.applicationName);
+            if (inserted) {
+                const std::uint32_t begin = TargetSearch::packedSize(text);
+                words.appendPacked(window.applicationName, text);
+                application->second = {begin, TargetSearch::packedSize(text)};
+            }
+            std::tie(entry.applicationBegin, entry.applicationEnd) = application->second;
+        }
+        entry.level = window.destinationKind == WindowDestinationKind::nestedTab
+                          ? TargetSearchLevel::nested
+                          : TargetSearchLevel::window;
+        entry.recencyRank = i;
+        entry.stableRank = i;
+        index.entries.push_back(entry);
+
         SearchRecord record;
         record.identity = window.identity;
-        record.targetName = window.title;
-        if (withApplicationName) {
-            record.applicationName = window.applicationName;
-        }
-        if (withParentPath) {
-            record.parentPath = parentPathOf(window, tabTitles);
-        }
-        record.level = window.destinationKind == WindowDestinationKind::nestedTab
-                           ? TargetSearchLevel::nested
-                           : TargetSearchLevel::window;
+        record.level = entry.level;
         record.recencyRank = i;
         record.stableRank = i;
-        records.push_back(std::move(record));
+        index.records.push_back(PreparedTargetSearchRecord<WindowIdentity>{std::move(record), i});
     }
-    SearchWords words;
-    return NarrowingTargetSearch<WindowIdentity, QuickIdentityHash>(
-        TargetSearch::prepareTargetSearchIndex(
-            std::move(records), [&words](std::string_view name) { return words.of(name); }),
-        uniqueIdentities);
+    return NarrowingTargetSearch<WindowIdentity, QuickIdentityHash>(std::move(index),
+                                                                    uniqueIdentities);
 }
 
 void SwitchSession::buildGlobalSearch() {
