@@ -42,16 +42,33 @@ size_t MRUStore::insertionPoint(uint64_t tick) const {
     return order_.size();
 }
 
-void MRUStore::removeFromOrder(const WindowIdentity& identity) {
+void MRUStore::forgetOrderedRecords() {
     VORSETT_ASSERT_LOCK_HELD(lock_);
     orderedRecords_.reset();
+    recordsBeforePromotions_.reset();
+    promotedSinceRecords_.clear();
+}
+
+void MRUStore::removeFromOrder(const WindowIdentity& identity) {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
+    forgetOrderedRecords();
     order_.erase(std::remove(order_.begin(), order_.end(), identity), order_.end());
 }
 
 void MRUStore::promoteWindow(const WindowIdentity& identity) {
     VORSETT_ASSERT_LOCK_HELD(lock_);
-    removeFromOrder(identity);
-    orderedRecords_.reset();
+    // A focus change keeps the last list usable as the base of the next.
+    if (orderedRecords_) {
+        recordsBeforePromotions_ = std::move(orderedRecords_);
+        orderedRecords_.reset();
+        promotedSinceRecords_.clear();
+    }
+    if (recordsBeforePromotions_ &&
+        std::find(promotedSinceRecords_.begin(), promotedSinceRecords_.end(), identity) ==
+            promotedSinceRecords_.end()) {
+        promotedSinceRecords_.push_back(identity);
+    }
+    order_.erase(std::remove(order_.begin(), order_.end(), identity), order_.end());
     order_.insert(order_.begin(), identity);
     windowActivations_[identity] = nextTick();
 }
@@ -72,16 +89,44 @@ void MRUStore::promoteWindowAndParent(const WindowIdentity& identity) {
 std::shared_ptr<const MRUStore::OrderedRecords> MRUStore::orderedWindowRecords() const {
     std::lock_guard guard(lock_);
     if (!orderedRecords_) {
-        auto records = std::make_shared<OrderedRecords>();
-        records->reserve(order_.size());
-        for (const WindowIdentity& identity : order_) {
-            if (auto found = windowsByIdentity_.find(identity); found != windowsByIdentity_.end()) {
-                records->push_back(found->second);
-            }
-        }
-        orderedRecords_ = std::move(records);
+        orderedRecords_ = makeOrderedRecords();
+        recordsBeforePromotions_.reset();
+        promotedSinceRecords_.clear();
     }
     return orderedRecords_;
+}
+
+std::shared_ptr<const MRUStore::OrderedRecords> MRUStore::makeOrderedRecords() const {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
+    // Past a handful of promotions, telling them apart costs more than the
+    // lookups it spares.
+    constexpr std::size_t promotionsWorthReusing = 32;
+    const auto lookUp = [this](const WindowIdentity& identity, OrderedRecords& records) {
+        if (auto found = windowsByIdentity_.find(identity); found != windowsByIdentity_.end()) {
+            records.push_back(found->second);
+        }
+    };
+    auto records = std::make_shared<OrderedRecords>();
+    records->reserve(order_.size());
+    const auto& promoted = promotedSinceRecords_;
+    if (!recordsBeforePromotions_ || promoted.size() > promotionsWorthReusing ||
+        promoted.size() > order_.size()) {
+        for (const WindowIdentity& identity : order_) {
+            lookUp(identity, *records);
+        }
+        return records;
+    }
+    // Each promotion moved its window to the front, so the promoted windows
+    // lead the order and the rest keep the order of the last list.
+    for (std::size_t i = 0; i < promoted.size(); ++i) {
+        lookUp(order_[i], *records);
+    }
+    for (const auto& record : *recordsBeforePromotions_) {
+        if (std::find(promoted.begin(), promoted.end(), record->identity) == promoted.end()) {
+            records->push_back(record);
+        }
+    }
+    return records;
 }
 
 std::vector<WindowModel> MRUStore::orderedWindows() const {
@@ -100,7 +145,7 @@ void MRUStore::reconcileWindows(const std::vector<WindowModel>& windows,
     {
         std::lock_guard guard(lock_);
 
-        orderedRecords_.reset();
+        forgetOrderedRecords();
         std::unordered_map<WindowIdentity, std::shared_ptr<const WindowModel>> incoming;
         incoming.reserve(windows.size());
         for (const WindowModel& window : windows) {
@@ -258,7 +303,6 @@ void MRUStore::removeWindow(const WindowIdentity& identity) {
     droppedWindows_.erase(identity);
     unknownFocusActivations_.erase(identity);
     removeFromOrder(identity);
-    orderedRecords_.reset();
     windowsByIdentity_.erase(identity);
     windowActivations_.erase(identity);
     if (pendingActivation_ == identity) {

@@ -226,11 +226,11 @@ class SwitchSession {
     };
 
     // The global search: the index over all windows with the hosts whose
-    // front tab stands for them, built once per window list, and the last
-    // result, kept by query.
+    // front tab stands for them (by position in the session's windows), built
+    // once per window list, and the last result, kept by query.
     struct GlobalSearch {
         NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> search;
-        IdentitySet hiddenHosts;
+        std::vector<bool> hiddenHosts;
     };
     struct GlobalMatches {
         std::string query;

@@ -100,15 +100,14 @@ NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> SwitchSession::makeWind
 void SwitchSession::buildGlobalSearch() {
     // A window whose front tab carries the window's own title is shown by
     // that tab alone.
-    IdentitySet hiddenHosts;
+    std::vector<bool> hiddenHosts(allWindows().size(), false);
     for (const auto& window : allWindows()) {
         if (window->destinationKind != WindowDestinationKind::nestedTab || !window->isFrontTab) {
             continue;
         }
-        const WindowIdentity container = containerIdentityOf(*window);
-        if (const WindowRecord* host = indexes().window(container);
-            host != nullptr && (*host)->title == window->title) {
-            hiddenHosts.insert(container);
+        const auto host = indexes().recencyPosition(containerIdentityOf(*window));
+        if (host && allWindows()[static_cast<std::size_t>(*host)]->title == window->title) {
+            hiddenHosts[static_cast<std::size_t>(*host)] = true;
         }
     }
     // The session's windows are unique by identity.
@@ -225,10 +224,11 @@ const std::vector<WindowRecord>& SwitchSession::globalSearchMatches() {
     assert(globalSearch_->search.index().records.size() == windows.size() &&
            "the global search index is built over the session's windows as they stand");
     std::vector<WindowRecord> matches;
-    for (std::size_t position : globalSearch_->search.search(query)) {
-        const WindowRecord& window = windows[position];
-        if (!globalSearch_->hiddenHosts.contains(window->identity)) {
-            matches.push_back(window);
+    const auto& positions = globalSearch_->search.search(query);
+    matches.reserve(positions.size());
+    for (std::size_t position : positions) {
+        if (!globalSearch_->hiddenHosts[position]) {
+            matches.push_back(windows[position]);
         }
     }
     globalSearchMatches_ = GlobalMatches{query, std::move(matches)};
