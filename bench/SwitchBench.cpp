@@ -133,6 +133,9 @@ void switchSnapshot(benchmark::State& state, std::size_t count) {
     MRUStore store;
     const auto& windows = inventory(count);
     store.reconcileWindows(windows, std::nullopt);
+    // The first read after a reconcile makes the list from scratch; every
+    // read measured here follows a focus change, as the name says.
+    benchmark::DoNotOptimize(store.orderedWindowRecords());
     std::size_t focused = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -103,7 +103,7 @@ std::shared_ptr<const MRUStore::OrderedRecords> MRUStore::makeOrderedRecords() c
     constexpr std::size_t promotionsWorthReusing = 32;
     const auto lookUp = [this](const WindowIdentity& identity, OrderedRecords& records) {
         if (auto found = windowsByIdentity_.find(identity); found != windowsByIdentity_.end()) {
-            records.push_back(found->second);
+            records.emplace_back(generation_, found->second.get());
         }
     };
     auto records = std::make_shared<OrderedRecords>();
@@ -118,11 +118,17 @@ std::shared_ptr<const MRUStore::OrderedRecords> MRUStore::makeOrderedRecords() c
     }
     // Each promotion moved its window to the front, so the promoted windows
     // lead the order and the rest keep the order of the last list.
+    // They are told apart by address, so that no record is read.
+    std::vector<const WindowModel*> promotedRecords;
     for (std::size_t i = 0; i < promoted.size(); ++i) {
         lookUp(order_[i], *records);
+        if (records->size() > promotedRecords.size()) {
+            promotedRecords.push_back(records->back().get());
+        }
     }
     for (const auto& record : *recordsBeforePromotions_) {
-        if (std::find(promoted.begin(), promoted.end(), record->identity) == promoted.end()) {
+        if (std::find(promotedRecords.begin(), promotedRecords.end(), record.get()) ==
+            promotedRecords.end()) {
             records->push_back(record);
         }
     }
@@ -237,6 +243,12 @@ void MRUStore::reconcileWindows(const std::vector<WindowModel>& windows,
         }
 
         windowsByIdentity_ = std::move(incoming);
+        auto generation = std::make_shared<std::vector<std::shared_ptr<const WindowModel>>>();
+        generation->reserve(windowsByIdentity_.size());
+        for (const auto& [identity, record] : windowsByIdentity_) {
+            generation->push_back(record);
+        }
+        generation_ = std::move(generation);
         if (pendingActivation_ && !windowsByIdentity_.contains(*pendingActivation_)) {
             pendingActivation_.reset();
         }

@@ -81,6 +81,11 @@ class MRUStore {
     // Records are shared with the lists handed out, so they are never
     // changed in place: a reconcile replaces them.
     std::unordered_map<WindowIdentity, std::shared_ptr<const WindowModel>> windowsByIdentity_;
+    // Every record of the last reconcile. The lists hand out records that
+    // share this one owner, so that copying a list, or a record out of it,
+    // counts references in one place instead of in each record: at a
+    // hundred thousand windows, touching every record is what a copy costs.
+    std::shared_ptr<const std::vector<std::shared_ptr<const WindowModel>>> generation_;
     // The list last handed out; reset by every change of the order or of
     // the windows, and made again on the next read.
     mutable std::shared_ptr<const OrderedRecords> orderedRecords_;
