@@ -86,8 +86,11 @@ namespace vorsett {
 // is worked out once, with the windows it is made of.
 class PhysicalContainer {
   public:
+    // Whether a root counts as a separate window is read off the roots
+    // unless the caller already knows.
     PhysicalContainer(WindowIdentity identity, std::string applicationKey,
-                      std::vector<WindowRecord> roots, std::vector<WindowRecord> explicitTabs);
+                      std::vector<WindowRecord> roots, std::vector<WindowRecord> explicitTabs,
+                      std::optional<bool> anyRootCountsAsSeparateWindow = std::nullopt);
 
     const WindowIdentity& identity() const { return identity_; }
     const std::string& applicationKey() const { return applicationKey_; }
@@ -113,6 +116,29 @@ class PhysicalContainer {
     // The roots by child order, when that order is their tab order.
     std::vector<WindowRecord> rootsByChildOrder_;
     bool anyRootCountsAsSeparateWindow_ = false;
+};
+
+// What the build reads of a window, taken off its record in one pass: at
+// tens of thousands of windows the records no longer fit in the cache, and
+// every further pass that read them would miss on each.
+struct WindowFacts {
+    static constexpr std::uint8_t nestedTab = 1;
+    static constexpr std::uint8_t hasBundleIdentifier = 2;
+    static constexpr std::uint8_t hasParent = 4;
+    static constexpr std::uint8_t countsAsSeparateWindow = 8;
+    static constexpr std::uint8_t minimizedOrHidden = 16;
+
+    // Its place in the detail order.
+    std::uint32_t detail = 0;
+    // The place of its container identity in the container recency order.
+    std::uint32_t container = 0;
+    // A number per application (bundle identifier, else process), given in
+    // any order.
+    std::uint32_t application = 0;
+    std::uint8_t flags = 0;
+
+    bool has(std::uint8_t flag) const { return (flags & flag) != 0; }
+    static std::uint8_t flagsOf(const WindowModel& window);
 };
 
 // Which applications are collapsed into one row, and which of those are split
@@ -145,6 +171,10 @@ class SwitchSessionIndexes {
         // out. The build takes them over.
         IdentityPositions detailPositions;
         IdentityPositions containerRecencyPositions;
+        // The facts of each of `allWindows`, when whoever made the lists read
+        // them on the way (with the two tables above filled); else worked
+        // out by the build.
+        std::vector<WindowFacts> facts;
     };
 
     // The provider is asked once per application.
@@ -235,6 +265,7 @@ class SwitchSessionIndexes {
     // By position in `allWindows`.
     std::vector<std::uint32_t> containerOfWindow_;
     std::vector<std::uint32_t> applicationOfWindow_;
+    std::vector<std::uint8_t> flagsOfWindow_;
     // By container number.
     std::vector<std::uint32_t> firstPositionOfContainer_;
     std::vector<std::uint32_t> containerSlotByNumber_;
