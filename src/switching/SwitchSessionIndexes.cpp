@@ -51,7 +51,8 @@ std::uint8_t WindowFacts::flagsOf(const WindowModel& window) {
            (window.applicationBundleIdentifier ? hasBundleIdentifier : 0) |
            (window.parentIdentity ? hasParent : 0) |
            (window.countsAsSeparateWindow ? countsAsSeparateWindow : 0) |
-           ((window.state.rawValue & hiddenStates) != 0 ? minimizedOrHidden : 0);
+           ((window.state.rawValue & hiddenStates) != 0 ? minimizedOrHidden : 0) |
+           (window.collapsedWindowCount >= 2 ? standsForGroup : 0);
 }
 
 std::size_t RootGroupKey::hashValue() const {
@@ -177,6 +178,7 @@ void SwitchSessionIndexes::numberWindows() {
     containerOfWindow_.resize(all.size());
     applicationOfWindow_.resize(all.size());
     flagsOfWindow_.resize(all.size());
+    identityOfWindow_.resize(all.size());
     if (factsGiven) {
         // Applications are numbered here in order of first appearance,
         // whatever numbers the facts came with.
@@ -196,6 +198,7 @@ void SwitchSessionIndexes::numberWindows() {
             }
             applicationOfWindow_[i] = application;
             flagsOfWindow_[i] = facts.flags;
+            identityOfWindow_[i] = detail[facts.detail];
         }
         list_.facts = {};
         return;
@@ -236,6 +239,7 @@ void SwitchSessionIndexes::numberWindows() {
         }
         applicationOfWindow_[i] = application;
         flagsOfWindow_[i] = WindowFacts::flagsOf(window);
+        identityOfWindow_[i] = window.identity;
     }
 }
 

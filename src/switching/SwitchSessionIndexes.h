@@ -127,6 +127,8 @@ struct WindowFacts {
     static constexpr std::uint8_t hasParent = 4;
     static constexpr std::uint8_t countsAsSeparateWindow = 8;
     static constexpr std::uint8_t minimizedOrHidden = 16;
+    // A collapsed group's record (standing for two windows or more).
+    static constexpr std::uint8_t standsForGroup = 32;
 
     // Its place in the detail order.
     std::uint32_t detail = 0;
@@ -231,6 +233,15 @@ class SwitchSessionIndexes {
     // The place of an identity in `detailTargetOrder`.
     std::optional<std::size_t> detailPosition(const WindowIdentity& identity) const;
 
+    // What is known of the window at a position of `allWindows` without
+    // reading its record.
+    const WindowIdentity& identityAt(std::size_t position) const {
+        return identityOfWindow_[position];
+    }
+    bool windowHas(std::size_t position, std::uint8_t flag) const {
+        return (flagsOfWindow_[position] & flag) != 0;
+    }
+
   private:
     SwitchSessionIndexes() = default;
 
@@ -266,6 +277,7 @@ class SwitchSessionIndexes {
     std::vector<std::uint32_t> containerOfWindow_;
     std::vector<std::uint32_t> applicationOfWindow_;
     std::vector<std::uint8_t> flagsOfWindow_;
+    std::vector<WindowIdentity> identityOfWindow_;
     // By container number.
     std::vector<std::uint32_t> firstPositionOfContainer_;
     std::vector<std::uint32_t> containerSlotByNumber_;

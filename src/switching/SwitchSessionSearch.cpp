@@ -224,14 +224,17 @@ const std::vector<WindowRecord>& SwitchSession::globalSearchMatches() {
     assert(globalSearch_->search.index().records.size() == windows.size() &&
            "the global search index is built over the session's windows as they stand");
     std::vector<WindowRecord> matches;
+    std::vector<std::uint32_t> matchPositions;
     const auto& positions = globalSearch_->search.search(query);
     matches.reserve(positions.size());
+    matchPositions.reserve(positions.size());
     for (std::size_t position : positions) {
         if (!globalSearch_->hiddenHosts[position]) {
             matches.push_back(windows[position]);
+            matchPositions.push_back(static_cast<std::uint32_t>(position));
         }
     }
-    globalSearchMatches_ = GlobalMatches{query, std::move(matches)};
+    globalSearchMatches_ = GlobalMatches{query, std::move(matches), std::move(matchPositions)};
     return globalSearchMatches_->windows;
 }
 
