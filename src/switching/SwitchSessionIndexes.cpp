@@ -66,7 +66,8 @@ std::size_t RootGroupKey::hashValue() const {
 
 // Physical containers ---------------------------------------------------------------------
 
-PhysicalContainer::PhysicalContainer(WindowIdentity identity, std::string applicationKey,
+PhysicalContainer::PhysicalContainer(WindowIdentity identity,
+                                     std::shared_ptr<const std::string> applicationKey,
                                      std::vector<WindowRecord> roots,
                                      std::vector<WindowRecord> explicitTabs,
                                      std::optional<bool> anyRootCountsAsSeparateWindow)
@@ -101,7 +102,7 @@ bool PhysicalContainer::listsAsTab(const WindowModel& window) const {
     if (!explicitTabs_.empty()) {
         return isNestedTab(window);
     }
-    return !isNestedTab(window) && applicationKeyOf(window) == applicationKey_;
+    return !isNestedTab(window) && applicationKeyOf(window) == *applicationKey_;
 }
 
 const WindowModel* PhysicalContainer::firstWindow() const {
@@ -306,7 +307,7 @@ void SwitchSessionIndexes::buildContainers() {
         bool anyRootCountsAsSeparateWindow = false;
     };
     struct Application {
-        std::string key;
+        std::shared_ptr<const std::string> key;
         std::vector<std::size_t> pendings;
     };
     const auto& all = list_.allWindows;
@@ -326,7 +327,8 @@ void SwitchSessionIndexes::buildContainers() {
         std::uint32_t& slot = applicationSlots[applicationOfWindow_[position]];
         if (slot == none) {
             slot = static_cast<std::uint32_t>(applications.size());
-            applications.push_back(Application{applicationKeyOf(*window), {}});
+            applications.push_back(
+                Application{std::make_shared<const std::string>(applicationKeyOf(*window)), {}});
         }
         const std::size_t application = slot;
         const std::uint32_t number = containerOfWindow_[position];
@@ -375,8 +377,8 @@ void SwitchSessionIndexes::buildContainers() {
             containers_.emplace_back(pending.identity, application.key, std::move(pending.roots),
                                      std::move(tabs), pending.anyRootCountsAsSeparateWindow);
         }
-        applicationKeys_.push_back(application.key);
-        containersByApplication_.emplace(std::move(application.key), run);
+        applicationKeys_.push_back(*application.key);
+        containersByApplication_.emplace(*application.key, run);
     }
     tabsByContainer_.clear();
     tabsByContainer_.shrink_to_fit();

@@ -88,12 +88,13 @@ class PhysicalContainer {
   public:
     // Whether a root counts as a separate window is read off the roots
     // unless the caller already knows.
-    PhysicalContainer(WindowIdentity identity, std::string applicationKey,
+    // The application key is shared by the application's containers.
+    PhysicalContainer(WindowIdentity identity, std::shared_ptr<const std::string> applicationKey,
                       std::vector<WindowRecord> roots, std::vector<WindowRecord> explicitTabs,
                       std::optional<bool> anyRootCountsAsSeparateWindow = std::nullopt);
 
     const WindowIdentity& identity() const { return identity_; }
-    const std::string& applicationKey() const { return applicationKey_; }
+    const std::string& applicationKey() const { return *applicationKey_; }
     const std::vector<WindowRecord>& roots() const { return roots_; }
     const std::vector<WindowRecord>& explicitTabs() const { return explicitTabs_; }
     // The explicit tabs; else the roots as they are when one counts as a
@@ -110,7 +111,7 @@ class PhysicalContainer {
 
   private:
     WindowIdentity identity_;
-    std::string applicationKey_;
+    std::shared_ptr<const std::string> applicationKey_;
     std::vector<WindowRecord> roots_;
     std::vector<WindowRecord> explicitTabs_;
     // The roots by child order, when that order is their tab order.

@@ -12,15 +12,18 @@ namespace vorsett {
 namespace {
 
 using SearchRecord = TargetSearchRecord<WindowIdentity>;
-using TabTitles = IdentityMap<std::unordered_set<std::string>>;
+// Titles are viewed, not copied: the session's records outlive the search's
+// build.
+using TabTitles = IdentityMap<std::unordered_set<std::string_view>>;
 
 // The titles of the nested tabs of each container, so that a container title
 // that is just one of its tabs' titles does not make every tab match it.
-TabTitles nestedTabTitlesByContainer(const std::vector<WindowRecord>& windows) {
+TabTitles nestedTabTitlesByContainer(const SwitchSessionIndexes& indexes) {
     TabTitles titles;
-    for (const auto& window : windows) {
-        if (window->destinationKind == WindowDestinationKind::nestedTab) {
-            titles[containerIdentityOf(*window)].insert(window->title);
+    const auto& windows = indexes.allWindows();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (indexes.windowHas(i, WindowFacts::nestedTab)) {
+            titles[containerIdentityOf(*windows[i])].insert(windows[i]->title);
         }
     }
     return titles;
@@ -42,7 +45,7 @@ NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> SwitchSession::makeWind
     const std::vector<WindowRecord>& windows, bool withApplicationName, bool withParentPath,
     bool uniqueIdentities) const {
     const TabTitles tabTitles =
-        withParentPath ? nestedTabTitlesByContainer(allWindows()) : TabTitles();
+        withParentPath ? nestedTabTitlesByContainer(indexes()) : TabTitles();
     // The words go straight into the index's packed text; the records keep
     // only what results are told by (the search never reads their names).
     TargetSearchIndex<WindowIdentity> index;
@@ -101,8 +104,12 @@ void SwitchSession::buildGlobalSearch() {
     // A window whose front tab carries the window's own title is shown by
     // that tab alone.
     std::vector<bool> hiddenHosts(allWindows().size(), false);
-    for (const auto& window : allWindows()) {
-        if (window->destinationKind != WindowDestinationKind::nestedTab || !window->isFrontTab) {
+    for (std::size_t i = 0; i < allWindows().size(); ++i) {
+        if (!indexes().windowHas(i, WindowFacts::nestedTab)) {
+            continue;
+        }
+        const WindowRecord& window = allWindows()[i];
+        if (!window->isFrontTab) {
             continue;
         }
         const auto host = indexes().recencyPosition(containerIdentityOf(*window));
