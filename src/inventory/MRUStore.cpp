@@ -67,6 +67,12 @@ void MRUStore::promoteWindow(const WindowIdentity& identity) {
         std::find(promotedSinceRecords_.begin(), promotedSinceRecords_.end(), identity) ==
             promotedSinceRecords_.end()) {
         promotedSinceRecords_.push_back(identity);
+        // Past a handful of promotions, telling them apart costs more than
+        // the lookups it spares.
+        if (promotedSinceRecords_.size() > promotionsWorthReusing) {
+            recordsBeforePromotions_.reset();
+            promotedSinceRecords_.clear();
+        }
     }
     order_.erase(std::remove(order_.begin(), order_.end(), identity), order_.end());
     order_.insert(order_.begin(), identity);
@@ -98,9 +104,6 @@ std::shared_ptr<const MRUStore::OrderedRecords> MRUStore::orderedWindowRecords()
 
 std::shared_ptr<const MRUStore::OrderedRecords> MRUStore::makeOrderedRecords() const {
     VORSETT_ASSERT_LOCK_HELD(lock_);
-    // Past a handful of promotions, telling them apart costs more than the
-    // lookups it spares.
-    constexpr std::size_t promotionsWorthReusing = 32;
     const auto lookUp = [this](const WindowIdentity& identity, OrderedRecords& records) {
         if (auto found = windowsByIdentity_.find(identity); found != windowsByIdentity_.end()) {
             records.emplace_back(generation_, found->second.get());
@@ -109,8 +112,7 @@ std::shared_ptr<const MRUStore::OrderedRecords> MRUStore::makeOrderedRecords() c
     auto records = std::make_shared<OrderedRecords>();
     records->reserve(order_.size());
     const auto& promoted = promotedSinceRecords_;
-    if (!recordsBeforePromotions_ || promoted.size() > promotionsWorthReusing ||
-        promoted.size() > order_.size()) {
+    if (!recordsBeforePromotions_ || promoted.size() > order_.size()) {
         for (const WindowIdentity& identity : order_) {
             lookUp(identity, *records);
         }

@@ -95,6 +95,7 @@ class MRUStore {
     // which spares a lookup per window.
     mutable std::shared_ptr<const OrderedRecords> recordsBeforePromotions_;
     mutable std::vector<WindowIdentity> promotedSinceRecords_;
+    static constexpr std::size_t promotionsWorthReusing = 32;
     std::optional<WindowIdentity> pendingActivation_;
     uint64_t activationCount_ = 0;
     IdentityMap windowActivations_;
