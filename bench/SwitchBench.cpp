@@ -77,6 +77,10 @@ void selectionMove(benchmark::State& state, std::size_t count) {
     }
 }
 
+// A query no keystroke of `typedWord` extends, searched between iterations so
+// that the session keeps nothing the measured keystroke could reuse.
+constexpr std::string_view otherQuery = "x";
+
 // One keystroke that adds the `length`th character to the query.
 void keystroke(benchmark::State& state, std::size_t count, std::size_t length) {
     auto session = buildSession(records(count));
@@ -85,6 +89,10 @@ void keystroke(benchmark::State& state, std::size_t count, std::size_t length) {
     const std::string after(typedWord.substr(0, length));
     for (auto _ : state) {
         state.PauseTiming();
+        // Without this, typing the first character again after clearing the
+        // query would take the matches kept from the previous iteration and
+        // measure only the rows.
+        session->setSearchQuery(std::string(otherQuery));
         session->setSearchQuery(before);
         state.ResumeTiming();
         session->setSearchQuery(after);
@@ -125,6 +133,9 @@ void switchSnapshot(benchmark::State& state, std::size_t count) {
     MRUStore store;
     const auto& windows = inventory(count);
     store.reconcileWindows(windows, std::nullopt);
+    // The first read after a reconcile makes the list from scratch; every
+    // read measured here follows a focus change, as the name says.
+    benchmark::DoNotOptimize(store.orderedWindowRecords());
     std::size_t focused = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -100,7 +100,7 @@ SwitcherPanelController::SwitcherPanelController(Dependencies dependencies)
            applicationCatalog_ && surfaceFactory_ && screens_ && eventMonitors_ &&
            "the controller needs every service");
     if (!runningApplicationDiscovery_) {
-        runningApplicationDiscovery_ = [](const std::vector<WindowModel>& windows) {
+        runningApplicationDiscovery_ = [](const std::vector<WindowRecord>& windows) {
             return ApplicationCatalog::snapshotRunningApplications(windows);
         };
     }

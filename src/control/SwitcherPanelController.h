@@ -65,7 +65,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
                                       public std::enable_shared_from_this<SwitcherPanelController> {
   public:
     using RunningApplicationDiscovery =
-        std::function<std::vector<InstalledApplication>(const std::vector<WindowModel>&)>;
+        std::function<std::vector<InstalledApplication>(const std::vector<WindowRecord>&)>;
     using SnapshotPreparation = std::function<void(std::function<void()> completion)>;
     using ApplicationMenuProvider = std::function<std::shared_ptr<OverlayMenu>()>;
 
@@ -142,8 +142,9 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void overlayFramePresented();
     void scheduleSurfaceRelease();
     WindowListViewport initialViewport(bool comfortable);
-    void reconcileApplicationFilter(const std::vector<WindowModel>& windows);
-    std::pair<std::vector<WindowModel>, std::vector<InstalledApplication>> sessionInputs();
+    void reconcileApplicationFilter(const std::vector<WindowRecord>& windows);
+    // The recency store's records, shared rather than copied.
+    std::pair<std::vector<WindowRecord>, std::vector<InstalledApplication>> sessionInputs();
     void installPointerFollowMonitors();
     void filterToFrontmostApplication() override;
 
@@ -192,7 +193,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void connectContentView(const std::shared_ptr<PanelSurface>& surface);
     void inventoryDidChange();
     void refreshSession();
-    std::pair<std::vector<WindowModel>, std::vector<InstalledApplication>> currentInventory();
+    std::pair<std::vector<WindowRecord>, std::vector<InstalledApplication>> currentInventory();
     TabVisitSnapshots& tabVisitSnapshots();
 
     // ---- Rendering the session ------------------------------------------------------
@@ -351,7 +352,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void reanchorPointer();
     void finishSelectionChange();
     std::optional<SwitchSession> buildSession(SwitchDirection direction,
-                                              std::vector<WindowModel> windows,
+                                              std::vector<WindowRecord> windows,
                                               std::vector<InstalledApplication> applications) const;
     void handOver(const SwitchTarget& target, bool fromSearch);
     void endSessionAfterOutsideEvent();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <iterator>
 
 #include "control/OverlayPlacement.h"
 #include "control/SwitcherPanelController.h"
@@ -216,51 +217,51 @@ void SwitcherPanelController::scheduleSurfaceRelease() {
 
 // ---- Session start ------------------------------------------------------------------------
 
-void SwitcherPanelController::reconcileApplicationFilter(const std::vector<WindowModel>& windows) {
+void SwitcherPanelController::reconcileApplicationFilter(const std::vector<WindowRecord>& windows) {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!applicationFilter_) {
         return;
     }
     const bool filterHasWindows =
-        std::any_of(windows.begin(), windows.end(), [&](const WindowModel& window) {
-            return window.applicationBundleIdentifier == applicationFilter_;
+        std::any_of(windows.begin(), windows.end(), [&](const WindowRecord& window) {
+            return window->applicationBundleIdentifier == applicationFilter_;
         });
     if (filterHasWindows) {
         return;
     }
     // The filtered application lost its last window: follow the user to the
     // most recently used application that can be named.
-    for (const WindowModel& window : windows) {
-        if (window.applicationBundleIdentifier) {
-            applicationFilter_ = window.applicationBundleIdentifier;
-            applicationFilterTitle_ = window.applicationName;
+    for (const WindowRecord& window : windows) {
+        if (window->applicationBundleIdentifier) {
+            applicationFilter_ = window->applicationBundleIdentifier;
+            applicationFilterTitle_ = window->applicationName;
             return;
         }
     }
 }
 
-std::pair<std::vector<WindowModel>, std::vector<InstalledApplication>>
+std::pair<std::vector<WindowRecord>, std::vector<InstalledApplication>>
 SwitcherPanelController::sessionInputs() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    std::vector<WindowModel> windows = tracker_->store()->orderedWindows();
+    const auto ordered = tracker_->store()->orderedWindowRecords();
     if (!applicationFilter_) {
+        std::vector<WindowRecord> windows(ordered->begin(), ordered->end());
         std::vector<InstalledApplication> applications = runningApplicationDiscovery_(windows);
         return {std::move(windows), std::move(applications)};
     }
-    std::erase_if(windows, [&](const WindowModel& window) {
-        return window.applicationBundleIdentifier != applicationFilter_;
-    });
+    std::vector<WindowRecord> windows;
+    std::copy_if(ordered->begin(), ordered->end(), std::back_inserter(windows),
+                 [&](const WindowRecord& window) {
+                     return window->applicationBundleIdentifier == applicationFilter_;
+                 });
     return {std::move(windows), {}};
 }
 
 std::optional<SwitchSession> SwitcherPanelController::buildSession(
-    SwitchDirection direction, std::vector<WindowModel> windows,
+    SwitchDirection direction, std::vector<WindowRecord> windows,
     std::vector<InstalledApplication> applications) const {
     SwitchSession::Inputs inputs;
-    inputs.windows.reserve(windows.size());
-    for (WindowModel& window : windows) {
-        inputs.windows.push_back(std::make_shared<const WindowModel>(std::move(window)));
-    }
+    inputs.windows = std::move(windows);
     inputs.runningApplications = std::move(applications);
     if (std::optional<RunningApplication> frontmost =
             Installed<Workspace>::get().frontmostApplication()) {
@@ -288,7 +289,7 @@ std::optional<SwitchSession> SwitcherPanelController::buildSession(
 
 void SwitcherPanelController::startSession(SwitchDirection direction) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    reconcileApplicationFilter(tracker_->store()->orderedWindows());
+    reconcileApplicationFilter(*tracker_->store()->orderedWindowRecords());
     auto [windows, applications] = sessionInputs();
     SignpostLog::pointsOfInterest().emitEvent("WindowModelReady");
 

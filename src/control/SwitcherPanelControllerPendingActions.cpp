@@ -113,7 +113,7 @@ std::optional<SwitchTarget> SwitcherPanelController::resolvePendingTarget(
 void SwitcherPanelController::activateQuickly(SwitchDirection direction) {
     VORSETT_ASSERT_MAIN_QUEUE();
     scheduleSurfaceRelease();
-    reconcileApplicationFilter(tracker_->store()->orderedWindows());
+    reconcileApplicationFilter(*tracker_->store()->orderedWindowRecords());
     auto [windows, applications] = sessionInputs();
     if (windows.size() + applications.size() < 2) {
         return;

@@ -81,7 +81,7 @@ void SwitcherPanelController::removeSearchScope() {
         applicationFilter_.reset();
         applicationFilterTitle_.reset();
         auto [windows, applications] = sessionInputs();
-        session_->refresh(makeWindowRecords(std::move(windows)), std::move(applications),
+        session_->refresh(std::move(windows), std::move(applications),
                           tracker_->store()->applicationRecencyList(), false);
     }
     const bool isComfortable = comfortable();

@@ -23,8 +23,8 @@ namespace {
 // overlay (or no controller) is there to show them.
 void pruneTabPreviews(WindowTracker& tracker, PreviewCache& cache) {
     std::unordered_set<WindowIdentity> identities;
-    for (const WindowModel& window : tracker.store()->orderedWindows()) {
-        identities.insert(window.identity);
+    for (const auto& window : *tracker.store()->orderedWindowRecords()) {
+        identities.insert(window->identity);
     }
     cache.removeTabPreviewsNotIn(identities);
 }
@@ -111,7 +111,7 @@ void SwitcherPanelController::inventoryDidChange() {
     tabVisitSnapshots().update();
 }
 
-std::pair<std::vector<WindowModel>, std::vector<InstalledApplication>>
+std::pair<std::vector<WindowRecord>, std::vector<InstalledApplication>>
 SwitcherPanelController::currentInventory() {
     VORSETT_ASSERT_MAIN_QUEUE();
     // The same rule as a new session's: a session narrowed to one
@@ -128,13 +128,8 @@ void SwitcherPanelController::refreshSession() {
     const bool hadSearchScope = session_->searchDomainPath().has_value();
 
     auto [windows, applications] = currentInventory();
-    std::vector<WindowRecord> records;
-    records.reserve(windows.size());
-    for (WindowModel& window : windows) {
-        records.push_back(std::make_shared<const WindowModel>(std::move(window)));
-    }
     const bool selectionVanished =
-        session_->refresh(std::move(records), std::move(applications),
+        session_->refresh(std::move(windows), std::move(applications),
                           tracker_->store()->applicationRecencyList(), true);
     if (selectionVanished) {
         // Releasing the modifiers must not switch to whatever slid under

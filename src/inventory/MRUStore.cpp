@@ -42,16 +42,39 @@ size_t MRUStore::insertionPoint(uint64_t tick) const {
     return order_.size();
 }
 
-void MRUStore::removeFromOrder(const WindowIdentity& identity) {
+void MRUStore::forgetOrderedRecords() {
     VORSETT_ASSERT_LOCK_HELD(lock_);
     orderedRecords_.reset();
+    recordsBeforePromotions_.reset();
+    promotedSinceRecords_.clear();
+}
+
+void MRUStore::removeFromOrder(const WindowIdentity& identity) {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
+    forgetOrderedRecords();
     order_.erase(std::remove(order_.begin(), order_.end(), identity), order_.end());
 }
 
 void MRUStore::promoteWindow(const WindowIdentity& identity) {
     VORSETT_ASSERT_LOCK_HELD(lock_);
-    removeFromOrder(identity);
-    orderedRecords_.reset();
+    // A focus change keeps the last list usable as the base of the next.
+    if (orderedRecords_) {
+        recordsBeforePromotions_ = std::move(orderedRecords_);
+        orderedRecords_.reset();
+        promotedSinceRecords_.clear();
+    }
+    if (recordsBeforePromotions_ &&
+        std::find(promotedSinceRecords_.begin(), promotedSinceRecords_.end(), identity) ==
+            promotedSinceRecords_.end()) {
+        promotedSinceRecords_.push_back(identity);
+        // Past a handful of promotions, telling them apart costs more than
+        // the lookups it spares.
+        if (promotedSinceRecords_.size() > promotionsWorthReusing) {
+            recordsBeforePromotions_.reset();
+            promotedSinceRecords_.clear();
+        }
+    }
+    order_.erase(std::remove(order_.begin(), order_.end(), identity), order_.end());
     order_.insert(order_.begin(), identity);
     windowActivations_[identity] = nextTick();
 }
@@ -72,16 +95,46 @@ void MRUStore::promoteWindowAndParent(const WindowIdentity& identity) {
 std::shared_ptr<const MRUStore::OrderedRecords> MRUStore::orderedWindowRecords() const {
     std::lock_guard guard(lock_);
     if (!orderedRecords_) {
-        auto records = std::make_shared<OrderedRecords>();
-        records->reserve(order_.size());
-        for (const WindowIdentity& identity : order_) {
-            if (auto found = windowsByIdentity_.find(identity); found != windowsByIdentity_.end()) {
-                records->push_back(found->second);
-            }
-        }
-        orderedRecords_ = std::move(records);
+        orderedRecords_ = makeOrderedRecords();
+        recordsBeforePromotions_.reset();
+        promotedSinceRecords_.clear();
     }
     return orderedRecords_;
+}
+
+std::shared_ptr<const MRUStore::OrderedRecords> MRUStore::makeOrderedRecords() const {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
+    const auto lookUp = [this](const WindowIdentity& identity, OrderedRecords& records) {
+        if (auto found = windowsByIdentity_.find(identity); found != windowsByIdentity_.end()) {
+            records.emplace_back(generation_, found->second.get());
+        }
+    };
+    auto records = std::make_shared<OrderedRecords>();
+    records->reserve(order_.size());
+    const auto& promoted = promotedSinceRecords_;
+    if (!recordsBeforePromotions_ || promoted.size() > order_.size()) {
+        for (const WindowIdentity& identity : order_) {
+            lookUp(identity, *records);
+        }
+        return records;
+    }
+    // Each promotion moved its window to the front, so the promoted windows
+    // lead the order and the rest keep the order of the last list.
+    // They are told apart by address, so that no record is read.
+    std::vector<const WindowModel*> promotedRecords;
+    for (std::size_t i = 0; i < promoted.size(); ++i) {
+        lookUp(order_[i], *records);
+        if (records->size() > promotedRecords.size()) {
+            promotedRecords.push_back(records->back().get());
+        }
+    }
+    for (const auto& record : *recordsBeforePromotions_) {
+        if (std::find(promotedRecords.begin(), promotedRecords.end(), record.get()) ==
+            promotedRecords.end()) {
+            records->push_back(record);
+        }
+    }
+    return records;
 }
 
 std::vector<WindowModel> MRUStore::orderedWindows() const {
@@ -100,7 +153,7 @@ void MRUStore::reconcileWindows(const std::vector<WindowModel>& windows,
     {
         std::lock_guard guard(lock_);
 
-        orderedRecords_.reset();
+        forgetOrderedRecords();
         std::unordered_map<WindowIdentity, std::shared_ptr<const WindowModel>> incoming;
         incoming.reserve(windows.size());
         for (const WindowModel& window : windows) {
@@ -192,6 +245,12 @@ void MRUStore::reconcileWindows(const std::vector<WindowModel>& windows,
         }
 
         windowsByIdentity_ = std::move(incoming);
+        auto generation = std::make_shared<std::vector<std::shared_ptr<const WindowModel>>>();
+        generation->reserve(windowsByIdentity_.size());
+        for (const auto& [identity, record] : windowsByIdentity_) {
+            generation->push_back(record);
+        }
+        generation_ = std::move(generation);
         if (pendingActivation_ && !windowsByIdentity_.contains(*pendingActivation_)) {
             pendingActivation_.reset();
         }
@@ -258,7 +317,6 @@ void MRUStore::removeWindow(const WindowIdentity& identity) {
     droppedWindows_.erase(identity);
     unknownFocusActivations_.erase(identity);
     removeFromOrder(identity);
-    orderedRecords_.reset();
     windowsByIdentity_.erase(identity);
     windowActivations_.erase(identity);
     if (pendingActivation_ == identity) {

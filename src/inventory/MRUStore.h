@@ -71,6 +71,8 @@ class MRUStore {
     uint64_t nextTick();
     size_t insertionPoint(uint64_t tick) const;
     void removeFromOrder(const WindowIdentity& identity);
+    void forgetOrderedRecords();
+    std::shared_ptr<const OrderedRecords> makeOrderedRecords() const;
     void promoteWindow(const WindowIdentity& identity);
     void promoteWindowAndParent(const WindowIdentity& identity);
 
@@ -79,9 +81,21 @@ class MRUStore {
     // Records are shared with the lists handed out, so they are never
     // changed in place: a reconcile replaces them.
     std::unordered_map<WindowIdentity, std::shared_ptr<const WindowModel>> windowsByIdentity_;
+    // Every record of the last reconcile. The lists hand out records that
+    // share this one owner, so that copying a list, or a record out of it,
+    // counts references in one place instead of in each record: at a
+    // hundred thousand windows, touching every record is what a copy costs.
+    std::shared_ptr<const std::vector<std::shared_ptr<const WindowModel>>> generation_;
     // The list last handed out; reset by every change of the order or of
     // the windows, and made again on the next read.
     mutable std::shared_ptr<const OrderedRecords> orderedRecords_;
+    // When only promotions followed the last list, that list and the
+    // windows promoted since (each once): the next list is those windows,
+    // now at the front of the order, followed by the last list without them,
+    // which spares a lookup per window.
+    mutable std::shared_ptr<const OrderedRecords> recordsBeforePromotions_;
+    mutable std::vector<WindowIdentity> promotedSinceRecords_;
+    static constexpr std::size_t promotionsWorthReusing = 32;
     std::optional<WindowIdentity> pendingActivation_;
     uint64_t activationCount_ = 0;
     IdentityMap windowActivations_;

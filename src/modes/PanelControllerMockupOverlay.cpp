@@ -86,7 +86,7 @@ void PanelControllerMockupOverlay::buildController(const MockupOverlayRequest& r
     dependencies.permissions = std::make_shared<GrantedPermissions>();
     dependencies.applicationCatalog = catalog_;
     dependencies.runningApplicationDiscovery =
-        [content = request.content](const std::vector<WindowModel>&) {
+        [content = request.content](const std::vector<WindowRecord>&) {
             return content->applications;
         };
     dependencies.settingsRequested = [] {};

@@ -93,6 +93,8 @@ class ApplicationCatalog : public std::enable_shared_from_this<ApplicationCatalo
     // the active one first, then by name. Reads the workspace; main queue.
     static std::vector<InstalledApplication> snapshotRunningApplications(
         const std::vector<WindowModel>& windows);
+    static std::vector<InstalledApplication> snapshotRunningApplications(
+        const std::vector<std::shared_ptr<const WindowModel>>& windows);
 
     // The same from given snapshots, leaving out `excludingProcessIdentifier`.
     // An application is left out as soon as any window belongs to its

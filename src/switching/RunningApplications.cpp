@@ -10,9 +10,10 @@
 
 namespace vorsett {
 
-std::vector<InstalledApplication> ApplicationCatalog::snapshotRunningApplications(
-    const std::vector<WindowModel>& windows) {
-    const ProcessIdentifier own = Installed<ProcessInfo>::get().processIdentifier();
+namespace {
+
+// The running regular applications, leaving out this process.
+std::vector<RunningApplicationSnapshot> runningSnapshots(ProcessIdentifier own) {
     std::vector<RunningApplicationSnapshot> snapshots;
     for (const auto& application : Installed<Workspace>::get().runningApplications()) {
         if (application.activationPolicy != ActivationPolicy::regular ||
@@ -22,20 +23,61 @@ std::vector<InstalledApplication> ApplicationCatalog::snapshotRunningApplication
         }
         snapshots.push_back(*RunningApplicationSnapshot::of(application));
     }
-    return windowlessApplications(snapshots, windows, own);
+    return snapshots;
+}
+
+// The processes and bundle identifiers that have windows.
+struct WindowOwners {
+    std::unordered_set<std::int32_t> processes;
+    std::unordered_set<std::string> bundles;
+
+    void add(const WindowModel& window) {
+        processes.insert(window.identity.processIdentifier);
+        if (window.applicationBundleIdentifier) {
+            bundles.insert(*window.applicationBundleIdentifier);
+        }
+    }
+};
+
+std::vector<InstalledApplication> applicationsWithoutWindows(
+    const std::vector<RunningApplicationSnapshot>& snapshots, const WindowOwners& owners,
+    std::int32_t excludingProcessIdentifier);
+
+}  // namespace
+
+std::vector<InstalledApplication> ApplicationCatalog::snapshotRunningApplications(
+    const std::vector<WindowModel>& windows) {
+    const ProcessIdentifier own = Installed<ProcessInfo>::get().processIdentifier();
+    return windowlessApplications(runningSnapshots(own), windows, own);
+}
+
+std::vector<InstalledApplication> ApplicationCatalog::snapshotRunningApplications(
+    const std::vector<std::shared_ptr<const WindowModel>>& windows) {
+    const ProcessIdentifier own = Installed<ProcessInfo>::get().processIdentifier();
+    WindowOwners owners;
+    for (const auto& window : windows) {
+        owners.add(*window);
+    }
+    return applicationsWithoutWindows(runningSnapshots(own), owners, own);
 }
 
 std::vector<InstalledApplication> ApplicationCatalog::windowlessApplications(
     const std::vector<RunningApplicationSnapshot>& snapshots,
     const std::vector<WindowModel>& windows, std::int32_t excludingProcessIdentifier) {
-    std::unordered_set<std::int32_t> windowProcesses;
-    std::unordered_set<std::string> windowBundles;
+    WindowOwners owners;
     for (const auto& window : windows) {
-        windowProcesses.insert(window.identity.processIdentifier);
-        if (window.applicationBundleIdentifier) {
-            windowBundles.insert(*window.applicationBundleIdentifier);
-        }
+        owners.add(window);
     }
+    return applicationsWithoutWindows(snapshots, owners, excludingProcessIdentifier);
+}
+
+namespace {
+
+std::vector<InstalledApplication> applicationsWithoutWindows(
+    const std::vector<RunningApplicationSnapshot>& snapshots, const WindowOwners& owners,
+    std::int32_t excludingProcessIdentifier) {
+    const auto& windowProcesses = owners.processes;
+    const auto& windowBundles = owners.bundles;
     std::vector<const RunningApplicationSnapshot*> kept;
     for (const auto& snapshot : snapshots) {
         if (snapshot.activationPolicy == ActivationPolicy::regular &&
@@ -64,5 +106,7 @@ std::vector<InstalledApplication> ApplicationCatalog::windowlessApplications(
     }
     return result;
 }
+
+}  // namespace
 
 }  // namespace vorsett

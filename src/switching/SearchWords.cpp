@@ -111,6 +111,51 @@ bool SearchWords::plainWords(std::string_view name, std::vector<std::string>& wo
     return true;
 }
 
+bool SearchWords::appendPlainWords(std::string_view name, std::string& packed) {
+    const std::size_t mark = packed.size();
+    bool inWord = false;
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x80) {
+            if (!isPlainPunctuation(decodeShort(name, i))) {
+                packed.resize(mark);
+                return false;
+            }
+        } else if (c < 0x20 || c == 0x7F) {
+            packed.resize(mark);
+            return false;
+        } else {
+            ++i;
+            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+                packed.push_back(static_cast<char>(c));
+                inWord = true;
+                continue;
+            }
+            if (c >= 'A' && c <= 'Z') {
+                packed.push_back(static_cast<char>(c - 'A' + 'a'));
+                inWord = true;
+                continue;
+            }
+        }
+        if (inWord) {
+            packed.push_back('\0');
+            inWord = false;
+        }
+    }
+    if (inWord) {
+        packed.push_back('\0');
+    }
+    return true;
+}
+
+void SearchWords::appendPacked(std::string_view name, std::string& packed) {
+    if (appendPlainWords(name, packed)) {
+        return;
+    }
+    TargetSearch::appendPackedWords(packed, of(name));
+}
+
 namespace {
 
 bool isPrintableAscii(unsigned char c) {

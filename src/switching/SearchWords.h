@@ -21,8 +21,15 @@ class SearchWords {
   public:
     std::vector<std::string> of(std::string_view name);
 
+    // The same words appended to `packed`, each followed by a NUL, as a
+    // target search index packs them.
+    void appendPacked(std::string_view name, std::string& packed);
+
     // The words of `name` the fast way, or false when `name` is not plain.
     static bool plainWords(std::string_view name, std::vector<std::string>& words);
+    // The same, appending the words to `packed` each followed by a NUL; when
+    // `name` is not plain, false with `packed` as it was.
+    static bool appendPlainWords(std::string_view name, std::string& packed);
 
     // The words of `name` cut at separators into parts, plain parts the
     // fast way and the others the general way; false for text that is not

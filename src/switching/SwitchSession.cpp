@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/AppSettings.h"
 #include "platform/Confinement.h"
 #include "platform/Text.h"
 
 namespace vorsett {
-
 std::vector<WindowRecord> makeWindowRecords(std::vector<WindowModel> windows) {
     std::vector<WindowRecord> records;
     records.reserve(windows.size());
@@ -61,43 +62,74 @@ std::optional<SwitchSession> SwitchSession::make(Inputs inputs) {
     SwitchSession session;
     session.nonVisibleTargets_ = inputs.nonVisibleTargets;
 
-    // Later records of an identity already seen are dropped everywhere.
+    // The session holds the records through one owner, the list they came
+    // in: its many copies of them then count references in one place
+    // instead of in each record, which at tens of thousands of records
+    // would each be a cache miss.
+    const auto given = std::make_shared<const std::vector<WindowRecord>>(std::move(inputs.windows));
+    // Later records of an identity already seen are dropped everywhere. What
+    // the indexes read of each record is read here, in the one pass over
+    // the records.
     SwitchSessionIndexes::WindowList list;
-    list.allWindows.reserve(inputs.windows.size());
-    list.detailTargetOrder.reserve(inputs.windows.size());
+    list.allWindows.reserve(given->size());
+    list.detailTargetOrder.reserve(given->size());
+    list.facts.reserve(given->size());
     // The tables that tell repeats apart are the positions of the two
     // orders, which the indexes take over.
-    list.detailPositions.reserve(inputs.windows.size());
-    list.containerRecencyPositions.reserve(inputs.windows.size() / 2);
-    for (const auto& window : inputs.windows) {
+    list.detailPositions.reserve(given->size());
+    list.containerRecencyPositions.reserve(given->size() / 2);
+    // Application numbers by bundle identifier (viewed: the records outlive
+    // the build), else by process.
+    std::unordered_map<std::string_view, std::uint32_t> byBundle;
+    std::unordered_map<std::int32_t, std::uint32_t> byProcess;
+    for (const auto& window : *given) {
         assert(window && "a session's window records are never null");
         const auto detail = static_cast<std::uint32_t>(list.detailTargetOrder.size());
         if (!list.detailPositions.tryEmplace(window->identity, detail).second) {
             continue;
         }
-        list.allWindows.push_back(window);
+        list.allWindows.emplace_back(given, window.get());
         list.detailTargetOrder.push_back(window->identity);
         const WindowIdentity container = containerIdentityOf(*window);
         const auto recency = static_cast<std::uint32_t>(list.containerRecencyOrder.size());
-        if (list.containerRecencyPositions.tryEmplace(container, recency).second) {
+        const auto [number, added] = list.containerRecencyPositions.tryEmplace(container, recency);
+        if (added) {
             list.containerRecencyOrder.push_back(container);
         }
+        const auto next = static_cast<std::uint32_t>(byBundle.size() + byProcess.size());
+        const std::uint32_t application =
+            window->applicationBundleIdentifier
+                ? byBundle.try_emplace(*window->applicationBundleIdentifier, next).first->second
+                : byProcess.try_emplace(window->identity.processIdentifier, next).first->second;
+        list.facts.push_back(
+            WindowFacts{detail, number, application, WindowFacts::flagsOf(*window)});
     }
     session.runningApplications_ = std::move(inputs.runningApplications);
     session.applicationRecency_ = std::move(inputs.applicationRecency);
     session.tabPresentationProvider_ = std::move(inputs.tabPresentationProvider);
     session.groupsTabsByWindowProvider_ = std::move(inputs.groupsTabsByWindowProvider);
     if (session.nonVisibleTargets_ == NonVisibleTargets::groupedLast) {
-        std::stable_partition(
-            list.allWindows.begin(), list.allWindows.end(),
-            [](const WindowRecord& window) { return !window->state.isMinimizedOrHidden(); });
+        // Visible windows first, each part keeping its order.
+        std::vector<WindowRecord> windows;
+        std::vector<WindowFacts> facts;
+        windows.reserve(list.allWindows.size());
+        facts.reserve(list.facts.size());
+        for (const bool hidden : {false, true}) {
+            for (std::size_t i = 0; i < list.facts.size(); ++i) {
+                if (list.facts[i].has(WindowFacts::minimizedOrHidden) == hidden) {
+                    windows.push_back(std::move(list.allWindows[i]));
+                    facts.push_back(list.facts[i]);
+                }
+            }
+        }
+        list.allWindows = std::move(windows);
+        list.facts = std::move(facts);
     }
     session.rebuildIndexes(std::move(list),
                            SessionGrouping{std::move(inputs.collapsedBundleIdentifiers),
                                            std::move(inputs.profileSplitBundleIdentifiers)});
     session.rebuildTargets(std::nullopt, std::nullopt, {});
-    session.selectInitialTarget(inputs.windows, inputs.frontmostProcessIdentifier,
-                                inputs.direction);
+    session.selectInitialTarget(*given, inputs.frontmostProcessIdentifier, inputs.direction);
     return session;
 }
 

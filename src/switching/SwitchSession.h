@@ -226,15 +226,17 @@ class SwitchSession {
     };
 
     // The global search: the index over all windows with the hosts whose
-    // front tab stands for them, built once per window list, and the last
-    // result, kept by query.
+    // front tab stands for them (by position in the session's windows), built
+    // once per window list, and the last result, kept by query.
     struct GlobalSearch {
         NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> search;
-        IdentitySet hiddenHosts;
+        std::vector<bool> hiddenHosts;
     };
     struct GlobalMatches {
         std::string query;
         std::vector<WindowRecord> windows;
+        // Their positions in the session's windows.
+        std::vector<std::uint32_t> positions;
     };
     // The candidates of the last scoped search and their index.
     struct ScopedSearch {
@@ -264,11 +266,15 @@ class SwitchSession {
     std::vector<SwitchTarget> mergedByRecency(
         const std::vector<WindowRecord>& windows,
         const std::vector<ApplicationRecord>& applications) const;
+    // `positions`, when given, are the windows' places in the session's
+    // windows, through which the rows are made without reading the records.
     std::vector<SwitchTargetSection> makeSections(const std::vector<WindowRecord>& windows,
+                                                  const std::vector<std::uint32_t>* positions,
                                                   int applicationCount) const;
     std::optional<int> selectionIndex(const std::optional<SwitchTargetIdentity>& preferring,
                                       const std::optional<std::string>& bundleIdentifier) const;
-    TargetIdentityMap<int> countChildren(const std::vector<SwitchTarget>& targets) const;
+    TargetIdentityMap<int> countChildren(const std::vector<SwitchTarget>& targets,
+                                         const std::vector<std::uint32_t>* positions) const;
 
     // Scopes.
     void enterScope(const SwitchScope& newScope);

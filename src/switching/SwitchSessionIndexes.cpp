@@ -2,6 +2,7 @@
 #include "app/AppSettings.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <string_view>
 #include <tuple>
@@ -44,6 +45,15 @@ std::string profileKeyOf(const WindowModel& window) {
     return window.profile->isPrivate ? std::string("\0private", 8) : window.profile->name;
 }
 
+std::uint8_t WindowFacts::flagsOf(const WindowModel& window) {
+    return (isNestedTab(window) ? nestedTab : 0) |
+           (window.applicationBundleIdentifier ? hasBundleIdentifier : 0) |
+           (window.parentIdentity ? hasParent : 0) |
+           (window.countsAsSeparateWindow ? countsAsSeparateWindow : 0) |
+           (window.state.isMinimizedOrHidden() ? minimizedOrHidden : 0) |
+           (window.collapsedWindowCount >= 2 ? standsForGroup : 0);
+}
+
 std::size_t RootGroupKey::hashValue() const {
     std::size_t seed = std::hash<std::string>()(bundleIdentifier);
     combineHash(seed, profileKey ? 1 : 0);
@@ -55,16 +65,18 @@ std::size_t RootGroupKey::hashValue() const {
 
 // Physical containers ---------------------------------------------------------------------
 
-PhysicalContainer::PhysicalContainer(WindowIdentity identity, std::string applicationKey,
+PhysicalContainer::PhysicalContainer(WindowIdentity identity,
+                                     std::shared_ptr<const std::string> applicationKey,
                                      std::vector<WindowRecord> roots,
-                                     std::vector<WindowRecord> explicitTabs)
+                                     std::vector<WindowRecord> explicitTabs,
+                                     std::optional<bool> anyRootCountsAsSeparateWindow)
     : identity_(identity),
       applicationKey_(std::move(applicationKey)),
       roots_(std::move(roots)),
       explicitTabs_(std::move(explicitTabs)) {
-    anyRootCountsAsSeparateWindow_ =
+    anyRootCountsAsSeparateWindow_ = anyRootCountsAsSeparateWindow.value_or(
         std::any_of(roots_.begin(), roots_.end(),
-                    [](const auto& root) { return root->countsAsSeparateWindow; });
+                    [](const auto& root) { return root->countsAsSeparateWindow; }));
     if (explicitTabs_.empty() && !anyRootCountsAsSeparateWindow_ && roots_.size() >= 2) {
         rootsByChildOrder_ = roots_;
         sortByChildOrder(rootsByChildOrder_);
@@ -89,7 +101,7 @@ bool PhysicalContainer::listsAsTab(const WindowModel& window) const {
     if (!explicitTabs_.empty()) {
         return isNestedTab(window);
     }
-    return !isNestedTab(window) && applicationKeyOf(window) == applicationKey_;
+    return !isNestedTab(window) && applicationKeyOf(window) == *applicationKey_;
 }
 
 const WindowModel* PhysicalContainer::firstWindow() const {
@@ -138,6 +150,9 @@ void SwitchSessionIndexes::numberWindows() {
 
     // The tables that came with the lists are taken over; the list keeps
     // none, so that a copy of it handed to a later build is worked out anew.
+    const bool factsGiven = list_.facts.size() == all.size() &&
+                            list_.detailPositions.size() == detail.size() &&
+                            list_.containerRecencyPositions.size() == recency.size();
     if (list_.detailPositions.size() == detail.size()) {
         detailPositions_ = std::move(list_.detailPositions);
     } else {
@@ -162,6 +177,33 @@ void SwitchSessionIndexes::numberWindows() {
     positionByDetail_.assign(detail.size(), none);
     containerOfWindow_.resize(all.size());
     applicationOfWindow_.resize(all.size());
+    flagsOfWindow_.resize(all.size());
+    identityOfWindow_.resize(all.size());
+    if (factsGiven) {
+        // Applications are numbered here in order of first appearance,
+        // whatever numbers the facts came with.
+        std::vector<std::uint32_t> renumbered;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const WindowFacts& facts = list_.facts[i];
+            assert(facts.detail < detail.size() && facts.container < recency.size());
+            positionByDetail_[facts.detail] = static_cast<std::uint32_t>(i);
+            containerOfWindow_[i] = facts.container;
+            if (facts.application >= renumbered.size()) {
+                renumbered.resize(facts.application + 1, none);
+            }
+            std::uint32_t& application = renumbered[facts.application];
+            if (application == none) {
+                application = static_cast<std::uint32_t>(applicationWindows_.size());
+                applicationWindows_.push_back(all[i].get());
+            }
+            applicationOfWindow_[i] = application;
+            flagsOfWindow_[i] = facts.flags;
+            identityOfWindow_[i] = detail[facts.detail];
+        }
+        list_.facts = {};
+        return;
+    }
+    list_.facts = {};
     // Applications are keyed by the records' bundle identifiers, viewed
     // rather than copied, since the records outlive the build; windows
     // without one are keyed by process.
@@ -196,6 +238,8 @@ void SwitchSessionIndexes::numberWindows() {
             applicationWindows_.push_back(&window);
         }
         applicationOfWindow_[i] = application;
+        flagsOfWindow_[i] = WindowFacts::flagsOf(window);
+        identityOfWindow_[i] = window.identity;
     }
 }
 
@@ -223,20 +267,21 @@ void SwitchSessionIndexes::indexWindows() {
     firstPositionOfContainer_.assign(containerCount_, none);
     tabsByContainer_.resize(containerCount_);
     for (std::size_t i = 0; i < all.size(); ++i) {
-        const WindowModel& window = *all[i];
+        const std::uint8_t flags = flagsOfWindow_[i];
         std::uint32_t& first = firstPositionOfContainer_[containerOfWindow_[i]];
         if (first == none) {
             first = static_cast<std::uint32_t>(i);
         }
-        if (!isNestedTab(window)) {
+        const bool nested = (flags & WindowFacts::nestedTab) != 0;
+        if (!nested) {
             rootWindows_.push_back(all[i]);
         }
         // A window can be both a child of its parent and a tab of its
         // container.
-        if (window.parentIdentity) {
-            childrenByParent_[*window.parentIdentity].push_back(all[i]);
+        if ((flags & WindowFacts::hasParent) != 0) {
+            childrenByParent_[*all[i]->parentIdentity].push_back(all[i]);
         }
-        if (isNestedTab(window)) {
+        if (nested) {
             tabsByContainer_[containerOfWindow_[i]].push_back(all[i]);
         }
     }
@@ -258,9 +303,10 @@ void SwitchSessionIndexes::buildContainers() {
         std::uint32_t number = 0;
         WindowIdentity identity;
         std::vector<WindowRecord> roots;
+        bool anyRootCountsAsSeparateWindow = false;
     };
     struct Application {
-        std::string key;
+        std::shared_ptr<const std::string> key;
         std::vector<std::size_t> pendings;
     };
     const auto& all = list_.allWindows;
@@ -273,13 +319,15 @@ void SwitchSessionIndexes::buildContainers() {
     std::unordered_map<std::size_t, IdentityPositions> sharedIdentities;
     for (std::size_t position = 0; position < all.size(); ++position) {
         const WindowRecord& window = all[position];
-        if (isNestedTab(*window)) {
+        const std::uint8_t flags = flagsOfWindow_[position];
+        if ((flags & WindowFacts::nestedTab) != 0) {
             continue;
         }
         std::uint32_t& slot = applicationSlots[applicationOfWindow_[position]];
         if (slot == none) {
             slot = static_cast<std::uint32_t>(applications.size());
-            applications.push_back(Application{applicationKeyOf(*window), {}});
+            applications.push_back(
+                Application{std::make_shared<const std::string>(applicationKeyOf(*window)), {}});
         }
         const std::size_t application = slot;
         const std::uint32_t number = containerOfWindow_[position];
@@ -294,10 +342,13 @@ void SwitchSessionIndexes::buildContainers() {
                 containerIdentityOf(*window), static_cast<std::uint32_t>(pendings.size()));
         }
         if (added) {
-            pendings.push_back(Pending{application, number, containerIdentityOf(*window), {}});
+            pendings.push_back(
+                Pending{application, number, containerIdentityOf(*window), {}, false});
             applications[application].pendings.push_back(index);
         }
         pendings[index].roots.push_back(window);
+        pendings[index].anyRootCountsAsSeparateWindow |=
+            (flags & WindowFacts::countsAsSeparateWindow) != 0;
     }
 
     // Containers missing from the recency order go last, keeping their order.
@@ -323,10 +374,10 @@ void SwitchSessionIndexes::buildContainers() {
                 slot = static_cast<std::uint32_t>(containers_.size());
             }
             containers_.emplace_back(pending.identity, application.key, std::move(pending.roots),
-                                     std::move(tabs));
+                                     std::move(tabs), pending.anyRootCountsAsSeparateWindow);
         }
-        applicationKeys_.push_back(application.key);
-        containersByApplication_.emplace(std::move(application.key), run);
+        applicationKeys_.push_back(*application.key);
+        containersByApplication_.emplace(*application.key, run);
     }
     tabsByContainer_.clear();
     tabsByContainer_.shrink_to_fit();
@@ -335,7 +386,8 @@ void SwitchSessionIndexes::buildContainers() {
 std::optional<WindowRecord> SwitchSessionIndexes::rootLevelWindow(
     std::size_t position, std::vector<bool>& seenContainers) const {
     const WindowRecord& window = list_.allWindows[position];
-    if (window->applicationBundleIdentifier) {
+    const std::uint8_t flags = flagsOfWindow_[position];
+    if ((flags & WindowFacts::hasBundleIdentifier) != 0) {
         const std::uint32_t number = containerOfWindow_[position];
         const PhysicalContainer* found = containerNumbered(number);
         if (found != nullptr && found->holdsTabs()) {
@@ -361,7 +413,7 @@ std::optional<WindowRecord> SwitchSessionIndexes::rootLevelWindow(
             return found->roots().front();
         }
     }
-    if (isNestedTab(*window)) {
+    if ((flags & WindowFacts::nestedTab) != 0) {
         return std::nullopt;
     }
     return window;

@@ -86,11 +86,15 @@ namespace vorsett {
 // is worked out once, with the windows it is made of.
 class PhysicalContainer {
   public:
-    PhysicalContainer(WindowIdentity identity, std::string applicationKey,
-                      std::vector<WindowRecord> roots, std::vector<WindowRecord> explicitTabs);
+    // Whether a root counts as a separate window is read off the roots
+    // unless the caller already knows.
+    // The application key is shared by the application's containers.
+    PhysicalContainer(WindowIdentity identity, std::shared_ptr<const std::string> applicationKey,
+                      std::vector<WindowRecord> roots, std::vector<WindowRecord> explicitTabs,
+                      std::optional<bool> anyRootCountsAsSeparateWindow = std::nullopt);
 
     const WindowIdentity& identity() const { return identity_; }
-    const std::string& applicationKey() const { return applicationKey_; }
+    const std::string& applicationKey() const { return *applicationKey_; }
     const std::vector<WindowRecord>& roots() const { return roots_; }
     const std::vector<WindowRecord>& explicitTabs() const { return explicitTabs_; }
     // The explicit tabs; else the roots as they are when one counts as a
@@ -107,12 +111,37 @@ class PhysicalContainer {
 
   private:
     WindowIdentity identity_;
-    std::string applicationKey_;
+    std::shared_ptr<const std::string> applicationKey_;
     std::vector<WindowRecord> roots_;
     std::vector<WindowRecord> explicitTabs_;
     // The roots by child order, when that order is their tab order.
     std::vector<WindowRecord> rootsByChildOrder_;
     bool anyRootCountsAsSeparateWindow_ = false;
+};
+
+// What the build reads of a window, taken off its record in one pass: at
+// tens of thousands of windows the records no longer fit in the cache, and
+// every further pass that read them would miss on each.
+struct WindowFacts {
+    static constexpr std::uint8_t nestedTab = 1;
+    static constexpr std::uint8_t hasBundleIdentifier = 2;
+    static constexpr std::uint8_t hasParent = 4;
+    static constexpr std::uint8_t countsAsSeparateWindow = 8;
+    static constexpr std::uint8_t minimizedOrHidden = 16;
+    // A collapsed group's record (standing for two windows or more).
+    static constexpr std::uint8_t standsForGroup = 32;
+
+    // Its place in the detail order.
+    std::uint32_t detail = 0;
+    // The place of its container identity in the container recency order.
+    std::uint32_t container = 0;
+    // A number per application (bundle identifier, else process), given in
+    // any order.
+    std::uint32_t application = 0;
+    std::uint8_t flags = 0;
+
+    bool has(std::uint8_t flag) const { return (flags & flag) != 0; }
+    static std::uint8_t flagsOf(const WindowModel& window);
 };
 
 // Which applications are collapsed into one row, and which of those are split
@@ -145,6 +174,10 @@ class SwitchSessionIndexes {
         // out. The build takes them over.
         IdentityPositions detailPositions;
         IdentityPositions containerRecencyPositions;
+        // The facts of each of `allWindows`, when whoever made the lists read
+        // them on the way (with the two tables above filled); else worked
+        // out by the build.
+        std::vector<WindowFacts> facts;
     };
 
     // The provider is asked once per application.
@@ -201,6 +234,15 @@ class SwitchSessionIndexes {
     // The place of an identity in `detailTargetOrder`.
     std::optional<std::size_t> detailPosition(const WindowIdentity& identity) const;
 
+    // What is known of the window at a position of `allWindows` without
+    // reading its record.
+    const WindowIdentity& identityAt(std::size_t position) const {
+        return identityOfWindow_[position];
+    }
+    bool windowHas(std::size_t position, std::uint8_t flag) const {
+        return (flagsOfWindow_[position] & flag) != 0;
+    }
+
   private:
     SwitchSessionIndexes() = default;
 
@@ -235,6 +277,8 @@ class SwitchSessionIndexes {
     // By position in `allWindows`.
     std::vector<std::uint32_t> containerOfWindow_;
     std::vector<std::uint32_t> applicationOfWindow_;
+    std::vector<std::uint8_t> flagsOfWindow_;
+    std::vector<WindowIdentity> identityOfWindow_;
     // By container number.
     std::vector<std::uint32_t> firstPositionOfContainer_;
     std::vector<std::uint32_t> containerSlotByNumber_;

@@ -1,4 +1,8 @@
 #include <cassert>
+#include <cstdint>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 #include "platform/Confinement.h"
 #include "switching/SearchWords.h"
@@ -8,32 +12,31 @@ namespace vorsett {
 namespace {
 
 using SearchRecord = TargetSearchRecord<WindowIdentity>;
-using TabTitles = IdentityMap<std::unordered_set<std::string>>;
+// Titles are viewed, not copied: the session's records outlive the search's
+// build.
+using TabTitles = IdentityMap<std::unordered_set<std::string_view>>;
 
 // The titles of the nested tabs of each container, so that a container title
 // that is just one of its tabs' titles does not make every tab match it.
-TabTitles nestedTabTitlesByContainer(const std::vector<WindowRecord>& windows) {
+TabTitles nestedTabTitlesByContainer(const SwitchSessionIndexes& indexes) {
     TabTitles titles;
-    for (const auto& window : windows) {
-        if (window->destinationKind == WindowDestinationKind::nestedTab) {
-            titles[containerIdentityOf(*window)].insert(window->title);
+    const auto& windows = indexes.allWindows();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (indexes.windowHas(i, WindowFacts::nestedTab)) {
+            titles[containerIdentityOf(*windows[i])].insert(windows[i]->title);
         }
     }
     return titles;
 }
 
-std::vector<std::string> parentPathOf(const WindowModel& window, const TabTitles& tabTitles) {
-    std::vector<std::string> path;
-    if (window.profile) {
-        path.push_back(window.profile->name);
+// Whether a container title is a path element of the window: not when it is
+// just one of its container's tab titles.
+bool showsContainerTitle(const WindowModel& window, const TabTitles& tabTitles) {
+    if (!window.containerTitle) {
+        return false;
     }
-    if (window.containerTitle) {
-        const auto titles = tabTitles.find(containerIdentityOf(window));
-        if (titles == tabTitles.end() || !titles->second.contains(*window.containerTitle)) {
-            path.push_back(*window.containerTitle);
-        }
-    }
-    return path;
+    const auto titles = tabTitles.find(containerIdentityOf(window));
+    return titles == tabTitles.end() || !titles->second.contains(*window.containerTitle);
 }
 
 }  // namespace
@@ -42,46 +45,76 @@ NarrowingTargetSearch<WindowIdentity, QuickIdentityHash> SwitchSession::makeWind
     const std::vector<WindowRecord>& windows, bool withApplicationName, bool withParentPath,
     bool uniqueIdentities) const {
     const TabTitles tabTitles =
-        withParentPath ? nestedTabTitlesByContainer(allWindows()) : TabTitles();
-    std::vector<SearchRecord> records;
-    records.reserve(windows.size());
+        withParentPath ? nestedTabTitlesByContainer(indexes()) : TabTitles();
+    // The words go straight into the index's packed text; the records keep
+    // only what results are told by (the search never reads their names).
+    TargetSearchIndex<WindowIdentity> index;
+    index.records.reserve(windows.size());
+    index.entries.reserve(windows.size());
+    std::string& text = index.words;
+    SearchWords words;
+    // Application names repeat from window to window; their words are packed
+    // once per name (the names are viewed: the records outlive the build).
+    std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>> applications;
     for (int i = 0; i < static_cast<int>(windows.size()); ++i) {
         const WindowModel& window = *windows[i];
+        TargetSearchEntry entry;
+        entry.targetBegin = TargetSearch::packedSize(text);
+        words.appendPacked(window.title, text);
+        entry.parentBegin = TargetSearch::packedSize(text);
+        if (withParentPath) {
+            if (window.profile) {
+                words.appendPacked(window.profile->name, text);
+            }
+            if (showsContainerTitle(window, tabTitles)) {
+                words.appendPacked(*window.containerTitle, text);
+            }
+        }
+        entry.parentEnd = TargetSearch::packedSize(text);
+        entry.applicationBegin = entry.parentEnd;
+        entry.applicationEnd = entry.parentEnd;
+        if (withApplicationName) {
+            auto [application, inserted] = applications.try_emplace(window.applicationName);
+            if (inserted) {
+                const std::uint32_t begin = TargetSearch::packedSize(text);
+                words.appendPacked(window.applicationName, text);
+                application->second = {begin, TargetSearch::packedSize(text)};
+            }
+            std::tie(entry.applicationBegin, entry.applicationEnd) = application->second;
+        }
+        entry.level = window.destinationKind == WindowDestinationKind::nestedTab
+                          ? TargetSearchLevel::nested
+                          : TargetSearchLevel::window;
+        entry.recencyRank = i;
+        entry.stableRank = i;
+        index.entries.push_back(entry);
+
         SearchRecord record;
         record.identity = window.identity;
-        record.targetName = window.title;
-        if (withApplicationName) {
-            record.applicationName = window.applicationName;
-        }
-        if (withParentPath) {
-            record.parentPath = parentPathOf(window, tabTitles);
-        }
-        record.level = window.destinationKind == WindowDestinationKind::nestedTab
-                           ? TargetSearchLevel::nested
-                           : TargetSearchLevel::window;
+        record.level = entry.level;
         record.recencyRank = i;
         record.stableRank = i;
-        records.push_back(std::move(record));
+        index.records.push_back(PreparedTargetSearchRecord<WindowIdentity>{std::move(record), i});
     }
-    SearchWords words;
-    return NarrowingTargetSearch<WindowIdentity, QuickIdentityHash>(
-        TargetSearch::prepareTargetSearchIndex(
-            std::move(records), [&words](std::string_view name) { return words.of(name); }),
-        uniqueIdentities);
+    return NarrowingTargetSearch<WindowIdentity, QuickIdentityHash>(std::move(index),
+                                                                    uniqueIdentities);
 }
 
 void SwitchSession::buildGlobalSearch() {
     // A window whose front tab carries the window's own title is shown by
     // that tab alone.
-    IdentitySet hiddenHosts;
-    for (const auto& window : allWindows()) {
-        if (window->destinationKind != WindowDestinationKind::nestedTab || !window->isFrontTab) {
+    std::vector<bool> hiddenHosts(allWindows().size(), false);
+    for (std::size_t i = 0; i < allWindows().size(); ++i) {
+        if (!indexes().windowHas(i, WindowFacts::nestedTab)) {
             continue;
         }
-        const WindowIdentity container = containerIdentityOf(*window);
-        if (const WindowRecord* host = indexes().window(container);
-            host != nullptr && (*host)->title == window->title) {
-            hiddenHosts.insert(container);
+        const WindowRecord& window = allWindows()[i];
+        if (!window->isFrontTab) {
+            continue;
+        }
+        const auto host = indexes().recencyPosition(containerIdentityOf(*window));
+        if (host && allWindows()[static_cast<std::size_t>(*host)]->title == window->title) {
+            hiddenHosts[static_cast<std::size_t>(*host)] = true;
         }
     }
     // The session's windows are unique by identity.
@@ -198,13 +231,17 @@ const std::vector<WindowRecord>& SwitchSession::globalSearchMatches() {
     assert(globalSearch_->search.index().records.size() == windows.size() &&
            "the global search index is built over the session's windows as they stand");
     std::vector<WindowRecord> matches;
-    for (std::size_t position : globalSearch_->search.search(query)) {
-        const WindowRecord& window = windows[position];
-        if (!globalSearch_->hiddenHosts.contains(window->identity)) {
-            matches.push_back(window);
+    std::vector<std::uint32_t> matchPositions;
+    const auto& positions = globalSearch_->search.search(query);
+    matches.reserve(positions.size());
+    matchPositions.reserve(positions.size());
+    for (std::size_t position : positions) {
+        if (!globalSearch_->hiddenHosts[position]) {
+            matches.push_back(windows[position]);
+            matchPositions.push_back(static_cast<std::uint32_t>(position));
         }
     }
-    globalSearchMatches_ = GlobalMatches{query, std::move(matches)};
+    globalSearchMatches_ = GlobalMatches{query, std::move(matches), std::move(matchPositions)};
     return globalSearchMatches_->windows;
 }
 

@@ -91,6 +91,11 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
     // they stand, else a list made for this rebuild.
     std::vector<WindowRecord> owned;
     const std::vector<WindowRecord>* windows = &owned;
+    // The windows' places in the session's windows, where known: the rows
+    // are then made from what the indexes know of them, without reading
+    // each record (a search may match tens of thousands).
+    std::vector<std::uint32_t> ownedPositions;
+    const std::vector<std::uint32_t>* positions = nullptr;
     std::vector<ApplicationRecord> applications;
     if (searchesWithQuery()) {
         switch (searchDomain_.kind) {
@@ -101,22 +106,43 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
             case SearchDomain::Kind::window:
                 owned = scopedSearchWindows(false);
                 break;
-            case SearchDomain::Kind::global:
+            case SearchDomain::Kind::global: {
+                const std::vector<WindowRecord>& matches = globalSearchMatches();
+                const std::vector<std::uint32_t>* matchPositions =
+                    globalSearchMatches_ && &globalSearchMatches_->windows == &matches
+                        ? &globalSearchMatches_->positions
+                        : nullptr;
                 // Ranked matches mix hidden and minimized windows in among
                 // the visible ones; the section of hidden and minimized
                 // windows must cover them alone, so they move behind the
                 // visible matches, each part keeping its rank order.
-                if (groupsNonVisible) {
-                    owned = globalSearchMatches();
+                if (groupsNonVisible && matchPositions != nullptr) {
+                    owned.reserve(matches.size());
+                    ownedPositions.reserve(matches.size());
+                    for (const bool hidden : {false, true}) {
+                        for (std::size_t i = 0; i < matches.size(); ++i) {
+                            const std::uint32_t position = (*matchPositions)[i];
+                            if (indexes().windowHas(position, WindowFacts::minimizedOrHidden) ==
+                                hidden) {
+                                owned.push_back(matches[i]);
+                                ownedPositions.push_back(position);
+                            }
+                        }
+                    }
+                    positions = &ownedPositions;
+                } else if (groupsNonVisible) {
+                    owned = matches;
                     std::stable_partition(owned.begin(), owned.end(), [](const auto& w) {
                         return !w->state.isMinimizedOrHidden();
                     });
                 } else {
-                    windows = &globalSearchMatches();
+                    windows = &matches;
+                    positions = matchPositions;
                 }
                 applications =
                     applicationTargets(searchApplications_, ApplicationTargetSource::searchResult);
                 break;
+            }
         }
     } else {
         const SwitchScope current = effectiveScope();
@@ -134,6 +160,7 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
     Rows rows;
     if (!groupsNonVisible && isBrowsingRoot()) {
         rows.targets = mergedByRecency(*windows, applications);
+        positions = nullptr;  // rows and windows no longer correspond
     } else {
         rows.targets.reserve(windows->size() + applications.size());
         rows.targets.insert(rows.targets.end(), windows->begin(), windows->end());
@@ -142,14 +169,18 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
     rows.windowIndices.reserve(rows.targets.size());
     for (int i = 0; i < static_cast<int>(rows.targets.size()); ++i) {
         if (const WindowModel* window = targetWindow(rows.targets[i])) {
-            rows.windowIndices.tryEmplace(window->identity, static_cast<std::uint32_t>(i));
+            const WindowIdentity& identity =
+                positions != nullptr && i < static_cast<int>(positions->size())
+                    ? indexes().identityAt((*positions)[i])
+                    : window->identity;
+            rows.windowIndices.tryEmplace(identity, static_cast<std::uint32_t>(i));
         } else {
             rows.applicationIndices.try_emplace(
                 targetApplication(rows.targets[i])->application.canonicalURL, i);
         }
     }
-    rows.sections = makeSections(*windows, static_cast<int>(applications.size()));
-    rows.childCountsByIdentity = countChildren(rows.targets);
+    rows.sections = makeSections(*windows, positions, static_cast<int>(applications.size()));
+    rows.childCountsByIdentity = countChildren(rows.targets, positions);
     rows_ = std::move(rows);
 
     std::optional<int> index = selectionIndex(preferring, preferredBundleIdentifier);
@@ -184,20 +215,25 @@ std::optional<int> SwitchSession::selectionIndex(
 }
 
 TargetIdentityMap<int> SwitchSession::countChildren(
-    const std::vector<SwitchTarget>& targets) const {
+    const std::vector<SwitchTarget>& targets, const std::vector<std::uint32_t>* positions) const {
     TargetIdentityMap<int> counts;
-    for (const auto& target : targets) {
-        const WindowModel* window = targetWindow(target);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const WindowModel* window = targetWindow(targets[i]);
         if (window == nullptr) {
             continue;
         }
-        const int count = window->collapsedWindowCount >= 2
-                              ? static_cast<int>(window->collapsedWindowCount)
-                              : indexes().childCount(window->identity);
+        const bool known = positions != nullptr && i < positions->size();
+        const WindowIdentity& identity =
+            known ? indexes().identityAt((*positions)[i]) : window->identity;
+        const bool standsForGroup =
+            known ? indexes().windowHas((*positions)[i], WindowFacts::standsForGroup)
+                  : window->collapsedWindowCount >= 2;
+        const int count = standsForGroup ? static_cast<int>(window->collapsedWindowCount)
+                                         : indexes().childCount(identity);
         if (count == 0) {
             continue;
         }
-        if (!counts.try_emplace(SwitchTargetIdentity::forWindow(window->identity), count).second) {
+        if (!counts.try_emplace(SwitchTargetIdentity::forWindow(identity), count).second) {
             sessionLog().fault("Duplicate switch target identity while counting children");
         }
     }
@@ -267,7 +303,8 @@ std::vector<SwitchTarget> SwitchSession::mergedByRecency(
 }
 
 std::vector<SwitchTargetSection> SwitchSession::makeSections(
-    const std::vector<WindowRecord>& windows, int applicationCount) const {
+    const std::vector<WindowRecord>& windows, const std::vector<std::uint32_t>* positions,
+    int applicationCount) const {
     std::vector<SwitchTargetSection> result;
     const int windowCount = static_cast<int>(windows.size());
     if (showsTree()) {
@@ -308,7 +345,9 @@ std::vector<SwitchTargetSection> SwitchSession::makeSections(
     int hidden = 0;
     int first = windowCount;
     for (int i = 0; i < windowCount; ++i) {
-        if (windows[i]->state.isMinimizedOrHidden()) {
+        if (positions != nullptr ? indexes().windowHas((*positions)[static_cast<std::size_t>(i)],
+                                                       WindowFacts::minimizedOrHidden)
+                                 : windows[i]->state.isMinimizedOrHidden()) {
             ++hidden;
             first = std::min(first, i);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,17 +39,36 @@ struct TargetSearchRecord {
 template <class Identity>
 struct PreparedTargetSearchRecord {
     TargetSearchRecord<Identity> record;
-    std::vector<std::string> targetWords;
-    std::vector<std::string> applicationWords;
-    std::vector<std::string> parentWords;
     int inputRank = 0;
 };
 
+// What the search reads of one record, apart from the record itself: where
+// its folded words lie in the index's packed text, and its ranks.
+struct TargetSearchEntry {
+    // Target words in [targetBegin, parentBegin), parent path words in
+    // [parentBegin, parentEnd), application words in [applicationBegin,
+    // applicationEnd); records of one application share their words.
+    std::uint32_t targetBegin = 0;
+    std::uint32_t parentBegin = 0;
+    std::uint32_t parentEnd = 0;
+    std::uint32_t applicationBegin = 0;
+    std::uint32_t applicationEnd = 0;
+    std::int32_t recencyRank = 0;
+    std::int32_t stableRank = 0;
+    TargetSearchLevel level = TargetSearchLevel::window;
+};
+
 // The records of one search domain with their names folded and split once, so
-// that each query costs only comparisons.
+// that each query costs only comparisons. The words of all records are packed
+// into one text, each word followed by a NUL (which no word contains), and a
+// search reads only that text and the small entries, never the records: at
+// tens of thousands of records, memory rather than comparisons sets the pace.
 template <class Identity>
 struct TargetSearchIndex {
     std::vector<PreparedTargetSearchRecord<Identity>> records;
+    // By position, as `records`.
+    std::vector<TargetSearchEntry> entries;
+    std::string words;
 };
 
 template <class Identity>
@@ -74,13 +94,13 @@ class TargetSearch {
     // one contains it, 3 when it is not found (also for an empty list).
     static int wordMatchQuality(std::string_view queryWord, const std::vector<std::string>& words);
 
-    template <class Identity>
     struct RankedMatch {
-        const TargetSearchRecord<Identity>* record = nullptr;
         int targetMatchCount = 0;
         int targetMatchQuality = 0;
         int totalMatchQuality = 0;
         int applicationOnlyLevelRank = 0;
+        int recencyRank = 0;
+        int stableRank = 0;
         int inputRank = 0;
     };
 
@@ -99,57 +119,90 @@ class TargetSearch {
         std::vector<TargetSearchRecord<Identity>> records, FoldedWords&& foldedWords) {
         TargetSearchIndex<Identity> index;
         index.records.reserve(records.size());
+        index.entries.reserve(records.size());
+        // Application names repeat from record to record; their words are
+        // packed once per name.
+        std::unordered_map<std::string, std::pair<std::uint32_t, std::uint32_t>> applications;
         int position = 0;
         for (auto& record : records) {
-            PreparedTargetSearchRecord<Identity> prepared;
-            prepared.targetWords = foldedWords(record.targetName);
-            prepared.applicationWords = foldedWords(record.applicationName);
+            TargetSearchEntry entry;
+            entry.targetBegin = packedSize(index.words);
+            appendPackedWords(index.words, foldedWords(record.targetName));
+            entry.parentBegin = packedSize(index.words);
             for (const auto& element : record.parentPath) {
-                auto elementWords = foldedWords(element);
-                prepared.parentWords.insert(prepared.parentWords.end(),
-                                            std::make_move_iterator(elementWords.begin()),
-                                            std::make_move_iterator(elementWords.end()));
+                appendPackedWords(index.words, foldedWords(element));
             }
-            prepared.record = std::move(record);
-            prepared.inputRank = position++;
-            index.records.push_back(std::move(prepared));
+            entry.parentEnd = packedSize(index.words);
+            auto [application, inserted] = applications.try_emplace(record.applicationName);
+            if (inserted) {
+                const std::uint32_t begin = packedSize(index.words);
+                appendPackedWords(index.words, foldedWords(record.applicationName));
+                application->second = {begin, packedSize(index.words)};
+            }
+            entry.applicationBegin = application->second.first;
+            entry.applicationEnd = application->second.second;
+            entry.recencyRank = record.recencyRank;
+            entry.stableRank = record.stableRank;
+            entry.level = record.level;
+            index.entries.push_back(entry);
+            index.records.push_back(
+                PreparedTargetSearchRecord<Identity>{std::move(record), position++});
         }
         return index;
     }
 
+    // Appends words to a packed text, each followed by a NUL.
+    static void appendPackedWords(std::string& packed, const std::vector<std::string>& words) {
+        for (const auto& word : words) {
+            packed += word;
+            packed.push_back('\0');
+        }
+    }
+    static std::uint32_t packedSize(const std::string& packed) {
+        return static_cast<std::uint32_t>(packed.size());
+    }
+
+    // `wordMatchQuality` over packed words (each followed by a NUL).
+    static int packedWordMatchQuality(std::string_view queryWord, std::string_view packed);
+
     template <class Identity>
-    static std::optional<RankedMatch<Identity>> rankPreparedRecord(
-        const PreparedTargetSearchRecord<Identity>& prepared,
+    static std::optional<RankedMatch> rankPreparedRecord(
+        const TargetSearchIndex<Identity>& index, std::size_t position,
         const std::vector<std::string>& queryWords) {
-        RankedMatch<Identity> match;
+        const TargetSearchEntry& entry = index.entries[position];
+        const std::string_view text = index.words;
+        const std::string_view targetWords =
+            text.substr(entry.targetBegin, entry.parentBegin - entry.targetBegin);
+        RankedMatch match;
         bool applicationOnly = true;
         for (const auto& queryWord : queryWords) {
-            const int target = wordMatchQuality(queryWord, prepared.targetWords);
+            const int target = packedWordMatchQuality(queryWord, targetWords);
             if (target < 3) {
                 match.targetMatchCount += 1;
                 match.targetMatchQuality += target;
                 match.totalMatchQuality += target;
                 continue;
             }
-            const int application = wordMatchQuality(queryWord, prepared.applicationWords);
-            const int parent = wordMatchQuality(queryWord, prepared.parentWords);
+            const int application = packedWordMatchQuality(
+                queryWord,
+                text.substr(entry.applicationBegin, entry.applicationEnd - entry.applicationBegin));
+            const int parent = packedWordMatchQuality(
+                queryWord, text.substr(entry.parentBegin, entry.parentEnd - entry.parentBegin));
             if (application == 3 && parent == 3) {
                 return std::nullopt;
             }
             match.totalMatchQuality += std::min(application, parent);
             applicationOnly = applicationOnly && application < 3;
         }
-        match.record = &prepared.record;
-        match.applicationOnlyLevelRank = (match.targetMatchCount == 0 && applicationOnly)
-                                             ? static_cast<int>(prepared.record.level)
-                                             : 0;
-        match.inputRank = prepared.inputRank;
+        match.applicationOnlyLevelRank =
+            (match.targetMatchCount == 0 && applicationOnly) ? static_cast<int>(entry.level) : 0;
+        match.recencyRank = entry.recencyRank;
+        match.stableRank = entry.stableRank;
+        match.inputRank = static_cast<int>(position);
         return match;
     }
 
-    template <class Identity>
-    static bool rankedMatchPrecedes(const RankedMatch<Identity>& a,
-                                    const RankedMatch<Identity>& b) {
+    static bool rankedMatchPrecedes(const RankedMatch& a, const RankedMatch& b) {
         if (a.targetMatchCount != b.targetMatchCount) {
             return a.targetMatchCount > b.targetMatchCount;
         }
@@ -162,11 +215,11 @@ class TargetSearch {
         if (a.applicationOnlyLevelRank != b.applicationOnlyLevelRank) {
             return a.applicationOnlyLevelRank < b.applicationOnlyLevelRank;
         }
-        if (a.record->recencyRank != b.record->recencyRank) {
-            return a.record->recencyRank < b.record->recencyRank;
+        if (a.recencyRank != b.recencyRank) {
+            return a.recencyRank < b.recencyRank;
         }
-        if (a.record->stableRank != b.record->stableRank) {
-            return a.record->stableRank < b.record->stableRank;
+        if (a.stableRank != b.stableRank) {
+            return a.stableRank < b.stableRank;
         }
         return a.inputRank < b.inputRank;
     }
@@ -202,12 +255,11 @@ class TargetSearch {
                                                 bool uniqueIdentities = false) {
         // Kept matches in first-seen order, with their slot looked up by
         // identity; the table itself is never iterated.
-        std::vector<RankedMatch<Identity>> kept;
+        std::vector<RankedMatch> kept;
         std::vector<std::size_t> keptPositions;
         std::unordered_map<Identity, std::size_t, Hash> slotByIdentity;
         const auto rank = [&](std::size_t position) {
-            const auto& prepared = index.records[position];
-            auto match = rankPreparedRecord(prepared, queryWords);
+            auto match = rankPreparedRecord(index, position, queryWords);
             if (!match) {
                 return;
             }
@@ -220,7 +272,7 @@ class TargetSearch {
                 return;
             }
             auto [slot, inserted] =
-                slotByIdentity.try_emplace(prepared.record.identity, kept.size());
+                slotByIdentity.try_emplace(index.records[position].record.identity, kept.size());
             if (inserted) {
                 kept.push_back(*match);
                 keptPositions.push_back(position);

@@ -339,6 +339,49 @@ TEST(MRUStoreTest, OrderedRecordsAreSharedUntilAChangeAndStayAsHandedOut) {
               held->end());
 }
 
+// The list after focus changes is made from the last one; it must be the
+// order a plain move-to-front gives, however many focus changes (repeated
+// windows, tabs that bring their parent along) fall between two reads.
+TEST(MRUStoreTest, OrderedRecordsFollowFocusChangesBetweenReads) {
+    std::vector<WindowModel> models;
+    for (uint32_t number = 0; number < 40; ++number) {
+        // Every fifth window is a tab of the window before it.
+        std::optional<WindowIdentity> parent;
+        if (number % 5 == 4) {
+            parent = id(2, number - 1);
+        }
+        models.push_back(storedWindow(id(2, number), parent));
+    }
+    MRUStore store;
+    store.reconcileWindows(models, std::nullopt);
+    Numbers expected;
+    for (const auto& model : models) {
+        expected.push_back(model.identity.windowIdentifier);
+    }
+    const auto moveToFront = [&](uint32_t number) {
+        expected.erase(std::find(expected.begin(), expected.end(), number));
+        expected.insert(expected.begin(), number);
+    };
+    uint64_t state = 12345;
+    const auto below = [&](uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % bound;
+    };
+    for (int read = 0; read < 60; ++read) {
+        // Mostly a few focus changes, sometimes many, sometimes none.
+        const uint64_t changes = below(4) == 0 ? below(80) : below(4);
+        for (uint64_t change = 0; change < changes; ++change) {
+            const auto number = static_cast<uint32_t>(below(models.size()));
+            store.noteFocusedWindow(id(2, number));
+            moveToFront(number);
+            if (number % 5 == 4) {
+                moveToFront(number - 1);
+            }
+        }
+        ASSERT_EQ(numbersOf(*store.orderedWindowRecords()), expected) << "read " << read;
+    }
+}
+
 TEST(MRUStoreTest, ConcurrentCallersSeeWholeReconciles) {
     MRUStore store;
     const std::vector<WindowModel> even = windows({A, C});

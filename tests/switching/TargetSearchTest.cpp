@@ -117,7 +117,7 @@ TEST(TargetSearchTest, RankingOfOneRecord) {
     for (const auto& c : cases) {
         const auto index = TargetSearch::prepareTargetSearchIndex(std::vector{c.record});
         const auto match = TargetSearch::rankPreparedRecord(
-            index.records[0], TargetSearch::words(TargetSearch::fold(c.query)));
+            index, 0, TargetSearch::words(TargetSearch::fold(c.query)));
         ASSERT_EQ(match.has_value(), c.scores.has_value()) << c.query;
         if (match) {
             EXPECT_EQ((std::vector{match->targetMatchCount, match->targetMatchQuality,
