@@ -31,6 +31,17 @@ enum class WindowDestinationKind {
 // accessibility elements and the images.
 struct WindowModel {
     WindowIdentity identity;
+    // What a session reads of every window when it lists them comes first and together, so
+    // that reading it touches few cache lines of a record.
+    WindowState state;
+    WindowDestinationKind destinationKind = WindowDestinationKind::window;
+    bool countsAsSeparateWindow = false;
+    // How many windows the record stands for; 2 or more for a collapsed group.
+    int64_t collapsedWindowCount = 1;
+    std::optional<WindowIdentity> parentIdentity;
+    std::optional<WindowIdentity> containerIdentity;
+    std::optional<int64_t> childOrder;
+    std::optional<std::string> applicationBundleIdentifier;
     // The window's element (for a target inside a window: the element of its host window).
     std::optional<AXElement> accessibilityElement;
     // The element to press to select a target inside its window; absent for a plain window.
@@ -39,21 +50,12 @@ struct WindowModel {
     uint32_t captureWindowIdentifier = 0;
     std::string title;
     std::string applicationName;
-    std::optional<std::string> applicationBundleIdentifier;
     std::optional<IconHandle> applicationIcon;
     // Global display coordinates, origin at the top-left of the main display, y downward.
     Rect frame;
-    WindowState state;
-    // How many windows the record stands for; 2 or more for a collapsed group.
-    int64_t collapsedWindowCount = 1;
-    WindowDestinationKind destinationKind = WindowDestinationKind::window;
-    std::optional<WindowIdentity> parentIdentity;
-    std::optional<WindowIdentity> containerIdentity;
-    std::optional<int64_t> childOrder;
     bool isFrontTab = false;
     std::optional<std::string> containerTitle;
     bool allowsPreviewCapture = false;
-    bool countsAsSeparateWindow = false;
     bool activatesThroughMenuItem = false;
     std::optional<WindowProfile> profile;
     std::optional<std::string> collapsedGroupTitle;

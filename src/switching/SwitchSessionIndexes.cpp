@@ -331,6 +331,11 @@ void SwitchSessionIndexes::buildContainers() {
         }
         const std::size_t application = slot;
         const std::uint32_t number = containerOfWindow_[position];
+        // A container identity is read off the recency order, which is at
+        // hand, rather than off the record, which at this size is a miss.
+        const WindowIdentity identity = number < recencyContainerCount_
+                                            ? list_.containerRecencyOrder[number]
+                                            : containerIdentityOf(*window);
         std::uint32_t index = firstPending[number];
         bool added = false;
         if (index == none) {
@@ -339,11 +344,10 @@ void SwitchSessionIndexes::buildContainers() {
             added = true;
         } else if (pendings[index].application != application) {
             std::tie(index, added) = sharedIdentities[application].tryEmplace(
-                containerIdentityOf(*window), static_cast<std::uint32_t>(pendings.size()));
+                identity, static_cast<std::uint32_t>(pendings.size()));
         }
         if (added) {
-            pendings.push_back(
-                Pending{application, number, containerIdentityOf(*window), {}, false});
+            pendings.push_back(Pending{application, number, identity, {}, false});
             applications[application].pendings.push_back(index);
         }
         pendings[index].roots.push_back(window);
