@@ -77,7 +77,10 @@ std::optional<SwitchSession> SwitchSession::make(Inputs inputs) {
     // The tables that tell repeats apart are the positions of the two
     // orders, which the indexes take over.
     list.detailPositions.reserve(given->size());
-    list.containerRecencyPositions.reserve(given->size() / 2);
+    // Containers are fewer than windows but can be most of them; a table
+    // that grew midway would be filled twice.
+    list.containerRecencyOrder.reserve(given->size());
+    list.containerRecencyPositions.reserve(given->size());
     // Application numbers by bundle identifier (viewed: the records outlive
     // the build), else by process.
     std::unordered_map<std::string_view, std::uint32_t> byBundle;

@@ -178,7 +178,7 @@ void SwitchSessionIndexes::numberWindows() {
     containerOfWindow_.resize(all.size());
     applicationOfWindow_.resize(all.size());
     flagsOfWindow_.resize(all.size());
-    identityOfWindow_.resize(all.size());
+    detailOfWindow_.resize(all.size());
     if (factsGiven) {
         // Applications are numbered here in order of first appearance,
         // whatever numbers the facts came with.
@@ -198,7 +198,7 @@ void SwitchSessionIndexes::numberWindows() {
             }
             applicationOfWindow_[i] = application;
             flagsOfWindow_[i] = facts.flags;
-            identityOfWindow_[i] = detail[facts.detail];
+            detailOfWindow_[i] = facts.detail;
         }
         list_.facts = {};
         return;
@@ -212,8 +212,10 @@ void SwitchSessionIndexes::numberWindows() {
     for (std::size_t i = 0; i < all.size(); ++i) {
         const WindowModel& window = *all[i];
         const auto position = static_cast<std::uint32_t>(i);
+        detailOfWindow_[i] = none;
         if (auto found = detailPositions_.find(window.identity)) {
             positionByDetail_[*found] = position;
+            detailOfWindow_[i] = *found;
         } else {
             otherPositions_.tryEmplace(window.identity, position);
         }
@@ -239,7 +241,6 @@ void SwitchSessionIndexes::numberWindows() {
         }
         applicationOfWindow_[i] = application;
         flagsOfWindow_[i] = WindowFacts::flagsOf(window);
-        identityOfWindow_[i] = window.identity;
     }
 }
 
@@ -668,19 +669,33 @@ void WindowOrdinals::assign(const SwitchSessionIndexes& indexes) {
         Table& application = tables_[RootGroupKey{key, std::nullopt}];
         const auto containers = indexes.containersOf(key);
         application.ordinals.reserve(application.ordinals.size() + containers.size());
-        std::unordered_map<std::string, Table*> profiles;
+        // Each profile's table is sized to its own containers: an
+        // application with many profiles would otherwise fill a table the
+        // size of all its windows for each.
+        struct Profile {
+            Table* table = nullptr;
+            std::size_t count = 0;
+        };
+        std::unordered_map<std::string, Profile> profiles;
+        std::vector<Profile*> profileOf;
+        profileOf.reserve(containers.size());
         for (const auto* container : containers) {
             const WindowModel* first = container->firstWindow();
             std::string profile = first ? profileKeyOf(*first) : std::string();
-            auto [entry, inserted] = profiles.try_emplace(profile, nullptr);
+            auto [entry, inserted] = profiles.try_emplace(profile);
             if (inserted) {
-                entry->second = &tables_[RootGroupKey{key, std::move(profile)}];
-                // Most applications have one profile, holding every window.
-                auto& ordinals = entry->second->ordinals;
-                ordinals.reserve(ordinals.size() + containers.size());
+                entry->second.table = &tables_[RootGroupKey{key, std::move(profile)}];
             }
-            number(application, container->identity());
-            number(*entry->second, container->identity());
+            entry->second.count += 1;
+            profileOf.push_back(&entry->second);
+        }
+        for (auto& [name, profile] : profiles) {
+            auto& ordinals = profile.table->ordinals;
+            ordinals.reserve(ordinals.size() + profile.count);
+        }
+        for (std::size_t i = 0; i < containers.size(); ++i) {
+            number(application, containers[i]->identity());
+            number(*profileOf[i]->table, containers[i]->identity());
         }
     }
 }

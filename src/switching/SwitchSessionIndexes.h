@@ -237,7 +237,9 @@ class SwitchSessionIndexes {
     // What is known of the window at a position of `allWindows` without
     // reading its record.
     const WindowIdentity& identityAt(std::size_t position) const {
-        return identityOfWindow_[position];
+        const std::uint32_t detail = detailOfWindow_[position];
+        return detail != none ? list_.detailTargetOrder[detail]
+                              : list_.allWindows[position]->identity;
     }
     bool windowHas(std::size_t position, std::uint8_t flag) const {
         return (flagsOfWindow_[position] & flag) != 0;
@@ -278,7 +280,9 @@ class SwitchSessionIndexes {
     std::vector<std::uint32_t> containerOfWindow_;
     std::vector<std::uint32_t> applicationOfWindow_;
     std::vector<std::uint8_t> flagsOfWindow_;
-    std::vector<WindowIdentity> identityOfWindow_;
+    // The window's place in the detail order, which holds its identity;
+    // `none` for a window missing from it.
+    std::vector<std::uint32_t> detailOfWindow_;
     // By container number.
     std::vector<std::uint32_t> firstPositionOfContainer_;
     std::vector<std::uint32_t> containerSlotByNumber_;
