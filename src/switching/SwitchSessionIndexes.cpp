@@ -16,10 +16,14 @@ bool isNestedTab(const WindowModel& window) {
 }
 
 // A stable sort by child order, windows without one last.
-void sortByChildOrder(std::vector<WindowRecord>& windows) {
-    std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
+template <class Iterator>
+void sortByChildOrder(Iterator begin, Iterator end) {
+    std::stable_sort(begin, end, [](const auto& a, const auto& b) {
         return a->childOrder.value_or(INT64_MAX) < b->childOrder.value_or(INT64_MAX);
     });
+}
+void sortByChildOrder(std::vector<WindowRecord>& windows) {
+    sortByChildOrder(windows.begin(), windows.end());
 }
 
 }  // namespace
@@ -67,23 +71,24 @@ std::size_t RootGroupKey::hashValue() const {
 
 PhysicalContainer::PhysicalContainer(WindowIdentity identity,
                                      std::shared_ptr<const std::string> applicationKey,
-                                     std::vector<WindowRecord> roots,
-                                     std::vector<WindowRecord> explicitTabs,
-                                     std::optional<bool> anyRootCountsAsSeparateWindow)
+                                     std::span<const WindowRecord> roots,
+                                     std::span<const WindowRecord> explicitTabs,
+                                     std::span<const WindowRecord> rootsByChildOrder,
+                                     bool anyRootCountsAsSeparateWindow)
     : identity_(identity),
       applicationKey_(std::move(applicationKey)),
-      roots_(std::move(roots)),
-      explicitTabs_(std::move(explicitTabs)) {
-    anyRootCountsAsSeparateWindow_ = anyRootCountsAsSeparateWindow.value_or(
-        std::any_of(roots_.begin(), roots_.end(),
-                    [](const auto& root) { return root->countsAsSeparateWindow; }));
-    if (explicitTabs_.empty() && !anyRootCountsAsSeparateWindow_ && roots_.size() >= 2) {
-        rootsByChildOrder_ = roots_;
-        sortByChildOrder(rootsByChildOrder_);
-    }
+      roots_(roots),
+      explicitTabs_(explicitTabs),
+      rootsByChildOrder_(rootsByChildOrder),
+      anyRootCountsAsSeparateWindow_(anyRootCountsAsSeparateWindow) {
+    assert(rootsByChildOrder_.size() ==
+               (explicitTabs_.empty() && !anyRootCountsAsSeparateWindow_ && roots_.size() >= 2
+                    ? roots_.size()
+                    : 0) &&
+           "the roots by child order are given exactly when they are the tabs");
 }
 
-const std::vector<WindowRecord>& PhysicalContainer::tabs() const {
+std::span<const WindowRecord> PhysicalContainer::tabs() const {
     if (!explicitTabs_.empty()) {
         return explicitTabs_;
     }
@@ -266,7 +271,7 @@ void SwitchSessionIndexes::askTabPresentation(const TabPresentationProvider& pro
 void SwitchSessionIndexes::indexWindows() {
     const auto& all = list_.allWindows;
     firstPositionOfContainer_.assign(containerCount_, none);
-    tabsByContainer_.resize(containerCount_);
+    nestedTabOffsets_.assign(containerCount_ + 1, 0);
     for (std::size_t i = 0; i < all.size(); ++i) {
         const std::uint8_t flags = flagsOfWindow_[i];
         std::uint32_t& first = firstPositionOfContainer_[containerOfWindow_[i]];
@@ -283,28 +288,48 @@ void SwitchSessionIndexes::indexWindows() {
             childrenByParent_[*all[i]->parentIdentity].push_back(all[i]);
         }
         if (nested) {
-            tabsByContainer_[containerOfWindow_[i]].push_back(all[i]);
+            ++nestedTabOffsets_[containerOfWindow_[i] + 1];
+        }
+    }
+    // The nested tabs are laid out by container in one array, a count and a
+    // second pass over the facts instead of a list per container.
+    for (std::size_t number = 0; number < containerCount_; ++number) {
+        nestedTabOffsets_[number + 1] += nestedTabOffsets_[number];
+    }
+    nestedTabs_.resize(nestedTabOffsets_.back());
+    std::vector<std::uint32_t> next(nestedTabOffsets_.begin(), nestedTabOffsets_.end() - 1);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if ((flagsOfWindow_[i] & WindowFacts::nestedTab) != 0) {
+            nestedTabs_[next[containerOfWindow_[i]]++] = all[i];
         }
     }
     for (auto& [parent, children] : childrenByParent_) {
         sortByChildOrder(children);
     }
-    for (auto& tabs : tabsByContainer_) {
-        if (tabs.size() > 1) {
-            sortByChildOrder(tabs);
+    for (std::size_t number = 0; number < containerCount_; ++number) {
+        const std::uint32_t begin = nestedTabOffsets_[number];
+        const std::uint32_t end = nestedTabOffsets_[number + 1];
+        if (end - begin > 1) {
+            sortByChildOrder(nestedTabs_.begin() + begin, nestedTabs_.begin() + end);
         }
     }
 }
 
 void SwitchSessionIndexes::buildContainers() {
     // One pass over the root windows groups them by application and, within
-    // it, by container identity, both in order of first appearance.
+    // it, by container identity, both in order of first appearance. The
+    // roots are only counted here; they are laid out in one array once the
+    // containers' order is known, rather than gathered in a list each.
     struct Pending {
         std::size_t application = 0;
         std::uint32_t number = 0;
         WindowIdentity identity;
-        std::vector<WindowRecord> roots;
+        std::uint32_t rootCount = 0;
         bool anyRootCountsAsSeparateWindow = false;
+        // Where its roots start in `containerWindows_`, and where the next
+        // one goes while they are laid out.
+        std::uint32_t offset = 0;
+        std::uint32_t filled = 0;
     };
     struct Application {
         std::shared_ptr<const std::string> key;
@@ -315,11 +340,12 @@ void SwitchSessionIndexes::buildContainers() {
     std::vector<std::uint32_t> applicationSlots(applicationWindows_.size(), none);
     std::vector<Pending> pendings;
     std::vector<std::uint32_t> firstPending(containerCount_, none);
+    // The pending container of each root window, by position.
+    std::vector<std::uint32_t> pendingOfWindow(all.size(), none);
     // A container identity shared by windows of two applications gives a
     // container in each; such identities are looked up per application.
     std::unordered_map<std::size_t, IdentityPositions> sharedIdentities;
     for (std::size_t position = 0; position < all.size(); ++position) {
-        const WindowRecord& window = all[position];
         const std::uint8_t flags = flagsOfWindow_[position];
         if ((flags & WindowFacts::nestedTab) != 0) {
             continue;
@@ -327,16 +353,17 @@ void SwitchSessionIndexes::buildContainers() {
         std::uint32_t& slot = applicationSlots[applicationOfWindow_[position]];
         if (slot == none) {
             slot = static_cast<std::uint32_t>(applications.size());
-            applications.push_back(
-                Application{std::make_shared<const std::string>(applicationKeyOf(*window)), {}});
+            applications.push_back(Application{
+                std::make_shared<const std::string>(applicationKeyOf(*all[position])), {}});
         }
         const std::size_t application = slot;
         const std::uint32_t number = containerOfWindow_[position];
         // A container identity is read off the recency order, which is at
         // hand, rather than off the record, which at this size is a miss.
-        const WindowIdentity identity = number < recencyContainerCount_
-                                            ? list_.containerRecencyOrder[number]
-                                            : containerIdentityOf(*window);
+        const auto identity = [&] {
+            return number < recencyContainerCount_ ? list_.containerRecencyOrder[number]
+                                                   : containerIdentityOf(*all[position]);
+        };
         std::uint32_t index = firstPending[number];
         bool added = false;
         if (index == none) {
@@ -345,13 +372,14 @@ void SwitchSessionIndexes::buildContainers() {
             added = true;
         } else if (pendings[index].application != application) {
             std::tie(index, added) = sharedIdentities[application].tryEmplace(
-                identity, static_cast<std::uint32_t>(pendings.size()));
+                identity(), static_cast<std::uint32_t>(pendings.size()));
         }
         if (added) {
-            pendings.push_back(Pending{application, number, identity, {}, false});
+            pendings.push_back(Pending{application, number, identity()});
             applications[application].pendings.push_back(index);
         }
-        pendings[index].roots.push_back(window);
+        pendingOfWindow[position] = index;
+        pendings[index].rootCount += 1;
         pendings[index].anyRootCountsAsSeparateWindow |=
             (flags & WindowFacts::countsAsSeparateWindow) != 0;
     }
@@ -361,31 +389,61 @@ void SwitchSessionIndexes::buildContainers() {
         const std::uint32_t number = pendings[pending].number;
         return number < recencyContainerCount_ ? number : SIZE_MAX;
     };
-    containers_.reserve(pendings.size());
-    containerSlotByNumber_.assign(containerCount_, none);
+    // Whether a container's tabs are its roots by child order.
+    const auto rootsAreTabs = [&](const Pending& pending) {
+        return nestedTabOffsets_[pending.number] == nestedTabOffsets_[pending.number + 1] &&
+               !pending.anyRootCountsAsSeparateWindow && pending.rootCount >= 2;
+    };
+    std::uint32_t laidOut = 0;
     for (auto& application : applications) {
         std::stable_sort(application.pendings.begin(), application.pendings.end(),
                          [&](std::size_t a, std::size_t b) { return recencyOf(a) < recencyOf(b); });
-        const Run run{containers_.size(), containers_.size() + application.pendings.size()};
         for (std::size_t index : application.pendings) {
             Pending& pending = pendings[index];
-            // Each tab list belongs to one container, unless an identity is
-            // shared between applications.
-            std::vector<WindowRecord> tabs = sharedIdentities.empty()
-                                                 ? std::move(tabsByContainer_[pending.number])
-                                                 : tabsByContainer_[pending.number];
+            pending.offset = laidOut;
+            laidOut += pending.rootCount * (rootsAreTabs(pending) ? 2 : 1);
+        }
+    }
+    containerWindows_.resize(laidOut);
+    for (std::size_t position = 0; position < all.size(); ++position) {
+        if (const std::uint32_t index = pendingOfWindow[position]; index != none) {
+            Pending& pending = pendings[index];
+            containerWindows_[pending.offset + pending.filled++] = all[position];
+        }
+    }
+
+    containers_.reserve(pendings.size());
+    containerSlotByNumber_.assign(containerCount_, none);
+    const std::span<const WindowRecord> windows(containerWindows_);
+    const std::span<const WindowRecord> nestedTabs(nestedTabs_);
+    for (auto& application : applications) {
+        const Run run{containers_.size(), containers_.size() + application.pendings.size()};
+        for (std::size_t index : application.pendings) {
+            const Pending& pending = pendings[index];
+            const auto roots = windows.subspan(pending.offset, pending.rootCount);
+            std::span<const WindowRecord> byChildOrder;
+            if (rootsAreTabs(pending)) {
+                const auto begin = containerWindows_.begin() + pending.offset + pending.rootCount;
+                std::copy(roots.begin(), roots.end(), begin);
+                sortByChildOrder(begin, begin + pending.rootCount);
+                byChildOrder =
+                    windows.subspan(pending.offset + pending.rootCount, pending.rootCount);
+            }
+            // A tab list is viewed by each container of its identity, when
+            // an identity is shared between applications.
+            const std::uint32_t tabsBegin = nestedTabOffsets_[pending.number];
+            const auto tabs =
+                nestedTabs.subspan(tabsBegin, nestedTabOffsets_[pending.number + 1] - tabsBegin);
             std::uint32_t& slot = containerSlotByNumber_[pending.number];
             if (slot == none) {
                 slot = static_cast<std::uint32_t>(containers_.size());
             }
-            containers_.emplace_back(pending.identity, application.key, std::move(pending.roots),
-                                     std::move(tabs), pending.anyRootCountsAsSeparateWindow);
+            containers_.emplace_back(pending.identity, application.key, roots, tabs, byChildOrder,
+                                     pending.anyRootCountsAsSeparateWindow);
         }
         applicationKeys_.push_back(*application.key);
         containersByApplication_.emplace(*application.key, run);
     }
-    tabsByContainer_.clear();
-    tabsByContainer_.shrink_to_fit();
 }
 
 std::optional<WindowRecord> SwitchSessionIndexes::rootLevelWindow(

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -83,23 +84,27 @@ namespace vorsett {
 
 // One physical window of an application: its root windows (the window, or
 // native tabs and destinations sharing it) and its nested tabs. Its tab list
-// is worked out once, with the windows it is made of.
+// is worked out once, with the windows it is made of. The lists are views
+// into storage the session's indexes own, one array for all containers.
 class PhysicalContainer {
   public:
-    // Whether a root counts as a separate window is read off the roots
-    // unless the caller already knows.
-    // The application key is shared by the application's containers.
+    // The application key is shared by the application's containers. The
+    // roots by child order are given when they are the tab order (no
+    // explicit tabs, at least two roots, none counting as a window of its
+    // own), else empty.
     PhysicalContainer(WindowIdentity identity, std::shared_ptr<const std::string> applicationKey,
-                      std::vector<WindowRecord> roots, std::vector<WindowRecord> explicitTabs,
-                      std::optional<bool> anyRootCountsAsSeparateWindow = std::nullopt);
+                      std::span<const WindowRecord> roots,
+                      std::span<const WindowRecord> explicitTabs,
+                      std::span<const WindowRecord> rootsByChildOrder,
+                      bool anyRootCountsAsSeparateWindow);
 
     const WindowIdentity& identity() const { return identity_; }
     const std::string& applicationKey() const { return *applicationKey_; }
-    const std::vector<WindowRecord>& roots() const { return roots_; }
-    const std::vector<WindowRecord>& explicitTabs() const { return explicitTabs_; }
+    std::span<const WindowRecord> roots() const { return roots_; }
+    std::span<const WindowRecord> explicitTabs() const { return explicitTabs_; }
     // The explicit tabs; else the roots as they are when one counts as a
     // separate window; else the roots by child order.
-    const std::vector<WindowRecord>& tabs() const;
+    std::span<const WindowRecord> tabs() const;
     bool anyRootCountsAsSeparateWindow() const { return anyRootCountsAsSeparateWindow_; }
     // Explicit tabs, or at least two roots none of which counts as a window
     // of its own.
@@ -112,10 +117,9 @@ class PhysicalContainer {
   private:
     WindowIdentity identity_;
     std::shared_ptr<const std::string> applicationKey_;
-    std::vector<WindowRecord> roots_;
-    std::vector<WindowRecord> explicitTabs_;
-    // The roots by child order, when that order is their tab order.
-    std::vector<WindowRecord> rootsByChildOrder_;
+    std::span<const WindowRecord> roots_;
+    std::span<const WindowRecord> explicitTabs_;
+    std::span<const WindowRecord> rootsByChildOrder_;
     bool anyRootCountsAsSeparateWindow_ = false;
 };
 
@@ -245,6 +249,10 @@ class SwitchSessionIndexes {
         return (flagsOfWindow_[position] & flag) != 0;
     }
 
+    // The containers view storage of the value itself.
+    SwitchSessionIndexes(const SwitchSessionIndexes&) = delete;
+    SwitchSessionIndexes& operator=(const SwitchSessionIndexes&) = delete;
+
   private:
     SwitchSessionIndexes() = default;
 
@@ -286,7 +294,14 @@ class SwitchSessionIndexes {
     // By container number.
     std::vector<std::uint32_t> firstPositionOfContainer_;
     std::vector<std::uint32_t> containerSlotByNumber_;
-    std::vector<std::vector<WindowRecord>> tabsByContainer_;
+    // The nested tabs of every container, by child order, each
+    // container's a run that starts at its offset (by container number,
+    // one more offset than containers).
+    std::vector<WindowRecord> nestedTabs_;
+    std::vector<std::uint32_t> nestedTabOffsets_;
+    // The roots of every container, and the roots by child order of those
+    // whose roots are tabs; the containers view runs of it.
+    std::vector<WindowRecord> containerWindows_;
     // By application number: its first window, and whether its tabs are rows.
     std::vector<const WindowModel*> applicationWindows_;
     std::vector<bool> separateTabsByApplication_;

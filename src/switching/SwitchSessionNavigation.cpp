@@ -173,7 +173,8 @@ std::vector<WindowRecord> SwitchSession::children(const WindowIdentity& identity
     }
     if (const auto* container = indexes().container(identity);
         container != nullptr && container->holdsTabs()) {
-        return container->tabs();
+        const auto tabs = container->tabs();
+        return {tabs.begin(), tabs.end()};
     }
     return {};
 }
