@@ -16,12 +16,21 @@ std::size_t capacityFor(std::size_t expected) {
 
 }  // namespace
 
-bool IdentityPositions::Slot::holds(const WindowIdentity& identity) const {
-    return processIdentifier == identity.processIdentifier &&
-           windowIdentifier == identity.windowIdentifier &&
-           (hasAccessibilityIdentifier != 0) == identity.accessibilityIdentifier.has_value() &&
-           (hasAccessibilityIdentifier == 0 ||
-            accessibilityIdentifier == *identity.accessibilityIdentifier);
+bool IdentityPositions::holds(const Slot& slot, const WindowIdentity& identity) const {
+    return slot.processIdentifier == identity.processIdentifier &&
+           slot.windowIdentifier == identity.windowIdentifier &&
+           (slot.accessibilityIdentifier != 0) == identity.accessibilityIdentifier.has_value() &&
+           (slot.accessibilityIdentifier == 0 ||
+            accessibilityIdentifiers_[slot.accessibilityIdentifier - 1] ==
+                *identity.accessibilityIdentifier);
+}
+
+WindowIdentity IdentityPositions::identityIn(const Slot& slot) const {
+    return WindowIdentity{slot.processIdentifier, slot.windowIdentifier,
+                          slot.accessibilityIdentifier != 0
+                              ? std::optional<std::uint64_t>(
+                                    accessibilityIdentifiers_[slot.accessibilityIdentifier - 1])
+                              : std::nullopt};
 }
 
 void IdentityPositions::reserve(std::size_t expected) {
@@ -36,12 +45,7 @@ void IdentityPositions::rehash(std::size_t capacity) {
     slots_.assign(capacity, Slot{});
     for (const auto& slot : old) {
         if (slot.storedPosition != 0) {
-            const WindowIdentity identity{
-                slot.processIdentifier, slot.windowIdentifier,
-                slot.hasAccessibilityIdentifier != 0
-                    ? std::optional<std::uint64_t>(slot.accessibilityIdentifier)
-                    : std::nullopt};
-            slots_[slotOf(identity)] = slot;
+            slots_[slotOf(identityIn(slot))] = slot;
         }
     }
 }
@@ -53,7 +57,7 @@ std::size_t IdentityPositions::slotOf(const WindowIdentity& identity) const {
     const auto hash = static_cast<std::uint64_t>(QuickIdentityHash()(identity));
     std::size_t i =
         static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * capacity) >> 64);
-    while (slots_[i].storedPosition != 0 && !slots_[i].holds(identity)) {
+    while (slots_[i].storedPosition != 0 && !holds(slots_[i], identity)) {
         i = i + 1 == capacity ? 0 : i + 1;
     }
     return i;
@@ -72,8 +76,11 @@ std::pair<std::uint32_t, bool> IdentityPositions::tryEmplace(const WindowIdentit
     }
     slot.processIdentifier = identity.processIdentifier;
     slot.windowIdentifier = identity.windowIdentifier;
-    slot.hasAccessibilityIdentifier = identity.accessibilityIdentifier ? 1 : 0;
-    slot.accessibilityIdentifier = identity.accessibilityIdentifier.value_or(0);
+    slot.accessibilityIdentifier = 0;
+    if (identity.accessibilityIdentifier) {
+        accessibilityIdentifiers_.push_back(*identity.accessibilityIdentifier);
+        slot.accessibilityIdentifier = static_cast<std::uint32_t>(accessibilityIdentifiers_.size());
+    }
     slot.storedPosition = position + 1;
     ++size_;
     return {position, true};

@@ -15,10 +15,12 @@ namespace vorsett {
 // keystroke; a table without a node per entry keeps those lookups and their
 // allocations cheap. Entries are only added, never removed.
 //
-// Each slot holds the identity packed into 24 bytes with its position, and
-// the table is sized to what it is told to expect rather than to the next
-// power of two, so that a table of 100,000 windows stays a few megabytes that
-// are filled rather than mostly zeroes.
+// Each slot holds the identity packed into 16 bytes with its position (an
+// accessibility identifier, which needs 8 bytes of its own, is kept in a
+// list beside the slots and the slot holds its place there), and the table is
+// sized to what it is told to expect rather than to the next power of two,
+// so that a table of 100,000 windows stays a few megabytes that are filled
+// rather than mostly zeroes.
 class IdentityPositions {
   public:
     IdentityPositions() = default;
@@ -27,13 +29,18 @@ class IdentityPositions {
     IdentityPositions& operator=(const IdentityPositions&) = default;
     // A table moved from is empty, not a count without slots.
     IdentityPositions(IdentityPositions&& other) noexcept
-        : slots_(std::move(other.slots_)), size_(std::exchange(other.size_, 0)) {
+        : slots_(std::move(other.slots_)),
+          accessibilityIdentifiers_(std::move(other.accessibilityIdentifiers_)),
+          size_(std::exchange(other.size_, 0)) {
         other.slots_.clear();
+        other.accessibilityIdentifiers_.clear();
     }
     IdentityPositions& operator=(IdentityPositions&& other) noexcept {
         slots_ = std::move(other.slots_);
+        accessibilityIdentifiers_ = std::move(other.accessibilityIdentifiers_);
         size_ = std::exchange(other.size_, 0);
         other.slots_.clear();
+        other.accessibilityIdentifiers_.clear();
         return *this;
     }
 
@@ -48,21 +55,24 @@ class IdentityPositions {
 
   private:
     struct Slot {
-        std::uint64_t accessibilityIdentifier = 0;
         std::int32_t processIdentifier = 0;
         std::uint32_t windowIdentifier = 0;
         // 0 for an empty slot, else the position plus one.
         std::uint32_t storedPosition = 0;
-        std::uint32_t hasAccessibilityIdentifier = 0;
-
-        bool holds(const WindowIdentity& identity) const;
+        // 0 without an accessibility identifier, else its place in
+        // `accessibilityIdentifiers_` plus one.
+        std::uint32_t accessibilityIdentifier = 0;
     };
+
+    bool holds(const Slot& slot, const WindowIdentity& identity) const;
+    WindowIdentity identityIn(const Slot& slot) const;
 
     // The slot holding `identity`, else the empty slot where it would go.
     std::size_t slotOf(const WindowIdentity& identity) const;
     void rehash(std::size_t capacity);
 
     std::vector<Slot> slots_;
+    std::vector<std::uint64_t> accessibilityIdentifiers_;
     std::size_t size_ = 0;
 };
 

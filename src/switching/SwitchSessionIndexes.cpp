@@ -339,6 +339,9 @@ void SwitchSessionIndexes::buildContainers() {
     std::vector<Application> applications;
     std::vector<std::uint32_t> applicationSlots(applicationWindows_.size(), none);
     std::vector<Pending> pendings;
+    // One per container number, but for identities shared between
+    // applications.
+    pendings.reserve(containerCount_);
     std::vector<std::uint32_t> firstPending(containerCount_, none);
     // The pending container of each root window, by position.
     std::vector<std::uint32_t> pendingOfWindow(all.size(), none);
