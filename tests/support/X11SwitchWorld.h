@@ -224,8 +224,7 @@ class X11SwitchWorld {
     // publishes it as the most recent window, so switches that follow see the
     // order the user made.
     ::testing::AssertionResult activateAndTrack(xcb_window_t window) {
-        if (ports.desktop->run({"xdotool", "windowactivate", "--sync", std::to_string(window)}) !=
-            0) {
+        if (!ports.desktop->activate(window)) {
             return ::testing::AssertionFailure() << "xdotool could not activate " << window;
         }
         return pumpUntil("the tracker to publish window " + std::to_string(window) + " first", [&] {

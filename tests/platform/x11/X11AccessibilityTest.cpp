@@ -46,7 +46,7 @@ TEST_F(X11AccessibilityTest, AnApplicationIsItsProcessAndItsWindowsAreItsChildre
     pid_t pid = desktop->pidOfLastClient();
     ASSERT_NE(window, 0u);
     ASSERT_NE(other, 0u);
-    desktop->run({"xdotool", "windowactivate", "--sync", std::to_string(window)});
+    desktop->activate(window);
 
     AXElement application = accessibility->applicationElement(pid);
     EXPECT_EQ(application, accessibility->applicationElement(pid));

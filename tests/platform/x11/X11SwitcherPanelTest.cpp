@@ -24,7 +24,7 @@ TEST(X11SwitcherPanelTest, FloatsOnEveryDesktopWithoutTakingTheFocus) {
 
     const unsigned long xterm = desktop->startXterm("panel-test-xterm");
     ASSERT_NE(xterm, 0u);
-    ASSERT_EQ(desktop->run({"xdotool", "windowactivate", "--sync", std::to_string(xterm)}), 0);
+    ASSERT_TRUE(desktop->activate(xterm));
     ASSERT_TRUE(XvfbDesktop::waitFor([&] { return connection->activeWindow() == xterm; }));
 
     // A Qt application of its own on the test's display; gone before the

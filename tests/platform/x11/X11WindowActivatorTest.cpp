@@ -54,7 +54,7 @@ TEST_F(X11WindowActivatorTest, ActivatesAnXtermAndConfirmsIt) {
     xcb_window_t second = desktop.startXterm("second");
     ASSERT_NE(first, 0u);
     ASSERT_NE(second, 0u);
-    ASSERT_EQ(desktop.run({"xdotool", "windowactivate", "--sync", std::to_string(second)}), 0);
+    ASSERT_TRUE(desktop.activate(second));
 
     EXPECT_EQ(activate(modelOf(first, firstPid, "first")), WindowActivationResult::activated);
     EXPECT_EQ(ports.activeWindow(), first);
@@ -111,7 +111,7 @@ TEST_F(X11WindowActivatorTest, ThePortsActivateOnlyTheNamedProcesssOwnWindows) {
     pid_t theirPid = desktop.pidOfLastClient();
     ASSERT_NE(mine, 0u);
     ASSERT_NE(theirs, 0u);
-    ASSERT_EQ(desktop.run({"xdotool", "windowactivate", "--sync", std::to_string(theirs)}), 0);
+    ASSERT_TRUE(desktop.activate(theirs));
 
     // A stale window number or element must not bring another program's
     // window forward.

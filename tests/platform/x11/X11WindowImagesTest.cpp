@@ -24,7 +24,7 @@ TEST(X11WindowImagesTest, CapturesAWindowsOwnPixelsEvenWhenCovered) {
     // Both open at the same place, so the blue one covers the red one.
     desktop->run({"xdotool", "windowmove", "--sync", std::to_string(red), "0", "0"});
     desktop->run({"xdotool", "windowmove", "--sync", std::to_string(blue), "0", "0"});
-    desktop->run({"xdotool", "windowactivate", "--sync", std::to_string(blue)});
+    desktop->activate(blue);
 
     std::shared_ptr<const Image> image;
     ASSERT_TRUE(XvfbDesktop::waitFor([&] {

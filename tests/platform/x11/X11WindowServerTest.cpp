@@ -61,7 +61,7 @@ TEST_F(X11WindowServerTest, DescribesClientWindowsFrontToBackWithTheirOwners) {
     }));
 
     // Raising the older window puts it in front.
-    desktop->run({"xdotool", "windowactivate", "--sync", std::to_string(one)});
+    desktop->activate(one);
     ASSERT_TRUE(eventually([&] {
         return titlesFrontToBack() == std::vector<std::string>{"one", "two"};
     }));

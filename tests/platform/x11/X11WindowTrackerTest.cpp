@@ -44,10 +44,7 @@ class X11WindowTrackerTest : public ::testing::Test {
         return ports.runtime->runMainUntil([&] { return publishedTitles() == titles; }, 60.0);
     }
 
-    void activate(xcb_window_t window) {
-        ASSERT_EQ(
-            ports.desktop->run({"xdotool", "windowactivate", "--sync", std::to_string(window)}), 0);
-    }
+    void activate(xcb_window_t window) { ASSERT_TRUE(ports.desktop->activate(window)); }
 
     X11DesktopPorts ports;
     std::shared_ptr<MRUStore> store = std::make_shared<MRUStore>();

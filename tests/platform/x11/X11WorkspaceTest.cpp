@@ -57,7 +57,7 @@ TEST_F(X11WorkspaceTest, ProcessesWithWindowsAreRunningApplicationsInLaunchOrder
     EXPECT_EQ(application->bundleLocation, "/usr/share/applications/debian-xterm.desktop");
     EXPECT_EQ(application->executableLocation, "/usr/bin/xterm");
 
-    desktop->run({"xdotool", "windowactivate", "--sync", std::to_string(first)});
+    desktop->activate(first);
     ASSERT_TRUE(XvfbDesktop::waitFor([&] {
         auto front = workspace->frontmostApplication();
         return front && front->processIdentifier == firstPid;

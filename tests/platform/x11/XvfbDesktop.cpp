@@ -172,7 +172,7 @@ unsigned long XvfbDesktop::startXterm(const std::string& title,
     return found;
 }
 
-int XvfbDesktop::run(const std::vector<std::string>& arguments) {
+int XvfbDesktop::run(const std::vector<std::string>& arguments, std::chrono::seconds limit) {
     pid_t pid = spawn(arguments);
     if (pid <= 0) {
         return -1;
@@ -181,10 +181,10 @@ int XvfbDesktop::run(const std::vector<std::string>& arguments) {
     // a window is active, which a busy or unwilling manager may never make
     // it); a command that does not end in time is ended and counts as failed,
     // so a test fails instead of hanging.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > limit) {
+        if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
             return -1;
@@ -192,6 +192,18 @@ int XvfbDesktop::run(const std::vector<std::string>& arguments) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool XvfbDesktop::activate(unsigned long window) {
+    // On a busy machine the manager has been seen to leave an activation
+    // request unanswered; a request sent again is honoured.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (run({"xdotool", "windowactivate", "--sync", std::to_string(window)},
+                std::chrono::seconds(20)) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void XvfbDesktop::kill(pid_t client) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <sys/types.h>
 
 #include <functional>
@@ -33,8 +35,13 @@ class XvfbDesktop {
     pid_t pidOfLastClient() const { return clients_.empty() ? 0 : clients_.back(); }
 
     // Runs a tool such as xdotool on this display and waits for it; answers
-    // its exit status (-1 when it could not run or did not end within a minute).
-    int run(const std::vector<std::string>& arguments);
+    // its exit status (-1 when it could not run or did not end within `limit`).
+    int run(const std::vector<std::string>& arguments,
+            std::chrono::seconds limit = std::chrono::seconds(60));
+
+    // Asks the window manager to activate `window` and waits until it is active;
+    // false when it never becomes so.
+    bool activate(unsigned long window);
 
     // Ends one client as a crash would.
     void kill(pid_t client);
