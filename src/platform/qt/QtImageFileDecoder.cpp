@@ -8,10 +8,10 @@
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <optional>
 #include <string>
 
+#include "platform/BoundedFile.h"
 #include "platform/qt/QtConversions.h"
 
 namespace vorsett {
@@ -19,23 +19,11 @@ namespace vorsett {
 namespace {
 
 std::optional<QByteArray> contents(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error) || error) {
+    std::optional<std::string> text = readBoundedFile(file, QtImageFileDecoder::largestFile);
+    if (!text) {
         return std::nullopt;
     }
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        return std::nullopt;
-    }
-    // One byte beyond the bound, so a file that grew past it is refused too.
-    QByteArray bytes(static_cast<qsizetype>(QtImageFileDecoder::largestFile + 1), '\0');
-    stream.read(bytes.data(), bytes.size());
-    const auto count = static_cast<std::size_t>(stream.gcount());
-    if (count > QtImageFileDecoder::largestFile || stream.bad()) {
-        return std::nullopt;
-    }
-    bytes.truncate(static_cast<qsizetype>(count));
-    return bytes;
+    return QByteArray(text->data(), static_cast<qsizetype>(text->size()));
 }
 
 // `size` scaled so that its larger side is `pixels`, keeping its shape.
