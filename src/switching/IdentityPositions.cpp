@@ -50,13 +50,23 @@ void IdentityPositions::rehash(std::size_t capacity) {
     }
 }
 
-std::size_t IdentityPositions::slotOf(const WindowIdentity& identity) const {
-    const std::size_t capacity = slots_.size();
+std::size_t IdentityPositions::homeSlot(const WindowIdentity& identity) const {
     // The hash's high bits scaled to the capacity, which need not be a power
     // of two.
     const auto hash = static_cast<std::uint64_t>(QuickIdentityHash()(identity));
-    std::size_t i =
-        static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * capacity) >> 64);
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * slots_.size()) >>
+                                    64);
+}
+
+void IdentityPositions::prefetch(const WindowIdentity& identity) const {
+    if (!slots_.empty()) {
+        __builtin_prefetch(&slots_[homeSlot(identity)]);
+    }
+}
+
+std::size_t IdentityPositions::slotOf(const WindowIdentity& identity) const {
+    const std::size_t capacity = slots_.size();
+    std::size_t i = homeSlot(identity);
     while (slots_[i].storedPosition != 0 && !holds(slots_[i], identity)) {
         i = i + 1 == capacity ? 0 : i + 1;
     }

@@ -50,6 +50,10 @@ class IdentityPositions {
     std::pair<std::uint32_t, bool> tryEmplace(const WindowIdentity& identity,
                                               std::uint32_t position);
     std::optional<std::uint32_t> find(const WindowIdentity& identity) const;
+    // Starts loading the slot where `identity` would be looked up first, so
+    // that a loop over many identities can ask a few ahead of the one it
+    // works on instead of waiting on each miss in turn.
+    void prefetch(const WindowIdentity& identity) const;
     bool contains(const WindowIdentity& identity) const { return find(identity).has_value(); }
     std::size_t size() const { return size_; }
 
@@ -67,6 +71,8 @@ class IdentityPositions {
     bool holds(const Slot& slot, const WindowIdentity& identity) const;
     WindowIdentity identityIn(const Slot& slot) const;
 
+    // The slot where a probe for `identity` starts.
+    std::size_t homeSlot(const WindowIdentity& identity) const;
     // The slot holding `identity`, else the empty slot where it would go.
     std::size_t slotOf(const WindowIdentity& identity) const;
     void rehash(std::size_t capacity);

@@ -85,7 +85,23 @@ std::optional<SwitchSession> SwitchSession::make(Inputs inputs) {
     // the build), else by process.
     std::unordered_map<std::string_view, std::uint32_t> byBundle;
     std::unordered_map<std::int32_t, std::uint32_t> byProcess;
-    for (const auto& window : *given) {
+    // The records and the tables' slots are scattered in memory: each is
+    // asked for a few windows ahead, so that the misses overlap rather than
+    // stall the loop one after another.
+    constexpr std::size_t ahead = prefetchDistance;
+    for (std::size_t i = 0; i < given->size(); ++i) {
+        if (i + 2 * ahead < given->size()) {
+            prefetchListedFields((*given)[i + 2 * ahead].get());
+        }
+        if (i + ahead < given->size()) {
+            const WindowModel& next = *(*given)[i + ahead];
+            list.detailPositions.prefetch(next.identity);
+            list.containerRecencyPositions.prefetch(containerIdentityOf(next));
+            if (next.applicationBundleIdentifier) {
+                __builtin_prefetch(next.applicationBundleIdentifier->data());
+            }
+        }
+        const WindowRecord& window = (*given)[i];
         assert(window && "a session's window records are never null");
         const auto detail = static_cast<std::uint32_t>(list.detailTargetOrder.size());
         if (!list.detailPositions.tryEmplace(window->identity, detail).second) {
@@ -104,8 +120,8 @@ std::optional<SwitchSession> SwitchSession::make(Inputs inputs) {
             window->applicationBundleIdentifier
                 ? byBundle.try_emplace(*window->applicationBundleIdentifier, next).first->second
                 : byProcess.try_emplace(window->identity.processIdentifier, next).first->second;
-        list.facts.push_back(
-            WindowFacts{detail, number, application, WindowFacts::flagsOf(*window)});
+        list.facts.push_back(WindowFacts{detail, number, application, WindowFacts::flagsOf(*window),
+                                         window->childOrder.value_or(INT64_MAX)});
     }
     session.runningApplications_ = std::move(inputs.runningApplications);
     session.applicationRecency_ = std::move(inputs.applicationRecency);

@@ -20,10 +20,13 @@ std::optional<WindowIdentity> SwitchSessionIndexes::rootIdentity(const RootGroup
     return found->second;
 }
 
-const std::vector<WindowRecord>* SwitchSessionIndexes::children(
-    const WindowIdentity& parent) const {
-    const auto found = childrenByParent_.find(parent);
-    return found == childrenByParent_.end() ? nullptr : &found->second;
+std::span<const WindowRecord> SwitchSessionIndexes::children(const WindowIdentity& parent) const {
+    const auto number = containerNumbers_.find(parent);
+    if (!number) {
+        return {};
+    }
+    const std::uint32_t begin = childOffsets_[*number];
+    return std::span(children_).subspan(begin, childOffsets_[*number + 1] - begin);
 }
 
 const PhysicalContainer* SwitchSessionIndexes::container(const WindowIdentity& identity) const {
@@ -146,8 +149,15 @@ void WindowOrdinals::assign(const SwitchSessionIndexes& indexes) {
         std::unordered_map<std::string, Profile> profiles;
         std::vector<Profile*> profileOf;
         profileOf.reserve(containers.size());
-        for (const auto* container : containers) {
-            const WindowModel* first = container->firstWindow();
+        for (std::size_t i = 0; i < containers.size(); ++i) {
+            // The first windows of an application's containers are far
+            // apart in memory; their profiles are asked for ahead.
+            if (i + prefetchDistance < containers.size()) {
+                if (const WindowModel* later = containers[i + prefetchDistance]->firstWindow()) {
+                    __builtin_prefetch(&later->profile);
+                }
+            }
+            const WindowModel* first = containers[i]->firstWindow();
             std::string profile = first ? profileKeyOf(*first) : std::string();
             auto [entry, inserted] = profiles.try_emplace(profile);
             if (inserted) {

@@ -15,17 +15,6 @@ bool isNestedTab(const WindowModel& window) {
     return window.destinationKind == WindowDestinationKind::nestedTab;
 }
 
-// A stable sort by child order, windows without one last.
-template <class Iterator>
-void sortByChildOrder(Iterator begin, Iterator end) {
-    std::stable_sort(begin, end, [](const auto& a, const auto& b) {
-        return a->childOrder.value_or(INT64_MAX) < b->childOrder.value_or(INT64_MAX);
-    });
-}
-void sortByChildOrder(std::vector<WindowRecord>& windows) {
-    sortByChildOrder(windows.begin(), windows.end());
-}
-
 }  // namespace
 
 WindowIdentity containerIdentityOf(const WindowModel& window) {
@@ -55,7 +44,10 @@ std::uint8_t WindowFacts::flagsOf(const WindowModel& window) {
            (window.parentIdentity ? hasParent : 0) |
            (window.countsAsSeparateWindow ? countsAsSeparateWindow : 0) |
            (window.state.isMinimizedOrHidden() ? minimizedOrHidden : 0) |
-           (window.collapsedWindowCount >= 2 ? standsForGroup : 0);
+           (window.collapsedWindowCount >= 2 ? standsForGroup : 0) |
+           (window.parentIdentity && *window.parentIdentity == containerIdentityOf(window)
+                ? parentIsContainer
+                : 0);
 }
 
 std::size_t RootGroupKey::hashValue() const {
@@ -184,6 +176,8 @@ void SwitchSessionIndexes::numberWindows() {
     applicationOfWindow_.resize(all.size());
     flagsOfWindow_.resize(all.size());
     detailOfWindow_.resize(all.size());
+    parentOfWindow_.assign(all.size(), none);
+    childOrderOfWindow_.resize(all.size());
     if (factsGiven) {
         // Applications are numbered here in order of first appearance,
         // whatever numbers the facts came with.
@@ -204,6 +198,14 @@ void SwitchSessionIndexes::numberWindows() {
             applicationOfWindow_[i] = application;
             flagsOfWindow_[i] = facts.flags;
             detailOfWindow_[i] = facts.detail;
+            childOrderOfWindow_[i] = facts.childOrder;
+            if (facts.has(WindowFacts::parentIsContainer)) {
+                parentOfWindow_[i] = facts.container;
+            } else if (facts.has(WindowFacts::hasParent)) {
+                // Rare: a parent that is not the container is read off the
+                // record.
+                parentOfWindow_[i] = numberIdentity(*all[i]->parentIdentity);
+            }
         }
         list_.facts = {};
         return;
@@ -225,12 +227,14 @@ void SwitchSessionIndexes::numberWindows() {
             otherPositions_.tryEmplace(window.identity, position);
         }
         // Containers not in the recency order are numbered after it.
-        const auto [number, added] =
-            containerNumbers_.tryEmplace(containerIdentityOf(window), containerCount_);
-        if (added) {
-            ++containerCount_;
-        }
+        const std::uint32_t number = numberIdentity(containerIdentityOf(window));
         containerOfWindow_[i] = number;
+        childOrderOfWindow_[i] = window.childOrder.value_or(INT64_MAX);
+        if (window.parentIdentity) {
+            parentOfWindow_[i] = *window.parentIdentity == containerIdentityOf(window)
+                                     ? number
+                                     : numberIdentity(*window.parentIdentity);
+        }
 
         const auto next = static_cast<std::uint32_t>(applicationWindows_.size());
         std::uint32_t application = next;
@@ -247,6 +251,27 @@ void SwitchSessionIndexes::numberWindows() {
         applicationOfWindow_[i] = application;
         flagsOfWindow_[i] = WindowFacts::flagsOf(window);
     }
+}
+
+std::uint32_t SwitchSessionIndexes::numberIdentity(const WindowIdentity& identity) {
+    const auto [number, added] = containerNumbers_.tryEmplace(identity, containerCount_);
+    if (added) {
+        ++containerCount_;
+        laterNumberedIdentities_.push_back(identity);
+    }
+    return number;
+}
+
+const WindowIdentity& SwitchSessionIndexes::numberedIdentity(std::uint32_t number) const {
+    return number < recencyContainerCount_
+               ? list_.containerRecencyOrder[number]
+               : laterNumberedIdentities_[number - recencyContainerCount_];
+}
+
+void SwitchSessionIndexes::sortByChildOrder(std::span<std::uint32_t> positions) const {
+    std::stable_sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return childOrderOfWindow_[a] < childOrderOfWindow_[b];
+    });
 }
 
 void SwitchSessionIndexes::askTabPresentation(const TabPresentationProvider& provider) {
@@ -272,6 +297,7 @@ void SwitchSessionIndexes::indexWindows() {
     const auto& all = list_.allWindows;
     firstPositionOfContainer_.assign(containerCount_, none);
     nestedTabOffsets_.assign(containerCount_ + 1, 0);
+    childOffsets_.assign(containerCount_ + 1, 0);
     for (std::size_t i = 0; i < all.size(); ++i) {
         const std::uint8_t flags = flagsOfWindow_[i];
         std::uint32_t& first = firstPositionOfContainer_[containerOfWindow_[i]];
@@ -284,35 +310,45 @@ void SwitchSessionIndexes::indexWindows() {
         }
         // A window can be both a child of its parent and a tab of its
         // container.
-        if ((flags & WindowFacts::hasParent) != 0) {
-            childrenByParent_[*all[i]->parentIdentity].push_back(all[i]);
+        if (parentOfWindow_[i] != none) {
+            ++childOffsets_[parentOfWindow_[i] + 1];
         }
         if (nested) {
             ++nestedTabOffsets_[containerOfWindow_[i] + 1];
         }
     }
-    // The nested tabs are laid out by container in one array, a count and a
-    // second pass over the facts instead of a list per container.
-    for (std::size_t number = 0; number < containerCount_; ++number) {
-        nestedTabOffsets_[number + 1] += nestedTabOffsets_[number];
-    }
-    nestedTabs_.resize(nestedTabOffsets_.back());
-    std::vector<std::uint32_t> next(nestedTabOffsets_.begin(), nestedTabOffsets_.end() - 1);
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if ((flagsOfWindow_[i] & WindowFacts::nestedTab) != 0) {
-            nestedTabs_[next[containerOfWindow_[i]]++] = all[i];
+    // The nested tabs and the children are each laid out by number in one
+    // array, a count and a second pass over the windows instead of a list
+    // per container or parent. Each run is sorted by child order through
+    // the orders read with the facts, not through the records, which at
+    // this size would each be a miss.
+    const auto layOut = [&](std::vector<std::uint32_t>& offsets, std::vector<WindowRecord>& into,
+                            auto numberOf) {
+        for (std::size_t number = 0; number < containerCount_; ++number) {
+            offsets[number + 1] += offsets[number];
         }
-    }
-    for (auto& [parent, children] : childrenByParent_) {
-        sortByChildOrder(children);
-    }
-    for (std::size_t number = 0; number < containerCount_; ++number) {
-        const std::uint32_t begin = nestedTabOffsets_[number];
-        const std::uint32_t end = nestedTabOffsets_[number + 1];
-        if (end - begin > 1) {
-            sortByChildOrder(nestedTabs_.begin() + begin, nestedTabs_.begin() + end);
+        std::vector<std::uint32_t> positions(offsets.back());
+        std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (const std::uint32_t number = numberOf(i); number != none) {
+                positions[next[number]++] = static_cast<std::uint32_t>(i);
+            }
         }
-    }
+        for (std::size_t number = 0; number < containerCount_; ++number) {
+            if (offsets[number + 1] - offsets[number] > 1) {
+                sortByChildOrder(std::span(positions).subspan(
+                    offsets[number], offsets[number + 1] - offsets[number]));
+            }
+        }
+        into.reserve(positions.size());
+        for (const std::uint32_t position : positions) {
+            into.push_back(all[position]);
+        }
+    };
+    layOut(nestedTabOffsets_, nestedTabs_, [&](std::size_t i) {
+        return (flagsOfWindow_[i] & WindowFacts::nestedTab) != 0 ? containerOfWindow_[i] : none;
+    });
+    layOut(childOffsets_, children_, [&](std::size_t i) { return parentOfWindow_[i]; });
 }
 
 void SwitchSessionIndexes::buildContainers() {
@@ -361,12 +397,9 @@ void SwitchSessionIndexes::buildContainers() {
         }
         const std::size_t application = slot;
         const std::uint32_t number = containerOfWindow_[position];
-        // A container identity is read off the recency order, which is at
+        // A container identity is read off the numbering, which is at
         // hand, rather than off the record, which at this size is a miss.
-        const auto identity = [&] {
-            return number < recencyContainerCount_ ? list_.containerRecencyOrder[number]
-                                                   : containerIdentityOf(*all[position]);
-        };
+        const auto identity = [&] { return numberedIdentity(number); };
         std::uint32_t index = firstPending[number];
         bool added = false;
         if (index == none) {
@@ -407,12 +440,27 @@ void SwitchSessionIndexes::buildContainers() {
             laidOut += pending.rootCount * (rootsAreTabs(pending) ? 2 : 1);
         }
     }
-    containerWindows_.resize(laidOut);
+    // Positions first: the roots that are tabs are sorted by child order
+    // through them.
+    std::vector<std::uint32_t> laidOutPositions(laidOut);
     for (std::size_t position = 0; position < all.size(); ++position) {
         if (const std::uint32_t index = pendingOfWindow[position]; index != none) {
             Pending& pending = pendings[index];
-            containerWindows_[pending.offset + pending.filled++] = all[position];
+            laidOutPositions[pending.offset + pending.filled++] =
+                static_cast<std::uint32_t>(position);
         }
+    }
+    for (const Pending& pending : pendings) {
+        if (rootsAreTabs(pending)) {
+            const auto roots = laidOutPositions.begin() + pending.offset;
+            std::copy(roots, roots + pending.rootCount, roots + pending.rootCount);
+            sortByChildOrder(std::span(laidOutPositions)
+                                 .subspan(pending.offset + pending.rootCount, pending.rootCount));
+        }
+    }
+    containerWindows_.reserve(laidOut);
+    for (const std::uint32_t position : laidOutPositions) {
+        containerWindows_.push_back(all[position]);
     }
 
     containers_.reserve(pendings.size());
@@ -424,14 +472,10 @@ void SwitchSessionIndexes::buildContainers() {
         for (std::size_t index : application.pendings) {
             const Pending& pending = pendings[index];
             const auto roots = windows.subspan(pending.offset, pending.rootCount);
-            std::span<const WindowRecord> byChildOrder;
-            if (rootsAreTabs(pending)) {
-                const auto begin = containerWindows_.begin() + pending.offset + pending.rootCount;
-                std::copy(roots.begin(), roots.end(), begin);
-                sortByChildOrder(begin, begin + pending.rootCount);
-                byChildOrder =
-                    windows.subspan(pending.offset + pending.rootCount, pending.rootCount);
-            }
+            const std::span<const WindowRecord> byChildOrder =
+                rootsAreTabs(pending)
+                    ? windows.subspan(pending.offset + pending.rootCount, pending.rootCount)
+                    : std::span<const WindowRecord>();
             // A tab list is viewed by each container of its identity, when
             // an identity is shared between applications.
             const std::uint32_t tabsBegin = nestedTabOffsets_[pending.number];
@@ -490,6 +534,17 @@ void SwitchSessionIndexes::collapseRootWindows() {
     level.reserve(rootWindows_.size());
     std::vector<bool> seen(containerCount_, false);
     for (std::size_t position = 0; position < list_.allWindows.size(); ++position) {
+        // A window's container, and the roots it may read, are far from the
+        // window in memory: they are asked for a few windows ahead.
+        if (const std::size_t next = position + prefetchDistance; next < list_.allWindows.size()) {
+            if (const PhysicalContainer* container = containerNumbered(containerOfWindow_[next])) {
+                __builtin_prefetch(container);
+                for (const auto& root : container->roots().first(
+                         std::min<std::size_t>(container->roots().size(), 4))) {
+                    __builtin_prefetch(&root->identity);
+                }
+            }
+        }
         if (auto row = rootLevelWindow(position, seen)) {
             level.push_back(std::move(*row));
         }
@@ -577,10 +632,15 @@ void SwitchSessionIndexes::countWindows() {
 
     // What a window row has behind it, for every identity that can have
     // anything: parents and containers.
-    childCounts_.reserve(childrenByParent_.size() + containers_.size());
-    for (const auto& [parent, children] : childrenByParent_) {
-        if (!children.empty()) {
-            childCounts_.tryEmplace(parent, static_cast<std::uint32_t>(children.size()));
+    std::size_t parents = 0;
+    for (std::size_t number = 0; number < containerCount_; ++number) {
+        parents += childOffsets_[number + 1] > childOffsets_[number] ? 1 : 0;
+    }
+    childCounts_.reserve(parents + containers_.size());
+    for (std::uint32_t number = 0; number < containerCount_; ++number) {
+        if (const std::uint32_t count = childOffsets_[number + 1] - childOffsets_[number];
+            count > 0) {
+            childCounts_.tryEmplace(numberedIdentity(number), count);
         }
     }
     for (const auto& container : containers_) {

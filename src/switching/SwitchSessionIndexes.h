@@ -134,6 +134,8 @@ struct WindowFacts {
     static constexpr std::uint8_t minimizedOrHidden = 16;
     // A collapsed group's record (standing for two windows or more).
     static constexpr std::uint8_t standsForGroup = 32;
+    // A parent that is also the container (as for nested tabs).
+    static constexpr std::uint8_t parentIsContainer = 64;
 
     // Its place in the detail order.
     std::uint32_t detail = 0;
@@ -143,10 +145,25 @@ struct WindowFacts {
     // any order.
     std::uint32_t application = 0;
     std::uint8_t flags = 0;
+    // Its child order, the largest value without one.
+    std::int64_t childOrder = INT64_MAX;
 
     bool has(std::uint8_t flag) const { return (flags & flag) != 0; }
     static std::uint8_t flagsOf(const WindowModel& window);
 };
+
+// Starts loading the fields a session reads of every record, which come first
+// in it. Loops over tens of thousands of records ask for a record a few
+// iterations before they read it, so that the misses overlap.
+inline void prefetchListedFields(const WindowModel* window) {
+    __builtin_prefetch(&window->identity);
+    __builtin_prefetch(&window->containerIdentity);
+    __builtin_prefetch(&window->applicationBundleIdentifier);
+    __builtin_prefetch(reinterpret_cast<const char*>(&window->applicationBundleIdentifier + 1) - 1);
+}
+
+// How many iterations ahead such loops ask for what they will read.
+inline constexpr std::size_t prefetchDistance = 8;
 
 // Which applications are collapsed into one row, and which of those are split
 // by profile.
@@ -202,8 +219,8 @@ class SwitchSessionIndexes {
     const std::vector<WindowRecord>& collapsedWindows() const { return collapsedWindows_; }
     // The root-level window whose place a collapsed group's row took.
     std::optional<WindowIdentity> rootIdentity(const RootGroupKey& key) const;
-    // Children by parent identity, in child order; null when there are none.
-    const std::vector<WindowRecord>* children(const WindowIdentity& parent) const;
+    // Children by parent identity, in child order; empty when there are none.
+    std::span<const WindowRecord> children(const WindowIdentity& parent) const;
     const PhysicalContainer* container(const WindowIdentity& identity) const;
     // An application's physical windows, most recently used first.
     std::vector<const PhysicalContainer*> containersOf(const std::string& applicationKey) const;
@@ -230,6 +247,9 @@ class SwitchSessionIndexes {
     // The rows behind a window row that is not a collapsed group: its
     // children, else its container's tabs; 0 for none.
     int childCount(const WindowIdentity& identity) const;
+    void prefetchChildCount(const WindowIdentity& identity) const {
+        childCounts_.prefetch(identity);
+    }
 
     // The place of a window in recency order, for placing applications among
     // windows: its own position, else its container's, else past the end.
@@ -263,6 +283,13 @@ class SwitchSessionIndexes {
     void indexWindows();
     void buildContainers();
     void collapseRootWindows();
+    // Gives an identity outside the container recency order a number after
+    // it, unless it has one; answers the number.
+    std::uint32_t numberIdentity(const WindowIdentity& identity);
+    const WindowIdentity& numberedIdentity(std::uint32_t number) const;
+    // Sorts a run of positions by the windows' child order, windows without
+    // one last, keeping the order of equals.
+    void sortByChildOrder(std::span<std::uint32_t> positions) const;
     std::optional<WindowRecord> rootLevelWindow(std::size_t position,
                                                 std::vector<bool>& seenContainers) const;
     void countWindows();
@@ -280,8 +307,12 @@ class SwitchSessionIndexes {
     // Every container identity has a number: its place in the container
     // recency order, else one past it. The per-container and per-window
     // lookups of the build go through these numbers, so that one table of
-    // identities serves them all.
+    // identities serves them all. Parents that are not containers are
+    // numbered the same way, after the recency order.
     IdentityPositions containerNumbers_;
+    // The identities numbered after the recency order, by number less its
+    // length.
+    std::vector<WindowIdentity> laterNumberedIdentities_;
     std::uint32_t recencyContainerCount_ = 0;
     std::uint32_t containerCount_ = 0;
     // By position in `allWindows`.
@@ -291,6 +322,9 @@ class SwitchSessionIndexes {
     // The window's place in the detail order, which holds its identity;
     // `none` for a window missing from it.
     std::vector<std::uint32_t> detailOfWindow_;
+    // The number of the window's parent; `none` without one.
+    std::vector<std::uint32_t> parentOfWindow_;
+    std::vector<std::int64_t> childOrderOfWindow_;
     // By container number.
     std::vector<std::uint32_t> firstPositionOfContainer_;
     std::vector<std::uint32_t> containerSlotByNumber_;
@@ -307,7 +341,10 @@ class SwitchSessionIndexes {
     std::vector<bool> separateTabsByApplication_;
 
     std::vector<WindowRecord> rootWindows_;
-    IdentityMap<std::vector<WindowRecord>> childrenByParent_;
+    // The children of every parent by child order, laid out like the
+    // nested tabs, by parent number.
+    std::vector<WindowRecord> children_;
+    std::vector<std::uint32_t> childOffsets_;
     std::vector<PhysicalContainer> containers_;
     // Each application's containers are a contiguous run of `containers_`.
     struct Run {

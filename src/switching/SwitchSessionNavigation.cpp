@@ -168,8 +168,8 @@ void SwitchSession::enterScope(const SwitchScope& newScope) {
 }
 
 std::vector<WindowRecord> SwitchSession::children(const WindowIdentity& identity) const {
-    if (const auto* found = indexes().children(identity); found != nullptr && !found->empty()) {
-        return *found;
+    if (const auto found = indexes().children(identity); !found.empty()) {
+        return {found.begin(), found.end()};
     }
     if (const auto* container = indexes().container(identity);
         container != nullptr && container->holdsTabs()) {

@@ -167,13 +167,24 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
         rows.targets.insert(rows.targets.end(), applications.begin(), applications.end());
     }
     rows.windowIndices.reserve(rows.targets.size());
-    for (int i = 0; i < static_cast<int>(rows.targets.size()); ++i) {
+    const auto rowIdentity = [&](std::size_t i, const WindowModel& window) -> const WindowIdentity& {
+        return positions != nullptr && i < positions->size() ? indexes().identityAt((*positions)[i])
+                                                              : window.identity;
+    };
+    constexpr std::size_t ahead = prefetchDistance;
+    for (std::size_t i = 0; i < rows.targets.size(); ++i) {
+        if (i + 2 * ahead < rows.targets.size()) {
+            if (const WindowModel* later = targetWindow(rows.targets[i + 2 * ahead])) {
+                prefetchListedFields(later);
+            }
+        }
+        if (i + ahead < rows.targets.size()) {
+            if (const WindowModel* next = targetWindow(rows.targets[i + ahead])) {
+                rows.windowIndices.prefetch(rowIdentity(i + ahead, *next));
+            }
+        }
         if (const WindowModel* window = targetWindow(rows.targets[i])) {
-            const WindowIdentity& identity =
-                positions != nullptr && i < static_cast<int>(positions->size())
-                    ? indexes().identityAt((*positions)[i])
-                    : window->identity;
-            rows.windowIndices.tryEmplace(identity, static_cast<std::uint32_t>(i));
+            rows.windowIndices.tryEmplace(rowIdentity(i, *window), static_cast<std::uint32_t>(i));
         } else {
             rows.applicationIndices.try_emplace(
                 targetApplication(rows.targets[i])->application.canonicalURL, i);
@@ -217,14 +228,22 @@ std::optional<int> SwitchSession::selectionIndex(
 TargetIdentityMap<int> SwitchSession::countChildren(
     const std::vector<SwitchTarget>& targets, const std::vector<std::uint32_t>* positions) const {
     TargetIdentityMap<int> counts;
+    const auto identityAt = [&](std::size_t i, const WindowModel& window) -> const WindowIdentity& {
+        return positions != nullptr && i < positions->size() ? indexes().identityAt((*positions)[i])
+                                                              : window.identity;
+    };
     for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (i + prefetchDistance < targets.size()) {
+            if (const WindowModel* next = targetWindow(targets[i + prefetchDistance])) {
+                indexes().prefetchChildCount(identityAt(i + prefetchDistance, *next));
+            }
+        }
         const WindowModel* window = targetWindow(targets[i]);
         if (window == nullptr) {
             continue;
         }
         const bool known = positions != nullptr && i < positions->size();
-        const WindowIdentity& identity =
-            known ? indexes().identityAt((*positions)[i]) : window->identity;
+        const WindowIdentity& identity = identityAt(i, *window);
         const bool standsForGroup =
             known ? indexes().windowHas((*positions)[i], WindowFacts::standsForGroup)
                   : window->collapsedWindowCount >= 2;

@@ -184,6 +184,54 @@ TEST_F(SwitchSessionNavigationTest, TheTreeNeedsTwoWindowsAndRealTabs) {
     EXPECT_TRUE(flat->sections().empty());
 }
 
+// Children are listed under their parent by child order, those without one
+// last and equals as the session lists them, whether the parent is also their
+// container, another window of the session, or not in the session at all; the
+// same after a refresh, which builds the session's lists anew.
+TEST_F(SwitchSessionNavigationTest, ChildrenFollowTheirParentInChildOrder) {
+    const WindowIdentity absentParent{60, 99, std::nullopt};
+    const auto childOf = [](WindowModel child, const WindowIdentity& parent,
+                            std::optional<std::int64_t> order) {
+        child.parentIdentity = parent;
+        child.childOrder = order;
+        return child;
+    };
+    // Parent and container differ: a workspace's entries hosted in a
+    // separate window.
+    auto hosted = [&](std::uint32_t number, std::string title, std::optional<std::int64_t> order) {
+        auto child = childOf(window(20, number, std::move(title), "Editor", "org.editor"),
+                             editor1.identity, order);
+        child.containerIdentity = WindowIdentity{20, 98, std::nullopt};
+        return child;
+    };
+    const auto late = hosted(11, "late", std::nullopt);
+    const auto second = hosted(12, "second", 2);
+    const auto first = hosted(13, "first", 1);
+    const auto alsoSecond = hosted(14, "also second", 2);
+    const auto orphanB = childOf(window(60, 21, "b", "Chat", "org.chat"), absentParent, 5);
+    const auto orphanA = childOf(window(60, 22, "a", "Chat", "org.chat"), absentParent, 4);
+    const auto tab2 = nestedTab(editor2, 1, "tab 2", 2);
+    const auto tab1 = nestedTab(editor2, 2, "tab 1", 1);
+    const std::vector<WindowModel> windows{late,    editor2, second, orphanB, tab2,
+                                           editor1, first,   tab1,   alsoSecond, orphanA};
+
+    const auto titles = [](const std::vector<WindowRecord>& records) {
+        return titlesOf(std::vector<SwitchTarget>(records.begin(), records.end()));
+    };
+    const auto expectChildren = [&](const SwitchSession& session) {
+        EXPECT_EQ(titles(session.children(editor1.identity)),
+                  (Strings{"first", "second", "also second", "late"}));
+        EXPECT_EQ(titles(session.children(absentParent)), (Strings{"a", "b"}));
+        EXPECT_EQ(titles(session.children(editor2.identity)), (Strings{"tab 1", "tab 2"}));
+        EXPECT_TRUE(session.children(terminal.identity).empty());
+    };
+    auto session = makeSession(windows);
+    ASSERT_TRUE(session);
+    expectChildren(*session);
+    session->refresh(makeWindowRecords(windows), std::nullopt, std::nullopt, false);
+    expectChildren(*session);
+}
+
 TEST_F(SwitchSessionNavigationTest, ChangingTheGroupingKeepsTheRow) {
     auto session =
         makeSession({editor1, terminal, editor2}, SessionOptions().collapsed({"org.editor"}));
