@@ -85,6 +85,8 @@ std::optional<SwitchSession> SwitchSession::make(Inputs inputs) {
     // the build), else by process.
     std::unordered_map<std::string_view, std::uint32_t> byBundle;
     std::unordered_map<std::int32_t, std::uint32_t> byProcess;
+    std::unordered_map<std::int32_t, std::pair<std::string_view, std::uint32_t>>
+        lastBundleOfProcess;
     // The records and the tables' slots are scattered in memory: each is
     // asked for a few windows ahead, so that the misses overlap rather than
     // stall the loop one after another.
@@ -116,10 +118,24 @@ std::optional<SwitchSession> SwitchSession::make(Inputs inputs) {
             list.containerRecencyOrder.push_back(container);
         }
         const auto next = static_cast<std::uint32_t>(byBundle.size() + byProcess.size());
-        const std::uint32_t application =
-            window->applicationBundleIdentifier
-                ? byBundle.try_emplace(*window->applicationBundleIdentifier, next).first->second
-                : byProcess.try_emplace(window->identity.processIdentifier, next).first->second;
+        std::uint32_t application = next;
+        if (const auto& bundle = window->applicationBundleIdentifier) {
+            // A process nearly always has one bundle identifier: comparing
+            // with the one it had last is cheaper than hashing it again.
+            auto& last = lastBundleOfProcess
+                             .try_emplace(window->identity.processIdentifier, std::string_view(),
+                                          UINT32_MAX)
+                             .first->second;
+            if (last.second != UINT32_MAX && last.first == *bundle) {
+                application = last.second;
+            } else {
+                application = byBundle.try_emplace(*bundle, next).first->second;
+                last = {*bundle, application};
+            }
+        } else {
+            application =
+                byProcess.try_emplace(window->identity.processIdentifier, next).first->second;
+        }
         list.facts.push_back(WindowFacts{detail, number, application, WindowFacts::flagsOf(*window),
                                          window->childOrder.value_or(INT64_MAX)});
     }

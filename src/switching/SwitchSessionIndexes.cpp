@@ -432,8 +432,14 @@ void SwitchSessionIndexes::buildContainers() {
     };
     std::uint32_t laidOut = 0;
     for (auto& application : applications) {
-        std::stable_sort(application.pendings.begin(), application.pendings.end(),
-                         [&](std::size_t a, std::size_t b) { return recencyOf(a) < recencyOf(b); });
+        // Usually in order already: containers are numbered as the windows
+        // come, and only hidden windows listed last move some.
+        const auto byRecency = [&](std::size_t a, std::size_t b) {
+            return recencyOf(a) < recencyOf(b);
+        };
+        if (!std::is_sorted(application.pendings.begin(), application.pendings.end(), byRecency)) {
+            std::stable_sort(application.pendings.begin(), application.pendings.end(), byRecency);
+        }
         for (std::size_t index : application.pendings) {
             Pending& pending = pendings[index];
             pending.offset = laidOut;
@@ -535,10 +541,17 @@ void SwitchSessionIndexes::collapseRootWindows() {
     std::vector<bool> seen(containerCount_, false);
     for (std::size_t position = 0; position < list_.allWindows.size(); ++position) {
         // A window's container, and the roots it may read, are far from the
-        // window in memory: they are asked for a few windows ahead.
-        if (const std::size_t next = position + prefetchDistance; next < list_.allWindows.size()) {
-            if (const PhysicalContainer* container = containerNumbered(containerOfWindow_[next])) {
+        // window in memory: the container is asked for two steps ahead, its
+        // roots one step ahead, once the container has arrived.
+        const std::size_t count = list_.allWindows.size();
+        if (const std::size_t later = position + 2 * prefetchDistance; later < count) {
+            if (const PhysicalContainer* container = containerNumbered(containerOfWindow_[later])) {
                 __builtin_prefetch(container);
+            }
+        }
+        if (const std::size_t next = position + prefetchDistance; next < count) {
+            if (const PhysicalContainer* container = containerNumbered(containerOfWindow_[next]);
+                container != nullptr && container->holdsTabs()) {
                 for (const auto& root : container->roots().first(
                          std::min<std::size_t>(container->roots().size(), 4))) {
                     __builtin_prefetch(&root->identity);

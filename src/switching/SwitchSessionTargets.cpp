@@ -233,6 +233,11 @@ TargetIdentityMap<int> SwitchSession::countChildren(
                                                               : window.identity;
     };
     for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (i + 2 * prefetchDistance < targets.size()) {
+            if (const WindowModel* later = targetWindow(targets[i + 2 * prefetchDistance])) {
+                prefetchListedFields(later);
+            }
+        }
         if (i + prefetchDistance < targets.size()) {
             if (const WindowModel* next = targetWindow(targets[i + prefetchDistance])) {
                 indexes().prefetchChildCount(identityAt(i + prefetchDistance, *next));
