@@ -98,7 +98,12 @@ bool PhysicalContainer::listsAsTab(const WindowModel& window) const {
     if (!explicitTabs_.empty()) {
         return isNestedTab(window);
     }
-    return !isNestedTab(window) && applicationKeyOf(window) == *applicationKey_;
+    if (isNestedTab(window)) {
+        return false;
+    }
+    return window.applicationBundleIdentifier
+               ? *window.applicationBundleIdentifier == *applicationKey_
+               : applicationKeyOf(window) == *applicationKey_;
 }
 
 const WindowModel* PhysicalContainer::firstWindow() const {
@@ -468,9 +473,11 @@ void SwitchSessionIndexes::buildContainers() {
     for (const std::uint32_t position : laidOutPositions) {
         containerWindows_.push_back(all[position]);
     }
+    containerWindowPositions_ = std::move(laidOutPositions);
 
     containers_.reserve(pendings.size());
     containerSlotByNumber_.assign(containerCount_, none);
+    containerHoldsTabs_.assign(containerCount_, false);
     const std::span<const WindowRecord> windows(containerWindows_);
     const std::span<const WindowRecord> nestedTabs(nestedTabs_);
     for (auto& application : applications) {
@@ -488,29 +495,32 @@ void SwitchSessionIndexes::buildContainers() {
             const auto tabs =
                 nestedTabs.subspan(tabsBegin, nestedTabOffsets_[pending.number + 1] - tabsBegin);
             std::uint32_t& slot = containerSlotByNumber_[pending.number];
-            if (slot == none) {
-                slot = static_cast<std::uint32_t>(containers_.size());
-            }
             containers_.emplace_back(pending.identity, application.key, roots, tabs, byChildOrder,
                                      pending.anyRootCountsAsSeparateWindow);
+            if (slot == none) {
+                slot = static_cast<std::uint32_t>(containers_.size() - 1);
+                containerHoldsTabs_[pending.number] = containers_.back().holdsTabs();
+            }
         }
         applicationKeys_.push_back(*application.key);
         containersByApplication_.emplace(*application.key, run);
     }
 }
 
-std::optional<WindowRecord> SwitchSessionIndexes::rootLevelWindow(
+std::optional<SwitchSessionIndexes::RootRow> SwitchSessionIndexes::rootLevelWindow(
     std::size_t position, std::vector<bool>& seenContainers) const {
     const WindowRecord& window = list_.allWindows[position];
     const std::uint8_t flags = flagsOfWindow_[position];
+    const auto itself = static_cast<std::uint32_t>(position);
     if ((flags & WindowFacts::hasBundleIdentifier) != 0) {
         const std::uint32_t number = containerOfWindow_[position];
-        const PhysicalContainer* found = containerNumbered(number);
-        if (found != nullptr && found->holdsTabs()) {
+        if (containerHoldsTabs_[number]) {
+            const PhysicalContainer* found = containerNumbered(number);
             if (separateTabsByApplication_[applicationOfWindow_[position]]) {
                 // Every tab is a row of its own; the window that hosts
                 // explicit tabs is not listed.
-                return found->listsAsTab(*window) ? std::optional(window) : std::nullopt;
+                return found->listsAsTab(*window) ? std::optional(RootRow{window, itself})
+                                                  : std::nullopt;
             }
             // The physical window is listed once, at the place of the first
             // of its windows and tabs.
@@ -518,53 +528,60 @@ std::optional<WindowRecord> SwitchSessionIndexes::rootLevelWindow(
                 return std::nullopt;
             }
             seenContainers[number] = true;
-            for (const auto& root : found->roots()) {
-                if (root->identity == found->identity()) {
-                    return root;
+            // Which root is the container itself is told through the
+            // roots' places, without reading their records.
+            const auto roots = found->roots();
+            const std::size_t offset = roots.data() - containerWindows_.data();
+            for (std::size_t i = 0; i < roots.size(); ++i) {
+                const std::uint32_t rootPosition = containerWindowPositions_[offset + i];
+                if (identityAt(rootPosition) == found->identity()) {
+                    return RootRow{roots[i], rootPosition};
                 }
             }
-            if (auto host = found->roots().front()->hostWindowModel()) {
-                return std::make_shared<const WindowModel>(std::move(*host));
+            if (auto host = roots.front()->hostWindowModel()) {
+                return RootRow{std::make_shared<const WindowModel>(std::move(*host))};
             }
-            return found->roots().front();
+            return RootRow{roots.front(), containerWindowPositions_[offset]};
         }
     }
     if ((flags & WindowFacts::nestedTab) != 0) {
         return std::nullopt;
     }
-    return window;
+    return RootRow{window, itself};
 }
 
 void SwitchSessionIndexes::collapseRootWindows() {
     std::vector<WindowRecord> level;
+    std::vector<std::uint32_t> levelPositions;
     level.reserve(rootWindows_.size());
+    levelPositions.reserve(rootWindows_.size());
     std::vector<bool> seen(containerCount_, false);
-    for (std::size_t position = 0; position < list_.allWindows.size(); ++position) {
-        // A window's container, and the roots it may read, are far from the
+    const std::size_t count = list_.allWindows.size();
+    for (std::size_t position = 0; position < count; ++position) {
+        // The containers that hold tabs, and their roots, are far from the
         // window in memory: the container is asked for two steps ahead, its
         // roots one step ahead, once the container has arrived.
-        const std::size_t count = list_.allWindows.size();
-        if (const std::size_t later = position + 2 * prefetchDistance; later < count) {
-            if (const PhysicalContainer* container = containerNumbered(containerOfWindow_[later])) {
-                __builtin_prefetch(container);
-            }
+        if (const std::size_t later = position + 2 * prefetchDistance;
+            later < count && containerHoldsTabs_[containerOfWindow_[later]]) {
+            __builtin_prefetch(containerNumbered(containerOfWindow_[later]));
         }
-        if (const std::size_t next = position + prefetchDistance; next < count) {
-            if (const PhysicalContainer* container = containerNumbered(containerOfWindow_[next]);
-                container != nullptr && container->holdsTabs()) {
-                for (const auto& root : container->roots().first(
-                         std::min<std::size_t>(container->roots().size(), 4))) {
-                    __builtin_prefetch(&root->identity);
-                }
+        if (const std::size_t next = position + prefetchDistance;
+            next < count && containerHoldsTabs_[containerOfWindow_[next]]) {
+            const PhysicalContainer* container = containerNumbered(containerOfWindow_[next]);
+            for (const auto& root :
+                 container->roots().first(std::min<std::size_t>(container->roots().size(), 4))) {
+                __builtin_prefetch(&root);
             }
         }
         if (auto row = rootLevelWindow(position, seen)) {
-            level.push_back(std::move(*row));
+            level.push_back(std::move(row->record));
+            levelPositions.push_back(row->position);
         }
     }
     if (grouping_.collapsedBundleIdentifiers.empty()) {
         // Nothing is collapsed: the rows are the root-level windows.
         collapsedWindows_ = std::move(level);
+        collapsedPositions_ = std::move(levelPositions);
         return;
     }
 
@@ -589,6 +606,7 @@ void SwitchSessionIndexes::collapseRootWindows() {
         const auto& key = keys[i];
         if (!key) {
             collapsedWindows_.push_back(window);
+            collapsedPositions_.push_back(levelPositions[i]);
             continue;
         }
         if (!rootIdentitiesByGroupKey_.try_emplace(*key, window->identity).second) {
@@ -597,6 +615,7 @@ void SwitchSessionIndexes::collapseRootWindows() {
         const Group& group = groups.at(*key);
         if (group.size < 2) {
             collapsedWindows_.push_back(window);
+            collapsedPositions_.push_back(levelPositions[i]);
             continue;
         }
         std::optional<std::string> title;
@@ -608,6 +627,7 @@ void SwitchSessionIndexes::collapseRootWindows() {
         collapsedWindows_.push_back(std::make_shared<const WindowModel>(
             window->makeCollapsedWindowModel(static_cast<std::int64_t>(group.size),
                                              std::move(title), WindowState(group.state))));
+        collapsedPositions_.push_back(unknownPosition);
     }
 }
 

@@ -217,6 +217,11 @@ class SwitchSessionIndexes {
     const std::vector<WindowRecord>& rootWindows() const { return rootWindows_; }
     // The rows of the root list, collapsed groups replaced by one row each.
     const std::vector<WindowRecord>& collapsedWindows() const { return collapsedWindows_; }
+    // The place in `allWindows` of each of those rows' records;
+    // `unknownPosition` for a record made for the row (a group's or a host
+    // window's).
+    const std::vector<std::uint32_t>& collapsedPositions() const { return collapsedPositions_; }
+    static constexpr std::uint32_t unknownPosition = UINT32_MAX;
     // The root-level window whose place a collapsed group's row took.
     std::optional<WindowIdentity> rootIdentity(const RootGroupKey& key) const;
     // Children by parent identity, in child order; empty when there are none.
@@ -276,7 +281,7 @@ class SwitchSessionIndexes {
   private:
     SwitchSessionIndexes() = default;
 
-    static constexpr std::uint32_t none = UINT32_MAX;
+    static constexpr std::uint32_t none = unknownPosition;
 
     void numberWindows();
     void askTabPresentation(const TabPresentationProvider& provider);
@@ -290,8 +295,12 @@ class SwitchSessionIndexes {
     // Sorts a run of positions by the windows' child order, windows without
     // one last, keeping the order of equals.
     void sortByChildOrder(std::span<std::uint32_t> positions) const;
-    std::optional<WindowRecord> rootLevelWindow(std::size_t position,
-                                                std::vector<bool>& seenContainers) const;
+    struct RootRow {
+        WindowRecord record;
+        std::uint32_t position = unknownPosition;
+    };
+    std::optional<RootRow> rootLevelWindow(std::size_t position,
+                                           std::vector<bool>& seenContainers) const;
     void countWindows();
     const PhysicalContainer* containerNumbered(std::uint32_t number) const;
 
@@ -334,8 +343,13 @@ class SwitchSessionIndexes {
     std::vector<WindowRecord> nestedTabs_;
     std::vector<std::uint32_t> nestedTabOffsets_;
     // The roots of every container, and the roots by child order of those
-    // whose roots are tabs; the containers view runs of it.
+    // whose roots are tabs; the containers view runs of it. Beside it, the
+    // places of those windows in `allWindows`.
     std::vector<WindowRecord> containerWindows_;
+    std::vector<std::uint32_t> containerWindowPositions_;
+    // By container number: whether its (first) container holds tabs, so
+    // that the containers of plain windows are never read.
+    std::vector<bool> containerHoldsTabs_;
     // By application number: its first window, and whether its tabs are rows.
     std::vector<const WindowModel*> applicationWindows_;
     std::vector<bool> separateTabsByApplication_;
@@ -354,6 +368,7 @@ class SwitchSessionIndexes {
     std::unordered_map<std::string, Run> containersByApplication_;
     std::vector<std::string> applicationKeys_;
     std::vector<WindowRecord> collapsedWindows_;
+    std::vector<std::uint32_t> collapsedPositions_;
     std::unordered_map<RootGroupKey, WindowIdentity> rootIdentitiesByGroupKey_;
     std::unordered_map<std::string, ApplicationWindowCounts> applicationCounts_;
     TargetIdentityMap<ApplicationWindowCounts> groupedCounts_;

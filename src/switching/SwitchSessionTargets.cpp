@@ -25,6 +25,13 @@ std::vector<ApplicationRecord> applicationTargets(
     return result;
 }
 
+// The place in the session's windows of row `i`, where the rows came with
+// places and that row's is known.
+std::uint32_t knownPosition(const std::vector<std::uint32_t>* positions, std::size_t i) {
+    return positions != nullptr && i < positions->size() ? (*positions)[i]
+                                                         : SwitchSessionIndexes::unknownPosition;
+}
+
 }  // namespace
 
 bool SwitchSession::isBrowsingRoot() const {
@@ -148,6 +155,7 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
         const SwitchScope current = effectiveScope();
         if (current.isRoot()) {
             windows = &indexes().collapsedWindows();
+            positions = &indexes().collapsedPositions();
         } else {
             owned = scopeWindows(current);
         }
@@ -168,8 +176,9 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
     }
     rows.windowIndices.reserve(rows.targets.size());
     const auto rowIdentity = [&](std::size_t i, const WindowModel& window) -> const WindowIdentity& {
-        return positions != nullptr && i < positions->size() ? indexes().identityAt((*positions)[i])
-                                                              : window.identity;
+        const std::uint32_t position = knownPosition(positions, i);
+        return position != SwitchSessionIndexes::unknownPosition ? indexes().identityAt(position)
+                                                                 : window.identity;
     };
     constexpr std::size_t ahead = prefetchDistance;
     for (std::size_t i = 0; i < rows.targets.size(); ++i) {
@@ -229,8 +238,9 @@ TargetIdentityMap<int> SwitchSession::countChildren(
     const std::vector<SwitchTarget>& targets, const std::vector<std::uint32_t>* positions) const {
     TargetIdentityMap<int> counts;
     const auto identityAt = [&](std::size_t i, const WindowModel& window) -> const WindowIdentity& {
-        return positions != nullptr && i < positions->size() ? indexes().identityAt((*positions)[i])
-                                                              : window.identity;
+        const std::uint32_t position = knownPosition(positions, i);
+        return position != SwitchSessionIndexes::unknownPosition ? indexes().identityAt(position)
+                                                                 : window.identity;
     };
     for (std::size_t i = 0; i < targets.size(); ++i) {
         if (i + 2 * prefetchDistance < targets.size()) {
@@ -247,11 +257,12 @@ TargetIdentityMap<int> SwitchSession::countChildren(
         if (window == nullptr) {
             continue;
         }
-        const bool known = positions != nullptr && i < positions->size();
+        const std::uint32_t position = knownPosition(positions, i);
         const WindowIdentity& identity = identityAt(i, *window);
         const bool standsForGroup =
-            known ? indexes().windowHas((*positions)[i], WindowFacts::standsForGroup)
-                  : window->collapsedWindowCount >= 2;
+            position != SwitchSessionIndexes::unknownPosition
+                ? indexes().windowHas(position, WindowFacts::standsForGroup)
+                : window->collapsedWindowCount >= 2;
         const int count = standsForGroup ? static_cast<int>(window->collapsedWindowCount)
                                          : indexes().childCount(identity);
         if (count == 0) {
@@ -369,9 +380,10 @@ std::vector<SwitchTargetSection> SwitchSession::makeSections(
     int hidden = 0;
     int first = windowCount;
     for (int i = 0; i < windowCount; ++i) {
-        if (positions != nullptr ? indexes().windowHas((*positions)[static_cast<std::size_t>(i)],
-                                                       WindowFacts::minimizedOrHidden)
-                                 : windows[i]->state.isMinimizedOrHidden()) {
+        const std::uint32_t position = knownPosition(positions, static_cast<std::size_t>(i));
+        if (position != SwitchSessionIndexes::unknownPosition
+                ? indexes().windowHas(position, WindowFacts::minimizedOrHidden)
+                : windows[i]->state.isMinimizedOrHidden()) {
             ++hidden;
             first = std::min(first, i);
         }
