@@ -361,10 +361,11 @@ void SwitchSessionIndexes::buildContainers() {
     // it, by container identity, both in order of first appearance. The
     // roots are only counted here; they are laid out in one array once the
     // containers' order is known, rather than gathered in a list each.
+    // Kept small: one per container, and read back in another order than
+    // written. Its identity is the number's.
     struct Pending {
-        std::size_t application = 0;
+        std::uint32_t application = 0;
         std::uint32_t number = 0;
-        WindowIdentity identity;
         std::uint32_t rootCount = 0;
         bool anyRootCountsAsSeparateWindow = false;
         // Where its roots start in `containerWindows_`, and where the next
@@ -374,11 +375,12 @@ void SwitchSessionIndexes::buildContainers() {
     };
     struct Application {
         std::shared_ptr<const std::string> key;
-        std::vector<std::size_t> pendings;
+        std::vector<std::uint32_t> pendings;
     };
     const auto& all = list_.allWindows;
     std::vector<Application> applications;
     std::vector<std::uint32_t> applicationSlots(applicationWindows_.size(), none);
+    keyOfApplication_.assign(applicationWindows_.size(), nullptr);
     std::vector<Pending> pendings;
     // One per container number, but for identities shared between
     // applications.
@@ -399,12 +401,10 @@ void SwitchSessionIndexes::buildContainers() {
             slot = static_cast<std::uint32_t>(applications.size());
             applications.push_back(Application{
                 std::make_shared<const std::string>(applicationKeyOf(*all[position])), {}});
+            keyOfApplication_[applicationOfWindow_[position]] = applications.back().key.get();
         }
-        const std::size_t application = slot;
+        const std::uint32_t application = slot;
         const std::uint32_t number = containerOfWindow_[position];
-        // A container identity is read off the numbering, which is at
-        // hand, rather than off the record, which at this size is a miss.
-        const auto identity = [&] { return numberedIdentity(number); };
         std::uint32_t index = firstPending[number];
         bool added = false;
         if (index == none) {
@@ -412,11 +412,13 @@ void SwitchSessionIndexes::buildContainers() {
             firstPending[number] = index;
             added = true;
         } else if (pendings[index].application != application) {
+            // The identity is read off the numbering, which is at hand,
+            // rather than off the record, which at this size is a miss.
             std::tie(index, added) = sharedIdentities[application].tryEmplace(
-                identity(), static_cast<std::uint32_t>(pendings.size()));
+                numberedIdentity(number), static_cast<std::uint32_t>(pendings.size()));
         }
         if (added) {
-            pendings.push_back(Pending{application, number, identity()});
+            pendings.push_back(Pending{application, number});
             applications[application].pendings.push_back(index);
         }
         pendingOfWindow[position] = index;
@@ -495,8 +497,8 @@ void SwitchSessionIndexes::buildContainers() {
             const auto tabs =
                 nestedTabs.subspan(tabsBegin, nestedTabOffsets_[pending.number + 1] - tabsBegin);
             std::uint32_t& slot = containerSlotByNumber_[pending.number];
-            containers_.emplace_back(pending.identity, application.key, roots, tabs, byChildOrder,
-                                     pending.anyRootCountsAsSeparateWindow);
+            containers_.emplace_back(numberedIdentity(pending.number), application.key, roots,
+                                     tabs, byChildOrder, pending.anyRootCountsAsSeparateWindow);
             if (slot == none) {
                 slot = static_cast<std::uint32_t>(containers_.size() - 1);
                 containerHoldsTabs_[pending.number] = containers_.back().holdsTabs();
@@ -516,11 +518,20 @@ std::optional<SwitchSessionIndexes::RootRow> SwitchSessionIndexes::rootLevelWind
         const std::uint32_t number = containerOfWindow_[position];
         if (containerHoldsTabs_[number]) {
             const PhysicalContainer* found = containerNumbered(number);
-            if (separateTabsByApplication_[applicationOfWindow_[position]]) {
+            if (const std::uint32_t application = applicationOfWindow_[position];
+                separateTabsByApplication_[application]) {
                 // Every tab is a row of its own; the window that hosts
-                // explicit tabs is not listed.
-                return found->listsAsTab(*window) ? std::optional(RootRow{window, itself})
-                                                  : std::nullopt;
+                // explicit tabs is not listed. Whether the window is one of
+                // the container's tabs is told without reading its record
+                // when it is of the container's own application.
+                const bool nested = (flags & WindowFacts::nestedTab) != 0;
+                const bool listed =
+                    !found->explicitTabs().empty() ? nested
+                    : nested                       ? false
+                    : &found->applicationKey() == keyOfApplication_[application]
+                        ? true
+                        : found->listsAsTab(*window);
+                return listed ? std::optional(RootRow{window, itself}) : std::nullopt;
             }
             // The physical window is listed once, at the place of the first
             // of its windows and tabs.
@@ -644,8 +655,11 @@ void SwitchSessionIndexes::countWindows() {
         for (const auto* container : containers) {
             if (container->explicitTabs().empty() && container->roots().size() >= 2 &&
                 !container->anyRootCountsAsSeparateWindow()) {
-                for (const auto& root : container->roots()) {
-                    nativeTabIdentities_.insert(root->identity);
+                // The roots' identities are read through their places.
+                const auto roots = container->roots();
+                const std::size_t offset = roots.data() - containerWindows_.data();
+                for (std::size_t i = 0; i < roots.size(); ++i) {
+                    nativeTabIdentities_.insert(identityAt(containerWindowPositions_[offset + i]));
                 }
             }
         }
@@ -676,19 +690,17 @@ void SwitchSessionIndexes::countWindows() {
             childCounts_.tryEmplace(numberedIdentity(number), count);
         }
     }
-    for (const auto& container : containers_) {
-        if (childCounts_.contains(container.identity())) {
+    // Then the containers that hold tabs and are not parents as well, each
+    // identity's first container.
+    for (std::uint32_t number = 0; number < containerCount_; ++number) {
+        if (!containerHoldsTabs_[number] || childOffsets_[number + 1] > childOffsets_[number]) {
             continue;
         }
-        int count = 0;
-        if (!container.explicitTabs().empty()) {
-            count = static_cast<int>(container.explicitTabs().size());
-        } else if (container.roots().size() >= 2 && !container.anyRootCountsAsSeparateWindow()) {
-            count = static_cast<int>(container.roots().size());
-        }
-        if (count > 0 && this->container(container.identity()) == &container) {
-            childCounts_.tryEmplace(container.identity(), static_cast<std::uint32_t>(count));
-        }
+        const PhysicalContainer& container = *containerNumbered(number);
+        const std::size_t count = !container.explicitTabs().empty()
+                                      ? container.explicitTabs().size()
+                                      : container.roots().size();
+        childCounts_.tryEmplace(numberedIdentity(number), static_cast<std::uint32_t>(count));
     }
 }
 

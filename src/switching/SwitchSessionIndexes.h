@@ -350,6 +350,9 @@ class SwitchSessionIndexes {
     // By container number: whether its (first) container holds tabs, so
     // that the containers of plain windows are never read.
     std::vector<bool> containerHoldsTabs_;
+    // By application number: the key its containers share, for the
+    // applications with root windows.
+    std::vector<const std::string*> keyOfApplication_;
     // By application number: its first window, and whether its tabs are rows.
     std::vector<const WindowModel*> applicationWindows_;
     std::vector<bool> separateTabsByApplication_;

@@ -182,9 +182,12 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
     };
     constexpr std::size_t ahead = prefetchDistance;
     for (std::size_t i = 0; i < rows.targets.size(); ++i) {
-        if (i + 2 * ahead < rows.targets.size()) {
-            if (const WindowModel* later = targetWindow(rows.targets[i + 2 * ahead])) {
-                prefetchListedFields(later);
+        // Records are read only for rows whose places are not known.
+        if (const std::size_t later = i + 2 * ahead;
+            later < rows.targets.size() &&
+            knownPosition(positions, later) == SwitchSessionIndexes::unknownPosition) {
+            if (const WindowModel* window = targetWindow(rows.targets[later])) {
+                prefetchListedFields(window);
             }
         }
         if (i + ahead < rows.targets.size()) {
@@ -243,9 +246,11 @@ TargetIdentityMap<int> SwitchSession::countChildren(
                                                                  : window.identity;
     };
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (i + 2 * prefetchDistance < targets.size()) {
-            if (const WindowModel* later = targetWindow(targets[i + 2 * prefetchDistance])) {
-                prefetchListedFields(later);
+        if (const std::size_t later = i + 2 * prefetchDistance;
+            later < targets.size() &&
+            knownPosition(positions, later) == SwitchSessionIndexes::unknownPosition) {
+            if (const WindowModel* window = targetWindow(targets[later])) {
+                prefetchListedFields(window);
             }
         }
         if (i + prefetchDistance < targets.size()) {
