@@ -61,41 +61,45 @@ std::size_t RootGroupKey::hashValue() const {
 
 // Physical containers ---------------------------------------------------------------------
 
-PhysicalContainer::PhysicalContainer(WindowIdentity identity,
-                                     std::shared_ptr<const std::string> applicationKey,
+PhysicalContainer::PhysicalContainer(const WindowIdentity& identity,
+                                     const std::string& applicationKey,
                                      std::span<const WindowRecord> roots,
                                      std::span<const WindowRecord> explicitTabs,
                                      std::span<const WindowRecord> rootsByChildOrder,
                                      bool anyRootCountsAsSeparateWindow)
-    : identity_(identity),
-      applicationKey_(std::move(applicationKey)),
-      roots_(roots),
-      explicitTabs_(explicitTabs),
-      rootsByChildOrder_(rootsByChildOrder),
+    : identity_(&identity),
+      applicationKey_(&applicationKey),
+      roots_(roots.data()),
+      explicitTabs_(explicitTabs.data()),
+      rootCount_(static_cast<std::uint32_t>(roots.size())),
+      explicitTabCount_(static_cast<std::uint32_t>(explicitTabs.size())),
+      hasRootsByChildOrder_(!rootsByChildOrder.empty()),
       anyRootCountsAsSeparateWindow_(anyRootCountsAsSeparateWindow) {
-    assert(rootsByChildOrder_.size() ==
-               (explicitTabs_.empty() && !anyRootCountsAsSeparateWindow_ && roots_.size() >= 2
-                    ? roots_.size()
+    assert(rootsByChildOrder.size() ==
+               (explicitTabs.empty() && !anyRootCountsAsSeparateWindow && roots.size() >= 2
+                    ? roots.size()
                     : 0) &&
            "the roots by child order are given exactly when they are the tabs");
+    assert((rootsByChildOrder.empty() || rootsByChildOrder.data() == roots.data() + roots.size()) &&
+           "the roots by child order follow the roots");
 }
 
 std::span<const WindowRecord> PhysicalContainer::tabs() const {
-    if (!explicitTabs_.empty()) {
-        return explicitTabs_;
+    if (explicitTabCount_ != 0) {
+        return explicitTabs();
     }
-    return rootsByChildOrder_.empty() ? roots_ : rootsByChildOrder_;
+    return hasRootsByChildOrder_ ? std::span(roots_ + rootCount_, rootCount_) : roots();
 }
 
 bool PhysicalContainer::holdsTabs() const {
-    return !explicitTabs_.empty() || (roots_.size() >= 2 && !anyRootCountsAsSeparateWindow_);
+    return explicitTabCount_ != 0 || (rootCount_ >= 2 && !anyRootCountsAsSeparateWindow_);
 }
 
 bool PhysicalContainer::listsAsTab(const WindowModel& window) const {
     // Identities are unique in a session, so membership follows from what
     // the lists are made of: every nested tab of this container identity, or
     // the application's root windows of it.
-    if (!explicitTabs_.empty()) {
+    if (explicitTabCount_ != 0) {
         return isNestedTab(window);
     }
     if (isNestedTab(window)) {
@@ -107,10 +111,10 @@ bool PhysicalContainer::listsAsTab(const WindowModel& window) const {
 }
 
 const WindowModel* PhysicalContainer::firstWindow() const {
-    if (!roots_.empty()) {
-        return roots_.front().get();
+    if (rootCount_ != 0) {
+        return roots_->get();
     }
-    return explicitTabs_.empty() ? nullptr : explicitTabs_.front().get();
+    return explicitTabCount_ == 0 ? nullptr : explicitTabs_->get();
 }
 
 ApplicationWindowCounts applicationWindowCounts(
@@ -374,7 +378,7 @@ void SwitchSessionIndexes::buildContainers() {
         std::uint32_t filled = 0;
     };
     struct Application {
-        std::shared_ptr<const std::string> key;
+        std::string key;
         std::vector<std::uint32_t> pendings;
     };
     const auto& all = list_.allWindows;
@@ -399,9 +403,7 @@ void SwitchSessionIndexes::buildContainers() {
         std::uint32_t& slot = applicationSlots[applicationOfWindow_[position]];
         if (slot == none) {
             slot = static_cast<std::uint32_t>(applications.size());
-            applications.push_back(Application{
-                std::make_shared<const std::string>(applicationKeyOf(*all[position])), {}});
-            keyOfApplication_[applicationOfWindow_[position]] = applications.back().key.get();
+            applications.push_back(Application{applicationKeyOf(*all[position]), {}});
         }
         const std::uint32_t application = slot;
         const std::uint32_t number = containerOfWindow_[position];
@@ -478,11 +480,24 @@ void SwitchSessionIndexes::buildContainers() {
     containerWindowPositions_ = std::move(laidOutPositions);
 
     containers_.reserve(pendings.size());
+    // The containers view their application's key: the keys are all in place
+    // before the first container.
+    applicationKeys_.reserve(applications.size());
+    for (auto& application : applications) {
+        applicationKeys_.push_back(std::move(application.key));
+    }
+    for (std::size_t number = 0; number < applicationSlots.size(); ++number) {
+        if (applicationSlots[number] != none) {
+            keyOfApplication_[number] = &applicationKeys_[applicationSlots[number]];
+        }
+    }
     containerSlotByNumber_.assign(containerCount_, none);
     containerHoldsTabs_.assign(containerCount_, false);
     const std::span<const WindowRecord> windows(containerWindows_);
     const std::span<const WindowRecord> nestedTabs(nestedTabs_);
-    for (auto& application : applications) {
+    for (std::size_t slot = 0; slot < applications.size(); ++slot) {
+        const Application& application = applications[slot];
+        const std::string& key = applicationKeys_[slot];
         const Run run{containers_.size(), containers_.size() + application.pendings.size()};
         for (std::size_t index : application.pendings) {
             const Pending& pending = pendings[index];
@@ -497,15 +512,14 @@ void SwitchSessionIndexes::buildContainers() {
             const auto tabs =
                 nestedTabs.subspan(tabsBegin, nestedTabOffsets_[pending.number + 1] - tabsBegin);
             std::uint32_t& slot = containerSlotByNumber_[pending.number];
-            containers_.emplace_back(numberedIdentity(pending.number), application.key, roots,
-                                     tabs, byChildOrder, pending.anyRootCountsAsSeparateWindow);
+            containers_.emplace_back(numberedIdentity(pending.number), key, roots, tabs,
+                                     byChildOrder, pending.anyRootCountsAsSeparateWindow);
             if (slot == none) {
                 slot = static_cast<std::uint32_t>(containers_.size() - 1);
                 containerHoldsTabs_[pending.number] = containers_.back().holdsTabs();
             }
         }
-        applicationKeys_.push_back(*application.key);
-        containersByApplication_.emplace(*application.key, run);
+        containersByApplication_.emplace(key, run);
     }
 }
 

@@ -84,24 +84,27 @@ namespace vorsett {
 
 // One physical window of an application: its root windows (the window, or
 // native tabs and destinations sharing it) and its nested tabs. Its tab list
-// is worked out once, with the windows it is made of. The lists are views
-// into storage the session's indexes own, one array for all containers.
+// is worked out once, with the windows it is made of. It views storage the
+// session's indexes own (its identity, its application's key, and its lists,
+// one array for all containers), and is kept small: a session can hold tens
+// of thousands.
 class PhysicalContainer {
   public:
-    // The application key is shared by the application's containers. The
-    // roots by child order are given when they are the tab order (no
-    // explicit tabs, at least two roots, none counting as a window of its
-    // own), else empty.
-    PhysicalContainer(WindowIdentity identity, std::shared_ptr<const std::string> applicationKey,
+    // The identity and the application key must outlive the container; the
+    // key is shared by the application's containers. The roots by child
+    // order are given when they are the tab order (no explicit tabs, at
+    // least two roots, none counting as a window of its own), else empty;
+    // they follow the roots in the same array.
+    PhysicalContainer(const WindowIdentity& identity, const std::string& applicationKey,
                       std::span<const WindowRecord> roots,
                       std::span<const WindowRecord> explicitTabs,
                       std::span<const WindowRecord> rootsByChildOrder,
                       bool anyRootCountsAsSeparateWindow);
 
-    const WindowIdentity& identity() const { return identity_; }
+    const WindowIdentity& identity() const { return *identity_; }
     const std::string& applicationKey() const { return *applicationKey_; }
-    std::span<const WindowRecord> roots() const { return roots_; }
-    std::span<const WindowRecord> explicitTabs() const { return explicitTabs_; }
+    std::span<const WindowRecord> roots() const { return {roots_, rootCount_}; }
+    std::span<const WindowRecord> explicitTabs() const { return {explicitTabs_, explicitTabCount_}; }
     // The explicit tabs; else the roots as they are when one counts as a
     // separate window; else the roots by child order.
     std::span<const WindowRecord> tabs() const;
@@ -115,12 +118,14 @@ class PhysicalContainer {
     const WindowModel* firstWindow() const;
 
   private:
-    WindowIdentity identity_;
-    std::shared_ptr<const std::string> applicationKey_;
-    std::span<const WindowRecord> roots_;
-    std::span<const WindowRecord> explicitTabs_;
-    std::span<const WindowRecord> rootsByChildOrder_;
-    bool anyRootCountsAsSeparateWindow_ = false;
+    const WindowIdentity* identity_;
+    const std::string* applicationKey_;
+    const WindowRecord* roots_;
+    const WindowRecord* explicitTabs_;
+    std::uint32_t rootCount_;
+    std::uint32_t explicitTabCount_;
+    bool hasRootsByChildOrder_;
+    bool anyRootCountsAsSeparateWindow_;
 };
 
 // What the build reads of a window, taken off its record in one pass: at
