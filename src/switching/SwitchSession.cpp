@@ -44,7 +44,16 @@ std::optional<SwitchTargetIdentity> SwitchSession::selectedIdentity() const {
 
 std::optional<int> SwitchSession::targetIndex(const SwitchTargetIdentity& identity) const {
     if (identity.kind == SwitchTargetIdentity::Kind::window) {
-        const auto found = rows_.windowIndices.find(identity.window);
+        if (!rows_.windowIndexByPosition.empty()) {
+            if (const auto position = rows_.positionsOf->recencyPosition(identity.window)) {
+                const std::uint32_t index =
+                    rows_.windowIndexByPosition[static_cast<std::size_t>(*position)];
+                if (index != SwitchSessionIndexes::unknownPosition) {
+                    return static_cast<int>(index);
+                }
+            }
+        }
+        const auto found = rows_.otherWindowIndices.find(identity.window);
         return found ? std::optional<int>(static_cast<int>(*found)) : std::nullopt;
     }
     const auto found = rows_.applicationIndices.find(identity.url);
@@ -144,21 +153,26 @@ std::optional<SwitchSession> SwitchSession::make(Inputs inputs) {
     session.tabPresentationProvider_ = std::move(inputs.tabPresentationProvider);
     session.groupsTabsByWindowProvider_ = std::move(inputs.groupsTabsByWindowProvider);
     if (session.nonVisibleTargets_ == NonVisibleTargets::groupedLast) {
-        // Visible windows first, each part keeping its order.
-        std::vector<WindowRecord> windows;
-        std::vector<WindowFacts> facts;
-        windows.reserve(list.allWindows.size());
-        facts.reserve(list.facts.size());
-        for (const bool hidden : {false, true}) {
-            for (std::size_t i = 0; i < list.facts.size(); ++i) {
-                if (list.facts[i].has(WindowFacts::minimizedOrHidden) == hidden) {
-                    windows.push_back(std::move(list.allWindows[i]));
-                    facts.push_back(list.facts[i]);
+        // Visible windows first, each part keeping its order: the visible
+        // ones move up in place, only the hidden ones (usually few) are set
+        // aside and put back after them.
+        std::vector<WindowRecord> hiddenWindows;
+        std::vector<WindowFacts> hiddenFacts;
+        std::size_t visible = 0;
+        for (std::size_t i = 0; i < list.facts.size(); ++i) {
+            if (list.facts[i].has(WindowFacts::minimizedOrHidden)) {
+                hiddenWindows.push_back(std::move(list.allWindows[i]));
+                hiddenFacts.push_back(list.facts[i]);
+            } else {
+                if (visible != i) {
+                    list.allWindows[visible] = std::move(list.allWindows[i]);
+                    list.facts[visible] = list.facts[i];
                 }
+                ++visible;
             }
         }
-        list.allWindows = std::move(windows);
-        list.facts = std::move(facts);
+        std::move(hiddenWindows.begin(), hiddenWindows.end(), list.allWindows.begin() + visible);
+        std::copy(hiddenFacts.begin(), hiddenFacts.end(), list.facts.begin() + visible);
     }
     session.rebuildIndexes(std::move(list),
                            SessionGrouping{std::move(inputs.collapsedBundleIdentifiers),

@@ -218,8 +218,14 @@ class SwitchSession {
     // rebuild.
     struct Rows {
         std::vector<SwitchTarget> targets;
-        // The first index of each identity: windows, and applications by URL.
-        IdentityPositions windowIndices;
+        // The first index of each identity. Windows by their place in the
+        // session's windows where the rows came with places (a list as long
+        // as the windows, `unknownPosition` where no row is), else by
+        // identity; applications by URL. The places are those of the
+        // indexes the rows were made from, kept with them.
+        std::shared_ptr<const SwitchSessionIndexes> positionsOf;
+        std::vector<std::uint32_t> windowIndexByPosition;
+        IdentityPositions otherWindowIndices;
         std::unordered_map<std::string, int> applicationIndices;
         std::vector<SwitchTargetSection> sections;
         TargetIdentityMap<int> childCountsByIdentity;

@@ -666,6 +666,14 @@ void SwitchSessionIndexes::countWindows() {
         const std::string& bundle = *window->applicationBundleIdentifier;
         const auto containers = containersOf(bundle);
         applicationCounts_.emplace(bundle, applicationWindowCounts(containers));
+        std::size_t nativeTabs = 0;
+        for (const auto* container : containers) {
+            if (container->explicitTabs().empty() && container->roots().size() >= 2 &&
+                !container->anyRootCountsAsSeparateWindow()) {
+                nativeTabs += container->roots().size();
+            }
+        }
+        nativeTabIdentities_.reserve(nativeTabIdentities_.size() + nativeTabs);
         for (const auto* container : containers) {
             if (container->explicitTabs().empty() && container->roots().size() >= 2 &&
                 !container->anyRootCountsAsSeparateWindow()) {

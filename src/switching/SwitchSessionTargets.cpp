@@ -174,29 +174,35 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
         rows.targets.insert(rows.targets.end(), windows->begin(), windows->end());
         rows.targets.insert(rows.targets.end(), applications.begin(), applications.end());
     }
-    rows.windowIndices.reserve(rows.targets.size());
-    const auto rowIdentity = [&](std::size_t i, const WindowModel& window) -> const WindowIdentity& {
-        const std::uint32_t position = knownPosition(positions, i);
-        return position != SwitchSessionIndexes::unknownPosition ? indexes().identityAt(position)
-                                                                 : window.identity;
+    // Rows with places are indexed by place, a list written nearly in order
+    // rather than a table of identities; the first row of an identity wins
+    // either way.
+    constexpr std::uint32_t unknown = SwitchSessionIndexes::unknownPosition;
+    if (positions != nullptr) {
+        rows.positionsOf = indexes_;
+        rows.windowIndexByPosition.assign(indexes().allWindows().size(), unknown);
+    }
+    const auto indexedByPosition = [&](const WindowIdentity& identity) {
+        if (rows.windowIndexByPosition.empty()) {
+            return false;
+        }
+        const auto position = indexes().recencyPosition(identity);
+        return position &&
+               rows.windowIndexByPosition[static_cast<std::size_t>(*position)] != unknown;
     };
-    constexpr std::size_t ahead = prefetchDistance;
     for (std::size_t i = 0; i < rows.targets.size(); ++i) {
-        // Records are read only for rows whose places are not known.
-        if (const std::size_t later = i + 2 * ahead;
-            later < rows.targets.size() &&
-            knownPosition(positions, later) == SwitchSessionIndexes::unknownPosition) {
-            if (const WindowModel* window = targetWindow(rows.targets[later])) {
-                prefetchListedFields(window);
-            }
-        }
-        if (i + ahead < rows.targets.size()) {
-            if (const WindowModel* next = targetWindow(rows.targets[i + ahead])) {
-                rows.windowIndices.prefetch(rowIdentity(i + ahead, *next));
-            }
-        }
         if (const WindowModel* window = targetWindow(rows.targets[i])) {
-            rows.windowIndices.tryEmplace(rowIdentity(i, *window), static_cast<std::uint32_t>(i));
+            const auto index = static_cast<std::uint32_t>(i);
+            if (const std::uint32_t position = knownPosition(positions, i); position != unknown) {
+                std::uint32_t& slot = rows.windowIndexByPosition[position];
+                if (slot == unknown && (rows.otherWindowIndices.size() == 0 ||
+                                        !rows.otherWindowIndices.contains(
+                                            indexes().identityAt(position)))) {
+                    slot = index;
+                }
+            } else if (!indexedByPosition(window->identity)) {
+                rows.otherWindowIndices.tryEmplace(window->identity, index);
+            }
         } else {
             rows.applicationIndices.try_emplace(
                 targetApplication(rows.targets[i])->application.canonicalURL, i);
