@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -61,6 +62,35 @@ const std::vector<WindowRecord>& records(std::size_t count) {
 void sessionBuild(benchmark::State& state, std::size_t count) {
     const auto& windows = records(count);
     for (auto _ : state) {
+        auto session = buildSession(windows);
+        benchmark::DoNotOptimize(session);
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Passes over memory well beyond the caches, so that nothing the previous
+// iteration left in them survives: what a build costs when the overlay opens
+// after the user worked in other applications for a while.
+void evictCaches() {
+    static std::vector<std::uint64_t> sweep(64 * 1024 * 1024 / sizeof(std::uint64_t));
+    for (std::size_t i = 0; i < sweep.size(); i += 8) {
+        sweep[i] += 1;
+    }
+    benchmark::DoNotOptimize(sweep.data());
+    benchmark::ClobberMemory();
+}
+
+// A build from caches emptied before each iteration. At 1,000 and 10,000
+// records the warm build runs mostly from the cache, at 100,000 it cannot;
+// this one pays for its memory at every size.
+void sessionBuildCold(benchmark::State& state, std::size_t count) {
+    const auto& windows = records(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        evictCaches();
+        state.ResumeTiming();
         auto session = buildSession(windows);
         benchmark::DoNotOptimize(session);
         state.PauseTiming();
@@ -182,7 +212,10 @@ void registerAll(bool smoke) {
         const std::string suffix = "/" + std::to_string(count);
         add(
             "SessionBuild" + suffix, [count](benchmark::State& s) { sessionBuild(s, count); },
-            iterations(count, 200));
+            iterations(count, 1000));
+        add(
+            "SessionBuildCold" + suffix,
+            [count](benchmark::State& s) { sessionBuildCold(s, count); }, smoke ? 1 : 10);
         add(
             "SelectionMove" + suffix, [count](benchmark::State& s) { selectionMove(s, count); },
             smoke ? 1 : 100000);
