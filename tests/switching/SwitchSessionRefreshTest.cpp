@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/SessionWindows.h"
@@ -79,6 +81,41 @@ TEST_F(SwitchSessionRefreshTest, ASelectedGroupStaysSelectedWhenItsFirstWindowCl
         session->refresh(makeWindowRecords({b, a2, a3}), std::nullopt, std::nullopt, true));
     EXPECT_EQ(session->selectedIndex(), 1);
     EXPECT_EQ(targetIdentity(session->targets()[1]), SwitchTargetIdentity::forWindow(a2.identity));
+}
+
+// Rows are found again by identity whether they show a window of the list (a
+// plain window, the host of native tabs) or a record made for the row (a
+// collapsed group, the host of tabs whose own window is not listed).
+TEST_F(SwitchSessionRefreshTest, EveryKindOfRowKeepsTheSelectionWhenTheOrderChanges) {
+    auto host = window(30, 10, "shell", "Terminal", "org.terminal");
+    host.containerIdentity = host.identity;
+    host.childOrder = 0;
+    const auto secondShell = nativeTab(host, 11, "second shell", 1);
+    auto unlisted = window(60, 20, "unlisted host", "Chat", "org.chat");
+    auto entryA = nativeTab(unlisted, 21, "entry a", 0);
+    auto entryB = nativeTab(unlisted, 22, "entry b", 1);
+    entryA.containerTitle = entryB.containerTitle = "chat window";
+    const auto a2 = window(20, 5, "a2", "Editor", "org.editor");
+    std::vector<WindowModel> windows{a, host, entryA, d, secondShell, a2, entryB};
+    const auto options = SessionOptions().collapsed({"org.editor"});
+    ASSERT_EQ(titlesOf(makeSession(windows, options)->targets()),
+              (Strings{"Editor", "shell", "chat window", "d"}));
+
+    for (const std::string title : {"Editor", "shell", "chat window", "d"}) {
+        SCOPED_TRACE(title);
+        auto session = makeSession(windows, options);
+        const auto titles = titlesOf(session->targets());
+        session->setSelectedIndex(static_cast<int>(
+            std::find(titles.begin(), titles.end(), title) - titles.begin()));
+        const auto selected = targetIdentity(session->targets()[session->selectedIndex()]);
+        std::vector<WindowModel> reversed(windows.rbegin(), windows.rend());
+        EXPECT_FALSE(
+            session->refresh(makeWindowRecords(reversed), std::nullopt, std::nullopt, false));
+        EXPECT_EQ(titlesOf(session->targets())[session->selectedIndex()], title);
+        if (title != "Editor") {  // a group's row is its first window, which changed
+            EXPECT_EQ(targetIdentity(session->targets()[session->selectedIndex()]), selected);
+        }
+    }
 }
 
 TEST_F(SwitchSessionRefreshTest, VanishedScopesAndDomainsAreLeft) {
