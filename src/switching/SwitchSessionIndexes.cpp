@@ -686,7 +686,14 @@ void SwitchSessionIndexes::countWindows() {
             }
         }
     }
-    for (const auto& row : collapsedWindows_) {
+    // The rows that stand for a group: those made for one, and windows given
+    // as groups, which their facts tell without reading the record.
+    for (std::size_t i = 0; i < collapsedWindows_.size(); ++i) {
+        if (const std::uint32_t position = collapsedPositions_[i];
+            position != unknownPosition && !windowHas(position, WindowFacts::standsForGroup)) {
+            continue;
+        }
+        const WindowRecord& row = collapsedWindows_[i];
         if (row->collapsedWindowCount <= 1 || !row->applicationBundleIdentifier ||
             !grouping_.collapsedBundleIdentifiers.contains(*row->applicationBundleIdentifier)) {
             continue;
