@@ -365,8 +365,9 @@ void SwitchSessionIndexes::buildContainers() {
     // it, by container identity, both in order of first appearance. The
     // roots are only counted here; they are laid out in one array once the
     // containers' order is known, rather than gathered in a list each.
-    // Kept small: one per container, and read back in another order than
-    // written. Its identity is the number's.
+
+    // A container being gathered: one per container, so kept small. Its
+    // identity is its number's.
     struct Pending {
         std::uint32_t application = 0;
         std::uint32_t number = 0;
@@ -539,12 +540,12 @@ std::optional<SwitchSessionIndexes::RootRow> SwitchSessionIndexes::rootLevelWind
                 // the container's tabs is told without reading its record
                 // when it is of the container's own application.
                 const bool nested = (flags & WindowFacts::nestedTab) != 0;
+                const bool sameApplication =
+                    &found->applicationKey() == keyOfApplication_[application];
                 const bool listed =
-                    !found->explicitTabs().empty() ? nested
-                    : nested                       ? false
-                    : &found->applicationKey() == keyOfApplication_[application]
-                        ? true
-                        : found->listsAsTab(*window);
+                    !found->explicitTabs().empty()
+                        ? nested
+                        : !nested && (sameApplication || found->listsAsTab(*window));
                 return listed ? std::optional(RootRow{window, itself}) : std::nullopt;
             }
             // The physical window is listed once, at the place of the first
@@ -583,20 +584,11 @@ void SwitchSessionIndexes::collapseRootWindows() {
     std::vector<bool> seen(containerCount_, false);
     const std::size_t count = list_.allWindows.size();
     for (std::size_t position = 0; position < count; ++position) {
-        // The containers that hold tabs, and their roots, are far from the
-        // window in memory: the container is asked for two steps ahead, its
-        // roots one step ahead, once the container has arrived.
-        if (const std::size_t later = position + 2 * prefetchDistance;
-            later < count && containerHoldsTabs_[containerOfWindow_[later]]) {
-            __builtin_prefetch(containerNumbered(containerOfWindow_[later]));
-        }
+        // The containers that hold tabs are far from the window in memory:
+        // each is asked for a few windows ahead.
         if (const std::size_t next = position + prefetchDistance;
             next < count && containerHoldsTabs_[containerOfWindow_[next]]) {
-            const PhysicalContainer* container = containerNumbered(containerOfWindow_[next]);
-            for (const auto& root :
-                 container->roots().first(std::min<std::size_t>(container->roots().size(), 4))) {
-                __builtin_prefetch(&root);
-            }
+            __builtin_prefetch(containerNumbered(containerOfWindow_[next]));
         }
         if (auto row = rootLevelWindow(position, seen)) {
             level.push_back(std::move(row->record));

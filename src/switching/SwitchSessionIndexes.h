@@ -325,7 +325,8 @@ class SwitchSessionIndexes {
     // numbered the same way, after the recency order.
     IdentityPositions containerNumbers_;
     // The identities numbered after the recency order, by number less its
-    // length.
+    // length. Complete once the windows are numbered: the containers view
+    // its entries.
     std::vector<WindowIdentity> laterNumberedIdentities_;
     std::uint32_t recencyContainerCount_ = 0;
     std::uint32_t containerCount_ = 0;
