@@ -23,7 +23,10 @@ namespace {
 // overlay (or no controller) is there to show them.
 void pruneTabPreviews(WindowTracker& tracker, PreviewCache& cache) {
     std::unordered_set<WindowIdentity> identities;
-    for (const auto& window : *tracker.store()->orderedWindowRecords()) {
+    // Held here: the store lets go of its list when the tracker reconciles
+    // on its own queue, which may happen while this loop runs.
+    const auto records = tracker.store()->orderedWindowRecords();
+    for (const auto& window : *records) {
         identities.insert(window->identity);
     }
     cache.removeTabPreviewsNotIn(identities);
