@@ -181,6 +181,8 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
     if (positions != nullptr) {
         rows.positionsOf = indexes_;
         rows.windowIndexByPosition.assign(indexes().allWindows().size(), unknown);
+    } else {
+        rows.otherWindowIndices.reserve(rows.targets.size());
     }
     const auto indexedByPosition = [&](const WindowIdentity& identity) {
         if (rows.windowIndexByPosition.empty()) {
