@@ -50,11 +50,21 @@ std::optional<SwitchSession> buildSession(const std::vector<WindowRecord>& windo
     return SwitchSession::make(std::move(inputs));
 }
 
+// The records as the recency store hands them out: all sharing one owner,
+// so that copying the list counts references in one place rather than in
+// each record.
 const std::vector<WindowRecord>& records(std::size_t count) {
     static std::map<std::size_t, std::vector<WindowRecord>> made;
     auto found = made.find(count);
     if (found == made.end()) {
-        found = made.emplace(count, makeWindowRecords(inventory(count))).first;
+        const auto owner =
+            std::make_shared<const std::vector<WindowRecord>>(makeWindowRecords(inventory(count)));
+        std::vector<WindowRecord> shared;
+        shared.reserve(owner->size());
+        for (const WindowRecord& record : *owner) {
+            shared.emplace_back(owner, record.get());
+        }
+        found = made.emplace(count, std::move(shared)).first;
     }
     return found->second;
 }
