@@ -131,10 +131,10 @@ std::optional<SwitchSession> SwitchSession::make(Inputs inputs) {
         if (const auto& bundle = window->applicationBundleIdentifier) {
             // A process nearly always has one bundle identifier: comparing
             // with the one it had last is cheaper than hashing it again.
-            auto& last = lastBundleOfProcess
-                             .try_emplace(window->identity.processIdentifier, std::string_view(),
-                                          UINT32_MAX)
-                             .first->second;
+            auto& last =
+                lastBundleOfProcess
+                    .try_emplace(window->identity.processIdentifier, std::string_view(), UINT32_MAX)
+                    .first->second;
             if (last.second != UINT32_MAX && last.first == *bundle) {
                 application = last.second;
             } else {
@@ -268,7 +268,7 @@ void SwitchSession::rebuildIndexes(SwitchSessionIndexes::WindowList list,
     globalSearchMatches_.reset();
     indexes_ =
         SwitchSessionIndexes::build(std::move(list), std::move(grouping), tabPresentationProvider_);
-    ordinals_.assign(*indexes_);
+    ordinals_.assign(indexes_);
 }
 
 SwitchScope SwitchSession::effectiveScope() const {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/Confinement.h"
+
 // What the session asks of its indexes once they are built: windows,
 // containers and groups by identity, recency and ordinals.
 namespace vorsett {
@@ -44,11 +46,34 @@ std::vector<const PhysicalContainer*> SwitchSessionIndexes::containersOf(
     std::vector<const PhysicalContainer*> result;
     if (auto found = containersByApplication_.find(applicationKey);
         found != containersByApplication_.end()) {
+        result.reserve(found->second.end - found->second.begin);
         for (std::size_t i = found->second.begin; i < found->second.end; ++i) {
             result.push_back(&containers_[i]);
         }
     }
     return result;
+}
+
+std::optional<std::size_t> SwitchSessionIndexes::containerPlace(
+    const std::string& applicationKey, const WindowIdentity& identity) const {
+    const auto run = containersByApplication_.find(applicationKey);
+    const auto number = containerNumbers_.find(identity);
+    if (run == containersByApplication_.end() || !number) {
+        return std::nullopt;
+    }
+    const auto [begin, end] = run->second;
+    if (const std::uint32_t slot = containerSlotByNumber_[*number];
+        slot != none && slot >= begin && slot < end) {
+        return slot - begin;
+    }
+    // An identity whose first container is another application's: shared
+    // between applications, which is rare enough to look for.
+    for (std::size_t i = begin; i < end; ++i) {
+        if (containers_[i].identity() == identity) {
+            return i - begin;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::vector<const PhysicalContainer*>> SwitchSessionIndexes::containersIn(
@@ -88,8 +113,8 @@ bool SwitchSessionIndexes::listsTabsSeparately(const std::string& bundleIdentifi
 }
 
 int SwitchSessionIndexes::childCount(const WindowIdentity& identity) const {
-    const auto found = childCounts_.find(identity);
-    return found ? static_cast<int>(*found) : 0;
+    const auto number = containerNumbers_.find(identity);
+    return number ? static_cast<int>(childCountByNumber_[*number]) : 0;
 }
 
 int SwitchSessionIndexes::recencyPosition(const WindowModel& window) const {
@@ -126,8 +151,25 @@ std::optional<std::size_t> SwitchSessionIndexes::detailPosition(
 
 // Ordinals -----------------------------------------------------------------------------------
 
-void WindowOrdinals::assign(const SwitchSessionIndexes& indexes) {
-    const auto number = [](Table& table, const WindowIdentity& container) {
+void WindowOrdinals::assign(std::shared_ptr<const SwitchSessionIndexes> indexes) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (tables_.empty() && !numberedByPlace_) {
+        numberedByPlace_ = std::move(indexes);
+        return;
+    }
+    makeTables();
+    number(*indexes);
+}
+
+void WindowOrdinals::makeTables() const {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (numberedByPlace_) {
+        number(*std::exchange(numberedByPlace_, nullptr));
+    }
+}
+
+void WindowOrdinals::number(const SwitchSessionIndexes& indexes) const {
+    const auto give = [](Table& table, const WindowIdentity& container) {
         if (table.ordinals.tryEmplace(container, static_cast<std::uint32_t>(table.largest + 1))
                 .second) {
             table.largest += 1;
@@ -171,14 +213,21 @@ void WindowOrdinals::assign(const SwitchSessionIndexes& indexes) {
             ordinals.reserve(ordinals.size() + profile.count);
         }
         for (std::size_t i = 0; i < containers.size(); ++i) {
-            number(application, containers[i]->identity());
-            number(*profileOf[i]->table, containers[i]->identity());
+            give(application, containers[i]->identity());
+            give(*profileOf[i]->table, containers[i]->identity());
         }
     }
 }
 
 std::optional<int> WindowOrdinals::ordinal(const RootGroupKey& key,
                                            const WindowIdentity& container) const {
+    if (numberedByPlace_) {
+        if (!key.profileKey) {
+            const auto place = numberedByPlace_->containerPlace(key.bundleIdentifier, container);
+            return place ? std::optional<int>(static_cast<int>(*place) + 1) : std::nullopt;
+        }
+        makeTables();
+    }
     const auto table = tables_.find(key);
     if (table == tables_.end()) {
         return std::nullopt;

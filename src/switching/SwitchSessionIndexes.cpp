@@ -307,6 +307,9 @@ void SwitchSessionIndexes::indexWindows() {
     firstPositionOfContainer_.assign(containerCount_, none);
     nestedTabOffsets_.assign(containerCount_ + 1, 0);
     childOffsets_.assign(containerCount_ + 1, 0);
+    rootWindows_.reserve(static_cast<std::size_t>(
+        std::count_if(flagsOfWindow_.begin(), flagsOfWindow_.end(),
+                      [](std::uint8_t flags) { return (flags & WindowFacts::nestedTab) == 0; })));
     for (std::size_t i = 0; i < all.size(); ++i) {
         const std::uint8_t flags = flagsOfWindow_[i];
         std::uint32_t& first = firstPositionOfContainer_[containerOfWindow_[i]];
@@ -378,9 +381,16 @@ void SwitchSessionIndexes::buildContainers() {
         std::uint32_t offset = 0;
         std::uint32_t filled = 0;
     };
+    // One of an application's containers: its number beside its pending
+    // container, so that the containers are ordered by number without
+    // reading the pending ones, which lie far apart.
+    struct Member {
+        std::uint32_t number = 0;
+        std::uint32_t pending = 0;
+    };
     struct Application {
         std::string key;
-        std::vector<std::uint32_t> pendings;
+        std::vector<Member> members;
     };
     const auto& all = list_.allWindows;
     std::vector<Application> applications;
@@ -422,7 +432,7 @@ void SwitchSessionIndexes::buildContainers() {
         }
         if (added) {
             pendings.push_back(Pending{application, number});
-            applications[application].pendings.push_back(index);
+            applications[application].members.push_back(Member{number, index});
         }
         pendingOfWindow[position] = index;
         pendings[index].rootCount += 1;
@@ -431,9 +441,20 @@ void SwitchSessionIndexes::buildContainers() {
     }
 
     // Containers missing from the recency order go last, keeping their order.
-    const auto recencyOf = [&](std::size_t pending) -> std::size_t {
-        const std::uint32_t number = pendings[pending].number;
-        return number < recencyContainerCount_ ? number : SIZE_MAX;
+    const auto recencyOf = [&](const Member& member) -> std::size_t {
+        return member.number < recencyContainerCount_ ? member.number : SIZE_MAX;
+    };
+    containerSlotByNumber_.assign(containerCount_, none);
+    // The containers are walked application by application, which takes
+    // the pending containers and the tables by number out of order: each is
+    // asked for a few containers ahead.
+    const auto prefetchMember = [&](const std::vector<Member>& members, std::size_t k) {
+        if (k + prefetchDistance < members.size()) {
+            const Member& later = members[k + prefetchDistance];
+            __builtin_prefetch(&pendings[later.pending]);
+            __builtin_prefetch(&nestedTabOffsets_[later.number]);
+            __builtin_prefetch(&containerSlotByNumber_[later.number]);
+        }
     };
     // Whether a container's tabs are its roots by child order.
     const auto rootsAreTabs = [&](const Pending& pending) {
@@ -444,14 +465,16 @@ void SwitchSessionIndexes::buildContainers() {
     for (auto& application : applications) {
         // Usually in order already: containers are numbered as the windows
         // come, and only hidden windows listed last move some.
-        const auto byRecency = [&](std::size_t a, std::size_t b) {
+        auto& members = application.members;
+        const auto byRecency = [&](const Member& a, const Member& b) {
             return recencyOf(a) < recencyOf(b);
         };
-        if (!std::is_sorted(application.pendings.begin(), application.pendings.end(), byRecency)) {
-            std::stable_sort(application.pendings.begin(), application.pendings.end(), byRecency);
+        if (!std::is_sorted(members.begin(), members.end(), byRecency)) {
+            std::stable_sort(members.begin(), members.end(), byRecency);
         }
-        for (std::size_t index : application.pendings) {
-            Pending& pending = pendings[index];
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            prefetchMember(members, k);
+            Pending& pending = pendings[members[k].pending];
             pending.offset = laidOut;
             laidOut += pending.rootCount * (rootsAreTabs(pending) ? 2 : 1);
         }
@@ -475,8 +498,11 @@ void SwitchSessionIndexes::buildContainers() {
         }
     }
     containerWindows_.reserve(laidOut);
-    for (const std::uint32_t position : laidOutPositions) {
-        containerWindows_.push_back(all[position]);
+    for (std::size_t k = 0; k < laidOutPositions.size(); ++k) {
+        if (k + prefetchDistance < laidOutPositions.size()) {
+            __builtin_prefetch(&all[laidOutPositions[k + prefetchDistance]]);
+        }
+        containerWindows_.push_back(all[laidOutPositions[k]]);
     }
     containerWindowPositions_ = std::move(laidOutPositions);
 
@@ -492,16 +518,18 @@ void SwitchSessionIndexes::buildContainers() {
             keyOfApplication_[number] = &applicationKeys_[applicationSlots[number]];
         }
     }
-    containerSlotByNumber_.assign(containerCount_, none);
     containerHoldsTabs_.assign(containerCount_, false);
+    childCountByNumber_.assign(containerCount_, 0);
     const std::span<const WindowRecord> windows(containerWindows_);
     const std::span<const WindowRecord> nestedTabs(nestedTabs_);
     for (std::size_t slot = 0; slot < applications.size(); ++slot) {
         const Application& application = applications[slot];
         const std::string& key = applicationKeys_[slot];
-        const Run run{containers_.size(), containers_.size() + application.pendings.size()};
-        for (std::size_t index : application.pendings) {
-            const Pending& pending = pendings[index];
+        const auto& members = application.members;
+        const Run run{containers_.size(), containers_.size() + members.size()};
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            prefetchMember(members, k);
+            const Pending& pending = pendings[members[k].pending];
             const auto roots = windows.subspan(pending.offset, pending.rootCount);
             const std::span<const WindowRecord> byChildOrder =
                 rootsAreTabs(pending)
@@ -517,7 +545,14 @@ void SwitchSessionIndexes::buildContainers() {
                                      byChildOrder, pending.anyRootCountsAsSeparateWindow);
             if (slot == none) {
                 slot = static_cast<std::uint32_t>(containers_.size() - 1);
-                containerHoldsTabs_[pending.number] = containers_.back().holdsTabs();
+                const PhysicalContainer& first = containers_.back();
+                containerHoldsTabs_[pending.number] = first.holdsTabs();
+                if (first.holdsTabs()) {
+                    // Parents' children replace this count once counted.
+                    childCountByNumber_[pending.number] = static_cast<std::uint32_t>(
+                        !first.explicitTabs().empty() ? first.explicitTabs().size()
+                                                      : first.roots().size());
+                }
             }
         }
         containersByApplication_.emplace(key, run);
@@ -698,30 +733,13 @@ void SwitchSessionIndexes::countWindows() {
             containersIn(groupScope).value_or(std::vector<const PhysicalContainer*>()));
     }
 
-    // What a window row has behind it, for every identity that can have
-    // anything: parents and containers.
-    std::size_t parents = 0;
-    for (std::size_t number = 0; number < containerCount_; ++number) {
-        parents += childOffsets_[number + 1] > childOffsets_[number] ? 1 : 0;
-    }
-    childCounts_.reserve(parents + containers_.size());
+    // What a window row has behind it: a parent's children count before
+    // its container's tabs.
     for (std::uint32_t number = 0; number < containerCount_; ++number) {
         if (const std::uint32_t count = childOffsets_[number + 1] - childOffsets_[number];
             count > 0) {
-            childCounts_.tryEmplace(numberedIdentity(number), count);
+            childCountByNumber_[number] = count;
         }
-    }
-    // Then the containers that hold tabs and are not parents as well, each
-    // identity's first container.
-    for (std::uint32_t number = 0; number < containerCount_; ++number) {
-        if (!containerHoldsTabs_[number] || childOffsets_[number + 1] > childOffsets_[number]) {
-            continue;
-        }
-        const PhysicalContainer& container = *containerNumbered(number);
-        const std::size_t count = !container.explicitTabs().empty()
-                                      ? container.explicitTabs().size()
-                                      : container.roots().size();
-        childCounts_.tryEmplace(numberedIdentity(number), static_cast<std::uint32_t>(count));
     }
 }
 

@@ -104,7 +104,9 @@ class PhysicalContainer {
     const WindowIdentity& identity() const { return *identity_; }
     const std::string& applicationKey() const { return *applicationKey_; }
     std::span<const WindowRecord> roots() const { return {roots_, rootCount_}; }
-    std::span<const WindowRecord> explicitTabs() const { return {explicitTabs_, explicitTabCount_}; }
+    std::span<const WindowRecord> explicitTabs() const {
+        return {explicitTabs_, explicitTabCount_};
+    }
     // The explicit tabs; else the roots as they are when one counts as a
     // separate window; else the roots by child order.
     std::span<const WindowRecord> tabs() const;
@@ -234,6 +236,10 @@ class SwitchSessionIndexes {
     const PhysicalContainer* container(const WindowIdentity& identity) const;
     // An application's physical windows, most recently used first.
     std::vector<const PhysicalContainer*> containersOf(const std::string& applicationKey) const;
+    // The place of a physical window among its application's; absent when
+    // the application has none of that identity.
+    std::optional<std::size_t> containerPlace(const std::string& applicationKey,
+                                              const WindowIdentity& identity) const;
     // The physical windows of an application or profile scope; absent for
     // the root and window scopes.
     std::optional<std::vector<const PhysicalContainer*>> containersIn(
@@ -258,7 +264,7 @@ class SwitchSessionIndexes {
     // children, else its container's tabs; 0 for none.
     int childCount(const WindowIdentity& identity) const;
     void prefetchChildCount(const WindowIdentity& identity) const {
-        childCounts_.prefetch(identity);
+        containerNumbers_.prefetch(identity);
     }
 
     // The place of a window in recency order, for placing applications among
@@ -382,9 +388,11 @@ class SwitchSessionIndexes {
     std::unordered_map<std::string, ApplicationWindowCounts> applicationCounts_;
     TargetIdentityMap<ApplicationWindowCounts> groupedCounts_;
     IdentitySet nativeTabIdentities_;
-    // The number of rows behind each identity that has any (the table's
-    // values are counts here, not positions).
-    IdentityPositions childCounts_;
+    // By number: the rows behind the identity, its children, else the tabs
+    // of its (first) container when that holds tabs; 0 for none. Only
+    // parents and containers can have rows behind them, and they all have
+    // numbers, so the identities' table serves these lookups too.
+    std::vector<std::uint32_t> childCountByNumber_;
 };
 
 // The windows and tabs of a list of physical windows.
@@ -394,10 +402,18 @@ ApplicationWindowCounts applicationWindowCounts(
 // The 1-based number of each physical window within its application and
 // within its application profile. Numbers are kept for the whole session and
 // never given twice, so a window keeps its number when others close.
+//
+// Until the windows first change, every number is the container's place
+// among its application's containers (or its profile's), so the first
+// indexes are kept instead of tables: a session that never sees its windows
+// change never writes them. The tables are made when a change needs them, or
+// when a profile's number is asked, which the places alone cannot answer
+// without reading every earlier container's window. Main queue only: a
+// const lookup may make the tables.
 class WindowOrdinals {
   public:
     // Numbers the containers not numbered yet, in container order.
-    void assign(const SwitchSessionIndexes& indexes);
+    void assign(std::shared_ptr<const SwitchSessionIndexes> indexes);
     std::optional<int> ordinal(const RootGroupKey& key, const WindowIdentity& container) const;
 
   private:
@@ -405,7 +421,13 @@ class WindowOrdinals {
         IdentityPositions ordinals;
         int largest = 0;
     };
-    std::unordered_map<RootGroupKey, Table> tables_;
+    // Writes the numbers of the first indexes into the tables, unless done.
+    void makeTables() const;
+    // Numbers the containers of `indexes` not in the tables yet.
+    void number(const SwitchSessionIndexes& indexes) const;
+
+    mutable std::unordered_map<RootGroupKey, Table> tables_;
+    mutable std::shared_ptr<const SwitchSessionIndexes> numberedByPlace_;
 };
 
 }  // namespace vorsett

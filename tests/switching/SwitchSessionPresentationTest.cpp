@@ -140,5 +140,50 @@ TEST_F(SwitchSessionPresentationTest, OrdinalsSurviveClosingAndOpening) {
     EXPECT_FALSE(session->windowOrdinal(editor2.identity));
 }
 
+// Until the windows change, numbers are read off the containers' places;
+// after a change, off tables. Both must give the same numbers, for an
+// application, for each of its profiles, and for an identity that two
+// applications share (the terminal's panel sits in the editor's window).
+TEST_F(SwitchSessionPresentationTest, OrdinalsByPlaceMatchOrdinalsByTable) {
+    const auto work1 = withProfile(editor1, "Work");
+    const auto work3 = withProfile(window(20, 4, "three.cpp", "Editor", "org.editor"), "Work");
+    auto panel = window(30, 9, "panel", "Terminal", "org.terminal");
+    panel.containerIdentity = editor2.identity;
+    const std::vector<WindowModel> windows = {work1, editor2, terminal, panel, work3};
+    struct Case {
+        RootGroupKey key;
+        WindowIdentity container;
+        std::optional<int> ordinal;
+    };
+    const RootGroupKey editor{"org.editor", std::nullopt};
+    const RootGroupKey terminalApplication{"org.terminal", std::nullopt};
+    const RootGroupKey work{"org.editor", "Work"};
+    const RootGroupKey noProfile{"org.editor", ""};
+    // Keys without a profile first: a profile's number makes the tables.
+    const std::vector<Case> cases = {
+        {editor, work1.identity, 1},
+        {editor, editor2.identity, 2},
+        {editor, work3.identity, 3},
+        {editor, terminal.identity, std::nullopt},
+        {terminalApplication, editor2.identity, 1},
+        {terminalApplication, terminal.identity, 2},
+        {RootGroupKey{"org.absent", std::nullopt}, work1.identity, std::nullopt},
+        {work, work1.identity, 1},
+        {work, work3.identity, 2},
+        {work, editor2.identity, std::nullopt},
+        {noProfile, editor2.identity, 1},
+        {editor, work3.identity, 3},
+    };
+    auto byPlace = makeSession(windows);
+    auto byTable = makeSession(windows);
+    byTable->refresh(makeWindowRecords(windows), std::nullopt, std::nullopt, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.bundleIdentifier + " " + c.key.profileKey.value_or("(none)") + " " +
+                     std::to_string(c.container.windowIdentifier));
+        EXPECT_EQ(SwitchSessionTestApi::ordinal(*byPlace, c.key, c.container), c.ordinal);
+        EXPECT_EQ(SwitchSessionTestApi::ordinal(*byTable, c.key, c.container), c.ordinal);
+    }
+}
+
 }  // namespace
 }  // namespace vorsett
