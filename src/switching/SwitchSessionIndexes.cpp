@@ -15,6 +15,19 @@ bool isNestedTab(const WindowModel& window) {
     return window.destinationKind == WindowDestinationKind::nestedTab;
 }
 
+// Appends the records at the given places, which lie out of order: each is
+// asked for a few places ahead.
+void appendRecordsAt(std::vector<WindowRecord>& into, const std::vector<WindowRecord>& all,
+                     std::span<const std::uint32_t> positions) {
+    into.reserve(into.size() + positions.size());
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        if (k + prefetchDistance < positions.size()) {
+            __builtin_prefetch(&all[positions[k + prefetchDistance]]);
+        }
+        into.push_back(all[positions[k]]);
+    }
+}
+
 }  // namespace
 
 WindowIdentity containerIdentityOf(const WindowModel& window) {
@@ -39,15 +52,15 @@ std::string profileKeyOf(const WindowModel& window) {
 }
 
 std::uint8_t WindowFacts::flagsOf(const WindowModel& window) {
+    const WindowIdentity container = containerIdentityOf(window);
     return (isNestedTab(window) ? nestedTab : 0) |
            (window.applicationBundleIdentifier ? hasBundleIdentifier : 0) |
            (window.parentIdentity ? hasParent : 0) |
            (window.countsAsSeparateWindow ? countsAsSeparateWindow : 0) |
            (window.state.isMinimizedOrHidden() ? minimizedOrHidden : 0) |
            (window.collapsedWindowCount >= 2 ? standsForGroup : 0) |
-           (window.parentIdentity && *window.parentIdentity == containerIdentityOf(window)
-                ? parentIsContainer
-                : 0);
+           (window.parentIdentity && *window.parentIdentity == container ? parentIsContainer : 0) |
+           (container == window.identity ? ownContainer : 0);
 }
 
 std::size_t RootGroupKey::hashValue() const {
@@ -352,10 +365,7 @@ void SwitchSessionIndexes::indexWindows() {
                     offsets[number], offsets[number + 1] - offsets[number]));
             }
         }
-        into.reserve(positions.size());
-        for (const std::uint32_t position : positions) {
-            into.push_back(all[position]);
-        }
+        appendRecordsAt(into, all, positions);
     };
     layOut(nestedTabOffsets_, nestedTabs_, [&](std::size_t i) {
         return (flagsOfWindow_[i] & WindowFacts::nestedTab) != 0 ? containerOfWindow_[i] : none;
@@ -497,13 +507,7 @@ void SwitchSessionIndexes::buildContainers() {
                                  .subspan(pending.offset + pending.rootCount, pending.rootCount));
         }
     }
-    containerWindows_.reserve(laidOut);
-    for (std::size_t k = 0; k < laidOutPositions.size(); ++k) {
-        if (k + prefetchDistance < laidOutPositions.size()) {
-            __builtin_prefetch(&all[laidOutPositions[k + prefetchDistance]]);
-        }
-        containerWindows_.push_back(all[laidOutPositions[k]]);
-    }
+    appendRecordsAt(containerWindows_, all, laidOutPositions);
     containerWindowPositions_ = std::move(laidOutPositions);
 
     containers_.reserve(pendings.size());
@@ -589,13 +593,13 @@ std::optional<SwitchSessionIndexes::RootRow> SwitchSessionIndexes::rootLevelWind
                 return std::nullopt;
             }
             seenContainers[number] = true;
-            // Which root is the container itself is told through the
-            // roots' places, without reading their records.
+            // Which root is the container itself is told by the roots'
+            // facts, without reading their records or identities.
             const auto roots = found->roots();
             const std::size_t offset = roots.data() - containerWindows_.data();
             for (std::size_t i = 0; i < roots.size(); ++i) {
                 const std::uint32_t rootPosition = containerWindowPositions_[offset + i];
-                if (identityAt(rootPosition) == found->identity()) {
+                if (windowHas(rootPosition, WindowFacts::ownContainer)) {
                     return RootRow{roots[i], rootPosition};
                 }
             }

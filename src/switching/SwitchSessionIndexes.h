@@ -143,6 +143,9 @@ struct WindowFacts {
     static constexpr std::uint8_t standsForGroup = 32;
     // A parent that is also the container (as for nested tabs).
     static constexpr std::uint8_t parentIsContainer = 64;
+    // Its container identity is its own: it is the window its physical
+    // window is named after.
+    static constexpr std::uint8_t ownContainer = 128;
 
     // Its place in the detail order.
     std::uint32_t detail = 0;
