@@ -266,6 +266,13 @@ class SwitchSessionIndexes {
     // The rows behind a window row that is not a collapsed group: its
     // children, else its container's tabs; 0 for none.
     int childCount(const WindowIdentity& identity) const;
+    // The same for the window at a position of `allWindows`: a window that
+    // is its own container is counted by its number, without a lookup.
+    int childCountAt(std::size_t position) const {
+        return windowHas(position, WindowFacts::ownContainer)
+                   ? static_cast<int>(childCountByNumber_[containerOfWindow_[position]])
+                   : childCount(identityAt(position));
+    }
     void prefetchChildCount(const WindowIdentity& identity) const {
         containerNumbers_.prefetch(identity);
     }

@@ -197,9 +197,9 @@ void SwitchSession::rebuildTargets(std::optional<SwitchTargetIdentity> preferrin
             const auto index = static_cast<std::uint32_t>(i);
             if (const std::uint32_t position = knownPosition(positions, i); position != unknown) {
                 std::uint32_t& slot = rows.windowIndexByPosition[position];
-                if (slot == unknown && (rows.otherWindowIndices.size() == 0 ||
-                                        !rows.otherWindowIndices.contains(
-                                            indexes().identityAt(position)))) {
+                if (slot == unknown &&
+                    (rows.otherWindowIndices.size() == 0 ||
+                     !rows.otherWindowIndices.contains(indexes().identityAt(position)))) {
                     slot = index;
                 }
             } else if (!indexedByPosition(window->identity)) {
@@ -261,9 +261,12 @@ TargetIdentityMap<int> SwitchSession::countChildren(
                 prefetchListedFields(window);
             }
         }
-        if (i + prefetchDistance < targets.size()) {
-            if (const WindowModel* next = targetWindow(targets[i + prefetchDistance])) {
-                indexes().prefetchChildCount(identityAt(i + prefetchDistance, *next));
+        if (const std::size_t next = i + prefetchDistance; next < targets.size()) {
+            const std::uint32_t position = knownPosition(positions, next);
+            const WindowModel* window = targetWindow(targets[next]);
+            if (window != nullptr && (position == SwitchSessionIndexes::unknownPosition ||
+                                      !indexes().windowHas(position, WindowFacts::ownContainer))) {
+                indexes().prefetchChildCount(identityAt(next, *window));
             }
         }
         const WindowModel* window = targetWindow(targets[i]);
@@ -272,12 +275,13 @@ TargetIdentityMap<int> SwitchSession::countChildren(
         }
         const std::uint32_t position = knownPosition(positions, i);
         const WindowIdentity& identity = identityAt(i, *window);
-        const bool standsForGroup =
-            position != SwitchSessionIndexes::unknownPosition
-                ? indexes().windowHas(position, WindowFacts::standsForGroup)
-                : window->collapsedWindowCount >= 2;
+        const bool standsForGroup = position != SwitchSessionIndexes::unknownPosition
+                                        ? indexes().windowHas(position, WindowFacts::standsForGroup)
+                                        : window->collapsedWindowCount >= 2;
         const int count = standsForGroup ? static_cast<int>(window->collapsedWindowCount)
-                                         : indexes().childCount(identity);
+                          : position != SwitchSessionIndexes::unknownPosition
+                              ? indexes().childCountAt(position)
+                              : indexes().childCount(identity);
         if (count == 0) {
             continue;
         }
