@@ -689,7 +689,11 @@ void SwitchSessionIndexes::collapseRootWindows() {
 
 void SwitchSessionIndexes::countWindows() {
     // Each application with a bundle identifier once; windows without one
-    // get no counts.
+    // get no counts. The native tabs are listed once all are counted, so
+    // that their table is sized once instead of growing, and rehashing,
+    // application by application.
+    std::size_t nativeTabs = 0;
+    std::vector<const PhysicalContainer*> nativeTabContainers;
     for (const WindowModel* window : applicationWindows_) {
         if (!window->applicationBundleIdentifier) {
             continue;
@@ -697,24 +701,21 @@ void SwitchSessionIndexes::countWindows() {
         const std::string& bundle = *window->applicationBundleIdentifier;
         const auto containers = containersOf(bundle);
         applicationCounts_.emplace(bundle, applicationWindowCounts(containers));
-        std::size_t nativeTabs = 0;
         for (const auto* container : containers) {
             if (container->explicitTabs().empty() && container->roots().size() >= 2 &&
                 !container->anyRootCountsAsSeparateWindow()) {
                 nativeTabs += container->roots().size();
+                nativeTabContainers.push_back(container);
             }
         }
-        nativeTabIdentities_.reserve(nativeTabIdentities_.size() + nativeTabs);
-        for (const auto* container : containers) {
-            if (container->explicitTabs().empty() && container->roots().size() >= 2 &&
-                !container->anyRootCountsAsSeparateWindow()) {
-                // The roots' identities are read through their places.
-                const auto roots = container->roots();
-                const std::size_t offset = roots.data() - containerWindows_.data();
-                for (std::size_t i = 0; i < roots.size(); ++i) {
-                    nativeTabIdentities_.insert(identityAt(containerWindowPositions_[offset + i]));
-                }
-            }
+    }
+    nativeTabIdentities_.reserve(nativeTabs);
+    for (const auto* container : nativeTabContainers) {
+        // The roots' identities are read through their places.
+        const auto roots = container->roots();
+        const std::size_t offset = roots.data() - containerWindows_.data();
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            nativeTabIdentities_.insert(identityAt(containerWindowPositions_[offset + i]));
         }
     }
     // The rows that stand for a group: those made for one, and windows given
@@ -744,6 +745,7 @@ void SwitchSessionIndexes::countWindows() {
             count > 0) {
             childCountByNumber_[number] = count;
         }
+        identitiesWithRowsBehind_ += childCountByNumber_[number] != 0 ? 1 : 0;
     }
 }
 

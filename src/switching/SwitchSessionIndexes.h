@@ -273,6 +273,8 @@ class SwitchSessionIndexes {
                    ? static_cast<int>(childCountByNumber_[containerOfWindow_[position]])
                    : childCount(identityAt(position));
     }
+    // How many identities have rows behind them (groups aside).
+    std::size_t identitiesWithRowsBehind() const { return identitiesWithRowsBehind_; }
     void prefetchChildCount(const WindowIdentity& identity) const {
         containerNumbers_.prefetch(identity);
     }
@@ -403,6 +405,7 @@ class SwitchSessionIndexes {
     // parents and containers can have rows behind them, and they all have
     // numbers, so the identities' table serves these lookups too.
     std::vector<std::uint32_t> childCountByNumber_;
+    std::size_t identitiesWithRowsBehind_ = 0;
 };
 
 // The windows and tabs of a list of physical windows.

@@ -248,6 +248,9 @@ std::optional<int> SwitchSession::selectionIndex(
 TargetIdentityMap<int> SwitchSession::countChildren(
     const std::vector<SwitchTarget>& targets, const std::vector<std::uint32_t>* positions) const {
     TargetIdentityMap<int> counts;
+    // Sized once: at tens of thousands of rows, each growth of the table
+    // would visit every entry again, far apart in memory.
+    counts.reserve(std::min(targets.size(), indexes().identitiesWithRowsBehind()));
     const auto identityAt = [&](std::size_t i, const WindowModel& window) -> const WindowIdentity& {
         const std::uint32_t position = knownPosition(positions, i);
         return position != SwitchSessionIndexes::unknownPosition ? indexes().identityAt(position)
