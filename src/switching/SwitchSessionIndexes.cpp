@@ -709,14 +709,22 @@ void SwitchSessionIndexes::countWindows() {
             }
         }
     }
-    nativeTabIdentities_.reserve(nativeTabs);
+    // The roots' identities are read through their places, which lie far
+    // apart: each is asked for a few roots ahead.
+    std::vector<std::uint32_t> nativeTabPositions;
+    nativeTabPositions.reserve(nativeTabs);
     for (const auto* container : nativeTabContainers) {
-        // The roots' identities are read through their places.
         const auto roots = container->roots();
-        const std::size_t offset = roots.data() - containerWindows_.data();
-        for (std::size_t i = 0; i < roots.size(); ++i) {
-            nativeTabIdentities_.insert(identityAt(containerWindowPositions_[offset + i]));
+        const auto offset =
+            containerWindowPositions_.begin() + (roots.data() - containerWindows_.data());
+        nativeTabPositions.insert(nativeTabPositions.end(), offset, offset + roots.size());
+    }
+    nativeTabIdentities_.reserve(nativeTabs);
+    for (std::size_t k = 0; k < nativeTabPositions.size(); ++k) {
+        if (k + prefetchDistance < nativeTabPositions.size()) {
+            prefetchIdentityAt(nativeTabPositions[k + prefetchDistance]);
         }
+        nativeTabIdentities_.insert(identityAt(nativeTabPositions[k]));
     }
     // The rows that stand for a group: those made for one, and windows given
     // as groups, which their facts tell without reading the record.

@@ -278,6 +278,16 @@ class SwitchSessionIndexes {
     void prefetchChildCount(const WindowIdentity& identity) const {
         containerNumbers_.prefetch(identity);
     }
+    // Starts loading what `childCountAt` and `identityAt` read for a
+    // position.
+    void prefetchChildCountAt(std::size_t position) const {
+        prefetchIdentityAt(position);
+        if (windowHas(position, WindowFacts::ownContainer)) {
+            __builtin_prefetch(&childCountByNumber_[containerOfWindow_[position]]);
+        } else {
+            containerNumbers_.prefetch(identityAt(position));
+        }
+    }
 
     // The place of a window in recency order, for placing applications among
     // windows: its own position, else its container's, else past the end.
@@ -292,6 +302,11 @@ class SwitchSessionIndexes {
         const std::uint32_t detail = detailOfWindow_[position];
         return detail != none ? list_.detailTargetOrder[detail]
                               : list_.allWindows[position]->identity;
+    }
+    void prefetchIdentityAt(std::size_t position) const {
+        const std::uint32_t detail = detailOfWindow_[position];
+        __builtin_prefetch(detail != none ? &list_.detailTargetOrder[detail]
+                                          : &list_.allWindows[position]->identity);
     }
     bool windowHas(std::size_t position, std::uint8_t flag) const {
         return (flagsOfWindow_[position] & flag) != 0;

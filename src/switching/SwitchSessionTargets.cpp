@@ -265,11 +265,11 @@ TargetIdentityMap<int> SwitchSession::countChildren(
             }
         }
         if (const std::size_t next = i + prefetchDistance; next < targets.size()) {
-            const std::uint32_t position = knownPosition(positions, next);
-            const WindowModel* window = targetWindow(targets[next]);
-            if (window != nullptr && (position == SwitchSessionIndexes::unknownPosition ||
-                                      !indexes().windowHas(position, WindowFacts::ownContainer))) {
-                indexes().prefetchChildCount(identityAt(next, *window));
+            if (const std::uint32_t position = knownPosition(positions, next);
+                position != SwitchSessionIndexes::unknownPosition) {
+                indexes().prefetchChildCountAt(position);
+            } else if (const WindowModel* window = targetWindow(targets[next])) {
+                indexes().prefetchChildCount(window->identity);
             }
         }
         const WindowModel* window = targetWindow(targets[i]);
