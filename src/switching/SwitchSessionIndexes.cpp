@@ -691,9 +691,9 @@ void SwitchSessionIndexes::countWindows() {
     // Each application with a bundle identifier once; windows without one
     // get no counts. The native tabs are listed once all are counted, so
     // that their table is sized once instead of growing, and rehashing,
-    // application by application.
-    std::size_t nativeTabs = 0;
-    std::vector<const PhysicalContainer*> nativeTabContainers;
+    // application by application; their identities are read through their
+    // places, which lie far apart, each asked for a few tabs ahead.
+    std::vector<std::uint32_t> nativeTabPositions;
     for (const WindowModel* window : applicationWindows_) {
         if (!window->applicationBundleIdentifier) {
             continue;
@@ -704,22 +704,14 @@ void SwitchSessionIndexes::countWindows() {
         for (const auto* container : containers) {
             if (container->explicitTabs().empty() && container->roots().size() >= 2 &&
                 !container->anyRootCountsAsSeparateWindow()) {
-                nativeTabs += container->roots().size();
-                nativeTabContainers.push_back(container);
+                const auto roots = container->roots();
+                const auto places =
+                    containerWindowPositions_.begin() + (roots.data() - containerWindows_.data());
+                nativeTabPositions.insert(nativeTabPositions.end(), places, places + roots.size());
             }
         }
     }
-    // The roots' identities are read through their places, which lie far
-    // apart: each is asked for a few roots ahead.
-    std::vector<std::uint32_t> nativeTabPositions;
-    nativeTabPositions.reserve(nativeTabs);
-    for (const auto* container : nativeTabContainers) {
-        const auto roots = container->roots();
-        const auto offset =
-            containerWindowPositions_.begin() + (roots.data() - containerWindows_.data());
-        nativeTabPositions.insert(nativeTabPositions.end(), offset, offset + roots.size());
-    }
-    nativeTabIdentities_.reserve(nativeTabs);
+    nativeTabIdentities_.reserve(nativeTabPositions.size());
     for (std::size_t k = 0; k < nativeTabPositions.size(); ++k) {
         if (k + prefetchDistance < nativeTabPositions.size()) {
             prefetchIdentityAt(nativeTabPositions[k + prefetchDistance]);
