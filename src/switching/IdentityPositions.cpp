@@ -54,8 +54,7 @@ std::size_t IdentityPositions::homeSlot(const WindowIdentity& identity) const {
     // The hash's high bits scaled to the capacity, which need not be a power
     // of two.
     const auto hash = static_cast<std::uint64_t>(QuickIdentityHash()(identity));
-    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * slots_.size()) >>
-                                    64);
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * slots_.size()) >> 64);
 }
 
 void IdentityPositions::prefetch(const WindowIdentity& identity) const {
@@ -94,6 +93,19 @@ std::pair<std::uint32_t, bool> IdentityPositions::tryEmplace(const WindowIdentit
     slot.storedPosition = position + 1;
     ++size_;
     return {position, true};
+}
+
+bool operator==(const IdentityPositions& a, const IdentityPositions& b) {
+    if (a.size_ != b.size_) {
+        return false;
+    }
+    for (const auto& slot : a.slots_) {
+        if (slot.storedPosition != 0 &&
+            b.find(a.identityIn(slot)) != std::optional<std::uint32_t>(slot.storedPosition - 1)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<std::uint32_t> IdentityPositions::find(const WindowIdentity& identity) const {

@@ -57,6 +57,9 @@ class IdentityPositions {
     bool contains(const WindowIdentity& identity) const { return find(identity).has_value(); }
     std::size_t size() const { return size_; }
 
+    // The same identities at the same positions, whatever order they came in.
+    friend bool operator==(const IdentityPositions& a, const IdentityPositions& b);
+
   private:
     struct Slot {
         std::int32_t processIdentifier = 0;
@@ -80,6 +83,23 @@ class IdentityPositions {
     std::vector<Slot> slots_;
     std::vector<std::uint64_t> accessibilityIdentifiers_;
     std::size_t size_ = 0;
+};
+
+// A set of window identities in one such table: for the sets a session hands
+// out whole, which views copy and compare, no allocation per identity.
+class FlatIdentitySet {
+  public:
+    void reserve(std::size_t expected) { table_.reserve(expected); }
+    // Whether the identity was added, not there already.
+    bool insert(const WindowIdentity& identity) { return table_.tryEmplace(identity, 0).second; }
+    bool contains(const WindowIdentity& identity) const { return table_.contains(identity); }
+    std::size_t size() const { return table_.size(); }
+    bool empty() const { return table_.size() == 0; }
+
+    friend bool operator==(const FlatIdentitySet&, const FlatIdentitySet&) = default;
+
+  private:
+    IdentityPositions table_;
 };
 
 }  // namespace vorsett

@@ -139,7 +139,7 @@ class SwitchSession {
     const TargetIdentityMap<ApplicationWindowCounts>& groupedCountsByIdentity() const {
         return indexes_->groupedCountsByIdentity();
     }
-    const IdentitySet& nativeTabIdentities() const { return indexes_->nativeTabIdentities(); }
+    const FlatIdentitySet& nativeTabIdentities() const { return indexes_->nativeTabIdentities(); }
     SwitchScope effectiveScope() const;
     std::optional<SwitchTargetIdentity> rootLevelIdentity(const SwitchTarget* target) const;
 

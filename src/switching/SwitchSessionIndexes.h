@@ -262,7 +262,7 @@ class SwitchSessionIndexes {
     const TargetIdentityMap<ApplicationWindowCounts>& groupedCountsByIdentity() const {
         return groupedCounts_;
     }
-    const IdentitySet& nativeTabIdentities() const { return nativeTabIdentities_; }
+    const FlatIdentitySet& nativeTabIdentities() const { return nativeTabIdentities_; }
     // The rows behind a window row that is not a collapsed group: its
     // children, else its container's tabs; 0 for none.
     int childCount(const WindowIdentity& identity) const;
@@ -414,7 +414,7 @@ class SwitchSessionIndexes {
     std::unordered_map<RootGroupKey, WindowIdentity> rootIdentitiesByGroupKey_;
     std::unordered_map<std::string, ApplicationWindowCounts> applicationCounts_;
     TargetIdentityMap<ApplicationWindowCounts> groupedCounts_;
-    IdentitySet nativeTabIdentities_;
+    FlatIdentitySet nativeTabIdentities_;
     // By number: the rows behind the identity, its children, else the tabs
     // of its (first) container when that holds tabs; 0 for none. Only
     // parents and containers can have rows behind them, and they all have

@@ -69,5 +69,44 @@ TEST(IdentityPositionsTest, ATableMovedFromIsEmptyAndUsable) {
     // NOLINTEND(bugprone-use-after-move)
 }
 
+// Views compare the sets a session hands them to tell whether to draw
+// again: equal contents must compare equal whatever order and table size
+// they were filled in, and any difference must show.
+TEST(IdentityPositionsTest, EqualityIsByContentsNotByLayout) {
+    const auto identities = neighbours(300);
+    IdentityPositions forward;
+    IdentityPositions backward(1000);
+    for (std::size_t i = 0; i < identities.size(); ++i) {
+        forward.tryEmplace(identities[i], static_cast<std::uint32_t>(i));
+    }
+    for (std::size_t i = identities.size(); i-- > 0;) {
+        backward.tryEmplace(identities[i], static_cast<std::uint32_t>(i));
+    }
+    EXPECT_EQ(forward, backward);
+
+    IdentityPositions moved = forward;
+    moved.tryEmplace({99, 99, std::nullopt}, 0);
+    EXPECT_NE(moved, forward);  // one more
+    IdentityPositions shifted;
+    for (std::size_t i = 0; i < identities.size(); ++i) {
+        shifted.tryEmplace(identities[i], static_cast<std::uint32_t>(i == 5 ? 6 : i));
+    }
+    EXPECT_NE(shifted, forward);  // one position differs
+
+    FlatIdentitySet a;
+    FlatIdentitySet b;
+    a.insert(identities[0]);
+    a.insert(identities[1]);
+    b.insert(identities[1]);
+    b.insert(identities[0]);
+    EXPECT_EQ(a, b);
+    FlatIdentitySet c;
+    c.insert(identities[0]);
+    c.insert(identities[2]);  // the same window, another accessibility identifier
+    EXPECT_NE(a, c);
+    EXPECT_FALSE(c.insert(identities[2]));
+    EXPECT_TRUE(FlatIdentitySet().empty());
+}
+
 }  // namespace
 }  // namespace vorsett

@@ -37,7 +37,7 @@ int childCount(const WindowModel& window, const SwitcherContentViewModel& model)
 
 bool isTab(const WindowModel& window, const SwitcherContentViewModel* model) {
     return window.destinationKind == WindowDestinationKind::nestedTab ||
-           (model != nullptr && model->nativeTabIdentities.count(window.identity) > 0);
+           (model != nullptr && model->nativeTabIdentities.contains(window.identity));
 }
 
 std::string countText(const char* one, const char* many, std::int64_t count) {

@@ -132,7 +132,7 @@ struct SwitcherContentViewModel {
     TargetIdentityMap<int> childCountsByIdentity;
     std::unordered_map<std::string, ApplicationWindowCounts> applicationCountsByBundleIdentifier;
     TargetIdentityMap<ApplicationWindowCounts> groupedCountsByIdentity;
-    IdentitySet nativeTabIdentities;
+    FlatIdentitySet nativeTabIdentities;
     std::optional<SearchScopePresentation> searchScopePresentation;
     std::optional<std::string> applicationFilterTitle;
     std::optional<PreviewFooterState> previewFooterState;

@@ -32,7 +32,7 @@ struct SwitcherSessionContent {
     TargetIdentityMap<int> childCountsByIdentity;
     std::unordered_map<std::string, ApplicationWindowCounts> applicationCountsByBundleIdentifier;
     TargetIdentityMap<ApplicationWindowCounts> groupedCountsByIdentity;
-    IdentitySet nativeTabIdentities;
+    FlatIdentitySet nativeTabIdentities;
     std::optional<SearchScopePresentation> searchScopePresentation;
     std::optional<TargetHeaderPresentation> headerPresentation;
     bool showsGroupedScopeTree = false;
