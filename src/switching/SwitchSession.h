@@ -14,6 +14,7 @@
 #include "app/ApplicationPresentation.h"
 #include "inventory/MRUStore.h"
 #include "inventory/WindowModel.h"
+#include "switching/ChildCounts.h"
 #include "switching/InstalledApplication.h"
 #include "switching/NarrowingTargetSearch.h"
 #include "switching/SwitchModel.h"
@@ -94,9 +95,7 @@ class SwitchSession {
     // ---- Rows and state, as shown ----------------------------------------------
     const std::vector<SwitchTarget>& targets() const { return rows_.targets; }
     const std::vector<SwitchTargetSection>& sections() const { return rows_.sections; }
-    const TargetIdentityMap<int>& childCountsByIdentity() const {
-        return rows_.childCountsByIdentity;
-    }
+    const ChildCounts& childCountsByIdentity() const { return rows_.childCountsByIdentity; }
     std::optional<int> targetIndex(const SwitchTargetIdentity& identity) const;
     int selectedIndex() const { return selectedIndex_; }
     std::optional<int> hoveredIndex() const { return hoveredIndex_; }
@@ -228,7 +227,7 @@ class SwitchSession {
         IdentityPositions otherWindowIndices;
         std::unordered_map<std::string, int> applicationIndices;
         std::vector<SwitchTargetSection> sections;
-        TargetIdentityMap<int> childCountsByIdentity;
+        ChildCounts childCountsByIdentity;
     };
 
     // The global search: the index over all windows with the hosts whose
@@ -279,8 +278,8 @@ class SwitchSession {
                                                   int applicationCount) const;
     std::optional<int> selectionIndex(const std::optional<SwitchTargetIdentity>& preferring,
                                       const std::optional<std::string>& bundleIdentifier) const;
-    TargetIdentityMap<int> countChildren(const std::vector<SwitchTarget>& targets,
-                                         const std::vector<std::uint32_t>* positions) const;
+    ChildCounts countChildren(const std::vector<SwitchTarget>& targets,
+                              const std::vector<std::uint32_t>* positions) const;
 
     // Scopes.
     void enterScope(const SwitchScope& newScope);

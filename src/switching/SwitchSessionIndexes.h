@@ -278,14 +278,24 @@ class SwitchSessionIndexes {
     void prefetchChildCount(const WindowIdentity& identity) const {
         containerNumbers_.prefetch(identity);
     }
-    // Starts loading what `childCountAt` and `identityAt` read for a
-    // position.
+    // Starts loading what `childCountAt` reads for a position, in two steps
+    // taken some rows apart, the second reading what the first loaded: the
+    // count itself or the identity it is looked up by; then that identity's
+    // slot, or the identity of a row that has rows behind it, which is all
+    // that a caller listing counts reads of the rest.
     void prefetchChildCountAt(std::size_t position) const {
-        prefetchIdentityAt(position);
         if (windowHas(position, WindowFacts::ownContainer)) {
             __builtin_prefetch(&childCountByNumber_[containerOfWindow_[position]]);
         } else {
+            prefetchIdentityAt(position);
+        }
+    }
+    void prefetchCountedIdentityAt(std::size_t position) const {
+        if (!windowHas(position, WindowFacts::ownContainer)) {
             containerNumbers_.prefetch(identityAt(position));
+        } else if (windowHas(position, WindowFacts::standsForGroup) ||
+                   childCountByNumber_[containerOfWindow_[position]] != 0) {
+            prefetchIdentityAt(position);
         }
     }
 

@@ -245,29 +245,26 @@ std::optional<int> SwitchSession::selectionIndex(
     return std::nullopt;
 }
 
-TargetIdentityMap<int> SwitchSession::countChildren(
-    const std::vector<SwitchTarget>& targets, const std::vector<std::uint32_t>* positions) const {
-    TargetIdentityMap<int> counts;
+ChildCounts SwitchSession::countChildren(const std::vector<SwitchTarget>& targets,
+                                         const std::vector<std::uint32_t>* positions) const {
+    ChildCounts counts;
     // Sized once: at tens of thousands of rows, each growth of the table
     // would visit every entry again, far apart in memory.
     counts.reserve(std::min(targets.size(), indexes().identitiesWithRowsBehind()));
-    const auto identityAt = [&](std::size_t i, const WindowModel& window) -> const WindowIdentity& {
-        const std::uint32_t position = knownPosition(positions, i);
-        return position != SwitchSessionIndexes::unknownPosition ? indexes().identityAt(position)
-                                                                 : window.identity;
-    };
+    constexpr std::uint32_t unknown = SwitchSessionIndexes::unknownPosition;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (const std::size_t later = i + 2 * prefetchDistance;
-            later < targets.size() &&
-            knownPosition(positions, later) == SwitchSessionIndexes::unknownPosition) {
-            if (const WindowModel* window = targetWindow(targets[later])) {
+        if (const std::size_t later = i + 2 * prefetchDistance; later < targets.size()) {
+            if (const std::uint32_t position = knownPosition(positions, later);
+                position != unknown) {
+                indexes().prefetchChildCountAt(position);
+            } else if (const WindowModel* window = targetWindow(targets[later])) {
                 prefetchListedFields(window);
             }
         }
         if (const std::size_t next = i + prefetchDistance; next < targets.size()) {
             if (const std::uint32_t position = knownPosition(positions, next);
-                position != SwitchSessionIndexes::unknownPosition) {
-                indexes().prefetchChildCountAt(position);
+                position != unknown) {
+                indexes().prefetchCountedIdentityAt(position);
             } else if (const WindowModel* window = targetWindow(targets[next])) {
                 indexes().prefetchChildCount(window->identity);
             }
@@ -276,19 +273,25 @@ TargetIdentityMap<int> SwitchSession::countChildren(
         if (window == nullptr) {
             continue;
         }
+        // Most rows have nothing behind them: their identity is read only
+        // once a count says they do.
         const std::uint32_t position = knownPosition(positions, i);
-        const WindowIdentity& identity = identityAt(i, *window);
-        const bool standsForGroup = position != SwitchSessionIndexes::unknownPosition
-                                        ? indexes().windowHas(position, WindowFacts::standsForGroup)
-                                        : window->collapsedWindowCount >= 2;
-        const int count = standsForGroup ? static_cast<int>(window->collapsedWindowCount)
-                          : position != SwitchSessionIndexes::unknownPosition
-                              ? indexes().childCountAt(position)
-                              : indexes().childCount(identity);
+        int count = 0;
+        if (position != unknown) {
+            count = indexes().windowHas(position, WindowFacts::standsForGroup)
+                        ? static_cast<int>(window->collapsedWindowCount)
+                        : indexes().childCountAt(position);
+        } else {
+            count = window->collapsedWindowCount >= 2
+                        ? static_cast<int>(window->collapsedWindowCount)
+                        : indexes().childCount(window->identity);
+        }
         if (count == 0) {
             continue;
         }
-        if (!counts.try_emplace(SwitchTargetIdentity::forWindow(identity), count).second) {
+        const WindowIdentity& identity =
+            position != unknown ? indexes().identityAt(position) : window->identity;
+        if (!counts.add(identity, count)) {
             sessionLog().fault("Duplicate switch target identity while counting children");
         }
     }

@@ -143,7 +143,7 @@ TEST_F(SwitchSessionTest, CollapsedApplicationsBecomeOneRowPerGroup) {
               n1.identity);
     EXPECT_FALSE(SwitchSessionTestApi::indexes(*session).rootIdentity(
         RootGroupKey{"org.browser", "private"}));
-    EXPECT_EQ(session->childCountsByIdentity().at(SwitchTargetIdentity::forWindow(w1.identity)), 2);
+    EXPECT_EQ(session->childCountsByIdentity().of(w1.identity), 2);
     EXPECT_EQ(session->groupedCountsByIdentity().at(SwitchTargetIdentity::forWindow(p1.identity)),
               (ApplicationWindowCounts{2, 0}));
 }
@@ -186,12 +186,10 @@ TEST_F(SwitchSessionTest, TabsAreRowsOrNestedAsTheApplicationPresentsThem) {
     auto nested = makeSession(windows, SessionOptions().tabPresentation(
                                            presentation(EligibleWindowTabPresentation::nested)));
     EXPECT_EQ(titlesOf(nested->targets()), (Strings{"Browser one", "main.cpp", "Browser two"}));
-    EXPECT_EQ(
-        nested->childCountsByIdentity().at(SwitchTargetIdentity::forWindow(browser1.identity)), 3);
+    EXPECT_EQ(nested->childCountsByIdentity().of(browser1.identity), 3);
     EXPECT_EQ(nested->applicationCountsByBundleIdentifier().at("org.browser"),
               (ApplicationWindowCounts{2, 3}));
-    EXPECT_FALSE(nested->childCountsByIdentity().contains(
-        SwitchTargetIdentity::forWindow(browser2.identity)));
+    EXPECT_EQ(nested->childCountsByIdentity().of(browser2.identity), 0);
 }
 
 TEST_F(SwitchSessionTest, NativeTabsAndSeparateWindowsInOneContainer) {
@@ -287,12 +285,9 @@ TEST_F(SwitchSessionTest, ChildCountsOfRows) {
     const auto child2 = nestedTab(editor, 2, "b.cpp", 1);
     auto session = makeSession({editor, child1, child2, terminal, browser1, browser2},
                                SessionOptions().collapsed({"org.browser"}));
-    EXPECT_EQ(session->childCountsByIdentity().at(SwitchTargetIdentity::forWindow(editor.identity)),
-              2);
-    EXPECT_EQ(
-        session->childCountsByIdentity().at(SwitchTargetIdentity::forWindow(browser1.identity)), 2);
-    EXPECT_FALSE(session->childCountsByIdentity().contains(
-        SwitchTargetIdentity::forWindow(terminal.identity)));
+    EXPECT_EQ(session->childCountsByIdentity().of(editor.identity), 2);
+    EXPECT_EQ(session->childCountsByIdentity().of(browser1.identity), 2);
+    EXPECT_EQ(session->childCountsByIdentity().of(terminal.identity), 0);
 }
 
 TEST_F(SwitchSessionTest, RebuildKeepsTheSelectionByIdentity) {

@@ -31,8 +31,7 @@ std::string baseContext(const WindowModel& window, const SwitcherContentViewMode
 }
 
 int childCount(const WindowModel& window, const SwitcherContentViewModel& model) {
-    auto entry = model.childCountsByIdentity.find(SwitchTargetIdentity::forWindow(window.identity));
-    return entry == model.childCountsByIdentity.end() ? 0 : entry->second;
+    return model.childCountsByIdentity.of(window.identity);
 }
 
 bool isTab(const WindowModel& window, const SwitcherContentViewModel* model) {

@@ -56,9 +56,8 @@ OverlayRailSnapshot::Slot makeRailSlot(std::int64_t index, const Rect& rowFrame,
         slot.key = key->second;
     }
     if (!model.isSearching && ghostColor) {
-        auto children = model.childCountsByIdentity.find(slot.identity);
         auto iconHandle = targetIcon(target);
-        if (children != model.childCountsByIdentity.end() && children->second > 0 && iconHandle) {
+        if (model.childCountsByIdentity.of(slot.identity) > 0 && iconHandle) {
             slot.ghostApplicationColor = ghostColor(*iconHandle);
         }
     }

@@ -136,8 +136,7 @@ bool SwitcherContentViewModel::hasChildren(const SwitchTarget& target) const {
     if (isSearching) {
         return false;
     }
-    auto entry = childCountsByIdentity.find(targetIdentity(target));
-    return entry != childCountsByIdentity.end() && entry->second > 0;
+    return childCountsByIdentity.of(targetIdentity(target)) > 0;
 }
 
 std::optional<RowShortcut> SwitcherContentViewModel::shortcut(std::int64_t index) const {

@@ -10,16 +10,17 @@
 #include <variant>
 #include <vector>
 
-#include "app/KeyboardShortcut.h"
 #include "app/Density.h"
-#include "overlay/theme/OverlayChrome.h"
-#include "overlay/theme/OverlayAppearanceEnvironment.h"
-#include "overlay/theme/OverlayLayout.h"
+#include "app/KeyboardShortcut.h"
 #include "app/OverlayTheme.h"
+#include "overlay/theme/OverlayAppearanceEnvironment.h"
+#include "overlay/theme/OverlayChrome.h"
+#include "overlay/theme/OverlayLayout.h"
 #include "overlay/theme/ResolvedOverlayGeometry.h"
 #include "overlay/views/TargetHeaderPresentation.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
+#include "switching/ChildCounts.h"
 #include "switching/SwitchModel.h"
 #include "switching/SwitchSessionIndexes.h"
 
@@ -129,7 +130,7 @@ struct SwitcherContentViewModel {
     std::optional<KeyboardShortcut> overlayRowsShortcut;
     std::optional<KeyboardShortcut> overlayGroupToggleShortcut;
     std::vector<std::string> breadcrumbTitles;
-    TargetIdentityMap<int> childCountsByIdentity;
+    ChildCounts childCountsByIdentity;
     std::unordered_map<std::string, ApplicationWindowCounts> applicationCountsByBundleIdentifier;
     TargetIdentityMap<ApplicationWindowCounts> groupedCountsByIdentity;
     FlatIdentitySet nativeTabIdentities;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "overlay/views/TargetHeaderPresentation.h"
+#include "switching/ChildCounts.h"
 #include "switching/SwitchModel.h"
 #include "switching/SwitchSessionIndexes.h"
 
@@ -29,7 +30,7 @@ struct SwitcherSessionContent {
     // The session's scope is the root.
     bool isAtRoot = true;
     std::vector<std::string> breadcrumbTitles;
-    TargetIdentityMap<int> childCountsByIdentity;
+    ChildCounts childCountsByIdentity;
     std::unordered_map<std::string, ApplicationWindowCounts> applicationCountsByBundleIdentifier;
     TargetIdentityMap<ApplicationWindowCounts> groupedCountsByIdentity;
     FlatIdentitySet nativeTabIdentities;

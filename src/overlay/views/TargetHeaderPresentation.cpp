@@ -64,8 +64,7 @@ TargetHeaderPresentation TargetHeaderPresentation::make(const SwitchTarget& targ
     presentation.stateChips = WindowStatusPresentation::presentations(window.state);
     presentation.subtitle = windowSubtitle(window, session, content);
     if (!content.isSearching) {
-        auto children = content.childCountsByIdentity.find(targetIdentity(target));
-        if (children != content.childCountsByIdentity.end() && children->second >= 1) {
+        if (content.childCountsByIdentity.of(targetIdentity(target)) >= 1) {
             presentation.verbs.push_back(TargetHeaderVerb::open());
         }
         if (session.highlightedRootTargetHasBundle()) {

@@ -86,15 +86,13 @@ TEST_F(ContentTextsTest, WindowRowPresentations) {
          {"Provided", "", false}},
         {"children give a tab count with disclosure",
          editor,
-         [&](auto& m) {
-             m.childCountsByIdentity[SwitchTargetIdentity::forWindow(editor.identity)] = 3;
-         },
+         [&](auto& m) { m.childCountsByIdentity.add(editor.identity, 3); },
          {"Editor", tabCountText(3, true), false}},
         {"while searching the count loses its disclosure",
          editor,
          [&](auto& m) {
              m.isSearching = true;
-             m.childCountsByIdentity[SwitchTargetIdentity::forWindow(editor.identity)] = 3;
+             m.childCountsByIdentity.add(editor.identity, 3);
          },
          {"Editor", tabCountText(3, false), false}},
         {"a titled group without grouped counts counts its windows",

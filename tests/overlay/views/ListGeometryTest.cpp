@@ -354,7 +354,7 @@ TEST_F(ListGeometryTest, RailSnapshotFreezesTheRootList) {
     model.selectedIndex = 1;
     model.hoveredIndex = 4;
     const auto first = SwitchTargetIdentity::forWindow(targetWindow(model.targets[0])->identity);
-    model.childCountsByIdentity[first] = 2;
+    model.childCountsByIdentity.add(first.window, 2);
     model.rootRailKeysByIdentity[first] = SwitchRailTargetKey::group("org.app0", std::nullopt);
     const GhostColorProvider ghost = [](const IconHandle& icon) {
         return std::optional<Color>(Color::rgb8(static_cast<int>(icon.imageIdentifier), 0, 0));
