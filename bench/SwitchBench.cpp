@@ -19,6 +19,7 @@
 
 #include "bench/SyntheticInventory.h"
 #include "inventory/MRUStore.h"
+#include "platform/HeapSettings.h"
 #include "platform/Installed.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/sim/SimulatedDesktop.h"
@@ -255,6 +256,10 @@ void registerAll(bool smoke) {
 }  // namespace vorsett::bench
 
 int main(int argc, char** argv) {
+    // The heap as the program sets it up: without this, whether the largest
+    // builds fault their tables in afresh each time depends on what the
+    // benchmarks before them happened to free.
+    vorsett::keepLargeBlocksInHeap();
     bool smoke = false;
     std::vector<char*> arguments;
     for (int i = 0; i < argc; ++i) {

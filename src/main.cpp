@@ -16,6 +16,7 @@
 #include "modes/MarketingMockup.h"
 #include "modes/ui/QtMockupOverlay.h"
 #include "modes/ui/QtMockupWorldSystem.h"
+#include "platform/HeapSettings.h"
 #include "platform/Installed.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Strings.h"
@@ -106,6 +107,7 @@ int runMockup(int argc, char** argv, const std::vector<std::string>& arguments) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepLargeBlocksInHeap();
     std::vector<std::string> arguments(argv, argv + argc);
     LaunchChoice choice = chooseLaunch(
         arguments, std::getenv(std::string(testHostEnvironmentVariable).c_str()) != nullptr);

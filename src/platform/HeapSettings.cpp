@@ -1,0 +1,24 @@
+#include "platform/HeapSettings.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace vorsett {
+
+void keepLargeBlocksInHeap() {
+#if defined(__GLIBC__)
+    // By default glibc maps blocks above 128 KiB on their own and unmaps them
+    // when freed, and trims the heap's free top. It raises both limits after
+    // the first mapped block is freed, but only to that block's size, so
+    // whether a later session's tables come from kept memory or from fresh
+    // pages depends on which blocks the process happened to free first.
+    // These are the limits it would reach at most by itself, set from the
+    // start.
+    constexpr int largestHeapBlock = 32 * 1024 * 1024;
+    ::mallopt(M_MMAP_THRESHOLD, largestHeapBlock);
+    ::mallopt(M_TRIM_THRESHOLD, 2 * largestHeapBlock);
+#endif
+}
+
+}  // namespace vorsett

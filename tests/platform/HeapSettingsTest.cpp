@@ -1,0 +1,45 @@
+#include "platform/HeapSettings.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace vorsett {
+namespace {
+
+long minorFaultsOfThisThread() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Writes every page of a fresh block of `size` bytes, then frees it.
+void useBlock(std::size_t size) {
+    char* block = static_cast<char*>(std::malloc(size));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, size);
+    // Keeps the compiler from dropping the block as unused.
+    asm volatile("" : : "r"(block) : "memory");
+    std::free(block);
+}
+
+// The size of a session's largest tables at a hundred thousand windows, and
+// more: by default such a block would be mapped afresh for each use.
+TEST(HeapSettingsTest, AFreedLargeBlockIsUsedAgainWithoutFaultingItsPagesIn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator has settings of its own";
+#endif
+    keepLargeBlocksInHeap();
+    constexpr std::size_t size = 24 * 1024 * 1024;
+    useBlock(size);
+    const long before = minorFaultsOfThisThread();
+    useBlock(size);
+    // 6,144 pages; a few may belong to the allocator's own bookkeeping.
+    EXPECT_LT(minorFaultsOfThisThread() - before, 32);
+}
+
+}  // namespace
+}  // namespace vorsett
