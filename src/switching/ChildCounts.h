@@ -32,8 +32,6 @@ class ChildCounts {
     int of(const SwitchTargetIdentity& identity) const {
         return identity.kind == SwitchTargetIdentity::Kind::window ? of(identity.window) : 0;
     }
-    std::size_t size() const { return table_.size(); }
-    bool empty() const { return table_.size() == 0; }
 
     friend bool operator==(const ChildCounts&, const ChildCounts&) = default;
 
