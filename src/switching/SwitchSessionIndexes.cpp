@@ -88,10 +88,7 @@ PhysicalContainer::PhysicalContainer(const WindowIdentity& identity,
       explicitTabCount_(static_cast<std::uint32_t>(explicitTabs.size())),
       hasRootsByChildOrder_(!rootsByChildOrder.empty()),
       anyRootCountsAsSeparateWindow_(anyRootCountsAsSeparateWindow) {
-    assert(rootsByChildOrder.size() ==
-               (explicitTabs.empty() && !anyRootCountsAsSeparateWindow && roots.size() >= 2
-                    ? roots.size()
-                    : 0) &&
+    assert(rootsByChildOrder.size() == (rootsAreTabs() ? roots.size() : 0) &&
            "the roots by child order are given exactly when they are the tabs");
     assert((rootsByChildOrder.empty() || rootsByChildOrder.data() == roots.data() + roots.size()) &&
            "the roots by child order follow the roots");
@@ -105,7 +102,7 @@ std::span<const WindowRecord> PhysicalContainer::tabs() const {
 }
 
 bool PhysicalContainer::holdsTabs() const {
-    return explicitTabCount_ != 0 || (rootCount_ >= 2 && !anyRootCountsAsSeparateWindow_);
+    return explicitTabCount_ != 0 || rootsAreTabs();
 }
 
 bool PhysicalContainer::listsAsTab(const WindowModel& window) const {
@@ -139,7 +136,7 @@ ApplicationWindowCounts applicationWindowCounts(
         counts.windowCount += separate ? roots : 1;
         if (!container->explicitTabs().empty()) {
             counts.tabCount += static_cast<int>(container->explicitTabs().size());
-        } else if (!separate && roots >= 2) {
+        } else if (container->rootsAreTabs()) {
             counts.tabCount += roots;
         }
     }
@@ -702,8 +699,7 @@ void SwitchSessionIndexes::countWindows() {
         const auto containers = containersOf(bundle);
         applicationCounts_.emplace(bundle, applicationWindowCounts(containers));
         for (const auto* container : containers) {
-            if (container->explicitTabs().empty() && container->roots().size() >= 2 &&
-                !container->anyRootCountsAsSeparateWindow()) {
+            if (container->rootsAreTabs()) {
                 const auto roots = container->roots();
                 const auto places =
                     containerWindowPositions_.begin() + (roots.data() - containerWindows_.data());

@@ -111,8 +111,12 @@ class PhysicalContainer {
     // separate window; else the roots by child order.
     std::span<const WindowRecord> tabs() const;
     bool anyRootCountsAsSeparateWindow() const { return anyRootCountsAsSeparateWindow_; }
-    // Explicit tabs, or at least two roots none of which counts as a window
-    // of its own.
+    // Without explicit tabs, at least two roots none of which counts as a
+    // window of its own: the roots are the tabs (native tabs).
+    bool rootsAreTabs() const {
+        return explicitTabCount_ == 0 && rootCount_ >= 2 && !anyRootCountsAsSeparateWindow_;
+    }
+    // Explicit tabs, or roots that are tabs.
     bool holdsTabs() const;
     // Whether one of the container's own windows is among its tabs.
     bool listsAsTab(const WindowModel& window) const;

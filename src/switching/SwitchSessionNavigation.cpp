@@ -225,12 +225,9 @@ SwitchSession::GroupedScopeSnapshot SwitchSession::makeGroupedScopeSnapshot(
     const auto scopeContainers = snapshotContainers(forScope);
     // The tree asks more of a window than stepping into it does: a single
     // explicit tab is no reason to group.
-    const bool anyCountsForTree =
-        std::any_of(scopeContainers.begin(), scopeContainers.end(), [](const auto* c) {
-            return c->explicitTabs().size() >= 2 ||
-                   (c->explicitTabs().empty() && c->roots().size() >= 2 &&
-                    !c->anyRootCountsAsSeparateWindow());
-        });
+    const bool anyCountsForTree = std::any_of(
+        scopeContainers.begin(), scopeContainers.end(),
+        [](const auto* c) { return c->explicitTabs().size() >= 2 || c->rootsAreTabs(); });
     snapshot.showsTree = scopeContainers.size() >= 2 && anyCountsForTree;
     for (const auto* container : scopeContainers) {
         GroupedScopeSnapshot::Group group{container->identity(), {}};
