@@ -185,7 +185,32 @@ class X11SwitchWorld {
         if (mainLoop_->pumpUntil(done, 60.0)) {
             return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure() << "gave up waiting for " << what;
+        return ::testing::AssertionFailure()
+               << "gave up waiting for " << what << "; " << whatHappened();
+    }
+
+    // What the switcher saw and did so far, for a failure to tell where a
+    // switch stopped: the keys, the activations' outcomes, the switches and
+    // overlays reported, and the server's active window with its title.
+    std::string whatHappened() const {
+        std::string text = "keys seen:";
+        for (const std::string& key :
+             seenKeys ? seenKeys->seen.events() : std::vector<std::string>{}) {
+            text += " [" + key + "]";
+        }
+        text += "; activations:";
+        for (const std::string& outcome : activations.events()) {
+            text += " " + outcome;
+        }
+        text += "; switches recorded: " + std::to_string(records.size()) +
+                "; overlay opens: " + std::to_string(openOutcomes.size()) + "; active window: ";
+        const std::optional<xcb_window_t> active =
+            ports.connection ? ports.connection->activeWindow() : std::nullopt;
+        if (!active) {
+            return text + "none";
+        }
+        return text + std::to_string(*active) + " \"" +
+               ports.connection->windowTitle(*active).value_or("") + "\"";
     }
 
     // Runs Qt's loop for a while, for checks that something did not happen.
@@ -295,6 +320,8 @@ class X11SwitchWorld {
     std::shared_ptr<SeenKeysEventTap> seenKeys;
     std::vector<SwitchRecord> records;
     std::vector<OverlayOpenOutcome> openOutcomes;
+    // The outcome of every activation, as the activator delivered it.
+    Recorder activations;
 
   private:
     // The tap whose last key time activations carry; read on the
@@ -392,6 +419,9 @@ class X11SwitchWorld {
         activation.system = std::make_shared<MacWindowActivationSystem>(
             std::make_shared<PrivateAPIBridge>(functions));
         activator = WindowActivator::make(std::move(activation));
+        activator->timingDidRecord = [this](const WindowActivationTiming& timing) {
+            activations.add(std::string(windowActivationResultName(timing.result)));
+        };
         previewCache = PreviewCache::make();
         catalog = std::make_shared<ApplicationCatalog>(
             ports.runtime->makeQueue("app.quorvell.Vorsett.application-catalog",
