@@ -1,6 +1,7 @@
 #include "overlay/views/OverlayChromePresentation.h"
 
 #include "overlay/views/ContentTexts.h"
+#include "overlay/views/OverlaySymbolNames.h"
 #include "platform/Strings.h"
 
 namespace vorsett {
@@ -53,7 +54,7 @@ ChromeBarPresentation ChromeBarPresentation::make(const SwitcherContentViewModel
     bar.backAccessibilityLabel = localizedFormat("footer_parent_scope_tooltip", bar.scopeTitle);
     const bool root = !bar.backVisible && isAtRoot(model);
     if (root) {
-        bar.scopeSymbolName = "square.3.layers.3d";
+        bar.scopeSymbolName = std::string(OverlaySymbolNames::rootScope);
     }
     bar.scopeIconVisible = !secure && !root && model.scopeApplicationIcon.has_value();
     bar.scopeCounts = scopeCountsText(model);

@@ -31,7 +31,25 @@ FooterEntry footerEntry(PreviewFooterState state) {
     return {"preview_unavailable", "photo.badge.exclamationmark", "exclamationmark.triangle"};
 }
 
+// The age pill's symbol, whatever the age.
+constexpr const char* snapshotAgeSymbol = "clock.arrow.circlepath";
+
 }  // namespace
+
+std::vector<std::string> previewFooterSymbolNames() {
+    std::vector<std::string> names;
+    for (PreviewFooterState state :
+         {PreviewFooterState::savedPreview, PreviewFooterState::unavailable,
+          PreviewFooterState::afterVisit, PreviewFooterState::screenTimeLimited}) {
+        const FooterEntry entry = footerEntry(state);
+        names.emplace_back(entry.symbol);
+        if (entry.fallback != nullptr) {
+            names.emplace_back(entry.fallback);
+        }
+    }
+    names.emplace_back(snapshotAgeSymbol);
+    return names;
+}
 
 std::optional<PreviewStatusPresentation> makePreviewFooter(const SwitcherContentViewModel& model,
                                                            const Rect& preview) {
@@ -61,7 +79,7 @@ std::optional<PreviewStatusPresentation> makePreviewFooter(const SwitcherContent
             pill.text =
                 localizedFormat("snapshot_age_hours", static_cast<std::int64_t>(age / 3600));
         }
-        pill.symbolName = "clock.arrow.circlepath";
+        pill.symbolName = snapshotAgeSymbol;
     }
     const double textWidth = roundedTextWidth(pill.text, previewFooterFont());
     // A preview narrower than its margins gets an empty pill, not one of

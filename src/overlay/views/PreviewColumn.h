@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "overlay/views/SwitcherContentViewModel.h"
 #include "platform/Font.h"
@@ -33,6 +34,9 @@ inline constexpr Font previewFooterFont() {
 // its age.
 std::optional<PreviewStatusPresentation> makePreviewFooter(const SwitcherContentViewModel& model,
                                                            const Rect& previewFrame);
+
+// Every symbol the pill can show, fallbacks included.
+std::vector<std::string> previewFooterSymbolNames();
 
 // The area to redraw after `next` replaced `previous` (absent before the
 // first model): the preview frame grown by 8 pt when anything the preview

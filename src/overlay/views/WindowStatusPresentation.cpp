@@ -26,6 +26,8 @@ constexpr std::array<StateEntry, 6> stateTable{{
     {WindowState::stageManagerBit, "window_state_stage_manager", "rectangle.stack"},
 }};
 
+constexpr const char* unknownStateSymbol = "info.circle";
+
 }  // namespace
 
 std::vector<WindowStatusPresentation> WindowStatusPresentation::presentations(WindowState state) {
@@ -44,7 +46,16 @@ std::string WindowStatusPresentation::symbolName() const {
             return entry.symbol;
         }
     }
-    return "info.circle";
+    return unknownStateSymbol;
+}
+
+std::vector<std::string> WindowStatusPresentation::symbolNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : stateTable) {
+        names.emplace_back(entry.symbol);
+    }
+    names.emplace_back(unknownStateSymbol);
+    return names;
 }
 
 std::string WindowStatusPresentation::localizedText() const {

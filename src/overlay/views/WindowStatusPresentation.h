@@ -19,6 +19,8 @@ struct WindowStatusPresentation {
 
     // The symbol drawn in the chip; "info.circle" for an unknown key.
     std::string symbolName() const;
+    // Every symbol a chip can show, the one for an unknown key included.
+    static std::vector<std::string> symbolNames();
     // The chip's text.
     std::string localizedText() const;
 

@@ -12,6 +12,7 @@
 #include "overlay/theme/ui/MistAccessibility.h"
 #include "overlay/views/ContentTexts.h"
 #include "overlay/views/OverlayChromeLayout.h"
+#include "overlay/views/OverlaySymbolNames.h"
 #include "overlay/views/ui/ContentLayerViews.h"
 #include "overlay/views/ui/SystemAppearanceFollower.h"
 #include "platform/AccessibilityAnnouncer.h"
@@ -106,9 +107,9 @@ OverlayChromeView::OverlayChromeView(QWidget* parent) : QWidget(parent) {
     rowsButton_->keepsTitleWhenCompact = true;
     openButton_->keepsTitleWhenCompact = true;
 
-    backButton_->symbolName = "chevron.left";
+    backButton_->symbolName = std::string(OverlaySymbolNames::back);
     menuButton_->cornerRadiusOverride = 15;
-    menuButton_->symbolName = "ellipsis";
+    menuButton_->symbolName = std::string(OverlaySymbolNames::menu);
     menuButton_->symbolSide = 16;
     searchButton_->usesInlineSearchStyle = true;
     searchButton_->titleFont = Font::system(14);
@@ -122,7 +123,7 @@ OverlayChromeView::OverlayChromeView(QWidget* parent) : QWidget(parent) {
     escapeButton_->setAccessibleName(qs(localizedString("footer_close_tooltip")));
     escapeButton_->titleFont = Font::system(12.5, FontWeight::medium);
     clearSearchButton_->setObjectName("overlay.search-clear");
-    clearSearchButton_->symbolName = "xmark.circle";
+    clearSearchButton_->symbolName = std::string(OverlaySymbolNames::clearSearch);
     clearSearchButton_->symbolSide = 15;
     clearSearchButton_->usesTertiarySymbol = true;
     clearSearchButton_->usesInlineSearchStyle = true;
@@ -210,10 +211,12 @@ void OverlayChromeView::applyBar(const ChromeBarPresentation& bar) {
     scopeTokenSurface_->setVisible(bar.scopeTitleVisible);
     secureInputTitle_->setVisible(bar.secureInputVisible);
     secureInputMessage_->setVisible(bar.secureInputVisible);
-    showImage(
-        secureInputSymbol_,
-        bar.secureInputVisible ? OverlaySymbolImages::image("lock", t.secondaryText) : nullptr,
-        false);
+    showImage(secureInputSymbol_,
+              bar.secureInputVisible
+                  ? OverlaySymbolImages::image(std::string(OverlaySymbolNames::secureInput),
+                                               t.secondaryText)
+                  : nullptr,
+              false);
     secureInputTitle_->setText(qs(bar.secureInputTitle));
     secureInputTitle_->setToolTip(qs(bar.secureInputTitle));
     secureInputTitle_->setAccessibleName(qs(bar.secureInputTitle));

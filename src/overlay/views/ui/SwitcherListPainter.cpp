@@ -10,6 +10,7 @@
 #include "overlay/theme/OverlayThemeCache.h"
 #include "overlay/views/ContentTexts.h"
 #include "overlay/views/ListRowGeometry.h"
+#include "overlay/views/OverlaySymbolNames.h"
 #include "overlay/views/PreviewColumn.h"
 #include "overlay/views/ui/ListPaintingSupport.h"
 #include "platform/Installed.h"
@@ -205,8 +206,9 @@ void SwitcherListPainter::drawScopeTreeGuides(const Rect& listFrame) {
 void SwitcherListPainter::drawSectionHeader(const SwitchTargetSection& section, const Rect& rect) {
     const std::string title = sectionLabel(section);
     if (section.kind.isWindowTabs()) {
-        if (auto symbol = OverlaySymbolImages::image("macwindow", tokens_.tertiaryText, 12,
-                                                     FontWeight::medium)) {
+        if (auto symbol =
+                OverlaySymbolImages::image(std::string(OverlaySymbolNames::windowTabsHeader),
+                                           tokens_.tertiaryText, 12, FontWeight::medium)) {
             drawImageFitted(painter_, *symbol, Rect{rect.minX() + 8, rect.midY() - 6, 12, 12});
         }
         const QFont font = toQFont(ListRowFonts::body());
