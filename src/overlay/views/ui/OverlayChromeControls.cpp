@@ -1,10 +1,13 @@
 #include "overlay/views/ui/OverlayChromeControls.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
+#include <QStyleHints>
 #include <cmath>
 
 #include "overlay/theme/OverlayHeaderLayout.h"
@@ -283,7 +286,86 @@ void OverlayFocusRing::paintEvent(QPaintEvent*) {
     paintRoundedLayer(this, std::nullopt, 3, color, 10);
 }
 
-OverlaySearchField::OverlaySearchField(QWidget* parent) : QLineEdit(parent) {}
+namespace {
+
+// Keeps the toolkit from drawing the field's caret, which the field draws
+// itself.
+class HiddenTextCursorStyle : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_TextCursorWidth) {
+            return 0;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
+
+OverlaySearchField::OverlaySearchField(QWidget* parent)
+    : QLineEdit(parent), caretBlink_(new QTimer(this)) {
+    auto* style = new HiddenTextCursorStyle;
+    style->setParent(this);
+    setStyle(style);
+    QObject::connect(caretBlink_, &QTimer::timeout, this, [this] { toggleCaret(); });
+    QObject::connect(this, &QLineEdit::cursorPositionChanged, this,
+                     [this] { restartCaretBlink(); });
+    QObject::connect(this, &QLineEdit::textChanged, this, [this] { restartCaretBlink(); });
+}
+
+void OverlaySearchField::applyTokens(const OverlayThemeTokens& tokens) {
+    QPalette colors = palette();
+    colors.setColor(QPalette::PlaceholderText, toQColor(tokens.secondaryText));
+    setPalette(colors);
+    caretColor_ = tokens.searchCaret;
+    update();
+}
+
+Color OverlaySearchField::caretColor() const {
+    return caretColor_ ? *caretColor_ : fromQColor(palette().color(QPalette::Text));
+}
+
+bool OverlaySearchField::caretShown() const {
+    return hasFocus() && caretOn_;
+}
+
+void OverlaySearchField::restartCaretBlink() {
+    if (!hasFocus()) {
+        return;
+    }
+    caretOn_ = true;
+    // A flash time of zero asks for a steady caret.
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flashTime > 0) {
+        caretBlink_->start(flashTime / 2);
+    } else {
+        caretBlink_->stop();
+    }
+    update();
+}
+
+void OverlaySearchField::toggleCaret() {
+    caretOn_ = !caretOn_;
+    update(caretRect().toAlignedRect());
+}
+
+QRectF OverlaySearchField::caretRect() const {
+    // The toolkit's cursor rectangle is widened for repainting: it starts
+    // 5 px left of the insertion point and is one pixel taller than the line.
+    // The caret is one point wide.
+    const QRect area = cursorRect();
+    return QRectF(area.left() + 5, area.top(), 1, std::max(0, area.height() - 1));
+}
+
+void OverlaySearchField::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!caretShown() || isReadOnly()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.fillRect(caretRect(), toQColor(caretColor()));
+}
 
 void OverlaySearchField::keyPressEvent(QKeyEvent* event) {
     std::optional<Command> command;
@@ -317,6 +399,7 @@ void OverlaySearchField::inputMethodEvent(QInputMethodEvent* event) {
 
 void OverlaySearchField::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
+    restartCaretBlink();
     if (editingDidBegin) {
         editingDidBegin();
     }
@@ -324,6 +407,8 @@ void OverlaySearchField::focusInEvent(QFocusEvent* event) {
 
 void OverlaySearchField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    caretBlink_->stop();
+    caretOn_ = false;
     if (editingDidEnd) {
         editingDidEnd();
     }

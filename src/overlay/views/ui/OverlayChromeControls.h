@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -162,12 +163,22 @@ class OverlayFocusRing : public QWidget {
 
 // The search field. Editing commands that can leave the field (Escape, and
 // the deleting and left-moving keys on an empty field) are offered to the
-// owner first.
+// owner first. The field draws its own caret: the toolkit's inverts what
+// lies under it and cannot take a colour.
 class OverlaySearchField : public QLineEdit {
   public:
     enum class Command { cancel, deleteBackward, deleteForward, moveLeft };
 
     explicit OverlaySearchField(QWidget* parent = nullptr);
+
+    // The placeholder in secondary text and the caret in the search caret
+    // colour.
+    void applyTokens(const OverlayThemeTokens& tokens);
+    // The caret's colour; the text colour until tokens are applied.
+    Color caretColor() const;
+    // Whether the caret is drawn now: the field has focus and the caret is
+    // in the shown half of its blink.
+    bool caretShown() const;
 
     // Returns true when the owner handled the command.
     std::function<bool(Command, Qt::KeyboardModifiers)> commandHandler;
@@ -182,9 +193,18 @@ class OverlaySearchField : public QLineEdit {
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Shows the caret and starts its blink over, as after every edit or move.
+    void restartCaretBlink();
+    void toggleCaret();
+    QRectF caretRect() const;
+
     bool hasMarkedText_ = false;
+    std::optional<Color> caretColor_;
+    bool caretOn_ = false;
+    QTimer* caretBlink_;
 };
 
 }  // namespace vorsett

@@ -199,6 +199,7 @@ void OverlayChromeView::update(const SwitcherContentViewModel& model,
     barHairline_->setLayer(t.hairline, 0);
     scopeTokenSurface_->setLayer(t.chipFill, 5);
     searchSurface_->setLayer(t.fieldFocusedFill, environment.increaseContrast ? 1 : 0, t.outline);
+    searchField_->applyTokens(t);
     searchFocusRing_->color = t.fieldFocusRing;
     searchFocusRing_->QWidget::update();
     applyHeader(header, environment.increaseContrast, ghostColor);

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <algorithm>
 
+#include "overlay/theme/ColorArithmetic.h"
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/OverlayThemeCache.h"
 #include "overlay/views/FakeTextMeasurer.h"
@@ -19,8 +20,11 @@
 #include "platform/StandardSystemAppearance.h"
 #include "platform/Strings.h"
 #include "platform/VirtualRuntime.h"
+#include "platform/qt/QtConversions.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
+#include "support/ColorProbes.h"
+#include "support/PaintCounter.h"
 #include "support/SessionWindows.h"
 
 namespace vorsett {
@@ -549,6 +553,70 @@ TEST_F(OverlayChromeViewTest, NativeButtonsCastASoftShadowBelowThem) {
             EXPECT_FALSE(chrome_->menuButton()->shadow());
             EXPECT_EQ(under, 255) << "no shadow";
         }
+    }
+}
+
+// The field's caret takes the theme's caret colour and its placeholder the
+// secondary text colour, in light and dark.
+TEST_F(OverlayChromeViewTest, SearchFieldCaretAndPlaceholderTakeTheirColours) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        SwitcherContentViewModel m = model(true, false);
+        m.appearanceEnvironment = OverlayAppearanceEnvironment{};
+        m.appearanceEnvironment->isDark = dark;
+        m.appearanceEnvironment->accentColor = Color::rgb8(230, 40, 120);
+        const OverlayThemeTokens tokens =
+            OverlayThemeCache::tokens(m.theme, *m.appearanceEnvironment);
+        panelOwner_->show();
+        panelOwner_->activateWindow();
+        settle();
+        apply(m);
+        onMain([&] { chrome_->focusSearchField(); });
+        OverlaySearchField* field = chrome_->searchField();
+        ASSERT_TRUE(field->hasFocus());
+        ASSERT_TRUE(field->text().isEmpty());
+        EXPECT_TRUE(field->caretShown()) << "shown as editing begins";
+        EXPECT_EQ(field->caretColor(), tokens.searchCaret);
+
+        QImage image;
+        QRect frame;
+        onMain([&] {
+            QPalette backdrop = panelOwner_->palette();
+            backdrop.setColor(QPalette::Window, dark ? Qt::black : Qt::white);
+            panelOwner_->setPalette(backdrop);
+            panelOwner_->setAutoFillBackground(true);
+            frame = QRect(field->mapTo(panelOwner_.get(), QPoint(0, 0)), field->size());
+            image = panelOwner_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        });
+        ASSERT_FALSE(frame.isEmpty());
+        // The field's empty right end shows the surface it stands on.
+        const Color surface =
+            fromQColor(QColor(image.pixel(frame.right() - 2, frame.center().y())));
+        const Color caret = compositedColor(tokens.searchCaret, surface);
+        const Color placeholder = compositedColor(tokens.secondaryText, surface);
+        int caretPixels = 0;
+        double strongestInk = 0;
+        Color strongest = surface;
+        for (int y = frame.top(); y <= frame.bottom(); ++y) {
+            for (int x = frame.left(); x <= frame.right(); ++x) {
+                const Color pixel = fromQColor(QColor(image.pixel(x, y)));
+                if (near(pixel, caret, 4.0 / 255)) {
+                    ++caretPixels;
+                    continue;
+                }
+                const double ink = std::abs(pixel.red - surface.red) +
+                                   std::abs(pixel.green - surface.green) +
+                                   std::abs(pixel.blue - surface.blue);
+                if (ink > strongestInk) {
+                    strongestInk = ink;
+                    strongest = pixel;
+                }
+            }
+        }
+        EXPECT_GE(caretPixels, 10) << "a caret line in " << describe(tokens.searchCaret);
+        // The placeholder's most inked pixel is its colour over the surface.
+        EXPECT_TRUE(near(strongest, placeholder, 10.0 / 255))
+            << describe(strongest) << " for " << describe(placeholder);
     }
 }
 
