@@ -149,29 +149,6 @@ void ContentTargetLiftView::paintEvent(QPaintEvent* event) {
     }
 }
 
-void paintSoftShadow(QPainter& painter, const Rect& rect, double cornerRadius, const Color& color,
-                     double radius, Size offset) {
-    if (!(radius > 0) || !(color.alpha > 0)) {
-        return;
-    }
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    const QRectF base = toQt(rect).translated(offset.width, offset.height);
-    // Rings from the outside in, each adding a little alpha, approximate a
-    // blur of `radius` points.
-    const int steps = std::max(2, static_cast<int>(std::ceil(radius)));
-    for (int step = steps; step >= 1; --step) {
-        const double grow = radius * step / steps;
-        const double share = 1.0 / steps;
-        QColor ring = toQColor(color);
-        ring.setAlphaF(static_cast<float>(std::clamp(color.alpha * share, 0.0, 1.0)));
-        painter.setBrush(ring);
-        painter.drawRoundedRect(base.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
-                                cornerRadius + grow / 2, cornerRadius + grow / 2);
-    }
-    painter.restore();
-}
-
 WorkspaceBadgeClipView::WorkspaceBadgeClipView(QWidget* parent) : QWidget(parent) {
     applyOverlayLayerViewTraits(this);
     setObjectName("overlay.workspace-badges");

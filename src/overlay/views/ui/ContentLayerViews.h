@@ -9,6 +9,7 @@
 #include "overlay/theme/ui/OverlayImageLayerView.h"
 #include "overlay/theme/ui/OverlaySurfaceLayerView.h"
 #include "overlay/theme/ui/OverlayTargetLiftView.h"
+#include "overlay/views/ui/SoftShadow.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
@@ -78,10 +79,6 @@ class ContentTargetLiftView : public OverlayTargetLiftView {
     double borderWidth_ = 0;
     double cornerRadius_ = 0;
 };
-
-// A soft shadow of a rounded rectangle, built of rings that fade outwards.
-void paintSoftShadow(QPainter& painter, const Rect& rect, double cornerRadius, const Color& color,
-                     double radius, Size offset);
 
 // Holds the workspace badges and cuts them to the list. It never takes the
 // pointer and is not an accessibility element.

@@ -59,6 +59,8 @@ struct Variant {
 
 class SwitcherContentViewRenderTest : public ListSampleTest<::testing::TestWithParam<Variant>> {};
 
+class SwitcherContentViewPreviewShadowTest : public ListSampleTest<> {};
+
 TEST_P(SwitcherContentViewRenderTest, RendersTheListAsAUserSeesIt) {
     const Variant variant = GetParam();
     SwitcherContentViewModel model;
@@ -139,6 +141,49 @@ TEST_P(SwitcherContentViewRenderTest, RendersTheListAsAUserSeesIt) {
         // Without the preview column the rows show their state chips.
         ASSERT_FALSE(tips.empty());
         EXPECT_GT(inkIn(image, tips[0].rect, backdrop), 10) << "a state chip in " << variant.name();
+    }
+}
+
+// The preview image stands on a soft shadow: darkest at its edge, fading over
+// 8 points to the bare sheet, a little lower than the image.
+TEST_F(SwitcherContentViewPreviewShadowTest, ThePreviewCastsASoftShadow) {
+    SwitcherContentViewModel model;
+    world_->onMain([&] {
+        model = world_->workdayModel(OverlayTheme::mist, Density::comfortable, false, true);
+    });
+    const Size size = model.overlayLayout().panelSize();
+    QImage image;
+    world_->onMain([&] {
+        QWidget panel;
+        panel.resize(static_cast<int>(size.width), static_cast<int>(size.height));
+        QPalette palette = panel.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        panel.setPalette(palette);
+        panel.setAutoFillBackground(true);
+        auto* view = new SwitcherContentView(&panel);
+        view->resize(panel.size());
+        view->setIconImages([this](const IconHandle& icon) { return world_->icons().image(icon); });
+        view->apply(model, true);
+        image = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    });
+    const Rect frame = previewImageFrame(model);
+    ASSERT_FALSE(frame.isEmpty());
+    // Right of the image, halfway down: the sheet, darkened by the shadow.
+    const double y = frame.midY();
+    ASSERT_LT(frame.maxX() + 12, size.width);
+    const double sheet = pixelAt(image, frame.maxX() + 12, y).red;
+    ASSERT_GT(sheet, 0.5) << "a light sheet";
+    // The share of the sheet's light the shadow takes, `distance` out.
+    auto shade = [&](double distance) {
+        return 1 - pixelAt(image, frame.maxX() + distance - 0.5, y).red / sheet;
+    };
+    // Black at 0.28: 0.45 of it half a point out, 0.16 of it at 4 points.
+    EXPECT_NEAR(shade(1), 0.28 * 0.45, 0.02) << "half strength at the edge";
+    EXPECT_NEAR(shade(4.5), 0.28 * 0.16, 0.015);
+    EXPECT_GT(shade(6), 0.005) << "still there 6 points out";
+    EXPECT_LT(shade(9), 0.005) << "gone past the radius";
+    for (double d = 1; d < 9; ++d) {
+        EXPECT_GE(shade(d), shade(d + 1)) << "fading outwards at " << d;
     }
 }
 
