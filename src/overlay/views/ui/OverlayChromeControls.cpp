@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleHints>
 #include <cmath>
@@ -14,6 +15,8 @@
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/ui/MistAccessibility.h"
 #include "overlay/views/ui/OverlayChromeViewSupport.h"
+#include "platform/Confinement.h"
+#include "platform/Runtime.h"
 #include "platform/Strings.h"
 #include "platform/TextMeasurer.h"
 #include "platform/qt/QtConversions.h"
@@ -303,12 +306,10 @@ class HiddenTextCursorStyle : public QProxyStyle {
 
 }  // namespace
 
-OverlaySearchField::OverlaySearchField(QWidget* parent)
-    : QLineEdit(parent), caretBlink_(new QTimer(this)) {
+OverlaySearchField::OverlaySearchField(QWidget* parent) : QLineEdit(parent) {
     auto* style = new HiddenTextCursorStyle;
     style->setParent(this);
     setStyle(style);
-    QObject::connect(caretBlink_, &QTimer::timeout, this, [this] { toggleCaret(); });
     QObject::connect(this, &QLineEdit::cursorPositionChanged, this,
                      [this] { restartCaretBlink(); });
     QObject::connect(this, &QLineEdit::textChanged, this, [this] { restartCaretBlink(); });
@@ -330,22 +331,40 @@ bool OverlaySearchField::caretShown() const {
     return hasFocus() && caretOn_;
 }
 
+OverlaySearchField::~OverlaySearchField() {
+    stopCaretBlink();
+}
+
 void OverlaySearchField::restartCaretBlink() {
     if (!hasFocus()) {
         return;
     }
+    stopCaretBlink();
     caretOn_ = true;
     // A flash time of zero asks for a steady caret.
     const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
     if (flashTime > 0) {
-        caretBlink_->start(flashTime / 2);
-    } else {
-        caretBlink_->stop();
+        const double interval = flashTime / 2000.0;
+        caretBlink_ =
+            runtime().scheduleRepeatingTimer(runtime().mainQueue(), interval, interval / 10,
+                                             [field = QPointer<OverlaySearchField>(this)] {
+                                                 if (field) {
+                                                     field->toggleCaret();
+                                                 }
+                                             });
     }
     update();
 }
 
+void OverlaySearchField::stopCaretBlink() {
+    if (caretBlink_) {
+        caretBlink_->cancel();
+        caretBlink_.reset();
+    }
+}
+
 void OverlaySearchField::toggleCaret() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     caretOn_ = !caretOn_;
     update(caretRect().toAlignedRect());
 }
@@ -407,7 +426,7 @@ void OverlaySearchField::focusInEvent(QFocusEvent* event) {
 
 void OverlaySearchField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    caretBlink_->stop();
+    stopCaretBlink();
     caretOn_ = false;
     if (editingDidEnd) {
         editingDidEnd();

@@ -2,9 +2,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "overlay/views/OverlayChromeButtonStyle.h"
 #include "overlay/views/WindowStatusPresentation.h"
 #include "platform/Font.h"
+#include "platform/Runtime.h"
 
 namespace vorsett {
 
@@ -170,6 +171,7 @@ class OverlaySearchField : public QLineEdit {
     enum class Command { cancel, deleteBackward, deleteForward, moveLeft };
 
     explicit OverlaySearchField(QWidget* parent = nullptr);
+    ~OverlaySearchField() override;
 
     // The placeholder in secondary text and the caret in the search caret
     // colour.
@@ -198,13 +200,14 @@ class OverlaySearchField : public QLineEdit {
   private:
     // Shows the caret and starts its blink over, as after every edit or move.
     void restartCaretBlink();
+    void stopCaretBlink();
     void toggleCaret();
     QRectF caretRect() const;
 
     bool hasMarkedText_ = false;
     std::optional<Color> caretColor_;
     bool caretOn_ = false;
-    QTimer* caretBlink_;
+    std::shared_ptr<RepeatingTimer> caretBlink_;
 };
 
 }  // namespace vorsett

@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -618,6 +620,39 @@ TEST_F(OverlayChromeViewTest, SearchFieldCaretAndPlaceholderTakeTheirColours) {
         EXPECT_TRUE(near(strongest, placeholder, 10.0 / 255))
             << describe(strongest) << " for " << describe(placeholder);
     }
+}
+
+// The caret blinks while the field has focus, shows again at once after a
+// keystroke and is gone when focus leaves.
+TEST_F(OverlayChromeViewTest, TheCaretBlinksAndTypingShowsItAgain) {
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flashTime <= 0) {
+        GTEST_SKIP() << "the platform asks for a steady caret";
+    }
+    const double half = flashTime / 2000.0;
+    panelOwner_->show();
+    panelOwner_->activateWindow();
+    settle();
+    apply(model(true, false));
+    onMain([&] { chrome_->focusSearchField(); });
+    OverlaySearchField* field = chrome_->searchField();
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_TRUE(field->caretShown());
+    runtime_->advance(half);
+    EXPECT_FALSE(field->caretShown());
+    runtime_->advance(half);
+    EXPECT_TRUE(field->caretShown());
+    runtime_->advance(half);
+    ASSERT_FALSE(field->caretShown());
+    EXPECT_TRUE(forward(Qt::Key_A, Qt::NoModifier, "a"));
+    EXPECT_TRUE(field->caretShown()) << "typing shows the caret";
+    runtime_->advance(half * 0.9);
+    EXPECT_TRUE(field->caretShown()) << "and starts its blink over";
+
+    onMain([&] { field->clearFocus(); });
+    EXPECT_FALSE(field->caretShown());
+    runtime_->advance(half * 3);
+    EXPECT_FALSE(field->caretShown()) << "no blinking without focus";
 }
 
 }  // namespace
