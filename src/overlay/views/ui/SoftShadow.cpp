@@ -159,7 +159,8 @@ ClearWhenFullCache<ShadowKey, QImage, ShadowKeyHash>& shadowCache() {
 
 // Maps a pixel of the assembled shadow (of `length` pixels along one axis)
 // to the prototype's pixel (of `prototypeLength`): the two ends as they
-// are, everything between them to the prototype's middle.
+// are, everything between them to the prototype's middle. Of equal lengths
+// every pixel maps to itself.
 int prototypeIndex(int index, int length, int prototypeLength) {
     const int middle = prototypeLength / 2;
     if (index < middle) {
@@ -169,16 +170,16 @@ int prototypeIndex(int index, int length, int prototypeLength) {
     return index >= tail ? index - tail + middle : middle;
 }
 
-QImage tinted(const Mask& mask, int width, int height, const Mask* prototype, const Color& color) {
+// The shadow image of `width` x `height` pixels in `color`, from `mask` of
+// the same size or, when it is smaller, from `mask` as a corner prototype.
+QImage tinted(const Mask& mask, int width, int height, const Color& color) {
     const QColor tint = toQColor(color);
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const int sourceY = prototype ? prototypeIndex(y, height, prototype->height) : y;
+        const int sourceY = prototypeIndex(y, height, mask.height);
         for (int x = 0; x < width; ++x) {
-            const int sourceX = prototype ? prototypeIndex(x, width, prototype->width) : x;
-            const std::uint8_t coverage =
-                prototype ? prototype->at(sourceX, sourceY) : mask.at(sourceX, sourceY);
+            const std::uint8_t coverage = mask.at(prototypeIndex(x, width, mask.width), sourceY);
             const int alpha = static_cast<int>(std::lround(tint.alphaF() * coverage));
             line[x] = qPremultiply(qRgba(tint.red(), tint.green(), tint.blue(), alpha));
         }
@@ -212,14 +213,14 @@ QImage SoftShadow::image(QSize pixelSize, double cornerRadius, double blurRadius
                        // Too small for the corners to stay apart: blurred whole.
                        const Mask mask = blurredMask(pixelSize.width(), pixelSize.height(),
                                                      cornerRadius, blurRadius);
-                       return tinted(mask, mask.width, mask.height, nullptr, color);
+                       return tinted(mask, mask.width, mask.height, color);
                    }
                    const std::shared_ptr<const Mask> prototype = *cornerCache().value(corner, [&] {
                        return std::optional(std::make_shared<const Mask>(
                            blurredMask(side, side, cornerRadius, blurRadius)));
                    });
                    return tinted(*prototype, pixelSize.width() + margin,
-                                 pixelSize.height() + margin, prototype.get(), color);
+                                 pixelSize.height() + margin, color);
                })
         .value_or(QImage());
 }
