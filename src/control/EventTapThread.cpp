@@ -1,16 +1,37 @@
 #include "control/EventTapThread.h"
 
+#include <cerrno>
+#include <cstring>
 #include <future>
+#include <string>
 
 #include "platform/Confinement.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace vorsett {
 
 namespace {
 
 thread_local bool isEventTapThread = false;
+
+// What the new thread hands back once its loop hosts the source.
+struct Handoff {
+    std::shared_ptr<RunLoop> runLoop;
+    // 0, or the error that kept the thread from raising its priority.
+    int priorityError = 0;
+};
+
+// Sets the calling thread's niceness (on Linux each thread has its own);
+// answers 0 or the error.
+int setCurrentThreadNiceness(int niceness) {
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness) == 0) {
+        return 0;
+    }
+    return errno;
+}
 
 }  // namespace
 
@@ -35,8 +56,8 @@ void EventTapThread::startTapThread(std::shared_ptr<RunLoopSource> source) {
     }
     // The new thread hands its run loop back through this promise once the
     // source is in it, so the first event after start is already filtered.
-    std::promise<std::shared_ptr<RunLoop>> handoff;
-    std::future<std::shared_ptr<RunLoop>> started = handoff.get_future();
+    std::promise<Handoff> handoff;
+    std::future<Handoff> started = handoff.get_future();
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     auto didExit = std::make_shared<Exit>();
 
@@ -45,10 +66,11 @@ void EventTapThread::startTapThread(std::shared_ptr<RunLoopSource> source) {
         // `threadName`, which `currentThreadName` answers.
         pthread_setname_np(pthread_self(), "VorsettEventTap");
         isEventTapThread = true;
+        const int priorityError = setCurrentThreadNiceness(niceness);
         std::shared_ptr<RunLoop> loop = RunLoop::current();
         loop->addSource(source);
         source.reset();
-        handoff.set_value(loop);
+        handoff.set_value(Handoff{loop, priorityError});
         while (!cancelled->load()) {
             loop->run();
         }
@@ -56,7 +78,15 @@ void EventTapThread::startTapThread(std::shared_ptr<RunLoopSource> source) {
         didExit->condition->broadcast([&] { didExit->exited = true; });
     });
 
-    runLoop_ = started.get();
+    Handoff handedOver = started.get();
+    runLoop_ = std::move(handedOver.runLoop);
+    if (handedOver.priorityError != 0 && !loggedPriorityNote_) {
+        // Not an error: the tap works, only without the head start.
+        loggedPriorityNote_ = true;
+        log_.log("The event-tap thread runs at normal priority: raising it to niceness " +
+                 std::to_string(niceness) + " was refused (" +
+                 std::strerror(handedOver.priorityError) + ")");
+    }
     thread_ = std::move(thread);
     cancelled_ = std::move(cancelled);
     source_ = std::move(source);

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
-#include "platform/Runtime.h"
 
 namespace vorsett {
 
@@ -17,7 +17,12 @@ namespace vorsett {
 class EventTapThread {
   public:
     static constexpr std::string_view threadName = "app.quorvell.Vorsett.EventTap";
-    static constexpr QualityOfService qualityOfService = QualityOfService::userInteractive;
+    // The thread's niceness: above ordinary work, so that keys are still
+    // filtered promptly on a busy machine (a slow tap is disabled by the
+    // window system, and every key waits for it). Raising it needs the right
+    // to (CAP_SYS_NICE, or a nice limit that allows it); without that the
+    // thread keeps the niceness it inherits, and the first start says so.
+    static constexpr int niceness = -10;
     // How long `stopTapThread` waits for the thread to finish.
     static constexpr double exitWait = 1.0;
 
@@ -41,6 +46,9 @@ class EventTapThread {
   private:
     struct Exit;
 
+    Logger log_{"ShortcutInterceptor"};
+    // Whether the note about a priority that could not be raised was written.
+    bool loggedPriorityNote_ = false;
     std::thread thread_;
     std::shared_ptr<std::atomic<bool>> cancelled_;
     std::shared_ptr<RunLoopSource> source_;

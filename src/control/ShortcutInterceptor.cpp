@@ -116,16 +116,10 @@ void ShortcutInterceptor::handleFlagsChangedLocked(std::uint64_t mods) {
     if (phase == P::visible || phase == P::heldOpen || phase == P::searching) {
         // The overlay is on screen: the release is judged on the main queue,
         // behind the commands queued before it, where the drag state is known.
-        hop(*runtime().mainQueue(), weak_from_this(), [](ShortcutInterceptor& self) {
+        queueSessionWorkLocked([](ShortcutInterceptor& self) {
             const bool dragging = self.panelController_->isDraggingOverlay();
-            std::vector<Action> actions;
-            {
-                std::lock_guard lock(self.stateLock_);
-                actions = self.handleLocked(
-                    Event::of(dragging ? E::modifiersReleasedDuringDrag : E::modifiersReleased),
-                    true);
-            }
-            self.performActions(actions);
+            self.feedAndPerform(
+                Event::of(dragging ? E::modifiersReleasedDuringDrag : E::modifiersReleased), true);
         });
         return;
     }
@@ -280,16 +274,10 @@ bool ShortcutInterceptor::routeSessionKeyLocked(const KeyEvent& event, std::uint
     }
     if (keyCode == Key::returnKey || keyCode == Key::enter) {
         if (liveSearchField) {
-            hop(*runtime().mainQueue(), weak_from_this(), [](ShortcutInterceptor& self) {
-                if (!self.panelController_->hasSelectedTarget()) {
-                    return;
+            queueSessionWorkLocked([](ShortcutInterceptor& self) {
+                if (self.panelController_->hasSelectedTarget()) {
+                    self.feedAndPerform(Event::of(E::activate), true);
                 }
-                std::vector<Action> actions;
-                {
-                    std::lock_guard lock(self.stateLock_);
-                    actions = self.handleLocked(Event::of(E::activate), true);
-                }
-                self.performActions(actions);
             });
         } else {
             dispatchActions(handleLocked(Event::of(E::activate), true));
@@ -389,8 +377,9 @@ void ShortcutInterceptor::shortcutPressedLocked(SwitchDirection direction, std::
     const P phase = stateMachine_.phase().kind;
     if (phase == P::visible || phase == P::heldOpen ||
         (phase == P::searching && searchBuffer_.searchFieldIsReady())) {
-        hop(*runtime().mainQueue(), weak_from_this(), [=](ShortcutInterceptor& self) {
+        queueSessionWorkLocked([=](ShortcutInterceptor& self) {
             std::vector<Action> actions;
+            std::int64_t session = 0;
             {
                 std::lock_guard lock(self.stateLock_);
                 // A release queued before this press may have ended the
@@ -401,8 +390,9 @@ void ShortcutInterceptor::shortcutPressedLocked(SwitchDirection direction, std::
                                                     currentApplication);
                 }
                 actions = self.handleLocked(Event::tab(direction), buffering);
+                session = self.searchBuffer_.generation();
             }
-            self.performActions(actions);
+            self.performActions(actions, session);
         });
         return;
     }
@@ -480,31 +470,53 @@ void ShortcutInterceptor::secureInputHotKeyPressed(OpeningShortcut shortcut) {
 
 // ---- Scheduling on the main queue ----------------------------------------------------
 
+void ShortcutInterceptor::queueSessionWorkLocked(std::function<void(ShortcutInterceptor&)> work) {
+    const std::uint64_t tap = tapGeneration_;
+    hop(*runtime().mainQueue(), weak_from_this(),
+        [tap, work = std::move(work)](ShortcutInterceptor& self) {
+            {
+                std::lock_guard lock(self.stateLock_);
+                // Queued before a stop: the session it belonged to was
+                // cancelled, and with no tap to deliver a release nothing may
+                // begin or drive one now.
+                if (self.tapGeneration_ != tap) {
+                    return;
+                }
+            }
+            work(self);
+        });
+}
+
 void ShortcutInterceptor::dispatchActions(std::vector<Action> actions) {
     if (actions.empty()) {
         return;
     }
-    hop(*runtime().mainQueue(), weak_from_this(),
-        [actions = std::move(actions)](ShortcutInterceptor& self) {
-            SignpostLog::pointsOfInterest().emitEvent("ShortcutMainAdmitted");
-            self.performActions(actions);
-        });
+    const std::int64_t session = searchBuffer_.generation();
+    queueSessionWorkLocked([actions = std::move(actions), session](ShortcutInterceptor& self) {
+        SignpostLog::pointsOfInterest().emitEvent("ShortcutMainAdmitted");
+        self.performActions(actions, session);
+    });
 }
 
 void ShortcutInterceptor::dispatchPanelCommand(std::function<void(ShortcutInterceptor&)> command) {
-    hop(*runtime().mainQueue(), weak_from_this(), std::move(command));
+    queueSessionWorkLocked(std::move(command));
 }
 
 void ShortcutInterceptor::feedOnMain(Event event, bool buffering) {
-    hop(*runtime().mainQueue(), weak_from_this(),
-        [event = std::move(event), buffering](ShortcutInterceptor& self) {
-            std::vector<Action> actions;
-            {
-                std::lock_guard lock(self.stateLock_);
-                actions = self.handleLocked(event, buffering);
-            }
-            self.performActions(actions);
-        });
+    queueSessionWorkLocked([event = std::move(event), buffering](ShortcutInterceptor& self) {
+        self.feedAndPerform(event, buffering);
+    });
+}
+
+void ShortcutInterceptor::feedAndPerform(const Event& event, bool buffering) {
+    std::vector<Action> actions;
+    std::int64_t session = 0;
+    {
+        std::lock_guard lock(stateLock_);
+        actions = handleLocked(event, buffering);
+        session = searchBuffer_.generation();
+    }
+    performActions(actions, session);
 }
 
 }  // namespace vorsett

@@ -125,14 +125,23 @@ class ShortcutInterceptor : public std::enable_shared_from_this<ShortcutIntercep
     void cancelDelayedOverlayLocked();
 
     // ---- Scheduling on the main queue ----------------------------------------------
+    // Every closure the tap queues for the main queue goes through here (the
+    // state lock held): it belongs to the tap that queued it and does nothing
+    // once the interceptor stopped after that.
+    void queueSessionWorkLocked(std::function<void(ShortcutInterceptor&)> work);
     void dispatchActions(std::vector<Action> actions);
     void dispatchPanelCommand(std::function<void(ShortcutInterceptor&)> command);
     // Feeds `event` on the main queue, behind what the tap queued before.
     void feedOnMain(Event event, bool buffering = true);
+    // Main queue: feeds `event` under the lock, then performs the actions.
+    void feedAndPerform(const Event& event, bool buffering);
 
     // ---- Main queue -----------------------------------------------------------
+    // `session` is the generation of the session whose events yielded the
+    // actions (the search buffer's generation when they were fed).
+    void performActions(const std::vector<Action>& actions, std::int64_t session);
     void closeOverlay();
-    void scheduleOverlay();
+    void scheduleOverlay(std::int64_t session);
     void activateQuick(SwitchDirection direction);
     void activateNumber(int number);
     void commitKeyboardSelection();
@@ -164,8 +173,14 @@ class ShortcutInterceptor : public std::enable_shared_from_this<ShortcutIntercep
     SearchKeystrokeBuffer searchBuffer_;
     std::shared_ptr<WorkItem> delayedOverlay_;
     std::shared_ptr<KeyEventTap> eventTap_;
-    // Tells the callbacks of a torn-down tap from those of the running one.
+    // Raised when a tap starts and when the interceptor stops: tells the
+    // callbacks of a torn-down tap, and the main-queue work it queued, from
+    // those of the running one.
     std::uint64_t tapGeneration_ = 0;
+    // The session the panel was last prepared for: a session's end reported
+    // by the panel touches the state machine only while that session is still
+    // the one the tap has open.
+    std::int64_t panelSessionGeneration_ = 0;
     ShortcutConfiguration configuration_;
     KeyboardShortcut activeOverlaySearchShortcut_{1, ModifierFlags::command, "S"};
     std::optional<KeyboardShortcut> activeOverlayDirectSearchShortcut_;

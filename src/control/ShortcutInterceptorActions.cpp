@@ -13,6 +13,15 @@ using E = ShortcutStateMachine::Event::Kind;
 }  // namespace
 
 void ShortcutInterceptor::performActions(const std::vector<Action>& actions) {
+    std::int64_t session = 0;
+    {
+        std::lock_guard lock(stateLock_);
+        session = searchBuffer_.generation();
+    }
+    performActions(actions, session);
+}
+
+void ShortcutInterceptor::performActions(const std::vector<Action>& actions, std::int64_t session) {
     VORSETT_ASSERT_MAIN_QUEUE();
     SwitcherPanelCommands& panel = *panelController_;
     for (const Action& action : actions) {
@@ -34,7 +43,7 @@ void ShortcutInterceptor::performActions(const std::vector<Action>& actions) {
                 panel.selectApplication(action.bundleIdentifier);
                 break;
             case A::scheduleOverlay:
-                scheduleOverlay();
+                scheduleOverlay(session);
                 break;
             case A::cancelScheduledOverlay: {
                 std::lock_guard lock(stateLock_);
@@ -76,14 +85,14 @@ void ShortcutInterceptor::closeOverlay() {
     }
 }
 
-void ShortcutInterceptor::scheduleOverlay() {
+void ShortcutInterceptor::scheduleOverlay(std::int64_t session) {
     VORSETT_ASSERT_MAIN_QUEUE();
     panelController_->prepare();
-    // The item must know itself: it acts only while it is still the stored one,
-    // so an item of an earlier press that escaped cancelling can never open a
-    // later session's overlay early.
+    // The item belongs to the press that asked for it: it acts only while it
+    // is the stored item and that press's session is still the open one, so
+    // an item that escaped cancelling can never open a later session early.
     auto itself = std::make_shared<std::weak_ptr<WorkItem>>();
-    auto item = std::make_shared<WorkItem>([weak = weak_from_this(), itself] {
+    auto item = std::make_shared<WorkItem>([weak = weak_from_this(), itself, session] {
         auto self = weak.lock();
         if (!self) {
             return;
@@ -92,16 +101,24 @@ void ShortcutInterceptor::scheduleOverlay() {
         std::vector<Action> actions;
         {
             std::lock_guard lock(self->stateLock_);
-            if (self->delayedOverlay_ == nullptr || self->delayedOverlay_ != itself->lock()) {
+            if (self->delayedOverlay_ == nullptr || self->delayedOverlay_ != itself->lock() ||
+                self->searchBuffer_.generation() != session) {
                 return;
             }
             actions = self->handleLocked(Event::of(E::delayElapsed), true);
         }
-        self->performActions(actions);
+        self->performActions(actions, session);
     });
     *itself = item;
     {
         std::lock_guard lock(stateLock_);
+        // The press may be over before the main queue got here: released (a
+        // quick tap, whose release found nothing to cancel yet) or already
+        // followed by another session. Its item would only be left behind.
+        if (searchBuffer_.generation() != session ||
+            stateMachine_.phase().kind != ShortcutStateMachine::Phase::Kind::pending) {
+            return;
+        }
         // Replacing an item cancels it.
         cancelDelayedOverlayLocked();
         delayedOverlay_ = item;
@@ -170,7 +187,13 @@ void ShortcutInterceptor::prepareSessionPanel(std::int64_t generation, bool curr
                                               std::uint64_t overlayModifiers) {
     VORSETT_ASSERT_MAIN_QUEUE();
     SwitcherPanelCommands& panel = *panelController_;
+    // Whatever the panel still shows belongs to an earlier session; from here
+    // on its session is this one.
     panel.endSession();
+    {
+        std::lock_guard lock(stateLock_);
+        panelSessionGeneration_ = generation;
+    }
     refreshSecureInputState();
     panel.setSearchFieldDidFocus([weak = weak_from_this(), generation] {
         if (auto self = weak.lock()) {
@@ -261,8 +284,15 @@ void ShortcutInterceptor::installPanelCallbacks() {
         std::vector<Action> actions;
         {
             std::lock_guard lock(self->stateLock_);
-            actions = self->handleLocked(Event::of(E::sessionEnded), true);
-            self->openingModifiers_ = 0;
+            // The tap may have ended the panel's session itself (Escape,
+            // Return) and begun the next one before the main queue got here:
+            // this late end must leave the newer session and its opening
+            // modifiers alone.
+            if (!self->stateMachine_.isInSession() ||
+                self->searchBuffer_.generation() == self->panelSessionGeneration_) {
+                actions = self->handleLocked(Event::of(E::sessionEnded), true);
+                self->openingModifiers_ = 0;
+            }
         }
         self->refreshSecureInputState();
         self->performActions(actions);

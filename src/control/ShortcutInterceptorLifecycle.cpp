@@ -180,6 +180,9 @@ void ShortcutInterceptor::stop() {
         cancelDelayedOverlayLocked();
         tap = std::move(eventTap_);
         eventTap_.reset();
+        // Work the tap queued for the main queue and that has not run yet
+        // belongs to the session cancelled here.
+        ++tapGeneration_;
         openingModifiers_ = 0;
         swallowedKeyCodes_.clear();
         shortcutCaptureHandler_ = nullptr;

@@ -8,15 +8,6 @@
 #include "platform/ThreadRuntime.h"
 
 namespace vorsett {
-
-class ShortcutInterceptorTestApi {
-  public:
-    static std::shared_ptr<WorkItem> delayedOverlay(ShortcutInterceptor& interceptor) {
-        std::lock_guard lock(interceptor.stateLock_);
-        return interceptor.delayedOverlay_;
-    }
-};
-
 namespace test {
 namespace {
 
@@ -79,6 +70,19 @@ TEST_F(QuickTapThreadTest, AReleaseCancelsTheDelayedOverlayOnTheTapThread) {
 
     ASSERT_TRUE(runUntilRecorded("activateQuickly forward"));
     EXPECT_FALSE(contains(panel->commands, "requestOverlayOpen forward"));
+    EXPECT_EQ(interceptor->phase(), ShortcutStateMachine::Phase::idle());
+}
+
+// Press and release both reach the tap before the main queue has taken the
+// press's actions: there is no item to cancel yet, and none may be left
+// behind in idle once the main queue gets to the press.
+TEST_F(QuickTapThreadTest, AReleaseBeforeTheMainQueueRunsLeavesNoOverlayItemBehind) {
+    panel->preparationReady = true;
+    EXPECT_FALSE(post(KeyEvent::Type::keyDown, 48, ModifierFlags::command));
+    EXPECT_FALSE(post(KeyEvent::Type::keyUp, 48, ModifierFlags::command));
+    EXPECT_TRUE(post(KeyEvent::Type::flagsChanged, 0, 0));
+    ASSERT_TRUE(runUntilRecorded("activateQuickly forward"));
+    EXPECT_FALSE(ShortcutInterceptorTestApi::delayedOverlay(*interceptor));
     EXPECT_EQ(interceptor->phase(), ShortcutStateMachine::Phase::idle());
 }
 

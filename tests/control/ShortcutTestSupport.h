@@ -19,6 +19,18 @@
 #include "platform/sim/SimulatedKeyboard.h"
 #include "support/ModifierKeys.h"
 
+namespace vorsett {
+
+class ShortcutInterceptorTestApi {
+  public:
+    static std::shared_ptr<WorkItem> delayedOverlay(ShortcutInterceptor& interceptor) {
+        std::lock_guard lock(interceptor.stateLock_);
+        return interceptor.delayedOverlay_;
+    }
+};
+
+}  // namespace vorsett
+
 namespace vorsett::test {
 
 inline std::string directionName(SwitchDirection d) {
