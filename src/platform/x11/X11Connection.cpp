@@ -316,7 +316,20 @@ void X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type,
                    reinterpret_cast<const char*>(&event));
 }
 
-void X11Connection::activate(xcb_window_t window, xcb_timestamp_t timestamp) {
+bool X11Connection::windowManagerRuns() {
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    auto named = cardinals(root(), check, XCB_ATOM_WINDOW);
+    if (!named || named->empty() || named->front() == XCB_WINDOW_NONE) {
+        return false;
+    }
+    auto itself = cardinals(named->front(), check, XCB_ATOM_WINDOW);
+    return itself && !itself->empty() && itself->front() == named->front();
+}
+
+bool X11Connection::activate(xcb_window_t window, xcb_timestamp_t timestamp) {
+    if (!windowManagerRuns()) {
+        return false;
+    }
     // Requests from a pager or task switcher carry source indication 2, so the
     // window manager does not treat them as an application stealing focus.
     constexpr std::uint32_t fromPager = 2;
@@ -327,19 +340,28 @@ void X11Connection::activate(xcb_window_t window, xcb_timestamp_t timestamp) {
     }
     sendRootMessage(window, atom("_NET_ACTIVE_WINDOW"), {fromPager, timestamp, 0, 0, 0});
     flush();
+    return true;
 }
 
-void X11Connection::minimize(xcb_window_t window) {
+bool X11Connection::minimize(xcb_window_t window) {
+    if (!windowManagerRuns()) {
+        return false;
+    }
     constexpr std::uint32_t iconicState = 3;
     sendRootMessage(window, atom("WM_CHANGE_STATE"), {iconicState, 0, 0, 0, 0});
     flush();
+    return true;
 }
 
-void X11Connection::raise(xcb_window_t window) {
+bool X11Connection::raise(xcb_window_t window) {
+    if (!windowManagerRuns()) {
+        return false;
+    }
     constexpr std::uint32_t fromPager = 2;
     constexpr std::uint32_t above = 0;
     sendRootMessage(window, atom("_NET_RESTACK_WINDOW"), {fromPager, XCB_WINDOW_NONE, above, 0, 0});
     flush();
+    return true;
 }
 
 xcb_window_t X11Connection::createWakeWindow() {

@@ -72,13 +72,21 @@ class X11Connection {
     // window list's and the accessibility frames' coordinates.
     Point mainDisplayOrigin();
 
+    // Whether an EWMH window manager runs: the root's
+    // "_NET_SUPPORTING_WM_CHECK" names a live window that names itself. A
+    // manager that exited leaves the root's property behind, pointing at a
+    // window that is gone.
+    bool windowManagerRuns();
+
     // Requests of the window manager, as a pager or task switcher makes them.
     // `activate` moves to the window's desktop first when it is elsewhere,
     // then asks for the window to be shown (un-minimized), raised and
-    // focused; `timestamp` is the server time of the user's key event.
-    void activate(xcb_window_t window, xcb_timestamp_t timestamp);
-    void minimize(xcb_window_t window);
-    void raise(xcb_window_t window);
+    // focused; `timestamp` is the server time of the user's key event. Each
+    // answers false, sending nothing, when no window manager runs to carry
+    // the request out: nobody else acts on these messages.
+    bool activate(xcb_window_t window, xcb_timestamp_t timestamp);
+    bool minimize(xcb_window_t window);
+    bool raise(xcb_window_t window);
 
     // A thread blocked waiting for this connection's events is woken by an
     // event posted to an input-only window of its own: `createWakeWindow`
