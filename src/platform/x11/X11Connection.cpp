@@ -10,10 +10,6 @@ namespace vorsett {
 
 namespace {
 
-// Properties larger than this are not client metadata we want; a hostile or
-// broken client cannot make us allocate more (in 32-bit units).
-constexpr std::uint32_t maximumPropertyLength = 1u << 20;
-
 template <class Reply>
 using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
 
@@ -98,11 +94,10 @@ xcb_atom_t X11Connection::atom(std::string_view name) {
 
 std::optional<std::vector<std::uint32_t>> X11Connection::cardinals(xcb_window_t window,
                                                                    xcb_atom_t property,
-                                                                   xcb_atom_t type) {
+                                                                   xcb_atom_t type,
+                                                                   std::uint32_t length) {
     auto reply = own(xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, window, property, type, 0, maximumPropertyLength),
-        nullptr));
+        connection_, xcb_get_property(connection_, 0, window, property, type, 0, length), nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) {
         return std::nullopt;
     }
@@ -112,11 +107,10 @@ std::optional<std::vector<std::uint32_t>> X11Connection::cardinals(xcb_window_t 
 }
 
 std::optional<std::string> X11Connection::bytes(xcb_window_t window, xcb_atom_t property,
-                                                xcb_atom_t type, xcb_atom_t* actualType) {
+                                                xcb_atom_t type, xcb_atom_t* actualType,
+                                                std::uint32_t length) {
     auto reply = own(xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, window, property, type, 0, maximumPropertyLength),
-        nullptr));
+        connection_, xcb_get_property(connection_, 0, window, property, type, 0, length), nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8) {
         return std::nullopt;
     }
@@ -124,8 +118,8 @@ std::optional<std::string> X11Connection::bytes(xcb_window_t window, xcb_atom_t 
         *actualType = reply->type;
     }
     const char* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
-    int length = xcb_get_property_value_length(reply.get());
-    return std::string(value, static_cast<std::size_t>(std::max(length, 0)));
+    int size = xcb_get_property_value_length(reply.get());
+    return std::string(value, static_cast<std::size_t>(std::max(size, 0)));
 }
 
 std::vector<xcb_window_t> X11Connection::clientListStacking() {

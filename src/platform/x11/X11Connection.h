@@ -38,12 +38,20 @@ class X11Connection {
     // The atom of `name`, interned once and remembered.
     xcb_atom_t atom(std::string_view name);
 
-    // Raw property reads. `type` XCB_ATOM_ANY accepts any type.
-    std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, xcb_atom_t property,
-                                                        xcb_atom_t type = XCB_ATOM_ANY);
+    // The most a property read takes unless told otherwise, in 32-bit units:
+    // larger values are not client metadata we want, and a hostile or broken
+    // client cannot make us allocate more.
+    static constexpr std::uint32_t defaultPropertyLength = 1u << 20;
+
+    // Raw property reads of at most `length` 32-bit units (what lies beyond
+    // is not read). `type` XCB_ATOM_ANY accepts any type.
+    std::optional<std::vector<std::uint32_t>> cardinals(
+        xcb_window_t window, xcb_atom_t property, xcb_atom_t type = XCB_ATOM_ANY,
+        std::uint32_t length = defaultPropertyLength);
     std::optional<std::string> bytes(xcb_window_t window, xcb_atom_t property,
                                      xcb_atom_t type = XCB_ATOM_ANY,
-                                     xcb_atom_t* actualType = nullptr);
+                                     xcb_atom_t* actualType = nullptr,
+                                     std::uint32_t length = defaultPropertyLength);
 
     // The client windows the window manager manages, bottom to top.
     std::vector<xcb_window_t> clientListStacking();
