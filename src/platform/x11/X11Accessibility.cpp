@@ -107,10 +107,15 @@ AXAttributeResult X11Accessibility::copyAttributeValue(const AXElement& element,
         return failure(AXError::illegalArgument);
     }
     countAccessibilityRequest();
-    if (node->window() == XCB_WINDOW_NONE) {
-        return applicationAttribute(node->pid(), attribute);
+    AXAttributeResult result = node->window() == XCB_WINDOW_NONE
+                                   ? applicationAttribute(node->pid(), attribute)
+                                   : windowAttribute(node->pid(), node->window(), attribute);
+    // A broken connection answers nothing, which must not read as a window
+    // or an application that went away.
+    if (connection_->failed()) {
+        return failure(AXError::cannotComplete);
     }
-    return windowAttribute(node->pid(), node->window(), attribute);
+    return result;
 }
 
 AXAttributeResult X11Accessibility::applicationAttribute(ProcessIdentifier pid,

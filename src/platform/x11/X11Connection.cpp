@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/Log.h"
+
 namespace vorsett {
 
 namespace {
@@ -40,6 +42,11 @@ std::string validUTF8(const std::string& bytes) {
     return result;
 }
 
+const Logger& connectionLog() {
+    static const Logger log{"X11Connection"};
+    return log;
+}
+
 }  // namespace
 
 std::shared_ptr<X11Connection> X11Connection::open(const std::string& display) {
@@ -72,6 +79,19 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screenNumber)
 
 X11Connection::~X11Connection() {
     xcb_disconnect(connection_);
+}
+
+bool X11Connection::failed() {
+    const int error = xcb_connection_has_error(connection_);
+    if (error == 0) {
+        return false;
+    }
+    if (!failureLogged_.exchange(true)) {
+        connectionLog().fault("The connection to the X server broke (xcb error " +
+                              std::to_string(error) +
+                              "); the window list has no answer from now on");
+    }
+    return true;
 }
 
 xcb_atom_t X11Connection::atom(std::string_view name) {
@@ -263,11 +283,24 @@ std::optional<bool> X11Connection::isViewable(xcb_window_t window) {
 }
 
 std::vector<Display> X11Connection::monitors() {
+    // A request of an extension the server lacks breaks the whole
+    // connection, so the extension and its version are asked first.
+    std::call_once(monitorsChecked_, [this] {
+        const xcb_query_extension_reply_t* randr =
+            xcb_get_extension_data(connection_, &xcb_randr_id);
+        if (randr == nullptr || randr->present == 0) {
+            return;
+        }
+        auto version = own(xcb_randr_query_version_reply(
+            connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
+        hasMonitors_ = version && (version->major_version > 1 ||
+                                   (version->major_version == 1 && version->minor_version >= 5));
+    });
     std::vector<Display> result;
-    auto monitors = std::unique_ptr<xcb_randr_get_monitors_reply_t, decltype(&std::free)>(
-        xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root(), 1),
-                                     nullptr),
-        &std::free);
+    auto monitors =
+        own(hasMonitors_ ? xcb_randr_get_monitors_reply(
+                               connection_, xcb_randr_get_monitors(connection_, root(), 1), nullptr)
+                         : nullptr);
     if (monitors) {
         std::uint32_t index = 1;
         for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;

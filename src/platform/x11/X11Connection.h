@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,13 @@ class X11Connection {
     xcb_window_t root() const { return screen_->root; }
     const xcb_screen_t& screen() const { return *screen_; }
     int screenNumber() const { return screenNumber_; }
+
+    // Whether the connection broke (the server went away, or a request it
+    // could not take). xcb answers nothing on a broken connection from then
+    // on, so every reader that could take that for "no windows" asks this
+    // and reports no answer instead. The first time it is seen broken, it is
+    // logged as a fault.
+    bool failed();
 
     // The atom of `name`, interned once and remembered.
     xcb_atom_t atom(std::string_view name);
@@ -74,7 +82,8 @@ class X11Connection {
     std::optional<Rect> windowFrame(xcb_window_t window);
     std::optional<bool> isViewable(xcb_window_t window);
 
-    // The monitors in root coordinates; at least one, exactly one main.
+    // The monitors in root coordinates; at least one, exactly one main. A
+    // server without RandR 1.5 has one monitor: the root window.
     std::vector<Display> monitors();
     // The main monitor's top left in root coordinates: the zero point of the
     // window list's and the accessibility frames' coordinates.
@@ -117,6 +126,9 @@ class X11Connection {
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     int screenNumber_ = 0;
+    std::once_flag monitorsChecked_;
+    bool hasMonitors_ = false;
+    std::atomic<bool> failureLogged_{false};
     std::mutex atomsMutex_;
     std::unordered_map<std::string, xcb_atom_t> atoms_;
 };

@@ -72,8 +72,12 @@ void X11EventHub::dispatch(const Event& event) {
 
 void X11EventHub::watchClients() {
     std::uint32_t clientMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::vector<xcb_window_t> clients = connection_->clientListStacking();
+    if (connection_->failed()) {
+        return;
+    }
     std::set<xcb_window_t> current;
-    for (xcb_window_t window : connection_->clientListStacking()) {
+    for (xcb_window_t window : clients) {
         current.insert(window);
         if (!watched_.contains(window)) {
             xcb_change_window_attributes(connection_->raw(), window, XCB_CW_EVENT_MASK,

@@ -60,6 +60,9 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     WindowListOptions options) {
     std::vector<xcb_window_t> stacking = connection_->clientListStacking();
     Point origin = connection_->mainDisplayOrigin();
+    if (connection_->failed()) {
+        return std::nullopt;
+    }
     std::vector<PropertyDictionary> list;
     // The stacking list runs bottom to top; ours runs front to back.
     struct Described {
@@ -85,6 +88,11 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     // Higher layers are in front whatever the window manager's order within.
     std::stable_sort(described.begin(), described.end(),
                      [](const Described& a, const Described& b) { return a.layer > b.layer; });
+    // Windows that failed to describe because the connection broke midway
+    // were not closed: the list as a whole has no answer.
+    if (connection_->failed()) {
+        return std::nullopt;
+    }
     list.reserve(described.size());
     for (Described& item : described) {
         list.push_back(std::move(item.entry));
@@ -102,6 +110,9 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowDescriptio
         if (std::optional<PropertyDictionary> entry = describe(number, origin, onScreen, layer)) {
             list.push_back(std::move(*entry));
         }
+    }
+    if (connection_->failed()) {
+        return std::nullopt;
     }
     return list;
 }

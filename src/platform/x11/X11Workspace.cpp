@@ -233,6 +233,9 @@ void X11Workspace::handle(const X11EventHub::Event& event) {
         return;
     }
     Snapshot after = snapshot();
+    if (connection_->failed()) {
+        return;  // an empty answer, not every application quitting
+    }
     postChanges(before_, after, applicationsBefore_);
     if (after.processes != before_.processes || after.active != before_.active) {
         applicationsBefore_ = runningApplications();

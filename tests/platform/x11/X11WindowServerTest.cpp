@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/randr.h>
+
 #include <algorithm>
 
 #include "platform/x11/X11Connection.h"
@@ -145,6 +147,32 @@ TEST_F(X11WindowServerTest, OneMainDisplayAtTheOrigin) {
     EXPECT_EQ(displays[0].bounds, (Rect{0, 0, 1280, 800}));
     EXPECT_EQ(server->sessionDictionary()->boolean(SessionKey::onConsole), true);
     EXPECT_TRUE(server->preflightScreenCaptureAccess());
+}
+
+TEST(X11WindowServerWithoutRandRTest, ListsWindowsAndTheRootAsTheOnlyDisplay) {
+    std::string whyNot;
+    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot, {.randr = false});
+    ASSERT_TRUE(desktop) << whyNot;
+    std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
+    ASSERT_TRUE(connection);
+    X11WindowServer server(connection);
+    xcb_window_t window = desktop->startXterm("no randr");
+    ASSERT_NE(window, 0u);
+
+    EXPECT_EQ(server.displays(), (std::vector<Display>{{1, Rect{0, 0, 1280, 800}, true, false}}));
+    // Asking for the monitors left the connection whole.
+    std::optional<std::vector<PropertyDictionary>> list = server.windowList({});
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->front().string(WindowInfoKey::name), "no randr");
+    EXPECT_FALSE(connection->failed());
+
+    // A connection broken some other way answers nothing rather than an
+    // empty desktop: here, a request of the missing extension breaks it.
+    xcb_randr_get_monitors(connection->raw(), connection->root(), 1);
+    ASSERT_TRUE(connection->failed());
+    EXPECT_EQ(server.windowList({}), std::nullopt);
+    EXPECT_EQ(server.windowDescriptions({window}), std::nullopt);
 }
 
 }  // namespace
