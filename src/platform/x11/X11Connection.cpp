@@ -47,6 +47,23 @@ const Logger& connectionLog() {
     return log;
 }
 
+// Drops a UTF-8 sequence that a read cut short at the end of `text`.
+void dropCutSequence(std::string& text) {
+    std::size_t lead = text.size();
+    while (lead > 0 && text.size() - lead < 4 &&
+           (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+    }
+    if (lead == 0) {
+        return;
+    }
+    const auto first = static_cast<unsigned char>(text[lead - 1]);
+    const std::size_t needed = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (text.size() - (lead - 1) < needed) {
+        text.resize(lead - 1);
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<X11Connection> X11Connection::open(const std::string& display) {
@@ -192,25 +209,35 @@ std::optional<std::uint32_t> X11Connection::windowDesktop(xcb_window_t window) {
 }
 
 std::optional<std::string> X11Connection::windowTitle(xcb_window_t window) {
+    constexpr std::uint32_t length = titleByteLimit / 4;
     // The EWMH name is UTF-8 whatever type a client gave it (some tools
     // store it as STRING).
-    if (auto title = bytes(window, atom("_NET_WM_NAME"))) {
+    if (auto title = bytes(window, atom("_NET_WM_NAME"), XCB_ATOM_ANY, nullptr, length)) {
+        if (title->size() == titleByteLimit) {
+            dropCutSequence(*title);
+        }
         return validUTF8(*title);
     }
     // The legacy name is Latin-1 unless the client stored it as UTF-8;
     // compound text is not decoded and passes on only its ASCII subset, so
     // that a title is always valid UTF-8.
     xcb_atom_t type = XCB_ATOM_NONE;
-    auto legacy = bytes(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, &type);
+    auto legacy = bytes(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, &type, length);
     if (!legacy) {
         return std::nullopt;
     }
     if (type == atom("UTF8_STRING")) {
+        if (legacy->size() == titleByteLimit) {
+            dropCutSequence(*legacy);
+        }
         return validUTF8(*legacy);
     }
     std::string title;
     for (char c : *legacy) {
         auto byte = static_cast<unsigned char>(c);
+        if (title.size() + 2 > titleByteLimit) {
+            break;  // Latin-1 grows in UTF-8; the limit holds all the same
+        }
         if (byte < 0x80) {
             title.push_back(c);
         } else if (type == XCB_ATOM_STRING) {
@@ -222,7 +249,7 @@ std::optional<std::string> X11Connection::windowTitle(xcb_window_t window) {
 }
 
 std::optional<std::pair<std::string, std::string>> X11Connection::windowClass(xcb_window_t window) {
-    auto value = bytes(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    auto value = bytes(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, nullptr, classByteLimit / 4);
     if (!value) {
         return std::nullopt;
     }

@@ -70,10 +70,16 @@ class X11Connection {
     // Facts of one client window; absent once the window is gone.
     std::optional<std::uint32_t> windowPID(xcb_window_t window);
     std::optional<std::uint32_t> windowDesktop(xcb_window_t window);
-    // "_NET_WM_NAME" in UTF-8, else the legacy "WM_NAME".
+    // "_NET_WM_NAME" in UTF-8, else the legacy "WM_NAME"; at most
+    // `titleByteLimit` bytes of it, cut before a character that would not
+    // fit whole. Nobody reads a longer title, and a client must not make
+    // every reader copy megabytes each time it renames its window.
     std::optional<std::string> windowTitle(xcb_window_t window);
-    // The instance and class parts of "WM_CLASS".
+    static constexpr std::uint32_t titleByteLimit = 4096;
+    // The instance and class parts of "WM_CLASS", read as far as
+    // `classByteLimit` bytes.
     std::optional<std::pair<std::string, std::string>> windowClass(xcb_window_t window);
+    static constexpr std::uint32_t classByteLimit = 1024;
     std::vector<xcb_atom_t> windowStates(xcb_window_t window);
     std::vector<xcb_atom_t> windowTypes(xcb_window_t window);
     bool hasState(xcb_window_t window, std::string_view state);

@@ -99,6 +99,47 @@ TEST_F(X11WindowServerTest, FollowsTitleChanges) {
         [&] { return titlesFrontToBack() == std::vector<std::string>{"bad \uFFFD end"}; }));
 }
 
+TEST_F(X11WindowServerTest, HugeTitlesAndClassesAreReadOnlyAsFarAsTheirLimits) {
+    xcb_window_t window = desktop->startXterm("huge");
+    ASSERT_NE(window, 0u);
+    // 4 MiB of two-byte characters, set one byte off so that the limit
+    // falls inside a character.
+    std::string huge = "x";
+    for (int index = 0; index < 2 * 1024 * 1024; ++index) {
+        huge += "\xC3\xA9";
+    }
+    struct Case {
+        const char* property;
+        const char* type;
+    };
+    for (const Case& c : {Case{"_NET_WM_NAME", "UTF8_STRING"}, Case{"WM_NAME", "UTF8_STRING"},
+                          Case{"WM_NAME", "STRING"}}) {
+        if (std::string(c.property) == "WM_NAME") {
+            xcb_delete_property(connection->raw(), window, connection->atom("_NET_WM_NAME"));
+        }
+        xcb_change_property(connection->raw(), XCB_PROP_MODE_REPLACE, window,
+                            connection->atom(c.property), connection->atom(c.type), 8,
+                            static_cast<std::uint32_t>(huge.size()), huge.data());
+        connection->sync();
+        std::optional<std::string> title = connection->windowTitle(window);
+        ASSERT_TRUE(title) << c.property << " " << c.type;
+        EXPECT_LE(title->size(), X11Connection::titleByteLimit) << c.property << " " << c.type;
+        EXPECT_GT(title->size(), X11Connection::titleByteLimit - 4) << c.property << " " << c.type;
+        EXPECT_EQ(title->find("\xEF\xBF\xBD"), std::string::npos)
+            << "a character cut in two: " << c.property << " " << c.type;
+    }
+    std::string className(8 * 1024 * 1024, 'c');
+    std::string classes = "instance" + std::string(1, '\0') + className;
+    xcb_change_property(connection->raw(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+                        XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(classes.size()),
+                        classes.data());
+    connection->sync();
+    auto windowClass = connection->windowClass(window);
+    ASSERT_TRUE(windowClass);
+    EXPECT_EQ(windowClass->first, "instance");
+    EXPECT_LE(windowClass->second.size(), X11Connection::classByteLimit);
+}
+
 TEST_F(X11WindowServerTest, MinimizedAndOtherDesktopWindowsAreListedButNotOnScreen) {
     unsigned long minimized = desktop->startXterm("minimized");
     unsigned long elsewhere = desktop->startXterm("elsewhere");
