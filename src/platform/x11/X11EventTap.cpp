@@ -151,7 +151,7 @@ class X11EventTap::Source final : public RunLoopSource {
     std::shared_ptr<Tap> tap_;
 };
 
-X11EventTap::X11EventTap(std::string display, std::shared_ptr<const X11KeyboardLayout> layout,
+X11EventTap::X11EventTap(std::string display, std::shared_ptr<X11KeyboardLayout> layout,
                          ShortcutSource shortcuts)
     : display_(std::move(display)),
       layout_(std::move(layout)),
