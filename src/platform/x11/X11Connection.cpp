@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 #include <xcb/randr.h>
+#include <xcb/res.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -193,11 +194,56 @@ std::optional<std::uint32_t> X11Connection::desktopCount() {
 }
 
 std::optional<std::uint32_t> X11Connection::windowPID(xcb_window_t window) {
-    auto values = cardinals(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-    if (!values || values->empty() || values->front() == 0) {
+    std::call_once(resourcesChecked_, [this] {
+        const xcb_query_extension_reply_t* resources =
+            xcb_get_extension_data(connection_, &xcb_res_id);
+        if (resources == nullptr || resources->present == 0) {
+            return;
+        }
+        auto version = own(xcb_res_query_version_reply(
+            connection_, xcb_res_query_version(connection_, 1, 2), nullptr));
+        hasClientIds_ = version && (version->server_major > 1 ||
+                                    (version->server_major == 1 && version->server_minor >= 2));
+    });
+    // Both questions go out at once. The property's answer also says
+    // whether the window still exists: the server knows the client of any
+    // id in its range, made or not.
+    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    std::optional<xcb_res_query_client_ids_cookie_t> idsCookie;
+    if (hasClientIds_) {
+        idsCookie = xcb_res_query_client_ids(connection_, 1, &spec);
+    }
+    const xcb_get_property_cookie_t claimCookie =
+        xcb_get_property(connection_, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1);
+    xcb_generic_error_t* error = nullptr;
+    auto ids =
+        own(idsCookie ? xcb_res_query_client_ids_reply(connection_, *idsCookie, &error) : nullptr);
+    std::free(error);
+    error = nullptr;
+    auto claim = own(xcb_get_property_reply(connection_, claimCookie, &error));
+    std::free(error);
+    if (!claim) {
+        return std::nullopt;  // gone
+    }
+    if (ids) {
+        for (auto id = xcb_res_query_client_ids_ids_iterator(ids.get()); id.rem > 0;
+             xcb_res_client_id_value_next(&id)) {
+            if ((id.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+                xcb_res_client_id_value_value_length(id.data) == 1) {
+                const std::uint32_t pid = *xcb_res_client_id_value_value(id.data);
+                if (pid != 0) {
+                    return pid;
+                }
+            }
+        }
+    }
+    if (claim->type != XCB_ATOM_CARDINAL || claim->format != 32 ||
+        xcb_get_property_value_length(claim.get()) < 4) {
         return std::nullopt;
     }
-    return values->front();
+    const std::uint32_t claimed =
+        *static_cast<const std::uint32_t*>(xcb_get_property_value(claim.get()));
+    return claimed != 0 ? std::optional<std::uint32_t>(claimed) : std::nullopt;
 }
 
 std::optional<std::uint32_t> X11Connection::windowDesktop(xcb_window_t window) {

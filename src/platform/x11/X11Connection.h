@@ -68,6 +68,10 @@ class X11Connection {
     std::optional<std::uint32_t> desktopCount();
 
     // Facts of one client window; absent once the window is gone.
+    // The process of the client that made the window, as the X server knows
+    // it (the X-Resource extension); "_NET_WM_PID" only where the server
+    // cannot say (no extension, or a client on another machine). A window's
+    // own claim is not trusted: any client may write any number there.
     std::optional<std::uint32_t> windowPID(xcb_window_t window);
     std::optional<std::uint32_t> windowDesktop(xcb_window_t window);
     // "_NET_WM_NAME" in UTF-8, else the legacy "WM_NAME"; at most
@@ -132,6 +136,8 @@ class X11Connection {
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     int screenNumber_ = 0;
+    std::once_flag resourcesChecked_;
+    bool hasClientIds_ = false;
     std::once_flag monitorsChecked_;
     bool hasMonitors_ = false;
     std::atomic<bool> failureLogged_{false};
