@@ -204,6 +204,38 @@ TEST_F(X11ShortcutInterceptorTest, EscapeEndsTheSessionWithoutSwitching) {
     ASSERT_TRUE(tapSaw("down 53 passed"));
 }
 
+// A screen locker or a password prompt holds the keyboard: the raw events
+// still show Alt+Tab, but the press went to the locker, and no session
+// opens or switches behind it.
+TEST_F(X11ShortcutInterceptorTest, WhileAnotherProgramHoldsTheKeyboardTheShortcutDoesNothing) {
+    panel->preparationReady = true;
+    ASSERT_TRUE(interceptor->start());
+    std::shared_ptr<X11Connection> locker = X11Connection::open(ports.desktop->display());
+    auto grab = std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)>(
+        xcb_grab_keyboard_reply(
+            locker->raw(),
+            xcb_grab_keyboard(locker->raw(), 0, locker->root(), XCB_CURRENT_TIME,
+                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr),
+        &std::free);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    // The tap sees the keys in order: the Tab before Alt goes up.
+    ASSERT_TRUE(tapSaw("flags 0 passed"));
+    ports.runtime->runMainFor(0.3);
+    EXPECT_FALSE(tap->hasSeen("down 48 taken")) << ::testing::PrintToString(tap->seen.events());
+    EXPECT_TRUE(panel->commands.empty()) << ::testing::PrintToString(panel->commands);
+    EXPECT_EQ(interceptor->phase(), ShortcutStateMachine::Phase::idle());
+
+    // Once it lets go, the shortcut is ours again.
+    xcb_ungrab_keyboard(locker->raw(), XCB_CURRENT_TIME);
+    locker->sync();
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    EXPECT_TRUE(runUntilCommanded("activateQuickly forward"));
+    EXPECT_TRUE(tap->hasSeen("down 48 taken"));
+}
+
 TEST_F(X11ShortcutInterceptorTest, AShortcutAnotherProgramHoldsFailsTheStartWithItsName) {
     std::shared_ptr<X11Connection> windowManager = X11Connection::open(ports.desktop->display());
     auto theirs = std::make_unique<X11KeyGrabs>(windowManager, layout);
