@@ -107,10 +107,15 @@ AXAttributeResult X11Accessibility::copyAttributeValue(const AXElement& element,
         return failure(AXError::illegalArgument);
     }
     countAccessibilityRequest();
-    if (node->window() == XCB_WINDOW_NONE) {
-        return applicationAttribute(node->pid(), attribute);
+    AXAttributeResult result = node->window() == XCB_WINDOW_NONE
+                                   ? applicationAttribute(node->pid(), attribute)
+                                   : windowAttribute(node->pid(), node->window(), attribute);
+    // A broken connection answers nothing, which must not read as a window
+    // or an application that went away.
+    if (connection_->failed()) {
+        return failure(AXError::cannotComplete);
     }
-    return windowAttribute(node->pid(), node->window(), attribute);
+    return result;
 }
 
 AXAttributeResult X11Accessibility::applicationAttribute(ProcessIdentifier pid,
@@ -232,8 +237,8 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, const std:
         if (windows.empty()) {
             return AXError::cannotComplete;
         }
-        if (on) {
-            connection_->activate(windows.front(), XCB_CURRENT_TIME);
+        if (on && !connection_->activate(windows.front(), XCB_CURRENT_TIME)) {
+            return AXError::cannotComplete;
         }
         return AXError::success;
     }
@@ -241,12 +246,9 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, const std:
         return AXError::invalidUIElement;
     }
     if (attribute == "AXMinimized") {
-        if (on) {
-            connection_->minimize(node->window());
-        } else {
-            connection_->activate(node->window(), XCB_CURRENT_TIME);
-        }
-        return AXError::success;
+        const bool sent = on ? connection_->minimize(node->window())
+                             : connection_->activate(node->window(), XCB_CURRENT_TIME);
+        return sent ? AXError::success : AXError::cannotComplete;
     }
     if (attribute == "AXMain" || attribute == "AXFocused") {
         // Focus can only be given, not taken away from one window without
@@ -254,8 +256,8 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, const std:
         if (!on) {
             return AXError::illegalArgument;
         }
-        connection_->activate(node->window(), XCB_CURRENT_TIME);
-        return AXError::success;
+        return connection_->activate(node->window(), XCB_CURRENT_TIME) ? AXError::success
+                                                                       : AXError::cannotComplete;
     }
     return AXError::attributeUnsupported;
 }
@@ -273,8 +275,8 @@ AXError X11Accessibility::focusWindowOfApplication(ProcessIdentifier pid, const 
         connection_->windowPID(targetNode->window()) != static_cast<std::uint32_t>(pid)) {
         return AXError::invalidUIElement;
     }
-    connection_->activate(targetNode->window(), XCB_CURRENT_TIME);
-    return AXError::success;
+    return connection_->activate(targetNode->window(), XCB_CURRENT_TIME) ? AXError::success
+                                                                         : AXError::cannotComplete;
 }
 
 AXActionNamesResult X11Accessibility::copyActionNames(const AXElement& element) {
@@ -304,8 +306,7 @@ AXError X11Accessibility::performAction(const AXElement& element, const std::str
     if (!isAlive(node->window())) {
         return AXError::invalidUIElement;
     }
-    connection_->raise(node->window());
-    return AXError::success;
+    return connection_->raise(node->window()) ? AXError::success : AXError::cannotComplete;
 }
 
 AXObserverResult X11Accessibility::createObserver(ProcessIdentifier processIdentifier,

@@ -2,17 +2,16 @@
 
 #include <unicode/utf8.h>
 #include <xcb/randr.h>
+#include <xcb/res.h>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/Log.h"
+
 namespace vorsett {
 
 namespace {
-
-// Properties larger than this are not client metadata we want; a hostile or
-// broken client cannot make us allocate more (in 32-bit units).
-constexpr std::uint32_t maximumPropertyLength = 1u << 20;
 
 template <class Reply>
 using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -42,6 +41,28 @@ std::string validUTF8(const std::string& bytes) {
         }
     }
     return result;
+}
+
+const Logger& connectionLog() {
+    static const Logger log{"X11Connection"};
+    return log;
+}
+
+// Drops a UTF-8 sequence that a read cut short at the end of `text`.
+void dropCutSequence(std::string& text) {
+    std::size_t lead = text.size();
+    while (lead > 0 && text.size() - lead < 4 &&
+           (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+    }
+    if (lead == 0) {
+        return;
+    }
+    const auto first = static_cast<unsigned char>(text[lead - 1]);
+    const std::size_t needed = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (text.size() - (lead - 1) < needed) {
+        text.resize(lead - 1);
+    }
 }
 
 }  // namespace
@@ -78,6 +99,19 @@ X11Connection::~X11Connection() {
     xcb_disconnect(connection_);
 }
 
+bool X11Connection::failed() {
+    const int error = xcb_connection_has_error(connection_);
+    if (error == 0) {
+        return false;
+    }
+    if (!failureLogged_.exchange(true)) {
+        connectionLog().fault("The connection to the X server broke (xcb error " +
+                              std::to_string(error) +
+                              "); the window list has no answer from now on");
+    }
+    return true;
+}
+
 xcb_atom_t X11Connection::atom(std::string_view name) {
     std::string key(name);
     {
@@ -98,11 +132,10 @@ xcb_atom_t X11Connection::atom(std::string_view name) {
 
 std::optional<std::vector<std::uint32_t>> X11Connection::cardinals(xcb_window_t window,
                                                                    xcb_atom_t property,
-                                                                   xcb_atom_t type) {
+                                                                   xcb_atom_t type,
+                                                                   std::uint32_t length) {
     auto reply = own(xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, window, property, type, 0, maximumPropertyLength),
-        nullptr));
+        connection_, xcb_get_property(connection_, 0, window, property, type, 0, length), nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) {
         return std::nullopt;
     }
@@ -112,11 +145,10 @@ std::optional<std::vector<std::uint32_t>> X11Connection::cardinals(xcb_window_t 
 }
 
 std::optional<std::string> X11Connection::bytes(xcb_window_t window, xcb_atom_t property,
-                                                xcb_atom_t type, xcb_atom_t* actualType) {
+                                                xcb_atom_t type, xcb_atom_t* actualType,
+                                                std::uint32_t length) {
     auto reply = own(xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, window, property, type, 0, maximumPropertyLength),
-        nullptr));
+        connection_, xcb_get_property(connection_, 0, window, property, type, 0, length), nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8) {
         return std::nullopt;
     }
@@ -124,8 +156,8 @@ std::optional<std::string> X11Connection::bytes(xcb_window_t window, xcb_atom_t 
         *actualType = reply->type;
     }
     const char* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
-    int length = xcb_get_property_value_length(reply.get());
-    return std::string(value, static_cast<std::size_t>(std::max(length, 0)));
+    int size = xcb_get_property_value_length(reply.get());
+    return std::string(value, static_cast<std::size_t>(std::max(size, 0)));
 }
 
 std::vector<xcb_window_t> X11Connection::clientListStacking() {
@@ -162,11 +194,56 @@ std::optional<std::uint32_t> X11Connection::desktopCount() {
 }
 
 std::optional<std::uint32_t> X11Connection::windowPID(xcb_window_t window) {
-    auto values = cardinals(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-    if (!values || values->empty() || values->front() == 0) {
+    std::call_once(resourcesChecked_, [this] {
+        const xcb_query_extension_reply_t* resources =
+            xcb_get_extension_data(connection_, &xcb_res_id);
+        if (resources == nullptr || resources->present == 0) {
+            return;
+        }
+        auto version = own(xcb_res_query_version_reply(
+            connection_, xcb_res_query_version(connection_, 1, 2), nullptr));
+        hasClientIds_ = version && (version->server_major > 1 ||
+                                    (version->server_major == 1 && version->server_minor >= 2));
+    });
+    // Both questions go out at once. The property's answer also says
+    // whether the window still exists: the server knows the client of any
+    // id in its range, made or not.
+    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    std::optional<xcb_res_query_client_ids_cookie_t> idsCookie;
+    if (hasClientIds_) {
+        idsCookie = xcb_res_query_client_ids(connection_, 1, &spec);
+    }
+    const xcb_get_property_cookie_t claimCookie =
+        xcb_get_property(connection_, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1);
+    xcb_generic_error_t* error = nullptr;
+    auto ids =
+        own(idsCookie ? xcb_res_query_client_ids_reply(connection_, *idsCookie, &error) : nullptr);
+    std::free(error);
+    error = nullptr;
+    auto claim = own(xcb_get_property_reply(connection_, claimCookie, &error));
+    std::free(error);
+    if (!claim) {
+        return std::nullopt;  // gone
+    }
+    if (ids) {
+        for (auto id = xcb_res_query_client_ids_ids_iterator(ids.get()); id.rem > 0;
+             xcb_res_client_id_value_next(&id)) {
+            if ((id.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+                xcb_res_client_id_value_value_length(id.data) == 1) {
+                const std::uint32_t pid = *xcb_res_client_id_value_value(id.data);
+                if (pid != 0) {
+                    return pid;
+                }
+            }
+        }
+    }
+    if (claim->type != XCB_ATOM_CARDINAL || claim->format != 32 ||
+        xcb_get_property_value_length(claim.get()) < 4) {
         return std::nullopt;
     }
-    return values->front();
+    const std::uint32_t claimed =
+        *static_cast<const std::uint32_t*>(xcb_get_property_value(claim.get()));
+    return claimed != 0 ? std::optional<std::uint32_t>(claimed) : std::nullopt;
 }
 
 std::optional<std::uint32_t> X11Connection::windowDesktop(xcb_window_t window) {
@@ -178,25 +255,35 @@ std::optional<std::uint32_t> X11Connection::windowDesktop(xcb_window_t window) {
 }
 
 std::optional<std::string> X11Connection::windowTitle(xcb_window_t window) {
+    constexpr std::uint32_t length = titleByteLimit / 4;
     // The EWMH name is UTF-8 whatever type a client gave it (some tools
     // store it as STRING).
-    if (auto title = bytes(window, atom("_NET_WM_NAME"))) {
+    if (auto title = bytes(window, atom("_NET_WM_NAME"), XCB_ATOM_ANY, nullptr, length)) {
+        if (title->size() == titleByteLimit) {
+            dropCutSequence(*title);
+        }
         return validUTF8(*title);
     }
     // The legacy name is Latin-1 unless the client stored it as UTF-8;
     // compound text is not decoded and passes on only its ASCII subset, so
     // that a title is always valid UTF-8.
     xcb_atom_t type = XCB_ATOM_NONE;
-    auto legacy = bytes(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, &type);
+    auto legacy = bytes(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, &type, length);
     if (!legacy) {
         return std::nullopt;
     }
     if (type == atom("UTF8_STRING")) {
+        if (legacy->size() == titleByteLimit) {
+            dropCutSequence(*legacy);
+        }
         return validUTF8(*legacy);
     }
     std::string title;
     for (char c : *legacy) {
         auto byte = static_cast<unsigned char>(c);
+        if (title.size() + 2 > titleByteLimit) {
+            break;  // Latin-1 grows in UTF-8; the limit holds all the same
+        }
         if (byte < 0x80) {
             title.push_back(c);
         } else if (type == XCB_ATOM_STRING) {
@@ -208,7 +295,7 @@ std::optional<std::string> X11Connection::windowTitle(xcb_window_t window) {
 }
 
 std::optional<std::pair<std::string, std::string>> X11Connection::windowClass(xcb_window_t window) {
-    auto value = bytes(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    auto value = bytes(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, nullptr, classByteLimit / 4);
     if (!value) {
         return std::nullopt;
     }
@@ -269,11 +356,24 @@ std::optional<bool> X11Connection::isViewable(xcb_window_t window) {
 }
 
 std::vector<Display> X11Connection::monitors() {
+    // A request of an extension the server lacks breaks the whole
+    // connection, so the extension and its version are asked first.
+    std::call_once(monitorsChecked_, [this] {
+        const xcb_query_extension_reply_t* randr =
+            xcb_get_extension_data(connection_, &xcb_randr_id);
+        if (randr == nullptr || randr->present == 0) {
+            return;
+        }
+        auto version = own(xcb_randr_query_version_reply(
+            connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
+        hasMonitors_ = version && (version->major_version > 1 ||
+                                   (version->major_version == 1 && version->minor_version >= 5));
+    });
     std::vector<Display> result;
-    auto monitors = std::unique_ptr<xcb_randr_get_monitors_reply_t, decltype(&std::free)>(
-        xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root(), 1),
-                                     nullptr),
-        &std::free);
+    auto monitors =
+        own(hasMonitors_ ? xcb_randr_get_monitors_reply(
+                               connection_, xcb_randr_get_monitors(connection_, root(), 1), nullptr)
+                         : nullptr);
     if (monitors) {
         std::uint32_t index = 1;
         for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
@@ -316,7 +416,20 @@ void X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type,
                    reinterpret_cast<const char*>(&event));
 }
 
-void X11Connection::activate(xcb_window_t window, xcb_timestamp_t timestamp) {
+bool X11Connection::windowManagerRuns() {
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    auto named = cardinals(root(), check, XCB_ATOM_WINDOW);
+    if (!named || named->empty() || named->front() == XCB_WINDOW_NONE) {
+        return false;
+    }
+    auto itself = cardinals(named->front(), check, XCB_ATOM_WINDOW);
+    return itself && !itself->empty() && itself->front() == named->front();
+}
+
+bool X11Connection::activate(xcb_window_t window, xcb_timestamp_t timestamp) {
+    if (!windowManagerRuns()) {
+        return false;
+    }
     // Requests from a pager or task switcher carry source indication 2, so the
     // window manager does not treat them as an application stealing focus.
     constexpr std::uint32_t fromPager = 2;
@@ -327,19 +440,28 @@ void X11Connection::activate(xcb_window_t window, xcb_timestamp_t timestamp) {
     }
     sendRootMessage(window, atom("_NET_ACTIVE_WINDOW"), {fromPager, timestamp, 0, 0, 0});
     flush();
+    return true;
 }
 
-void X11Connection::minimize(xcb_window_t window) {
+bool X11Connection::minimize(xcb_window_t window) {
+    if (!windowManagerRuns()) {
+        return false;
+    }
     constexpr std::uint32_t iconicState = 3;
     sendRootMessage(window, atom("WM_CHANGE_STATE"), {iconicState, 0, 0, 0, 0});
     flush();
+    return true;
 }
 
-void X11Connection::raise(xcb_window_t window) {
+bool X11Connection::raise(xcb_window_t window) {
+    if (!windowManagerRuns()) {
+        return false;
+    }
     constexpr std::uint32_t fromPager = 2;
     constexpr std::uint32_t above = 0;
     sendRootMessage(window, atom("_NET_RESTACK_WINDOW"), {fromPager, XCB_WINDOW_NONE, above, 0, 0});
     flush();
+    return true;
 }
 
 xcb_window_t X11Connection::createWakeWindow() {

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,15 +36,30 @@ class X11Connection {
     const xcb_screen_t& screen() const { return *screen_; }
     int screenNumber() const { return screenNumber_; }
 
+    // Whether the connection broke (the server went away, or a request it
+    // could not take). xcb answers nothing on a broken connection from then
+    // on, so every reader that could take that for "no windows" asks this
+    // and reports no answer instead. The first time it is seen broken, it is
+    // logged as a fault.
+    bool failed();
+
     // The atom of `name`, interned once and remembered.
     xcb_atom_t atom(std::string_view name);
 
-    // Raw property reads. `type` XCB_ATOM_ANY accepts any type.
-    std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, xcb_atom_t property,
-                                                        xcb_atom_t type = XCB_ATOM_ANY);
+    // The most a property read takes unless told otherwise, in 32-bit units:
+    // larger values are not client metadata we want, and a hostile or broken
+    // client cannot make us allocate more.
+    static constexpr std::uint32_t defaultPropertyLength = 1u << 20;
+
+    // Raw property reads of at most `length` 32-bit units (what lies beyond
+    // is not read). `type` XCB_ATOM_ANY accepts any type.
+    std::optional<std::vector<std::uint32_t>> cardinals(
+        xcb_window_t window, xcb_atom_t property, xcb_atom_t type = XCB_ATOM_ANY,
+        std::uint32_t length = defaultPropertyLength);
     std::optional<std::string> bytes(xcb_window_t window, xcb_atom_t property,
                                      xcb_atom_t type = XCB_ATOM_ANY,
-                                     xcb_atom_t* actualType = nullptr);
+                                     xcb_atom_t* actualType = nullptr,
+                                     std::uint32_t length = defaultPropertyLength);
 
     // The client windows the window manager manages, bottom to top.
     std::vector<xcb_window_t> clientListStacking();
@@ -52,12 +68,22 @@ class X11Connection {
     std::optional<std::uint32_t> desktopCount();
 
     // Facts of one client window; absent once the window is gone.
+    // The process of the client that made the window, as the X server knows
+    // it (the X-Resource extension); "_NET_WM_PID" only where the server
+    // cannot say (no extension, or a client on another machine). A window's
+    // own claim is not trusted: any client may write any number there.
     std::optional<std::uint32_t> windowPID(xcb_window_t window);
     std::optional<std::uint32_t> windowDesktop(xcb_window_t window);
-    // "_NET_WM_NAME" in UTF-8, else the legacy "WM_NAME".
+    // "_NET_WM_NAME" in UTF-8, else the legacy "WM_NAME"; at most
+    // `titleByteLimit` bytes of it, cut before a character that would not
+    // fit whole. Nobody reads a longer title, and a client must not make
+    // every reader copy megabytes each time it renames its window.
     std::optional<std::string> windowTitle(xcb_window_t window);
-    // The instance and class parts of "WM_CLASS".
+    static constexpr std::uint32_t titleByteLimit = 4096;
+    // The instance and class parts of "WM_CLASS", read as far as
+    // `classByteLimit` bytes.
     std::optional<std::pair<std::string, std::string>> windowClass(xcb_window_t window);
+    static constexpr std::uint32_t classByteLimit = 1024;
     std::vector<xcb_atom_t> windowStates(xcb_window_t window);
     std::vector<xcb_atom_t> windowTypes(xcb_window_t window);
     bool hasState(xcb_window_t window, std::string_view state);
@@ -66,19 +92,28 @@ class X11Connection {
     std::optional<Rect> windowFrame(xcb_window_t window);
     std::optional<bool> isViewable(xcb_window_t window);
 
-    // The monitors in root coordinates; at least one, exactly one main.
+    // The monitors in root coordinates; at least one, exactly one main. A
+    // server without RandR 1.5 has one monitor: the root window.
     std::vector<Display> monitors();
     // The main monitor's top left in root coordinates: the zero point of the
     // window list's and the accessibility frames' coordinates.
     Point mainDisplayOrigin();
 
+    // Whether an EWMH window manager runs: the root's
+    // "_NET_SUPPORTING_WM_CHECK" names a live window that names itself. A
+    // manager that exited leaves the root's property behind, pointing at a
+    // window that is gone.
+    bool windowManagerRuns();
+
     // Requests of the window manager, as a pager or task switcher makes them.
     // `activate` moves to the window's desktop first when it is elsewhere,
     // then asks for the window to be shown (un-minimized), raised and
-    // focused; `timestamp` is the server time of the user's key event.
-    void activate(xcb_window_t window, xcb_timestamp_t timestamp);
-    void minimize(xcb_window_t window);
-    void raise(xcb_window_t window);
+    // focused; `timestamp` is the server time of the user's key event. Each
+    // answers false, sending nothing, when no window manager runs to carry
+    // the request out: nobody else acts on these messages.
+    bool activate(xcb_window_t window, xcb_timestamp_t timestamp);
+    bool minimize(xcb_window_t window);
+    bool raise(xcb_window_t window);
 
     // A thread blocked waiting for this connection's events is woken by an
     // event posted to an input-only window of its own: `createWakeWindow`
@@ -101,6 +136,11 @@ class X11Connection {
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     int screenNumber_ = 0;
+    std::once_flag resourcesChecked_;
+    bool hasClientIds_ = false;
+    std::once_flag monitorsChecked_;
+    bool hasMonitors_ = false;
+    std::atomic<bool> failureLogged_{false};
     std::mutex atomsMutex_;
     std::unordered_map<std::string, xcb_atom_t> atoms_;
 };

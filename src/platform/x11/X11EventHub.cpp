@@ -17,6 +17,8 @@ std::shared_ptr<X11EventHub> X11EventHub::start(const std::string& display) {
     hub->thread_ = std::thread([weak = std::weak_ptr<X11EventHub>(hub), connection] {
         X11EventHub::run(weak, *connection);
     });
+    std::lock_guard lock(hub->listenersMutex_);
+    hub->hubThread_ = hub->thread_.get_id();
     return hub;
 }
 
@@ -54,26 +56,40 @@ std::uint64_t X11EventHub::addListener(Listener listener) {
 }
 
 void X11EventHub::removeListener(std::uint64_t token) {
-    // Taking the lock waits for a dispatch in progress on another thread.
-    std::lock_guard lock(listenersMutex_);
+    std::unique_lock lock(listenersMutex_);
     listeners_.erase(token);
+    // A call of that listener in progress on the hub's thread is waited for,
+    // so that whatever it captured may go once this returns.
+    if (std::this_thread::get_id() != hubThread_) {
+        listenerReturned_.wait(lock, [&] { return runningToken_ != token; });
+    }
 }
 
 void X11EventHub::dispatch(const Event& event) {
-    std::lock_guard lock(listenersMutex_);
+    std::unique_lock lock(listenersMutex_);
     for (auto it = listeners_.begin(); it != listeners_.end();) {
-        // A listener may remove itself (or another) while it runs.
-        std::uint64_t token = it->first;
+        // A listener may add or remove listeners (itself too) while it runs,
+        // so the next one is looked up again afterwards.
+        const std::uint64_t token = it->first;
         Listener listener = it->second;
+        runningToken_ = token;
+        lock.unlock();
         listener(event);
+        lock.lock();
+        runningToken_ = 0;
+        listenerReturned_.notify_all();
         it = listeners_.upper_bound(token);
     }
 }
 
 void X11EventHub::watchClients() {
     std::uint32_t clientMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::vector<xcb_window_t> clients = connection_->clientListStacking();
+    if (connection_->failed()) {
+        return;
+    }
     std::set<xcb_window_t> current;
-    for (xcb_window_t window : connection_->clientListStacking()) {
+    for (xcb_window_t window : clients) {
         current.insert(window);
         if (!watched_.contains(window)) {
             xcb_change_window_attributes(connection_->raw(), window, XCB_CW_EVENT_MASK,
@@ -84,17 +100,43 @@ void X11EventHub::watchClients() {
 }
 
 void X11EventHub::run(const std::weak_ptr<X11EventHub>& weak, X11Connection& connection) {
+    std::vector<EventPointer> batch;
     for (;;) {
-        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(
-            xcb_wait_for_event(connection.raw()), &std::free);
-        if (!event) {
+        batch.clear();
+        batch.emplace_back(xcb_wait_for_event(connection.raw()), &std::free);
+        if (!batch.back()) {
             return;  // the connection broke
+        }
+        while (batch.size() < batchLimit) {
+            EventPointer more(xcb_poll_for_event(connection.raw()), &std::free);
+            if (!more) {
+                break;
+            }
+            batch.push_back(std::move(more));
         }
         std::shared_ptr<X11EventHub> hub = weak.lock();
         if (!hub || hub->stopping_) {
             return;
         }
-        hub->handle(*event);
+        hub->handleBatch(batch);
+    }
+}
+
+void X11EventHub::handleBatch(const std::vector<EventPointer>& batch) {
+    // Each property is handed on where its first notice stands: what the
+    // listeners read then is its value after the last one.
+    std::set<std::pair<xcb_window_t, xcb_atom_t>> changed;
+    for (const EventPointer& event : batch) {
+        if (stopping_) {
+            return;
+        }
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+            if (!changed.emplace(notify->window, notify->atom).second) {
+                continue;
+            }
+        }
+        handle(*event);
     }
 }
 

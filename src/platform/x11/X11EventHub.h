@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/x11/X11Connection.h"
 
@@ -18,7 +20,15 @@ namespace vorsett {
 // client window, and client windows moving, resizing, mapping, unmapping and
 // going away. It has a connection of its own, so its blocking wait never
 // holds up requests made elsewhere. Listeners are called on the hub's thread,
-// in the order they were added; they hand work to the main queue themselves.
+// in the order they were added, with no lock of the hub held (a listener may
+// add and remove listeners, or wait for a thread that does); they hand work
+// to the main queue themselves.
+//
+// The events that have arrived by the time the hub takes one are handled
+// together, and repeated property notices for the same window and property
+// among them are handed on once: a listener reads the property's current
+// value anyway, and a client that rewrites its title a thousand times a
+// second must not make every listener read it a thousand times.
 class X11EventHub {
   public:
     struct Event {
@@ -37,17 +47,25 @@ class X11EventHub {
 
     std::uint64_t addListener(Listener listener);
     // Once this returns the listener is not called again (unless it is the
-    // caller itself, running on the hub's thread).
+    // caller itself, running on the hub's thread, or a listener that thread
+    // is running waits for the caller).
     void removeListener(std::uint64_t token);
+
+    // The most events handled as one batch.
+    static constexpr std::size_t batchLimit = 4096;
 
     X11Connection& connection() { return *connection_; }
     void stop();
 
   private:
     explicit X11EventHub(std::shared_ptr<X11Connection> connection);
-    // The thread's loop: waits on `connection`, then handles each event with
-    // the hub held, and ends when the hub stops or is gone.
+    using EventPointer = std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>;
+
+    // The thread's loop: waits on `connection`, takes what else has arrived,
+    // then handles the batch with the hub held, and ends when the hub stops
+    // or is gone.
     static void run(const std::weak_ptr<X11EventHub>& weak, X11Connection& connection);
+    void handleBatch(const std::vector<EventPointer>& batch);
     void handle(const xcb_generic_event_t& event);
     void watchClients();
     void dispatch(const Event& event);
@@ -57,10 +75,13 @@ class X11EventHub {
     std::thread thread_;
     std::atomic<bool> stopping_{false};
 
-    std::recursive_mutex listenersMutex_;
-    std::map<std::uint64_t, Listener> listeners_;
-    std::uint64_t nextToken_ = 1;
-    std::set<xcb_window_t> watched_;  // hub thread only
+    std::mutex listenersMutex_;
+    std::condition_variable listenerReturned_;
+    std::map<std::uint64_t, Listener> listeners_;  // guarded
+    std::uint64_t nextToken_ = 1;                  // guarded
+    std::uint64_t runningToken_ = 0;               // guarded: the listener being called, or 0
+    std::thread::id hubThread_;                    // set before the thread runs a listener
+    std::set<xcb_window_t> watched_;               // hub thread only
 };
 
 }  // namespace vorsett

@@ -1,6 +1,8 @@
 #include "platform/x11/X11EventTap.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
 
 #include "platform/Log.h"
 #include "platform/x11/X11KeyboardMonitor.h"
@@ -68,26 +70,43 @@ class X11EventTap::Tap final : public KeyEventTap {
 
     const std::shared_ptr<Channel>& channel() const { return channel_; }
 
-    // On the thread whose run loop hosts the tap's source.
-    void deliver(std::uint32_t type, const KeyEvent& event) {
+    // On the thread whose run loop hosts the tap's source; `time` is the
+    // server time of the key.
+    void deliver(std::uint32_t type, const KeyEvent& event, xcb_timestamp_t time) {
         if (!channel_->enabled.load()) {
             return;
         }
+        if (type == EventTapType::keyDown && !givenToUs(event, time)) {
+            // Another client holds the keyboard (a screen locker, a password
+            // prompt): the press is its own, and no session opens behind it.
+            return;
+        }
         const bool swallowed = callback_(type, event);
-        discardGrabbedEvents();
         // The keyboard is ours from the first key down the callback takes
         // until every modifier is up: a session's keys must not reach the
         // focused window, and a grab that outlived the held modifiers would
         // take the user's typing.
         const bool modifiersHeld = (event.modifierFlags & heldModifiers) != 0;
-        std::lock_guard lock(keyboardMutex_);
-        const bool wanted = modifiersHeld && channel_->enabled.load() &&
-                            (keyboardGrabbed_ || (type == EventTapType::keyDown && swallowed));
-        if (wanted && !keyboardGrabbed_) {
-            keyboardGrabbed_ = grabs_->grabKeyboard(grabConnection_->root(), XCB_CURRENT_TIME);
-        } else if (!wanted && keyboardGrabbed_) {
-            grabs_->ungrabKeyboard(XCB_CURRENT_TIME);
-            keyboardGrabbed_ = false;
+        bool refused = false;
+        {
+            std::lock_guard lock(keyboardMutex_);
+            collectGrabbedPresses();
+            const bool wanted = modifiersHeld && channel_->enabled.load() &&
+                                (keyboardGrabbed_ || (type == EventTapType::keyDown && swallowed));
+            if (wanted && !keyboardGrabbed_) {
+                keyboardGrabbed_ = grabs_->grabKeyboard(grabConnection_->root(), XCB_CURRENT_TIME);
+                refused = !keyboardGrabbed_;
+            } else if (!wanted && keyboardGrabbed_) {
+                grabs_->ungrabKeyboard(XCB_CURRENT_TIME);
+                keyboardGrabbed_ = false;
+            }
+        }
+        if (refused) {
+            // Without the keyboard the session's keys would reach another
+            // window: the session is given up, as when the tap is disabled
+            // by user input.
+            tapLog().error("The keyboard is held by another program; the switch was abandoned");
+            callback_(EventTapType::tapDisabledByUserInput, KeyEvent{});
         }
     }
 
@@ -95,6 +114,7 @@ class X11EventTap::Tap final : public KeyEventTap {
     std::optional<X11KeyGrabs::Refusal> grab(const std::vector<Shortcut>& shortcuts) {
         std::lock_guard lock(grabsMutex_);
         grabs_->ungrabAll();
+        grabbed_ = shortcuts;
         std::optional<X11KeyGrabs::Refusal> first;
         for (const Shortcut& shortcut : shortcuts) {
             std::optional<X11KeyGrabs::Refusal> refusal =
@@ -107,13 +127,66 @@ class X11EventTap::Tap final : public KeyEventTap {
     }
 
   private:
-    // The grabs send their key events to the grab connection, where nobody
-    // waits for them: the raw events carried the same keys to the callback
-    // already. Dropping them as keys come keeps that queue from growing.
-    void discardGrabbedEvents() {
+    // Whether the server gave this key press to us. The raw events show
+    // every press whoever has the keyboard; the grabs make the server send
+    // ours to the grab connection as well. A press of one of our shortcuts
+    // that did not come there went to a client holding the keyboard. Other
+    // keys are handed on as before while no session holds the keyboard:
+    // the callback passes them, or records one for the settings.
+    bool givenToUs(const KeyEvent& event, xcb_timestamp_t time) {
+        {
+            std::lock_guard lock(grabsMutex_);
+            const auto matches = [&](const Shortcut& shortcut) {
+                return shortcut.keyCode == event.keyCode &&
+                       (shortcut.flags & heldModifiers) == (event.modifierFlags & heldModifiers);
+            };
+            if (std::none_of(grabbed_.begin(), grabbed_.end(), matches)) {
+                return true;
+            }
+        }
+        std::optional<xcb_keycode_t> keycode = X11Keys::keycodeAt(event.keyCode);
+        std::lock_guard lock(keyboardMutex_);
+        if (keyboardGrabbed_ || !keycode) {
+            return true;
+        }
+        collectGrabbedPresses();
+        if (!takePress(*keycode, time)) {
+            // The grab connection's copy may still be on its way; once the
+            // server answers a request sent now, it has arrived if it was
+            // sent at all, because the server made it with the raw event.
+            grabConnection_->sync();
+            collectGrabbedPresses();
+            if (!takePress(*keycode, time)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Keyboard lock held. Keeps the presses that reached the grab
+    // connection, the newest few, and drops its other events.
+    void collectGrabbedPresses() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(grabConnection_->raw())) {
+            if ((event->response_type & 0x7F) == XCB_KEY_PRESS) {
+                const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
+                grabbedPresses_.emplace_back(press->detail, press->time);
+                if (grabbedPresses_.size() > 64) {
+                    grabbedPresses_.pop_front();
+                }
+            }
             std::free(event);
         }
+    }
+
+    // Keyboard lock held.
+    bool takePress(xcb_keycode_t keycode, xcb_timestamp_t time) {
+        auto found = std::find(grabbedPresses_.begin(), grabbedPresses_.end(),
+                               std::make_pair(keycode, time));
+        if (found == grabbedPresses_.end()) {
+            return false;
+        }
+        grabbedPresses_.erase(grabbedPresses_.begin(), found + 1);
+        return true;
     }
 
     void releaseKeyboard() {
@@ -133,8 +206,11 @@ class X11EventTap::Tap final : public KeyEventTap {
     const std::shared_ptr<X11Connection> grabConnection_;
     std::mutex grabsMutex_;
     const std::unique_ptr<X11KeyGrabs> grabs_;
+    std::vector<Shortcut> grabbed_;  // guarded by grabsMutex_
     std::mutex keyboardMutex_;
-    bool keyboardGrabbed_ = false;
+    bool keyboardGrabbed_ = false;  // guarded by keyboardMutex_
+    // Presses the server sent to the grab connection: key code and time.
+    std::deque<std::pair<xcb_keycode_t, xcb_timestamp_t>> grabbedPresses_;  // keyboardMutex_
 };
 
 // The tap's port in a run loop: while scheduled, the tap's events run there.
@@ -151,7 +227,7 @@ class X11EventTap::Source final : public RunLoopSource {
     std::shared_ptr<Tap> tap_;
 };
 
-X11EventTap::X11EventTap(std::string display, std::shared_ptr<const X11KeyboardLayout> layout,
+X11EventTap::X11EventTap(std::string display, std::shared_ptr<X11KeyboardLayout> layout,
                          ShortcutSource shortcuts)
     : display_(std::move(display)),
       layout_(std::move(layout)),
@@ -184,9 +260,9 @@ std::shared_ptr<KeyEventTap> X11EventTap::createTap(std::uint64_t eventMask, Cal
             if (!loop) {
                 return;
             }
-            loop->perform([channel, type, event] {
+            loop->perform([channel, type, event, time] {
                 if (std::shared_ptr<Tap> tap = channel->tap.lock()) {
-                    tap->deliver(type, event);
+                    tap->deliver(type, event, time);
                 }
             });
         },

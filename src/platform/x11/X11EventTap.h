@@ -42,7 +42,7 @@ class X11EventTap final : public EventTap {
     // are refreshed.
     using ShortcutSource = std::function<std::vector<Shortcut>()>;
 
-    X11EventTap(std::string display, std::shared_ptr<const X11KeyboardLayout> layout,
+    X11EventTap(std::string display, std::shared_ptr<X11KeyboardLayout> layout,
                 ShortcutSource shortcuts);
     ~X11EventTap() override;
 
@@ -71,7 +71,7 @@ class X11EventTap final : public EventTap {
     class Source;
 
     const std::string display_;
-    const std::shared_ptr<const X11KeyboardLayout> layout_;
+    const std::shared_ptr<X11KeyboardLayout> layout_;
     const ShortcutSource shortcuts_;
     const std::shared_ptr<std::atomic<xcb_timestamp_t>> lastKeyTime_;
 

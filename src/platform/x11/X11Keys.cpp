@@ -296,6 +296,15 @@ bool X11KeyboardLayout::reload() {
     return true;
 }
 
+void X11KeyboardLayout::updateState(std::uint8_t baseModifiers, std::uint8_t latchedModifiers,
+                                    std::uint8_t lockedModifiers, std::int16_t baseGroup,
+                                    std::int16_t latchedGroup, std::uint8_t lockedGroup) {
+    std::lock_guard lock(mutex_);
+    xkb_state_update_mask(state_, baseModifiers, latchedModifiers, lockedModifiers,
+                          static_cast<xkb_layout_index_t>(baseGroup),
+                          static_cast<xkb_layout_index_t>(latchedGroup), lockedGroup);
+}
+
 xkb_keysym_t X11KeyboardLayout::keysymAtLevel(xcb_keycode_t keycode,
                                               xkb_level_index_t level) const {
     std::lock_guard lock(mutex_);

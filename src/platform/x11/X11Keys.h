@@ -43,7 +43,9 @@ std::uint64_t modifierFlagOfKey(std::uint16_t virtualKeyCode);
 }  // namespace X11Keys
 
 // The user's keyboard layout as the X server has it, read through
-// xkbcommon. `reload` picks up a layout the user switched to.
+// xkbcommon. `reload` picks up a layout or options the user switched to,
+// `updateGroup` the group (the layout of several) now in use; whoever
+// listens to the server's keyboard notices calls them.
 class X11KeyboardLayout final : public KeyboardLayout {
   public:
     // Nothing when the server lacks the keyboard extension.
@@ -52,6 +54,10 @@ class X11KeyboardLayout final : public KeyboardLayout {
 
     std::optional<std::string> displayText(std::uint16_t keyCode) const override;
     bool reload();
+    // The server's keyboard state changed to these modifiers and groups.
+    void updateState(std::uint8_t baseModifiers, std::uint8_t latchedModifiers,
+                     std::uint8_t lockedModifiers, std::int16_t baseGroup,
+                     std::int16_t latchedGroup, std::uint8_t lockedGroup);
 
     // The unshifted keysym of an X key code in the current layout.
     xkb_keysym_t keysym(xcb_keycode_t keycode) const;

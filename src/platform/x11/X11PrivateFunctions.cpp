@@ -27,7 +27,9 @@ PrivateFunctionTable X11PrivateFunctions::resolve() {
         if (windowNumber == 0 || connection->windowPID(window) != psn.lowLongOfPSN) {
             return processNotFound;
         }
-        connection->activate(window, userTime ? userTime() : XCB_CURRENT_TIME);
+        if (!connection->activate(window, userTime ? userTime() : XCB_CURRENT_TIME)) {
+            return noWindowManager;
+        }
         return std::int32_t{0};
     };
     table.postEvent = [](const ProcessSerialNumber&, const EventRecordBytes&) {

@@ -27,6 +27,9 @@ class X11PrivateFunctions final : public PrivateFunctions {
 
     // The status of a process or window that is not there.
     static constexpr std::int32_t processNotFound = -600;
+    // The status of a request nobody is there to carry out: no window
+    // manager runs.
+    static constexpr std::int32_t noWindowManager = -609;
 
   private:
     std::shared_ptr<X11Connection> connection_;

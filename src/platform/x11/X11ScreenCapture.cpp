@@ -73,7 +73,11 @@ void X11ScreenCapture::captureWindowImage(const ShareableWindow& window,
     WindowNumber number = window.windowID;
     queue_->async([weak, number, configuration, completion = std::move(completion)] {
         std::shared_ptr<X11ScreenCapture> self = weak.lock();
-        std::shared_ptr<const Image> image = self ? self->images_->capture(number) : nullptr;
+        // The server scales a large window down to the size asked for,
+        // keeping its aspect; the scaler below makes it exact.
+        std::shared_ptr<const Image> image =
+            self ? self->images_->capture(number, configuration.width, configuration.height)
+                 : nullptr;
         if (!image) {
             completion(nullptr, ScreenCaptureError{"The window could not be captured."});
             return;

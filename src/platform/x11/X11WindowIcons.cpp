@@ -76,8 +76,8 @@ std::optional<IconHandle> X11WindowIcons::iconOf(xcb_window_t window) {
             return IconHandle{known->second->id()};
         }
     }
-    std::optional<std::vector<std::uint32_t>> values =
-        connection_->cardinals(window, connection_->atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL);
+    std::optional<std::vector<std::uint32_t>> values = connection_->cardinals(
+        window, connection_->atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, propertyLength);
     if (!values && !connection_->isViewable(window).has_value()) {
         return std::nullopt;  // gone: nothing to remember
     }

@@ -24,6 +24,17 @@ class X11WindowIcons {
   public:
     // The largest side this program accepts; bigger entries are skipped.
     static constexpr std::uint32_t largestSide = 1024;
+    // How much of the property is read, in 32-bit values: room for an entry
+    // of the largest accepted size and for one entry of each halved size
+    // below it, as icon sets usually come. An entry that does not fit ends
+    // the list like a damaged one.
+    static constexpr std::uint32_t propertyLength = [] {
+        std::uint32_t length = 0;
+        for (std::uint32_t side = largestSide; side > 0; side /= 2) {
+            length += 2 + side * side;
+        }
+        return length;
+    }();
 
     // Of the images in a property's values, the one whose larger side is
     // nearest `wantedPixels` (the larger one of two equally near), as a

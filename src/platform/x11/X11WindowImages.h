@@ -1,6 +1,9 @@
 #pragma once
 
+#include <xcb/render.h>
+
 #include <memory>
+#include <optional>
 
 #include "platform/Image.h"
 #include "platform/x11/X11Connection.h"
@@ -10,20 +13,36 @@ namespace vorsett {
 // Still images of single client windows. The composite extension keeps every
 // top-level window's contents off screen (automatic redirection), so a window
 // covered by others is captured as it looks, not with what covers it.
+//
+// No capture is larger than the root window: a client can make its window
+// as big as X allows, and a preview never needs more than a screen's worth
+// of pixels. A bigger window is scaled down on the server with the render
+// extension, keeping its aspect, so only the small image crosses the
+// connection; a server without the extension gives the part that fits.
 class X11WindowImages {
   public:
     // Nothing without the composite extension.
     static std::unique_ptr<X11WindowImages> make(std::shared_ptr<X11Connection> connection);
 
-    // The window's contents without the window manager's decorations;
-    // nothing when the window is gone, unmapped (minimized, on another
-    // desktop) or of a depth we do not read.
-    std::shared_ptr<const Image> capture(xcb_window_t window);
+    // The window's contents without the window manager's decorations, at
+    // most `maximumWidth` x `maximumHeight` pixels (0: the root window's size
+    // is the only bound); nothing when the window is gone, unmapped
+    // (minimized, on another desktop) or of a depth we do not read.
+    std::shared_ptr<const Image> capture(xcb_window_t window, int maximumWidth = 0,
+                                         int maximumHeight = 0);
 
   private:
     explicit X11WindowImages(std::shared_ptr<X11Connection> connection);
+    std::shared_ptr<const Image> readImage(xcb_drawable_t drawable, int width, int height,
+                                           bool opaque);
+    std::shared_ptr<const Image> scaledCapture(xcb_window_t window, xcb_visualid_t visual,
+                                               int width, int height, int scaledWidth,
+                                               int scaledHeight);
 
     std::shared_ptr<X11Connection> connection_;
+    // Absent without the render extension.
+    std::shared_ptr<xcb_render_query_pict_formats_reply_t> formats_;
+    xcb_render_pictformat_t argb32_ = 0;
 };
 
 }  // namespace vorsett

@@ -1,11 +1,19 @@
 #include "platform/x11/X11WindowServer.h"
 
 #include <xcb/composite.h>
+#include <xcb/screensaver.h>
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace vorsett {
+
+namespace {
+
+template <class Reply>
+using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+}  // namespace
 
 X11WindowServer::X11WindowServer(std::shared_ptr<X11Connection> connection)
     : connection_(std::move(connection)) {}
@@ -60,6 +68,9 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     WindowListOptions options) {
     std::vector<xcb_window_t> stacking = connection_->clientListStacking();
     Point origin = connection_->mainDisplayOrigin();
+    if (connection_->failed()) {
+        return std::nullopt;
+    }
     std::vector<PropertyDictionary> list;
     // The stacking list runs bottom to top; ours runs front to back.
     struct Described {
@@ -85,6 +96,11 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     // Higher layers are in front whatever the window manager's order within.
     std::stable_sort(described.begin(), described.end(),
                      [](const Described& a, const Described& b) { return a.layer > b.layer; });
+    // Windows that failed to describe because the connection broke midway
+    // were not closed: the list as a whole has no answer.
+    if (connection_->failed()) {
+        return std::nullopt;
+    }
     list.reserve(described.size());
     for (Described& item : described) {
         list.push_back(std::move(item.entry));
@@ -103,6 +119,9 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowDescriptio
             list.push_back(std::move(*entry));
         }
     }
+    if (connection_->failed()) {
+        return std::nullopt;
+    }
     return list;
 }
 
@@ -117,9 +136,55 @@ std::vector<Display> X11WindowServer::displays() {
     return result;
 }
 
+bool X11WindowServer::screenIsLocked() {
+    xcb_connection_t* raw = connection_->raw();
+    std::call_once(screenSaverChecked_, [&] {
+        const xcb_query_extension_reply_t* saver = xcb_get_extension_data(raw, &xcb_screensaver_id);
+        hasScreenSaver_ = saver != nullptr && saver->present != 0;
+    });
+    if (hasScreenSaver_) {
+        ReplyPointer<xcb_screensaver_query_info_reply_t> info(
+            xcb_screensaver_query_info_reply(
+                raw, xcb_screensaver_query_info(raw, connection_->root()), nullptr),
+            &std::free);
+        if (info && info->state == XCB_SCREENSAVER_STATE_ON) {
+            return true;
+        }
+    }
+    // A locker grabs the keyboard and the pointer and keeps them. Asking
+    // for both tells whether someone holds them; what we get we give back
+    // at once. This program's own switch grabs only the keyboard.
+    ReplyPointer<xcb_grab_keyboard_reply_t> keyboard(
+        xcb_grab_keyboard_reply(raw,
+                                xcb_grab_keyboard(raw, 0, connection_->root(), XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr),
+        &std::free);
+    if (!keyboard || keyboard->status != XCB_GRAB_STATUS_ALREADY_GRABBED) {
+        if (keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS) {
+            xcb_ungrab_keyboard(raw, XCB_CURRENT_TIME);
+            connection_->flush();
+        }
+        return false;
+    }
+    ReplyPointer<xcb_grab_pointer_reply_t> pointer(
+        xcb_grab_pointer_reply(raw,
+                               xcb_grab_pointer(raw, 0, connection_->root(), 0, XCB_GRAB_MODE_ASYNC,
+                                                XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
+                                                XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+                               nullptr),
+        &std::free);
+    if (pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_pointer(raw, XCB_CURRENT_TIME);
+        connection_->flush();
+    }
+    return pointer && pointer->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
 std::optional<PropertyDictionary> X11WindowServer::sessionDictionary() {
     PropertyDictionary session;
     session.set(SessionKey::onConsole, true);
+    session.set(SessionKey::screenIsLocked, screenIsLocked());
     return session;
 }
 

@@ -168,8 +168,7 @@ bool X11Workspace::activateApplication(ProcessIdentifier processIdentifier) {
     std::vector<xcb_window_t> stacking = connection_->clientListStacking();
     for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
         if (connection_->windowPID(*window) == static_cast<std::uint32_t>(processIdentifier)) {
-            connection_->activate(*window, XCB_CURRENT_TIME);
-            return true;
+            return connection_->activate(*window, XCB_CURRENT_TIME);
         }
     }
     return false;
@@ -234,6 +233,9 @@ void X11Workspace::handle(const X11EventHub::Event& event) {
         return;
     }
     Snapshot after = snapshot();
+    if (connection_->failed()) {
+        return;  // an empty answer, not every application quitting
+    }
     postChanges(before_, after, applicationsBefore_);
     if (after.processes != before_.processes || after.active != before_.active) {
         applicationsBefore_ = runningApplications();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <algorithm>
 #include <mutex>
 
 #include "platform/x11/X11KeyGrabs.h"
@@ -104,6 +107,41 @@ TEST_F(X11KeyboardTest, AHeldKeyRepeats) {
     }));
     std::lock_guard lock(mutex);
     EXPECT_EQ(seen, (std::vector<std::string>{"down 48 0", "down 48 0 repeat", "up 48 0"}));
+}
+
+// Alt and Super swapped while the program runs: the key that now types Alt
+// is read as Alt (Command), not as the Super key (Option) it was at the start.
+TEST_F(X11KeyboardTest, ALayoutOptionChangedAtRunTimeIsFollowed) {
+    std::mutex mutex;
+    std::vector<KeyEvent> seen;
+    std::string whyNot;
+    auto monitor = X11KeyboardMonitor::start(
+        desktop->display(), layout,
+        [&](const KeyEvent& event, xcb_timestamp_t) {
+            std::lock_guard lock(mutex);
+            seen.push_back(event);
+        },
+        whyNot);
+    ASSERT_TRUE(monitor) << whyNot;
+    ASSERT_EQ(desktop->run({"setxkbmap", "-display", desktop->display(), "-option",
+                            "altwin:swap_lalt_lwin"}),
+              0);
+    // The tool may hold the right Alt key as well; either is Command.
+    desktop->run({"xdotool", "keydown", "Alt_L", "key", "Tab", "keyup", "Alt_L"});
+    auto tabDown = [&] {
+        return std::find_if(seen.begin(), seen.end(), [](const KeyEvent& event) {
+            return event.type == KeyEvent::Type::keyDown && event.keyCode == 48;
+        });
+    };
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        std::lock_guard lock(mutex);
+        return tabDown() != seen.end();
+    }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(tabDown()->modifierFlags, ModifierFlags::command);
+    // The layout shared with the rest of the program is the new one too.
+    constexpr xcb_keycode_t leftAltKey = 64;
+    EXPECT_EQ(layout->keysym(leftAltKey), XKB_KEY_Super_L);
 }
 
 TEST_F(X11KeyboardTest, AShortcutAnotherProgramHoldsIsRefusedWithItsName) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/AppSettings.h"
 #include "control/ShortcutConfiguration.h"
@@ -25,10 +28,14 @@ class RecordingEventTap final : public EventTap {
 
     std::shared_ptr<KeyEventTap> createTap(std::uint64_t mask, Callback callback) override {
         return inner_->createTap(mask, [this, callback](std::uint32_t type, const KeyEvent& event) {
+            if (beforeEach) {
+                beforeEach(type);
+            }
             const bool swallowed = callback(type, event);
-            const char* name = type == EventTapType::keyDown ? "down "
-                               : type == EventTapType::keyUp ? "up "
-                                                             : "flags ";
+            const char* name = type == EventTapType::keyDown        ? "down "
+                               : type == EventTapType::keyUp        ? "up "
+                               : type == EventTapType::flagsChanged ? "flags "
+                                                                    : "disabled ";
             const std::uint64_t shown = type == EventTapType::flagsChanged
                                             ? event.modifierFlags
                                             : static_cast<std::uint64_t>(event.keyCode);
@@ -48,6 +55,8 @@ class RecordingEventTap final : public EventTap {
     }
 
     Recorder seen;
+    // Runs on the tap's thread before each event reaches the callback.
+    std::function<void(std::uint32_t type)> beforeEach;
 
   private:
     std::shared_ptr<X11EventTap> inner_;
@@ -202,6 +211,76 @@ TEST_F(X11ShortcutInterceptorTest, EscapeEndsTheSessionWithoutSwitching) {
     // Escape outside a session is the focused window's.
     ASSERT_TRUE(type({"key", "Escape"}));
     ASSERT_TRUE(tapSaw("down 53 passed"));
+}
+
+// A screen locker or a password prompt holds the keyboard: the raw events
+// still show Alt+Tab, but the press went to the locker, and no session
+// opens or switches behind it.
+TEST_F(X11ShortcutInterceptorTest, WhileAnotherProgramHoldsTheKeyboardTheShortcutDoesNothing) {
+    panel->preparationReady = true;
+    ASSERT_TRUE(interceptor->start());
+    std::shared_ptr<X11Connection> locker = X11Connection::open(ports.desktop->display());
+    auto grab = std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)>(
+        xcb_grab_keyboard_reply(
+            locker->raw(),
+            xcb_grab_keyboard(locker->raw(), 0, locker->root(), XCB_CURRENT_TIME,
+                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr),
+        &std::free);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    // The tap sees the keys in order: the Tab before Alt goes up.
+    ASSERT_TRUE(tapSaw("flags 0 passed"));
+    ports.runtime->runMainFor(0.3);
+    EXPECT_FALSE(tap->hasSeen("down 48 taken")) << ::testing::PrintToString(tap->seen.events());
+    EXPECT_TRUE(panel->commands.empty()) << ::testing::PrintToString(panel->commands);
+    EXPECT_EQ(interceptor->phase(), ShortcutStateMachine::Phase::idle());
+
+    // Once it lets go, the shortcut is ours again.
+    xcb_ungrab_keyboard(locker->raw(), XCB_CURRENT_TIME);
+    locker->sync();
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    EXPECT_TRUE(runUntilCommanded("activateQuickly forward"));
+    EXPECT_TRUE(tap->hasSeen("down 48 taken"));
+}
+
+// The press was ours, but by the time the session wants the whole keyboard
+// another program has it: the session is given up, nothing is switched.
+TEST_F(X11ShortcutInterceptorTest, ASessionThatCannotHaveTheKeyboardIsGivenUp) {
+    panel->preparationReady = true;
+    std::atomic<bool> held{true};
+    std::atomic<bool> waiting{false};
+    tap->beforeEach = [&](std::uint32_t type) {
+        // The tap's thread waits at Alt's press while the keys go on.
+        if (type == EventTapType::flagsChanged && held) {
+            waiting = true;
+            while (held) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    };
+    ASSERT_TRUE(interceptor->start());
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return waiting.load(); }));
+    // Tab is up, so our grab of its press has ended and another program
+    // can take the keyboard before the tap handles that press.
+    std::shared_ptr<X11Connection> other = X11Connection::open(ports.desktop->display());
+    auto grab = std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)>(
+        xcb_grab_keyboard_reply(other->raw(),
+                                xcb_grab_keyboard(other->raw(), 0, other->root(), XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr),
+        &std::free);
+    held = false;
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+
+    ASSERT_TRUE(tapSaw("flags 0 passed"));
+    ports.runtime->runMainFor(0.3);
+    EXPECT_TRUE(tap->hasSeen("down 48 taken"));
+    EXPECT_TRUE(tap->hasSeen("disabled 0 passed"));
+    EXPECT_FALSE(commanded("activateQuickly forward"));
+    EXPECT_EQ(interceptor->phase(), ShortcutStateMachine::Phase::idle());
 }
 
 TEST_F(X11ShortcutInterceptorTest, AShortcutAnotherProgramHoldsFailsTheStartWithItsName) {

@@ -38,6 +38,28 @@ class X11SwitchTest : public ::testing::Test {
 
     std::optional<xcb_window_t> activeWindow() { return world.ports.activeWindow(); }
 
+    // Where a switch really went: the window manager's active window, the
+    // top of its stacking order, and the client holding the server's input
+    // focus (the focus may sit on a window inside the client).
+    bool isActiveInFrontAndFocused(xcb_window_t window) {
+        X11Connection& server = *world.ports.connection;
+        std::vector<xcb_window_t> stacking = server.clientListStacking();
+        if (activeWindow() != window || stacking.empty() || stacking.back() != window) {
+            return false;
+        }
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+            xcb_get_input_focus_reply(server.raw(), xcb_get_input_focus(server.raw()), nullptr),
+            &std::free);
+        xcb_window_t focused = focus ? focus->focus : XCB_WINDOW_NONE;
+        while (focused != XCB_WINDOW_NONE && focused != server.root() && focused != window) {
+            std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+                xcb_query_tree_reply(server.raw(), xcb_query_tree(server.raw(), focused), nullptr),
+                &std::free);
+            focused = tree ? tree->parent : XCB_WINDOW_NONE;
+        }
+        return focused == window;
+    }
+
     // Holds Alt and presses Tab, then lets the overlay's delay pass.
     ::testing::AssertionResult holdAltTabUntilTheOverlayShows() {
         if (!world.type({"keydown", "alt", "key", "Tab"})) {
@@ -89,8 +111,8 @@ TEST_F(X11SwitchTest, HoldingAltTabShowsTheOverlayAndReleasingSwitchesToTheSecon
     }));
 
     ASSERT_TRUE(world.type({"keyup", "alt"}));
-    EXPECT_TRUE(
-        world.pumpUntil("the second xterm to be active", [&] { return activeWindow() == second; }));
+    EXPECT_TRUE(world.pumpUntil("the second xterm to be active, in front and focused",
+                                [&] { return isActiveInFrontAndFocused(second); }));
     EXPECT_TRUE(
         world.pumpUntil("the overlay to be hidden", [&] { return !world.primaryPanelIsMapped(); }));
     EXPECT_TRUE(world.pumpUntil("the tracker to list the second xterm first", [&] {
@@ -108,8 +130,8 @@ TEST_F(X11SwitchTest, AQuickAltTabSwitchesWithoutShowingTheOverlay) {
     // The main queue runs only once the tap saw Alt go up, so the overlay's
     // delay cannot pass first however slow the machine is.
     ASSERT_TRUE(world.tapSaw("flags 0"));
-    EXPECT_TRUE(
-        world.pumpUntil("the second xterm to be active", [&] { return activeWindow() == second; }));
+    EXPECT_TRUE(world.pumpUntil("the second xterm to be active, in front and focused",
+                                [&] { return isActiveInFrontAndFocused(second); }));
     EXPECT_TRUE(
         world.pumpUntil("the switch to be recorded", [&] { return !world.records.empty(); }));
     EXPECT_TRUE(world.openOutcomes.empty()) << "an overlay was asked for";
@@ -121,8 +143,8 @@ TEST_F(X11SwitchTest, AQuickAltTabSwitchesWithoutShowingTheOverlay) {
         return world.publishedTitles() == std::vector<std::string>{"second", "first", "third"};
     })) << ::testing::PrintToString(world.publishedTitles());
     ASSERT_TRUE(world.type({"key", "alt+Tab"}));
-    ASSERT_TRUE(
-        world.pumpUntil("the first xterm to be active", [&] { return activeWindow() == first; }));
+    ASSERT_TRUE(world.pumpUntil("the first xterm to be active, in front and focused",
+                                [&] { return isActiveInFrontAndFocused(first); }));
     EXPECT_TRUE(world.openOutcomes.empty());
 }
 

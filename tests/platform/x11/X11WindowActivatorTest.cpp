@@ -140,5 +140,29 @@ TEST_F(X11WindowActivatorTest, ThePortsActivateOnlyTheNamedProcesssOwnWindows) {
     EXPECT_TRUE(XvfbDesktop::waitFor([&] { return ports.activeWindow() == theirs; }));
 }
 
+TEST_F(X11WindowActivatorTest, WithoutAWindowManagerNoActivationClaimsSuccess) {
+    XvfbDesktop& desktop = *ports.desktop;
+    xcb_window_t window = desktop.startXterm("alone");
+    pid_t pid = desktop.pidOfLastClient();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(ports.connection->windowManagerRuns());
+    // The manager's root properties outlive it; only the check window goes.
+    desktop.stopWindowManager();
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return !ports.connection->windowManagerRuns(); }));
+
+    PrivateFunctionTable functions = X11PrivateFunctions(ports.connection).resolve();
+    ProcessSerialNumber psn;
+    ASSERT_EQ(functions.getProcess(pid, &psn), 0);
+    EXPECT_EQ(functions.setFrontProcess(psn, window, 0), X11PrivateFunctions::noWindowManager);
+    EXPECT_FALSE(Installed<Workspace>::get().activateApplication(pid));
+    Accessibility& accessibility = Installed<Accessibility>::get();
+    EXPECT_EQ(
+        accessibility.setAttributeValue(accessibility.applicationElement(pid), "AXFocusedWindow",
+                                        AXValue(X11Accessibility::windowElement(pid, window))),
+        AXError::cannotComplete);
+    EXPECT_EQ(accessibility.performAction(X11Accessibility::windowElement(pid, window), "AXRaise"),
+              AXError::cannotComplete);
+}
+
 }  // namespace
 }  // namespace vorsett::test

@@ -119,6 +119,38 @@ TEST(X11WindowIconsTest, AChangeNoticeKeepsTheHandleOfUnchangedPixels) {
     EXPECT_FALSE(icons.image(*red));
 }
 
+TEST(X11WindowIconsTest, AnIconOfTheLargestAcceptedSizeIsRead) {
+    std::string whyNot;
+    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
+    ASSERT_TRUE(connection);
+    xcb_window_t window = desktop->startXterm("large icon");
+    ASSERT_NE(window, 0u);
+    // The largest accepted entry alone, and then with a smaller one of each
+    // halved size before it.
+    std::vector<std::uint32_t> alone;
+    appendIcon(alone, X11WindowIcons::largestSide, X11WindowIcons::largestSide, 0xFF0000FF);
+    std::vector<std::uint32_t> set;
+    for (std::uint32_t side = 1; side < X11WindowIcons::largestSide; side *= 2) {
+        appendIcon(set, side, side, 0xFF000000);
+    }
+    set.insert(set.end(), alone.begin(), alone.end());
+    for (const std::vector<std::uint32_t>* values : {&alone, &set}) {
+        xcb_change_property(connection->raw(), XCB_PROP_MODE_REPLACE, window,
+                            connection->atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
+                            static_cast<std::uint32_t>(values->size()), values->data());
+        connection->sync();
+        X11WindowIcons icons(connection, X11WindowIcons::largestSide);
+        std::optional<IconHandle> handle = icons.iconOf(window);
+        ASSERT_TRUE(handle) << values->size() << " values";
+        std::shared_ptr<const Image> image = icons.image(*handle);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), int(X11WindowIcons::largestSide));
+        EXPECT_EQ(image->pixel(512, 1023), 0xFF0000FFu);
+    }
+}
+
 TEST(X11WindowIconsTest, ARunningApplicationCarriesItsWindowsIcon) {
     std::string whyNot;
     std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/randr.h>
+
 #include <algorithm>
 
 #include "platform/x11/X11Connection.h"
@@ -97,6 +99,47 @@ TEST_F(X11WindowServerTest, FollowsTitleChanges) {
         [&] { return titlesFrontToBack() == std::vector<std::string>{"bad \uFFFD end"}; }));
 }
 
+TEST_F(X11WindowServerTest, HugeTitlesAndClassesAreReadOnlyAsFarAsTheirLimits) {
+    xcb_window_t window = desktop->startXterm("huge");
+    ASSERT_NE(window, 0u);
+    // 4 MiB of two-byte characters, set one byte off so that the limit
+    // falls inside a character.
+    std::string huge = "x";
+    for (int index = 0; index < 2 * 1024 * 1024; ++index) {
+        huge += "\xC3\xA9";
+    }
+    struct Case {
+        const char* property;
+        const char* type;
+    };
+    for (const Case& c : {Case{"_NET_WM_NAME", "UTF8_STRING"}, Case{"WM_NAME", "UTF8_STRING"},
+                          Case{"WM_NAME", "STRING"}}) {
+        if (std::string(c.property) == "WM_NAME") {
+            xcb_delete_property(connection->raw(), window, connection->atom("_NET_WM_NAME"));
+        }
+        xcb_change_property(connection->raw(), XCB_PROP_MODE_REPLACE, window,
+                            connection->atom(c.property), connection->atom(c.type), 8,
+                            static_cast<std::uint32_t>(huge.size()), huge.data());
+        connection->sync();
+        std::optional<std::string> title = connection->windowTitle(window);
+        ASSERT_TRUE(title) << c.property << " " << c.type;
+        EXPECT_LE(title->size(), X11Connection::titleByteLimit) << c.property << " " << c.type;
+        EXPECT_GT(title->size(), X11Connection::titleByteLimit - 4) << c.property << " " << c.type;
+        EXPECT_EQ(title->find("\xEF\xBF\xBD"), std::string::npos)
+            << "a character cut in two: " << c.property << " " << c.type;
+    }
+    std::string className(8 * 1024 * 1024, 'c');
+    std::string classes = "instance" + std::string(1, '\0') + className;
+    xcb_change_property(connection->raw(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+                        XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(classes.size()),
+                        classes.data());
+    connection->sync();
+    auto windowClass = connection->windowClass(window);
+    ASSERT_TRUE(windowClass);
+    EXPECT_EQ(windowClass->first, "instance");
+    EXPECT_LE(windowClass->second.size(), X11Connection::classByteLimit);
+}
+
 TEST_F(X11WindowServerTest, MinimizedAndOtherDesktopWindowsAreListedButNotOnScreen) {
     unsigned long minimized = desktop->startXterm("minimized");
     unsigned long elsewhere = desktop->startXterm("elsewhere");
@@ -145,6 +188,83 @@ TEST_F(X11WindowServerTest, OneMainDisplayAtTheOrigin) {
     EXPECT_EQ(displays[0].bounds, (Rect{0, 0, 1280, 800}));
     EXPECT_EQ(server->sessionDictionary()->boolean(SessionKey::onConsole), true);
     EXPECT_TRUE(server->preflightScreenCaptureAccess());
+}
+
+// What a screen locker does: holds the keyboard and the pointer.
+struct Locker {
+    explicit Locker(const std::string& display) : connection(X11Connection::open(display)) {
+        xcb_connection_t* raw = connection->raw();
+        std::free(
+            xcb_grab_keyboard_reply(raw,
+                                    xcb_grab_keyboard(raw, 0, connection->root(), XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
+        std::free(xcb_grab_pointer_reply(
+            raw,
+            xcb_grab_pointer(raw, 0, connection->root(), 0, XCB_GRAB_MODE_ASYNC,
+                             XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE,
+                             XCB_CURRENT_TIME),
+            nullptr));
+    }
+    std::shared_ptr<X11Connection> connection;
+};
+
+TEST_F(X11WindowServerTest, TheSessionIsLockedWhileALockerHoldsTheInputOrTheSaverRuns) {
+    auto locked = [&] {
+        std::optional<PropertyDictionary> session = server->sessionDictionary();
+        return session && session->boolean(SessionKey::screenIsLocked) == true;
+    };
+    EXPECT_FALSE(locked());
+    {
+        Locker locker(desktop->display());
+        EXPECT_TRUE(locked());
+        // Asking took nothing from the locker.
+        EXPECT_TRUE(locked());
+    }
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return !locked(); }));
+
+    // Only the keyboard held is a program's own business, such as a switch.
+    std::shared_ptr<X11Connection> other = X11Connection::open(desktop->display());
+    std::free(
+        xcb_grab_keyboard_reply(other->raw(),
+                                xcb_grab_keyboard(other->raw(), 0, other->root(), XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr));
+    EXPECT_FALSE(locked());
+    other.reset();
+
+    xcb_force_screen_saver(connection->raw(), XCB_SCREEN_SAVER_ACTIVE);
+    connection->sync();
+    EXPECT_TRUE(locked());
+    xcb_force_screen_saver(connection->raw(), XCB_SCREEN_SAVER_RESET);
+    connection->sync();
+    EXPECT_FALSE(locked());
+}
+
+TEST(X11WindowServerWithoutRandRTest, ListsWindowsAndTheRootAsTheOnlyDisplay) {
+    std::string whyNot;
+    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot, {.randr = false});
+    ASSERT_TRUE(desktop) << whyNot;
+    std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
+    ASSERT_TRUE(connection);
+    X11WindowServer server(connection);
+    xcb_window_t window = desktop->startXterm("no randr");
+    ASSERT_NE(window, 0u);
+
+    EXPECT_EQ(server.displays(), (std::vector<Display>{{1, Rect{0, 0, 1280, 800}, true, false}}));
+    // Asking for the monitors left the connection whole.
+    std::optional<std::vector<PropertyDictionary>> list = server.windowList({});
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->front().string(WindowInfoKey::name), "no randr");
+    EXPECT_FALSE(connection->failed());
+
+    // A connection broken some other way answers nothing rather than an
+    // empty desktop: here, a request of the missing extension breaks it.
+    xcb_randr_get_monitors(connection->raw(), connection->root(), 1);
+    ASSERT_TRUE(connection->failed());
+    EXPECT_EQ(server.windowList({}), std::nullopt);
+    EXPECT_EQ(server.windowDescriptions({window}), std::nullopt);
 }
 
 }  // namespace

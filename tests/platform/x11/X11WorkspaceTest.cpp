@@ -1,6 +1,9 @@
 #include "platform/x11/X11Workspace.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/x11/XvfbDesktop.h"
 #include "support/RuntimeHarness.h"
@@ -102,6 +105,52 @@ TEST_F(X11WorkspaceTest, PostsLaunchActivationAndTerminationNotices) {
     };
     EXPECT_LT(position(launched), position(activated));
     EXPECT_LT(position(activated), position(terminated));
+}
+
+// The owner of a window is the client the server says made it: a window
+// that claims a terminal's process is not the terminal's, and a window that
+// claims nothing still has an owner.
+TEST_F(X11WorkspaceTest, TheServerNamesAWindowsOwnerNotTheWindowsClaim) {
+    unsigned long terminal = desktop->startXterm("terminal");
+    const pid_t terminalPid = desktop->pidOfLastClient();
+    ASSERT_NE(terminal, 0u);
+    xcb_connection_t* raw = connection->raw();
+    auto makeWindow = [&](std::optional<std::uint32_t> claimedPid) {
+        const xcb_window_t window = xcb_generate_id(raw);
+        xcb_create_window(raw, XCB_COPY_FROM_PARENT, window, connection->root(), 0, 0, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (claimedPid) {
+            xcb_change_property(raw, XCB_PROP_MODE_REPLACE, window, connection->atom("_NET_WM_PID"),
+                                XCB_ATOM_CARDINAL, 32, 1, &*claimedPid);
+        }
+        xcb_map_window(raw, window);
+        connection->sync();
+        return window;
+    };
+    const xcb_window_t impostor = makeWindow(static_cast<std::uint32_t>(terminalPid));
+    const xcb_window_t unclaimed = makeWindow(std::nullopt);
+    const auto ownPid = static_cast<std::uint32_t>(getpid());
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        std::vector<xcb_window_t> clients = connection->clientListStacking();
+        return std::count(clients.begin(), clients.end(), impostor) == 1 &&
+               std::count(clients.begin(), clients.end(), unclaimed) == 1;
+    }));
+
+    EXPECT_EQ(connection->windowPID(impostor), ownPid);
+    EXPECT_EQ(connection->windowPID(unclaimed), ownPid);
+    EXPECT_EQ(connection->windowPID(terminal), static_cast<std::uint32_t>(terminalPid));
+    EXPECT_TRUE(workspace->runningApplication(static_cast<ProcessIdentifier>(ownPid)));
+
+    // The impostor is in front, yet activating the terminal reaches the
+    // terminal's own window.
+    ASSERT_EQ(connection->clientListStacking().back(), unclaimed);
+    EXPECT_TRUE(workspace->activateApplication(terminalPid));
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return connection->activeWindow() == terminal; }));
+
+    // A window that is gone has no owner, though its client lives on.
+    xcb_destroy_window(raw, unclaimed);
+    connection->sync();
+    EXPECT_EQ(connection->windowPID(unclaimed), std::nullopt);
 }
 
 TEST_F(X11WorkspaceTest, AnUnhandledURLIsNotOpenedAndSaysWhy) {

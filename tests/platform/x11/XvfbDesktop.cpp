@@ -89,7 +89,7 @@ pid_t XvfbDesktop::spawn(const std::vector<std::string>& arguments, int stdoutFd
     return pid;
 }
 
-std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot) {
+std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot, Options options) {
     std::unique_ptr<XvfbDesktop> desktop(new XvfbDesktop);
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
@@ -98,8 +98,12 @@ std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot) {
     }
     // The server writes its display number to the pipe once it accepts
     // connections, which is also how we know it is ready.
-    desktop->server_ = desktop->spawn(
-        {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, pipeFds[1]);
+    std::vector<std::string> server{"Xvfb", "-displayfd",  "1",         "-screen",
+                                    "0",    "1280x800x24", "-nolisten", "tcp"};
+    if (!options.randr) {
+        server.insert(server.end(), {"-extension", "RANDR"});
+    }
+    desktop->server_ = desktop->spawn(server, pipeFds[1]);
     close(pipeFds[1]);
     std::string number;
     char c = 0;
@@ -210,6 +214,11 @@ void XvfbDesktop::kill(pid_t client) {
     ::kill(client, SIGKILL);
     waitpid(client, nullptr, 0);
     std::erase(clients_, client);
+}
+
+void XvfbDesktop::stopWindowManager() {
+    endProcess(windowManager_);
+    windowManager_ = 0;
 }
 
 }  // namespace vorsett::test

@@ -19,7 +19,13 @@ class XvfbDesktop {
   public:
     // Nothing (and a reason in `whyNot`) when the server or the window
     // manager cannot be started.
-    static std::unique_ptr<XvfbDesktop> start(std::string& whyNot);
+    struct Options {
+        // Off: the server runs without the RandR extension, as some
+        // nested and virtual servers do.
+        bool randr = true;
+    };
+    static std::unique_ptr<XvfbDesktop> start(std::string& whyNot, Options options);
+    static std::unique_ptr<XvfbDesktop> start(std::string& whyNot) { return start(whyNot, {}); }
 
     ~XvfbDesktop();
     XvfbDesktop(const XvfbDesktop&) = delete;
@@ -45,6 +51,10 @@ class XvfbDesktop {
 
     // Ends one client as a crash would.
     void kill(pid_t client);
+
+    // Ends the window manager and waits for it, leaving the clients
+    // unmanaged on a bare server.
+    void stopWindowManager();
 
     // Polls `condition` until it holds or about thirty seconds pass. For
     // readiness only, never to measure anything.
