@@ -51,9 +51,10 @@ void SwitcherPanelController::presentSurfaces(const std::optional<WindowModel>& 
         pendingSurfaceRelease_->cancel();
         pendingSurfaceRelease_.reset();
     }
+    // Ordered out only: a panel shown again keeps what it shows (the rail of
+    // a scope the session is in, when the displays change).
     for (const auto& [identifier, surface] : additionalSurfaces_) {
         surface->orderOut();
-        surface->reset();
     }
     presentedAdditionalSurfaces_.clear();
 

@@ -72,6 +72,30 @@ TEST(SwitcherPanelControllerSurfaces, UnpluggingADisplayDropsItsPanelAndBringsTh
     EXPECT_EQ(controller.surfaceFrames().size(), 1u);
 }
 
+TEST(SwitcherPanelControllerSurfaces, ADisplayChangeInsideAScopeKeepsEveryPanelsRail) {
+    TwoDisplayWorld world;
+    world.appSettings->setApplicationGrouped({"com.example.Editor", "Editor", std::nullopt}, true);
+    SwitcherPanelController& controller = *world.controller;
+    world.open();
+    ASSERT_EQ(controller.presentedAdditionalSurfaces().size(), 1u);
+    auto other = std::static_pointer_cast<test::RecordingPanelSurface>(
+        controller.presentedAdditionalSurfaces()[0]);
+    world.primary()->railSnapshot = OverlayRailSnapshot{};
+    other->railSnapshot = OverlayRailSnapshot{};
+    controller.showApplicationWindows();
+    ASSERT_FALSE(controller.session()->scope().isRoot());
+    ASSERT_TRUE(other->rootRailSnapshot);
+
+    // The same displays report a change: the panels are placed again but
+    // keep what they show.
+    controller.screenParametersDidChange();
+    ASSERT_EQ(controller.presentedAdditionalSurfaces().size(), 1u);
+    EXPECT_EQ(controller.presentedAdditionalSurfaces()[0], other);
+    EXPECT_TRUE(other->rootRailSnapshot) << "the second display keeps the root rail";
+    EXPECT_TRUE(world.primary()->rootRailSnapshot);
+    EXPECT_EQ(other->resetCount, 0);
+}
+
 TEST(SwitcherPanelControllerSurfaces, APanelKeepsTwentyFourPointsFromTheTopOfItsScreen) {
     TwoDisplayWorld world;
     world.appSettings->setDisplayVisibility(AppSettings::DisplayVisibility::focusedDisplay);
