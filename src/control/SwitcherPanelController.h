@@ -13,8 +13,13 @@
 #include "app/KeyboardShortcut.h"
 #include "app/OverlayGeometry.h"
 #include "app/PermissionProviding.h"
+#include "control/DragResizeState.h"
+#include "control/OverlayMonitorSet.h"
+#include "control/PanelSet.h"
 #include "control/PanelSurface.h"
 #include "control/PendingSessionAction.h"
+#include "control/PreparationGate.h"
+#include "control/SearchRetention.h"
 #include "control/SwitchRecord.h"
 #include "control/SwitcherPanelCommands.h"
 #include "control/WindowActivationResult.h"
@@ -117,15 +122,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     // The screen of the main (menu-bar) display; none without screens.
     std::optional<Screen> mainDisplayScreen() const;
     static std::optional<std::uint32_t> displayIdentifier(const Screen& screen);
-    struct DisplayRecord {
-        std::uint32_t identifier = 0;
-        Rect frame;
-        bool isMain = false;
-    };
-    static std::vector<std::uint32_t> orderedDisplayIdentifiers(
-        const std::vector<DisplayRecord>& records, std::optional<std::uint32_t> preferring);
     std::optional<Screen> screenUnderPointer() const;
-    bool treeSectionStarts(int index, const SwitchSession& session) const;
 
     // ---- Opening and session start ------------------------------------------------
 
@@ -305,9 +302,9 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
 
     const SwitchSession* session() const { return session_ ? &*session_ : nullptr; }
     const WindowListViewport& viewport() const { return viewport_; }
-    const std::shared_ptr<PanelSurface>& primarySurface() const { return primarySurface_; }
+    const std::shared_ptr<PanelSurface>& primarySurface() const { return panels_->primary(); }
     const std::vector<std::shared_ptr<PanelSurface>>& presentedAdditionalSurfaces() const {
-        return presentedAdditionalSurfaces_;
+        return panels_->presentedAdditional();
     }
     bool modifierReleaseCanCommit() const { return modifierReleaseCanCommit_; }
 
@@ -320,14 +317,6 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
         double requestedAt = 0;
     };
 
-    // The animation that settles the list height after a vertical resize.
-    struct RowsHeightSettle {
-        std::shared_ptr<PanelDisplayLink> link;
-        double startHeight = 0;
-        double targetHeight = 0;
-        double startTime = 0;
-    };
-
     // The list viewport last seen in each scope while browsing in and out.
     class ScopeViewports {
       public:
@@ -338,6 +327,42 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
 
       private:
         std::vector<std::pair<SwitchScope, WindowListViewport>> entries_;
+    };
+
+    // The overlay's own keys and the Secure Input state the chrome shows.
+    struct OverlayKeys {
+        KeyboardShortcut search{1, ModifierFlags::command, "S"};
+        std::optional<KeyboardShortcut> rows = KeyboardShortcut{15, ModifierFlags::command, "R"};
+        std::optional<KeyboardShortcut> groupToggle;
+        bool secureInputEnabled = false;
+        KeyboardShortcut secureInputOpeningShortcut{48, ModifierFlags::command, "⇥"};
+    };
+
+    // The callbacks to the interceptor, the modes and the statistics.
+    struct Callbacks {
+        std::function<void()> sessionDidPresent;
+        std::function<void()> searchFieldDidFocus;
+        std::function<void()> searchDidBegin;
+        std::function<void(OverlayOpenOutcome, double)> overlayOpenDidEnd;
+        std::function<bool()> shortcutSessionIsActive;
+        std::function<void()> sessionDidEnd;
+        std::function<void()> rowsDidCycle;
+        std::function<void(const SwitchRecord&)> switchDidActivate;
+    };
+
+    // What the mock-up mode forces; all absent in normal use.
+    struct MockupOverrides {
+        std::optional<OverlayAppearanceEnvironment> appearanceEnvironment;
+        std::optional<bool> groupsTabsByWindow;
+        std::optional<PreviewFooterState> previewFooterState;
+        std::optional<double> previewSnapshotAge;
+    };
+
+    // The observers installed at construction and removed at destruction.
+    struct Observers {
+        std::optional<NotificationToken> screenParameters;
+        std::optional<NotificationToken> accessibilityOptions;
+        std::optional<NotificationToken> systemColors;
     };
 
     explicit SwitcherPanelController(Dependencies dependencies);
@@ -356,32 +381,26 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
                                               std::vector<InstalledApplication> applications) const;
     void handOver(const SwitchTarget& target, bool fromSearch);
     void endSessionAfterOutsideEvent();
+    // Ends the session without switching and tells the interceptor.
+    void endSessionAndReport();
+    // Tells the interceptor the session ended.
+    void reportSessionEnd();
     void activationDidComplete(const WindowModel& window, double requestedAt,
                                const std::optional<SwitchRecord>& record,
                                WindowActivationResult result);
 
-    // ---- Services and injected functions ----
-    std::shared_ptr<WindowTracker> tracker_;
-    std::shared_ptr<WindowActivator> activator_;
-    std::shared_ptr<PreviewCache> previewCache_;
-    std::shared_ptr<AppSettings> settings_;
-    std::shared_ptr<PermissionProviding> permissions_;
-    std::shared_ptr<ApplicationCatalog> applicationCatalog_;
-    RunningApplicationDiscovery runningApplicationDiscovery_;
-    std::function<void()> settingsRequested_;
-    ApplicationMenuProvider applicationMenu_;
+    // ---- Services and injected functions (the dependencies as given, the
+    // empty functions replaced by their defaults; the event monitors live in
+    // `monitors_`) ----
+    Dependencies services_;
     std::shared_ptr<OverlayMenu> openApplicationMenu_;
-    SnapshotPreparation snapshotPreparation_;
-    std::shared_ptr<PanelSurfaceFactory> surfaceFactory_;
-    std::shared_ptr<Screens> screens_;
-    std::shared_ptr<OverlayEventMonitors> eventMonitors_;
 
-    // ---- Surfaces ----
-    std::shared_ptr<PanelSurface> primarySurface_;
-    std::map<std::uint32_t, std::shared_ptr<PanelSurface>> additionalSurfaces_;
-    std::vector<std::shared_ptr<PanelSurface>> presentedAdditionalSurfaces_;
-    double hiddenSurfaceReleaseDelay_ = 10;
-    std::shared_ptr<WorkItem> pendingSurfaceRelease_;
+    // ---- Collaborators ----
+    std::unique_ptr<PanelSet> panels_;
+    PreparationGate preparation_;
+    OverlayMonitorSet monitors_;
+    DragResizeState drag_;
+    SearchRetention searchRetention_;
 
     // ---- The session and its list state ----
     std::optional<SwitchSession> session_;
@@ -391,71 +410,28 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     bool sessionStartedWithApplicationFilter_ = false;
     WindowListViewport viewport_{9, 0, std::nullopt};
     ScopeViewports viewportsByScope_;
-    std::optional<WindowListViewport> viewportBeforeSearch_;
-    bool retainsRailDuringSearch_ = false;
-    std::optional<std::string> retainedRailScopeBundleIdentifier_;
-    std::optional<SwitchTargetIdentity> retainedRailScopeTargetIdentity_;
-
-    // ---- Preparation and queued actions ----
-    std::int64_t preparationGeneration_ = 0;
-    bool preparationIsRunning_ = false;
-    bool preparationIsReady_ = false;
-    std::vector<std::function<void()>> preparationCallbacks_;
-    std::vector<PendingSessionAction> pendingSessionActions_;
     std::map<std::string, std::string> applicationKeyLabels_;
 
-    // ---- Monitors, observers, timers ----
-    std::optional<OverlayEventMonitors::Token> globalOutsideClickMonitor_;
-    std::optional<OverlayEventMonitors::Token> localOutsideClickMonitor_;
-    std::optional<OverlayEventMonitors::Token> globalMouseMonitor_;
-    std::optional<OverlayEventMonitors::Token> localMouseMonitor_;
-    std::optional<OverlayEventMonitors::Token> resignKeyObserver_;
-    std::optional<NotificationToken> screenParametersObserver_;
-    std::optional<NotificationToken> accessibilityOptionsObserver_;
-    std::optional<NotificationToken> systemColorsObserver_;
+    // ---- Observers and timers ----
+    Observers observers_;
     std::shared_ptr<RepeatingTimer> snapshotAgeTimer_;
 
     // ---- Session flags and the overlay's own keys ----
     bool sessionHasScreenRecordingPermission_ = false;
-    std::int64_t applicationSearchGeneration_ = 0;
-    KeyboardShortcut overlaySearchShortcut_{1, ModifierFlags::command, "S"};
-    std::optional<KeyboardShortcut> overlayRowsShortcut_ =
-        KeyboardShortcut{15, ModifierFlags::command, "R"};
-    std::optional<KeyboardShortcut> overlayGroupToggleShortcut_;
-    bool secureInputEnabled_ = false;
-    KeyboardShortcut secureInputOpeningShortcut_{48, ModifierFlags::command, "⇥"};
+    OverlayKeys keys_;
     bool modifierReleaseCanCommit_ = true;
     bool outsideClickMonitoringHoldsSessionOpen_ = false;
 
-    // ---- Opening measurement, drag and resize ----
+    // ---- Opening measurement ----
     std::shared_ptr<PanelDisplayLink> overlayDisplayLink_;
     std::optional<OverlayOpen> overlayOpen_;
-    std::optional<OverlayDrag::Session> overlayDragSession_;
-    std::optional<OverlayGeometry> liveGeometry_;
-    std::optional<double> liveRowsHeight_;
-    std::optional<RowsHeightSettle> rowsHeightSettle_;
-    std::vector<std::shared_ptr<OverlayMoveGuideWindow>> moveGuides_;
 
     // ---- Logs ----
     Logger log_{"ApplicationLaunch"};
     Logger switchLog_{"Switch"};
 
-    // ---- Callbacks to the interceptor, the modes and the statistics ----
-    std::function<void()> sessionDidPresent_;
-    std::function<void()> searchFieldDidFocus_;
-    std::function<void()> searchDidBegin_;
-    std::function<void(OverlayOpenOutcome, double)> overlayOpenDidEnd_;
-    std::function<bool()> shortcutSessionIsActive_;
-    std::function<void()> sessionDidEnd_;
-    std::function<void()> rowsDidCycle_;
-    std::function<void(const SwitchRecord&)> switchDidActivate_;
-    bool isDraggingOverlay_ = false;
-
-    // ---- Mock-up overrides (absent in normal use) ----
-    std::optional<OverlayAppearanceEnvironment> appearanceEnvironmentForMockup_;
-    std::optional<bool> groupsTabsByWindowForMockup_;
-    std::optional<PreviewFooterState> previewFooterStateForMockup_;
-    std::optional<double> previewSnapshotAgeForMockup_;
+    Callbacks callbacks_;
+    MockupOverrides mockup_;
 
     // ---- Rendering, surfaces, layout, search and pointer helpers ----
     // The primary surface, then the presented additional ones in order.

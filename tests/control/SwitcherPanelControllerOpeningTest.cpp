@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "control/DisplayChoice.h"
 #include "support/ControllerWorld.h"
 
 namespace vorsett {
@@ -294,11 +295,11 @@ TEST(SwitcherPanelControllerOpening, ANewControllerStartsHiddenWithTheDefaultOve
     EXPECT_EQ(Api::overlayRowsShortcut(controller),
               (KeyboardShortcut{15, ModifierFlags::command, "R"}));
     EXPECT_FALSE(Api::overlayGroupToggleShortcut(controller));
-    EXPECT_EQ(SwitcherPanelController::orderedDisplayIdentifiers(
-                  {{3, Rect{}, true}, {4, Rect{}, false}}, std::uint32_t{9}),
+    EXPECT_EQ(DisplayChoice::orderedDisplayIdentifiers({{3, Rect{}, true}, {4, Rect{}, false}},
+                                                       std::uint32_t{9}),
               (std::vector<std::uint32_t>{3, 4}));
-    EXPECT_EQ(SwitcherPanelController::orderedDisplayIdentifiers(
-                  {{3, Rect{}, true}, {4, Rect{}, false}}, std::uint32_t{4}),
+    EXPECT_EQ(DisplayChoice::orderedDisplayIdentifiers({{3, Rect{}, true}, {4, Rect{}, false}},
+                                                       std::uint32_t{4}),
               (std::vector<std::uint32_t>{4, 3}));
     world.monitors->pointer = Point{5000, 5000};
     EXPECT_FALSE(controller.screenUnderPointer());
