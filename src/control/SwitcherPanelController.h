@@ -104,71 +104,28 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     SwitcherPanelController(const SwitcherPanelController&) = delete;
     SwitcherPanelController& operator=(const SwitcherPanelController&) = delete;
 
-    // ---- Construction and panel surfaces ------------------------------------------
+    // The commands the shortcut interceptor sends, what the program and the
+    // modes wire and drive, and read-outs; every other step is private.
 
-    std::shared_ptr<PanelSurface> makePanelSurface(bool comfortable);
-    // The placement rule of every panel: centred horizontally on the visible
-    // frame, raised by the vertical offset, kept 24 points inside its bottom
-    // and top (the top margin wins when both cannot hold).
-    static Rect placedPanelFrame(Size panelSize, const Rect& visibleFrame, double verticalOffset);
-    // The geometry in force (the live one during a drag, else the stored one)
-    // resolved for the density with the live rows height, and fitted to the
-    // visible frame of `screen`; unfitted without a screen.
-    ResolvedOverlayGeometry geometryFittedTo(const std::optional<Screen>& screen, bool comfortable,
-                                             bool showsPreview) const;
-    // The size of a panel of that geometry without search bar, rail or rows.
-    static Size panelSizeFor(const ResolvedOverlayGeometry& geometry, bool comfortable,
-                             bool showsPreview);
-    // The screen of the main (menu-bar) display; none without screens.
-    std::optional<Screen> mainDisplayScreen() const;
-    static std::optional<std::uint32_t> displayIdentifier(const Screen& screen);
-    std::optional<Screen> screenUnderPointer() const;
-
-    // ---- Opening and session start ------------------------------------------------
-
+    // ---- Opening and session start -------------------------------------------
     void prepare() override;
     bool preparationIsReady() const override;
     void setPreparationIsReady(bool ready) override;
     void addPreparationCallback(std::function<void()> callback) override;
     void requestOverlayOpen(SwitchDirection direction) override;
-    void prewarmSurfaces();
-    void preparationDidFinish(std::int64_t generation);
-    void finishOverlayOpen(OverlayOpenOutcome outcome);
-    void startSession(SwitchDirection direction);
-    // The first frame of the opened overlay was displayed.
-    void overlayFramePresented();
-    void scheduleSurfaceRelease();
-    WindowListViewport initialViewport(bool comfortable);
-    void reconcileApplicationFilter(const std::vector<WindowRecord>& windows);
-    // The recency store's records, shared rather than copied.
-    std::pair<std::vector<WindowRecord>, std::vector<InstalledApplication>> sessionInputs();
-    void installPointerFollowMonitors();
     void filterToFrontmostApplication() override;
 
-    // ---- Pending actions, quick switch, held-open overlay ---------------------------
-
+    // ---- Pending actions, quick switch, held-open overlay --------------------
     void enqueueSessionAction(const PendingSessionAction& action) override;
-    void drainSessionActions();
-    std::optional<SwitchTarget> resolvePendingTarget(const SwitchSession& session) const;
     void activateQuickly(SwitchDirection direction) override;
-    void installHoldOpenMonitors();
     void startOutsideClickMonitoring() override;
-    void commitTarget(const SwitchTarget& target, bool fromSearch);
-    static std::optional<std::string> runningApplicationBundlePath(std::int32_t processIdentifier);
 
-    // ---- Session end and commit hand-off -----------------------------------------
-
+    // ---- Session end and commit hand-off -------------------------------------
     void endSession() override;
-    void activateTarget(const WindowModel& window, bool fromSearch);
-    void openApplication(const InstalledApplication& application, bool fromSearch);
-    void handleGlobalOutsideClick();
-    void handleLocalOutsideClick(std::int64_t windowNumber);
-    void handleResignKey();
     // Cancels the menu, ends the session and tells the interceptor.
     void cancelSession();
 
-    // ---- Navigation commands -------------------------------------------------------
-
+    // ---- Navigation commands -------------------------------------------------
     void move(SwitchDirection direction) override;
     void selectTarget(int index);
     void selectApplication(const std::string& bundleIdentifier) override;
@@ -177,90 +134,33 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void toggleApplicationWindows() override;
     void cycleRows() override;
 
-    // ---- Commit and search commands -----------------------------------------------
-
+    // ---- Commit and search commands ------------------------------------------
     void commitSelection() override;
     bool hasSelectedTarget() const override;
     void beginSearch() override;
     bool handleSearchFieldKeyDown(const KeyEvent& event) override;
     void updateSecureInput(bool enabled, const KeyboardShortcut& openingShortcut) override;
 
-    // ---- Content-view wiring and inventory updates ---------------------------------
-
-    void connectContentView(const std::shared_ptr<PanelSurface>& surface);
-    void inventoryDidChange();
-    void refreshSession();
-    std::pair<std::vector<WindowRecord>, std::vector<InstalledApplication>> currentInventory();
-    TabVisitSnapshots& tabVisitSnapshots();
-
-    // ---- Rendering the session ------------------------------------------------------
-
-    void renderSession();
-
-    // ---- Presenting the surfaces ---------------------------------------------------
-
-    void presentSurfaces(const std::optional<WindowModel>& anchorWindow, bool comfortable);
-    void positionSurfaces(bool comfortable);
+    // ---- Presenting the surfaces ---------------------------------------------
     void densityDidChange();
     void displaySurfacesIfNeeded();
     std::vector<Rect> surfaceFrames() const;
-    void screenParametersDidChange();
-    void appearanceDidChange();
-    void redrawLuminanceWashes();
-    // The frame rule: a panel of the geometry in force, centred on `screen`.
-    Rect panelFrame(const Screen& screen, bool comfortable) const;
 
-    // ---- Display choice, rendering inputs, rows-height settle ------------------------
-
-    std::vector<Screen> chooseScreens(const std::optional<WindowModel>& anchorWindow) const;
-    ResolvedOverlayGeometry fittedGeometry(bool comfortable) const;
-    void refitViewport(bool comfortable, std::int64_t rowLimit, bool useFittedRowCount);
-    std::optional<PreviewFooterState> makePreviewFooterState(const WindowModel* window,
-                                                             bool showsPreviewImage) const;
-    void updateSnapshotAgeTimer(bool active);
-    void previewDidArrive(const WindowIdentity& identity);
-    void settleRowsHeight(bool comfortable, double startHeight);
-    void rowsHeightSettleFrame();
-    void cancelRowsHeightSettle();
-    void endOverlayDrag();
-    void showMoveGuides(bool centered);
-    void followPointer();
-
-    // ---- Surface layout, list viewport, preview request ------------------------------
-
-    void layoutSurfaces(bool comfortable);
-    void scrollSelectionIntoView(const SwitchSession& session, bool comfortable);
+    // ---- Surface layout, list viewport, preview request ----------------------
     void scrollList(double delta);
-    void restoreViewportForScope();
-    void keepHighlightedRowVisible();
-    void scrollRowToVisible(std::int64_t row);
-    void requestHighlightedPreview();
 
-    // ---- Search ----------------------------------------------------------------------
-
+    // ---- Search --------------------------------------------------------------
     void searchTextDidChange(const std::string& query);
     void removeSearchScope();
-    void removeApplicationFilter();
-    void updateApplicationSearch();
     bool hasActiveSearchFieldEditor() const override;
 
-    // ---- Pointer, hover, menu, overlay drag ------------------------------------------
-
-    void pointerHoverDidChange(std::optional<std::int64_t> index);
+    // ---- Pointer, hover, menu, overlay drag ----------------------------------
     // The hover rule without the pointer (benchmark and mock-up modes).
     void setHoveredIndex(std::optional<std::int64_t> index);
-    void clickRow(std::int64_t index);
-    void commitRootTarget(std::int64_t index);
-    void showApplicationMenu(const Rect& anchor);
     bool applicationMenuIsOpen() const override;
     void cancelApplicationMenuTracking() override;
-    void beginOverlayDrag(OverlayDrag::Kind kind, const std::shared_ptr<PanelSurface>& surface);
-    void continueOverlayDrag(Size translation);
-    void finishOverlayDrag();
-    void resetOverlayGeometry(OverlayDrag::Kind kind, const std::shared_ptr<PanelSurface>& surface);
 
-    // ---- The open session, as the interceptor asks about it ---------------------------
-
+    // ---- The open session, as the interceptor asks about it ------------------
     bool hasSession() const override;
     std::size_t sessionTargetCount() const override;
     int sessionSelectedIndex() const override;
@@ -272,14 +172,12 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     bool primaryPanelIsVisible() const override;
     bool primaryPanelIsKeyWindow() const override;
 
-    // ---- The overlay's own shortcuts ---------------------------------------------------
-
+    // ---- The overlay's own shortcuts -----------------------------------------
     void setOverlaySearchShortcut(const KeyboardShortcut& shortcut) override;
     void setOverlayRowsShortcut(const std::optional<KeyboardShortcut>& shortcut) override;
     void setOverlayGroupToggleShortcut(const std::optional<KeyboardShortcut>& shortcut) override;
 
-    // ---- Callbacks -----------------------------------------------------------------------
-
+    // ---- Callbacks -----------------------------------------------------------
     void setSessionDidPresent(std::function<void()> callback) override;
     void setShortcutSessionIsActive(std::function<bool()> callback) override;
     void setSessionDidEnd(std::function<void()> callback) override;
@@ -291,15 +189,13 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void setOverlayOpenDidEnd(std::function<void(OverlayOpenOutcome, double)> callback);
     void setSwitchDidActivate(std::function<void(const SwitchRecord&)> callback);
 
-    // ---- Overrides of the mock-up mode ----------------------------------------------------
-
+    // ---- Overrides of the mock-up mode ---------------------------------------
     void setAppearanceEnvironmentForMockup(std::optional<OverlayAppearanceEnvironment> value);
     void setGroupsTabsByWindowForMockup(std::optional<bool> value);
     void setPreviewFooterStateForMockup(std::optional<PreviewFooterState> value);
     void setPreviewSnapshotAgeForMockup(std::optional<double> value);
 
-    // ---- Read-outs ---------------------------------------------------------------------------
-
+    // ---- Read-outs -----------------------------------------------------------
     const SwitchSession* session() const { return session_ ? &*session_ : nullptr; }
     const WindowListViewport& viewport() const { return viewport_; }
     const std::shared_ptr<PanelSurface>& primarySurface() const { return panels_->primary(); }
@@ -444,6 +340,111 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     // taking focus.
     void refocusSearch();
     void announceSearchScopeRemoved();
+
+    // ---- Internal steps, by concern ------------------------------------------------
+
+    // ---- Construction and panel surfaces -------------------------------------
+    std::shared_ptr<PanelSurface> makePanelSurface(bool comfortable);
+    // The placement rule of every panel: centred horizontally on the visible
+    // frame, raised by the vertical offset, kept 24 points inside its bottom
+    // and top (the top margin wins when both cannot hold).
+    static Rect placedPanelFrame(Size panelSize, const Rect& visibleFrame, double verticalOffset);
+    // The geometry in force (the live one during a drag, else the stored one)
+    // resolved for the density with the live rows height, and fitted to the
+    // visible frame of `screen`; unfitted without a screen.
+    ResolvedOverlayGeometry geometryFittedTo(const std::optional<Screen>& screen, bool comfortable,
+                                             bool showsPreview) const;
+    // The size of a panel of that geometry without search bar, rail or rows.
+    static Size panelSizeFor(const ResolvedOverlayGeometry& geometry, bool comfortable,
+                             bool showsPreview);
+    // The screen of the main (menu-bar) display; none without screens.
+    std::optional<Screen> mainDisplayScreen() const;
+    static std::optional<std::uint32_t> displayIdentifier(const Screen& screen);
+    std::optional<Screen> screenUnderPointer() const;
+
+    // ---- Opening and session start -------------------------------------------
+    void prewarmSurfaces();
+    void preparationDidFinish(std::int64_t generation);
+    void finishOverlayOpen(OverlayOpenOutcome outcome);
+    void startSession(SwitchDirection direction);
+    // The first frame of the opened overlay was displayed.
+    void overlayFramePresented();
+    void scheduleSurfaceRelease();
+    WindowListViewport initialViewport(bool comfortable);
+    void reconcileApplicationFilter(const std::vector<WindowRecord>& windows);
+    // The recency store's records, shared rather than copied.
+    std::pair<std::vector<WindowRecord>, std::vector<InstalledApplication>> sessionInputs();
+    void installPointerFollowMonitors();
+
+    // ---- Pending actions, quick switch, held-open overlay --------------------
+    void drainSessionActions();
+    std::optional<SwitchTarget> resolvePendingTarget(const SwitchSession& session) const;
+    void installHoldOpenMonitors();
+    void commitTarget(const SwitchTarget& target, bool fromSearch);
+    static std::optional<std::string> runningApplicationBundlePath(std::int32_t processIdentifier);
+
+    // ---- Session end and commit hand-off -------------------------------------
+    void activateTarget(const WindowModel& window, bool fromSearch);
+    void openApplication(const InstalledApplication& application, bool fromSearch);
+    void handleGlobalOutsideClick();
+    void handleLocalOutsideClick(std::int64_t windowNumber);
+    void handleResignKey();
+
+    // ---- Content-view wiring and inventory updates ---------------------------
+    void connectContentView(const std::shared_ptr<PanelSurface>& surface);
+    void inventoryDidChange();
+    void refreshSession();
+    std::pair<std::vector<WindowRecord>, std::vector<InstalledApplication>> currentInventory();
+    TabVisitSnapshots& tabVisitSnapshots();
+
+    // ---- Rendering the session -----------------------------------------------
+    void renderSession();
+
+    // ---- Presenting the surfaces ---------------------------------------------
+    void presentSurfaces(const std::optional<WindowModel>& anchorWindow, bool comfortable);
+    void positionSurfaces(bool comfortable);
+    void screenParametersDidChange();
+    void appearanceDidChange();
+    void redrawLuminanceWashes();
+    // The frame rule: a panel of the geometry in force, centred on `screen`.
+    Rect panelFrame(const Screen& screen, bool comfortable) const;
+
+    // ---- Display choice, rendering inputs, rows-height settle ----------------
+    std::vector<Screen> chooseScreens(const std::optional<WindowModel>& anchorWindow) const;
+    ResolvedOverlayGeometry fittedGeometry(bool comfortable) const;
+    void refitViewport(bool comfortable, std::int64_t rowLimit, bool useFittedRowCount);
+    std::optional<PreviewFooterState> makePreviewFooterState(const WindowModel* window,
+                                                             bool showsPreviewImage) const;
+    void updateSnapshotAgeTimer(bool active);
+    void previewDidArrive(const WindowIdentity& identity);
+    void settleRowsHeight(bool comfortable, double startHeight);
+    void rowsHeightSettleFrame();
+    void cancelRowsHeightSettle();
+    void endOverlayDrag();
+    void showMoveGuides(bool centered);
+    void followPointer();
+
+    // ---- Surface layout, list viewport, preview request ----------------------
+    void layoutSurfaces(bool comfortable);
+    void scrollSelectionIntoView(const SwitchSession& session, bool comfortable);
+    void restoreViewportForScope();
+    void keepHighlightedRowVisible();
+    void scrollRowToVisible(std::int64_t row);
+    void requestHighlightedPreview();
+
+    // ---- Search --------------------------------------------------------------
+    void removeApplicationFilter();
+    void updateApplicationSearch();
+
+    // ---- Pointer, hover, menu, overlay drag ----------------------------------
+    void pointerHoverDidChange(std::optional<std::int64_t> index);
+    void clickRow(std::int64_t index);
+    void commitRootTarget(std::int64_t index);
+    void showApplicationMenu(const Rect& anchor);
+    void beginOverlayDrag(OverlayDrag::Kind kind, const std::shared_ptr<PanelSurface>& surface);
+    void continueOverlayDrag(Size translation);
+    void finishOverlayDrag();
+    void resetOverlayGeometry(OverlayDrag::Kind kind, const std::shared_ptr<PanelSurface>& surface);
 };
 
 }  // namespace vorsett

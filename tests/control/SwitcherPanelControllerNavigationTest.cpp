@@ -145,8 +145,7 @@ TEST(SwitcherPanelControllerNavigation, LeftAtTheRootOfAnUnfilteredSessionDoesNo
 TEST(SwitcherPanelControllerNavigation, WideningAFilteredSessionKeepsTheSelectedWindow) {
     // Left at the root and removing the search scope both widen a session
     // narrowed to Notes; the widened list would otherwise select "Newer".
-    const std::vector<std::pair<std::string, bool>> routes{{"Left", false},
-                                                           {"search scope", true}};
+    const std::vector<std::pair<std::string, bool>> routes{{"Left", false}, {"search scope", true}};
     for (const auto& [route, searching] : routes) {
         NavigationWorld world;
         SwitcherPanelController& controller = *world.controller;

@@ -165,7 +165,7 @@ TEST(SwitcherPanelControllerOpening, AFilterOfTheFrontmostApplicationListsOnlyIt
     // An inventory change keeps the narrowing: no other application joins.
     world.desktop->openWindow(mail, titled("Drafts", 500));
     world.settle(1);
-    world.controller->refreshSession();
+    world.tracker->windowsDidChange();
     EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"One", "Two", "Three"}));
 }
 
@@ -302,9 +302,9 @@ TEST(SwitcherPanelControllerOpening, ANewControllerStartsHiddenWithTheDefaultOve
                                                        std::uint32_t{4}),
               (std::vector<std::uint32_t>{4, 3}));
     world.monitors->pointer = Point{5000, 5000};
-    EXPECT_FALSE(controller.screenUnderPointer());
+    EXPECT_FALSE(Api::screenUnderPointer(controller));
     world.monitors->pointer = Point{10, 10};
-    EXPECT_EQ(controller.screenUnderPointer()->displayIdentifier, 1u);
+    EXPECT_EQ(Api::screenUnderPointer(controller)->displayIdentifier, 1u);
 }
 
 }  // namespace

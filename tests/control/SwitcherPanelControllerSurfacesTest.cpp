@@ -64,7 +64,7 @@ TEST(SwitcherPanelControllerSurfaces, UnpluggingADisplayDropsItsPanelAndBringsTh
     ASSERT_EQ(controller.presentedAdditionalSurfaces().size(), 1u);
     world.screens->setScreens({numberedScreen(1, Rect{0, 0, 1440, 900})});
     world.primary()->take();
-    controller.screenParametersDidChange();
+    world.postNotification(ApplicationNotification::didChangeScreenParameters);
     EXPECT_TRUE(controller.presentedAdditionalSurfaces().empty());
     EXPECT_TRUE(Api::additionalDisplays(controller).empty());
     const std::vector<std::string> events = world.primary()->take();
@@ -88,7 +88,7 @@ TEST(SwitcherPanelControllerSurfaces, ADisplayChangeInsideAScopeKeepsEveryPanels
 
     // The same displays report a change: the panels are placed again but
     // keep what they show.
-    controller.screenParametersDidChange();
+    world.postNotification(ApplicationNotification::didChangeScreenParameters);
     ASSERT_EQ(controller.presentedAdditionalSurfaces().size(), 1u);
     EXPECT_EQ(controller.presentedAdditionalSurfaces()[0], other);
     EXPECT_TRUE(other->rootRailSnapshot) << "the second display keeps the root rail";
@@ -118,7 +118,7 @@ TEST(SwitcherPanelControllerSurfaces, AForcedAppearanceReachesEveryPanel) {
     // An appearance change redraws the washes and renders again.
     const int washes = other->washRedrawCount;
     const std::size_t renders = other->appliedModels.size();
-    world.controller->appearanceDidChange();
+    world.postNotification(ApplicationNotification::systemColorsDidChange);
     EXPECT_EQ(other->washRedrawCount, washes + 1);
     EXPECT_EQ(other->appliedModels.size(), renders + 1);
 }

@@ -10,7 +10,8 @@
 
 namespace vorsett {
 
-// Reads the controller's private state that no command or callback shows.
+// Reads the controller's private state that no command or callback shows,
+// and reaches the two hand-off steps a test must time itself.
 class SwitcherPanelControllerTestApi {
   public:
     using C = SwitcherPanelController;
@@ -68,6 +69,15 @@ class SwitcherPanelControllerTestApi {
     static bool hasOutsideClickMonitors(const C& c) { return c.monitors_.holdsOpen(); }
     static bool hasPointerMonitors(const C& c) { return c.monitors_.followsPointer(); }
     static bool hasTabVisitSnapshots(const C& c) { return c.tabVisitSnapshots_ != nullptr; }
+    static std::optional<Screen> screenUnderPointer(const C& c) { return c.screenUnderPointer(); }
+    // The activation and the launch a commit hands over to, without a
+    // session in front of them (two activations racing, a launch failing).
+    static void activateTarget(C& c, const WindowModel& window, bool fromSearch) {
+        c.activateTarget(window, fromSearch);
+    }
+    static void openApplication(C& c, const InstalledApplication& application, bool fromSearch) {
+        c.openApplication(application, fromSearch);
+    }
     static const KeyboardShortcut& overlaySearchShortcut(const C& c) { return c.keys_.search; }
     static const std::optional<KeyboardShortcut>& overlayRowsShortcut(const C& c) {
         return c.keys_.rows;
