@@ -11,15 +11,20 @@ namespace {
 
 using test::RecordingPanelSurface;
 
-struct PanelSetWorld {
-    std::shared_ptr<VirtualRuntime> runtime = std::make_shared<VirtualRuntime>();
-    ScopedInstall<Runtime> installedRuntime{runtime};
-    int made = 0;
-
+// Numbered recording panels, and a virtual main queue for the delayed
+// release.
+class PanelSetWorld {
+  public:
     std::shared_ptr<RecordingPanelSurface> surface() {
-        made += 1;
-        return std::make_shared<RecordingPanelSurface>(nullptr, true, Size{100, 100}, made);
+        made_ += 1;
+        return std::make_shared<RecordingPanelSurface>(nullptr, true, Size{100, 100}, made_);
     }
+    void advance(double seconds) { runtime_->advance(seconds); }
+
+  private:
+    int made_ = 0;
+    std::shared_ptr<VirtualRuntime> runtime_ = std::make_shared<VirtualRuntime>();
+    ScopedInstall<Runtime> installedRuntime_{runtime_};
 };
 
 TEST(PanelSetTest, WithdrawingOrdersKeptPanelsOutAndKeepsWhatTheyShow) {
@@ -52,23 +57,23 @@ TEST(PanelSetTest, KeptPanelsAreReleasedAfterTheDelayUnlessStillNeeded) {
     panels->keep(2, world.surface());
     bool needed = true;
     panels->scheduleRelease([&] { return needed; });
-    world.runtime->advance(10);
+    world.advance(10);
     EXPECT_FALSE(panels->hasPendingRelease());
     EXPECT_EQ(panels->keptDisplays().size(), 1u) << "still needed when the delay ran out";
 
     needed = false;
     panels->scheduleRelease([&] { return needed; });
-    world.runtime->advance(5);
+    world.advance(5);
     panels->scheduleRelease([&] { return needed; });
-    world.runtime->advance(5);
+    world.advance(5);
     EXPECT_EQ(panels->keptDisplays().size(), 1u) << "a new schedule restarts the delay";
-    world.runtime->advance(5);
+    world.advance(5);
     EXPECT_TRUE(panels->keptDisplays().empty());
 
     // A set that goes away first leaves its release harmless.
     panels->scheduleRelease([&] { return needed; });
     panels.reset();
-    world.runtime->advance(20);
+    world.advance(20);
 }
 
 }  // namespace

@@ -149,7 +149,14 @@ TEST(SwitcherPanelControllerNavigation, WideningAFilteredSessionKeepsTheSelected
     for (const auto& [route, searching] : routes) {
         NavigationWorld world;
         SwitcherPanelController& controller = *world.controller;
-        Api::setApplicationFilter(controller, "com.example.Notes", "Notes");
+        // Narrowed to Notes, with Mail in front again.
+        const std::optional<ProcessIdentifier> mail = world.desktop->frontmostProcess();
+        ASSERT_TRUE(mail);
+        world.desktop->activate(world.notes);
+        world.run();
+        controller.filterToFrontmostApplication();
+        world.desktop->activate(*mail);
+        world.run();
         world.open();
         if (searching) {
             controller.beginSearch();

@@ -142,9 +142,18 @@ TEST(SwitcherPanelControllerOpening, AVanishedFilterMovesToTheMostRecentApplicat
     world.desktop->activate(mail);
     world.desktop->focus(inbox);
     SwitcherPanelController& controller = world.make();
+    // Narrowed to an application that then quits.
+    ProcessIdentifier gone = addApp(*world.desktop, "Gone");
+    world.desktop->activate(gone);
+    world.run();
+    controller.filterToFrontmostApplication();
+    ASSERT_EQ(Api::applicationFilter(controller), "com.example.Gone");
+    world.desktop->terminate(gone);
+    world.desktop->activate(mail);
+    world.desktop->focus(inbox);
+    world.run();
     ASSERT_EQ(world.titles().front(), "Inbox");
 
-    Api::setApplicationFilter(controller, "com.example.Gone", "Gone");
     world.open();
     EXPECT_EQ(Api::applicationFilter(controller), "com.example.Mail");
     EXPECT_EQ(Api::applicationFilterTitle(controller), "Mail");

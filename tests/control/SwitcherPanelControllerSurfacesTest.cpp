@@ -74,9 +74,10 @@ TEST(SwitcherPanelControllerSurfaces, UnpluggingADisplayDropsItsPanelAndBringsTh
 
 TEST(SwitcherPanelControllerSurfaces, ADisplayChangeInsideAScopeKeepsEveryPanelsRail) {
     TwoDisplayWorld world;
+    // The editor's two windows are one row, to step into.
     world.appSettings->setApplicationGrouped({"com.example.Editor", "Editor", std::nullopt}, true);
-    SwitcherPanelController& controller = *world.controller;
     world.open();
+    SwitcherPanelController& controller = *world.controller;
     ASSERT_EQ(controller.presentedAdditionalSurfaces().size(), 1u);
     auto other = std::static_pointer_cast<test::RecordingPanelSurface>(
         controller.presentedAdditionalSurfaces()[0]);

@@ -39,11 +39,6 @@ class SwitcherPanelControllerTestApi {
     static const std::optional<std::string>& applicationFilterTitle(const C& c) {
         return c.applicationFilterTitle_;
     }
-    static void setApplicationFilter(C& c, std::optional<std::string> filter,
-                                     std::optional<std::string> title = std::nullopt) {
-        c.applicationFilter_ = std::move(filter);
-        c.applicationFilterTitle_ = std::move(title);
-    }
     static bool sessionStartedWithApplicationFilter(const C& c) {
         return c.sessionStartedWithApplicationFilter_;
     }
