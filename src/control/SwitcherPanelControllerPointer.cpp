@@ -110,6 +110,8 @@ void SwitcherPanelController::beginOverlayDrag(OverlayDrag::Kind kind,
     if (!screen) {
         return;
     }
+    // The drag starts from the settled height, not from a settle under way.
+    cancelRowsHeightSettle();
     const bool isComfortable = comfortable();
     const bool showsPreviews = previewsShown();
     drag_.begin(OverlayDrag::Session{
