@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "control/SwitcherPanelController.h"
-
 namespace vorsett {
 
 std::optional<std::size_t> DisplayChoice::anchorDisplay(
@@ -34,6 +32,24 @@ std::optional<std::size_t> DisplayChoice::anchorDisplay(
     return best;
 }
 
+std::vector<std::uint32_t> DisplayChoice::orderedDisplayIdentifiers(
+    const std::vector<DisplayRecord>& records, std::optional<std::uint32_t> preferring) {
+    std::vector<std::uint32_t> result;
+    const bool preferredIsKnown =
+        preferring && std::any_of(records.begin(), records.end(), [&](const DisplayRecord& r) {
+            return r.identifier == *preferring;
+        });
+    if (preferredIsKnown) {
+        result.push_back(*preferring);
+    }
+    for (const DisplayRecord& record : records) {
+        if (!preferredIsKnown || record.identifier != *preferring) {
+            result.push_back(record.identifier);
+        }
+    }
+    return result;
+}
+
 std::vector<std::size_t> DisplayChoice::choose(AppSettings::DisplayVisibility visibility,
                                                const std::optional<Rect>& anchorFrame) const {
     const std::optional<std::size_t> anchor = anchorDisplay(anchorFrame);
@@ -42,7 +58,7 @@ std::vector<std::size_t> DisplayChoice::choose(AppSettings::DisplayVisibility vi
     };
     switch (visibility) {
         case AppSettings::DisplayVisibility::allDisplays: {
-            std::vector<SwitcherPanelController::DisplayRecord> records;
+            std::vector<DisplayRecord> records;
             for (const Display& display : displays) {
                 if (display.identifier) {
                     records.push_back({*display.identifier, display.bounds, false});
@@ -53,8 +69,7 @@ std::vector<std::size_t> DisplayChoice::choose(AppSettings::DisplayVisibility vi
                 preferred = displays[*anchor].identifier;
             }
             std::vector<std::size_t> chosen;
-            for (std::uint32_t identifier :
-                 SwitcherPanelController::orderedDisplayIdentifiers(records, preferred)) {
+            for (std::uint32_t identifier : orderedDisplayIdentifiers(records, preferred)) {
                 auto first = std::find_if(displays.begin(), displays.end(), [&](const Display& d) {
                     return d.identifier == identifier;
                 });

@@ -37,6 +37,16 @@ struct DisplayChoice {
     // primary panel's display.
     std::vector<std::size_t> choose(AppSettings::DisplayVisibility visibility,
                                     const std::optional<Rect>& anchorFrame) const;
+
+    struct DisplayRecord {
+        std::uint32_t identifier = 0;
+        Rect frame;
+        bool isMain = false;
+    };
+    // The identifiers of `records` in order, with `preferring` moved to the
+    // front when it is among them.
+    static std::vector<std::uint32_t> orderedDisplayIdentifiers(
+        const std::vector<DisplayRecord>& records, std::optional<std::uint32_t> preferring);
 };
 
 }  // namespace vorsett

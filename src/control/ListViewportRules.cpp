@@ -13,7 +13,7 @@ ListViewportMeasure ListViewportMeasure::make(std::int64_t rowCount,
     ListViewportMeasure measure;
     measure.rowCount = rowCount;
     measure.rowHeight = vorsett::rowHeight(comfortable ? Density::comfortable : Density::compact);
-    measure.sectionHeaderHeight = showsTree ? 28.0 : 24.0;
+    measure.sectionHeaderHeight = sectionHeaderHeightFor(showsTree);
     measure.showsTree = showsTree;
     for (const SwitchTargetSection& section : sections) {
         measure.sectionStarts.push_back(section.startIndex);

@@ -22,7 +22,11 @@ struct ListViewportMeasure {
     // Start indices of the sections, ascending.
     std::vector<std::int64_t> sectionStarts;
 
-    // Row height 56 comfortable, 44 compact; headers 28 with the tree, else 24.
+    // A section header's height: 28 points while the list shows its tree,
+    // else 24.
+    static double sectionHeaderHeightFor(bool showsTree) { return showsTree ? 28.0 : 24.0; }
+
+    // Row height 56 comfortable, 44 compact; headers as above.
     static ListViewportMeasure make(std::int64_t rowCount,
                                     const std::vector<SwitchTargetSection>& sections,
                                     bool showsTree, bool comfortable);

@@ -52,25 +52,6 @@ std::optional<OverlayOpenOutcome> overlayOpenOutcomeFromRawValue(std::string_vie
     return std::nullopt;
 }
 
-bool SwitchRecord::isBeyondCommandTabFor(const WindowModel& target,
-                                         const std::vector<WindowModel>& windows) {
-    if (target.destinationKind != WindowDestinationKind::window) {
-        return true;
-    }
-    for (const WindowModel& window : windows) {
-        if (window.identity.processIdentifier != target.identity.processIdentifier ||
-            window.destinationKind != WindowDestinationKind::window) {
-            continue;
-        }
-        // The first plain window of the process is its most recent one.
-        if (window.identity.windowIdentifier != target.identity.windowIdentifier) {
-            return true;
-        }
-        return window.identity.accessibilityIdentifier != target.identity.accessibilityIdentifier;
-    }
-    return false;
-}
-
 // ---- Construction -----------------------------------------------------------
 
 std::shared_ptr<SwitcherPanelController> SwitcherPanelController::make(Dependencies dependencies) {
@@ -82,61 +63,49 @@ std::shared_ptr<SwitcherPanelController> SwitcherPanelController::make(Dependenc
 }
 
 SwitcherPanelController::SwitcherPanelController(Dependencies dependencies)
-    : tracker_(std::move(dependencies.tracker)),
-      activator_(std::move(dependencies.activator)),
-      previewCache_(std::move(dependencies.previewCache)),
-      settings_(std::move(dependencies.settings)),
-      permissions_(std::move(dependencies.permissions)),
-      applicationCatalog_(std::move(dependencies.applicationCatalog)),
-      runningApplicationDiscovery_(std::move(dependencies.runningApplicationDiscovery)),
-      settingsRequested_(std::move(dependencies.settingsRequested)),
-      applicationMenu_(std::move(dependencies.applicationMenu)),
-      snapshotPreparation_(std::move(dependencies.snapshotPreparation)),
-      surfaceFactory_(std::move(dependencies.surfaceFactory)),
-      screens_(std::move(dependencies.screens)),
-      eventMonitors_(std::move(dependencies.eventMonitors)),
-      hiddenSurfaceReleaseDelay_(dependencies.hiddenSurfaceReleaseDelay) {
-    assert(tracker_ && activator_ && previewCache_ && settings_ && permissions_ &&
-           applicationCatalog_ && surfaceFactory_ && screens_ && eventMonitors_ &&
-           "the controller needs every service");
-    if (!runningApplicationDiscovery_) {
-        runningApplicationDiscovery_ = [](const std::vector<WindowRecord>& windows) {
+    : services_(std::move(dependencies)), monitors_(std::move(services_.eventMonitors)) {
+    assert(services_.tracker && services_.activator && services_.previewCache &&
+           services_.settings && services_.permissions && services_.applicationCatalog &&
+           services_.surfaceFactory && services_.screens && "the controller needs every service");
+    if (!services_.runningApplicationDiscovery) {
+        services_.runningApplicationDiscovery = [](const std::vector<WindowRecord>& windows) {
             return ApplicationCatalog::snapshotRunningApplications(windows);
         };
     }
-    if (!snapshotPreparation_) {
-        snapshotPreparation_ =
-            [tracker = std::weak_ptr<WindowTracker>(tracker_)](std::function<void()> completion) {
-                if (auto strong = tracker.lock()) {
-                    strong->requestSwitchSnapshot(std::move(completion));
-                }
-            };
+    if (!services_.snapshotPreparation) {
+        services_.snapshotPreparation = [tracker = std::weak_ptr<WindowTracker>(services_.tracker)](
+                                            std::function<void()> completion) {
+            if (auto strong = tracker.lock()) {
+                strong->requestSwitchSnapshot(std::move(completion));
+            }
+        };
     }
 }
 
 void SwitcherPanelController::install() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    primarySurface_ = makePanelSurface(comfortable());
-    connectContentView(primarySurface_);
+    panels_ = std::make_unique<PanelSet>(makePanelSurface(comfortable()),
+                                         services_.hiddenSurfaceReleaseDelay);
+    connectContentView(panels_->primary());
 
     installInventoryChangeHandler();
 
     std::weak_ptr<SwitcherPanelController> weakSelf = weak_from_this();
     Workspace& workspace = Installed<Workspace>::get();
-    screenParametersObserver_ = workspace.defaultNotificationCenter().addObserver(
+    observers_.screenParameters = workspace.defaultNotificationCenter().addObserver(
         ApplicationNotification::didChangeScreenParameters, [weakSelf](const Notification&) {
             if (auto controller = weakSelf.lock()) {
                 controller->screenParametersDidChange();
             }
         });
-    accessibilityOptionsObserver_ = workspace.workspaceNotificationCenter().addObserver(
+    observers_.accessibilityOptions = workspace.workspaceNotificationCenter().addObserver(
         WorkspaceNotification::accessibilityDisplayOptionsDidChange,
         [weakSelf](const Notification&) {
             if (auto controller = weakSelf.lock()) {
                 controller->appearanceDidChange();
             }
         });
-    systemColorsObserver_ = workspace.defaultNotificationCenter().addObserver(
+    observers_.systemColors = workspace.defaultNotificationCenter().addObserver(
         ApplicationNotification::systemColorsDidChange, [weakSelf](const Notification&) {
             if (auto controller = weakSelf.lock()) {
                 controller->appearanceDidChange();
@@ -147,21 +116,19 @@ void SwitcherPanelController::install() {
 SwitcherPanelController::~SwitcherPanelController() {
     if (Installed<Workspace>::isInstalled()) {
         Workspace& workspace = Installed<Workspace>::get();
-        if (screenParametersObserver_) {
-            workspace.defaultNotificationCenter().removeObserver(*screenParametersObserver_);
+        if (observers_.screenParameters) {
+            workspace.defaultNotificationCenter().removeObserver(*observers_.screenParameters);
         }
-        if (accessibilityOptionsObserver_) {
-            workspace.workspaceNotificationCenter().removeObserver(*accessibilityOptionsObserver_);
+        if (observers_.accessibilityOptions) {
+            workspace.workspaceNotificationCenter().removeObserver(
+                *observers_.accessibilityOptions);
         }
-        if (systemColorsObserver_) {
-            workspace.defaultNotificationCenter().removeObserver(*systemColorsObserver_);
+        if (observers_.systemColors) {
+            workspace.defaultNotificationCenter().removeObserver(*observers_.systemColors);
         }
     }
     if (snapshotAgeTimer_) {
         snapshotAgeTimer_->cancel();
-    }
-    if (pendingSurfaceRelease_) {
-        pendingSurfaceRelease_->cancel();
     }
 }
 
@@ -173,7 +140,7 @@ std::shared_ptr<PanelSurface> SwitcherPanelController::makePanelSurface(bool com
     const Density density = comfortable ? Density::comfortable : Density::compact;
     const Size size = OverlayPlacement::panelSize(
         ResolvedOverlayGeometry::resolved(OverlayGeometry{}, density), density, true);
-    return surfaceFactory_->makePanelSurface(comfortable, size);
+    return services_.surfaceFactory->makePanelSurface(comfortable, size);
 }
 
 Rect SwitcherPanelController::placedPanelFrame(Size panelSize, const Rect& visibleFrame,
@@ -188,8 +155,9 @@ ResolvedOverlayGeometry SwitcherPanelController::geometryFittedTo(
         visibleSize = screen->visibleFrame.size;
     }
     return OverlayPlacement::fittedGeometry(
-        liveGeometry_.value_or(settings_->overlayGeometry()), liveRowsHeight_,
-        comfortable ? Density::comfortable : Density::compact, showsPreview, visibleSize);
+        drag_.liveGeometry().value_or(services_.settings->overlayGeometry()),
+        drag_.liveRowsHeight(), comfortable ? Density::comfortable : Density::compact, showsPreview,
+        visibleSize);
 }
 
 Size SwitcherPanelController::panelSizeFor(const ResolvedOverlayGeometry& geometry,
@@ -200,7 +168,7 @@ Size SwitcherPanelController::panelSizeFor(const ResolvedOverlayGeometry& geomet
 
 std::optional<Screen> SwitcherPanelController::mainDisplayScreen() const {
     // The screens port lists the main (menu-bar) display first.
-    std::vector<Screen> screens = screens_->screens();
+    std::vector<Screen> screens = services_.screens->screens();
     if (screens.empty()) {
         return std::nullopt;
     }
@@ -211,30 +179,12 @@ std::optional<std::uint32_t> SwitcherPanelController::displayIdentifier(const Sc
     return screen.displayIdentifier;
 }
 
-std::vector<std::uint32_t> SwitcherPanelController::orderedDisplayIdentifiers(
-    const std::vector<DisplayRecord>& records, std::optional<std::uint32_t> preferring) {
-    std::vector<std::uint32_t> result;
-    const bool preferredIsKnown =
-        preferring && std::any_of(records.begin(), records.end(), [&](const DisplayRecord& r) {
-            return r.identifier == *preferring;
-        });
-    if (preferredIsKnown) {
-        result.push_back(*preferring);
-    }
-    for (const DisplayRecord& record : records) {
-        if (!preferredIsKnown || record.identifier != *preferring) {
-            result.push_back(record.identifier);
-        }
-    }
-    return result;
-}
-
 std::optional<Screen> SwitcherPanelController::screenUnderPointer() const {
-    std::optional<Point> pointer = eventMonitors_->pointerLocation();
+    std::optional<Point> pointer = monitors_.events().pointerLocation();
     if (!pointer) {
         return std::nullopt;
     }
-    for (const Screen& screen : screens_->screens()) {
+    for (const Screen& screen : services_.screens->screens()) {
         if (screen.frame.contains(*pointer)) {
             return screen;
         }
@@ -242,24 +192,14 @@ std::optional<Screen> SwitcherPanelController::screenUnderPointer() const {
     return std::nullopt;
 }
 
-bool SwitcherPanelController::treeSectionStarts(int index, const SwitchSession& session) const {
-    if (!session.showsTree()) {
-        return false;
-    }
-    const auto& sections = session.sections();
-    return std::any_of(sections.begin(), sections.end(), [&](const SwitchTargetSection& section) {
-        return section.startIndex == index;
-    });
-}
-
 // ---- Small shared rules ---------------------------------------------------------
 
 bool SwitcherPanelController::comfortable() const {
-    return settings_->density() != Density::compact;
+    return services_.settings->density() != Density::compact;
 }
 
 bool SwitcherPanelController::previewsShown() const {
-    return settings_->defaults().boolForKey(AppSettings::Key::previewsEnabled) &&
+    return services_.settings->defaults().boolForKey(AppSettings::Key::previewsEnabled) &&
            sessionHasScreenRecordingPermission_;
 }
 
@@ -330,88 +270,88 @@ void SwitcherPanelController::setOutsideClickMonitoringHoldsSessionOpen(bool hol
 
 bool SwitcherPanelController::isDraggingOverlay() const {
     VORSETT_ASSERT_MAIN_QUEUE();
-    return isDraggingOverlay_;
+    return drag_.isDragging();
 }
 
 bool SwitcherPanelController::primaryPanelIsVisible() const {
     VORSETT_ASSERT_MAIN_QUEUE();
-    return primarySurface_->isVisible();
+    return panels_->primary()->isVisible();
 }
 
 bool SwitcherPanelController::primaryPanelIsKeyWindow() const {
     VORSETT_ASSERT_MAIN_QUEUE();
-    return primarySurface_->isKeyWindow();
+    return panels_->primary()->isKeyWindow();
 }
 
 // ---- The overlay's own shortcuts ------------------------------------------------------
 
 void SwitcherPanelController::setOverlaySearchShortcut(const KeyboardShortcut& shortcut) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    overlaySearchShortcut_ = shortcut;
+    keys_.search = shortcut;
 }
 
 void SwitcherPanelController::setOverlayRowsShortcut(
     const std::optional<KeyboardShortcut>& shortcut) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    overlayRowsShortcut_ = shortcut;
+    keys_.rows = shortcut;
 }
 
 void SwitcherPanelController::setOverlayGroupToggleShortcut(
     const std::optional<KeyboardShortcut>& shortcut) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    overlayGroupToggleShortcut_ = shortcut;
+    keys_.groupToggle = shortcut;
 }
 
 // ---- Callbacks --------------------------------------------------------------------------
 
 void SwitcherPanelController::setSessionDidPresent(std::function<void()> callback) {
-    sessionDidPresent_ = std::move(callback);
+    callbacks_.sessionDidPresent = std::move(callback);
 }
 void SwitcherPanelController::setShortcutSessionIsActive(std::function<bool()> callback) {
-    shortcutSessionIsActive_ = std::move(callback);
+    callbacks_.shortcutSessionIsActive = std::move(callback);
 }
 void SwitcherPanelController::setSessionDidEnd(std::function<void()> callback) {
-    sessionDidEnd_ = std::move(callback);
+    callbacks_.sessionDidEnd = std::move(callback);
 }
 void SwitcherPanelController::setSearchDidBegin(std::function<void()> callback) {
-    searchDidBegin_ = std::move(callback);
+    callbacks_.searchDidBegin = std::move(callback);
 }
 void SwitcherPanelController::setRowsDidCycle(std::function<void()> callback) {
-    rowsDidCycle_ = std::move(callback);
+    callbacks_.rowsDidCycle = std::move(callback);
 }
 void SwitcherPanelController::setSearchFieldDidFocus(std::function<void()> callback) {
-    searchFieldDidFocus_ = std::move(callback);
+    callbacks_.searchFieldDidFocus = std::move(callback);
 }
 std::function<void()> SwitcherPanelController::sessionDidEnd() const {
-    return sessionDidEnd_;
+    return callbacks_.sessionDidEnd;
 }
 std::function<void()> SwitcherPanelController::settingsRequested() const {
-    return settingsRequested_;
+    return services_.settingsRequested;
 }
 void SwitcherPanelController::setOverlayOpenDidEnd(
     std::function<void(OverlayOpenOutcome, double)> callback) {
-    overlayOpenDidEnd_ = std::move(callback);
+    callbacks_.overlayOpenDidEnd = std::move(callback);
 }
 void SwitcherPanelController::setSwitchDidActivate(
     std::function<void(const SwitchRecord&)> callback) {
-    switchDidActivate_ = std::move(callback);
+    callbacks_.switchDidActivate = std::move(callback);
 }
 
 // ---- Overrides of the mock-up mode --------------------------------------------------------
 
 void SwitcherPanelController::setAppearanceEnvironmentForMockup(
     std::optional<OverlayAppearanceEnvironment> value) {
-    appearanceEnvironmentForMockup_ = std::move(value);
+    mockup_.appearanceEnvironment = std::move(value);
 }
 void SwitcherPanelController::setGroupsTabsByWindowForMockup(std::optional<bool> value) {
-    groupsTabsByWindowForMockup_ = value;
+    mockup_.groupsTabsByWindow = value;
 }
 void SwitcherPanelController::setPreviewFooterStateForMockup(
     std::optional<PreviewFooterState> value) {
-    previewFooterStateForMockup_ = value;
+    mockup_.previewFooterState = value;
 }
 void SwitcherPanelController::setPreviewSnapshotAgeForMockup(std::optional<double> value) {
-    previewSnapshotAgeForMockup_ = value;
+    mockup_.previewSnapshotAge = value;
 }
 
 }  // namespace vorsett

@@ -13,8 +13,13 @@
 #include "app/KeyboardShortcut.h"
 #include "app/OverlayGeometry.h"
 #include "app/PermissionProviding.h"
+#include "control/DragResizeState.h"
+#include "control/OverlayMonitorSet.h"
+#include "control/PanelSet.h"
 #include "control/PanelSurface.h"
 #include "control/PendingSessionAction.h"
+#include "control/PreparationGate.h"
+#include "control/SearchRetention.h"
 #include "control/SwitchRecord.h"
 #include "control/SwitcherPanelCommands.h"
 #include "control/WindowActivationResult.h"
@@ -99,79 +104,28 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     SwitcherPanelController(const SwitcherPanelController&) = delete;
     SwitcherPanelController& operator=(const SwitcherPanelController&) = delete;
 
-    // ---- Construction and panel surfaces ------------------------------------------
+    // The commands the shortcut interceptor sends, what the program and the
+    // modes wire and drive, and read-outs; every other step is private.
 
-    std::shared_ptr<PanelSurface> makePanelSurface(bool comfortable);
-    // The placement rule of every panel: centred horizontally on the visible
-    // frame, raised by the vertical offset, kept 24 points inside its bottom
-    // and top (the top margin wins when both cannot hold).
-    static Rect placedPanelFrame(Size panelSize, const Rect& visibleFrame, double verticalOffset);
-    // The geometry in force (the live one during a drag, else the stored one)
-    // resolved for the density with the live rows height, and fitted to the
-    // visible frame of `screen`; unfitted without a screen.
-    ResolvedOverlayGeometry geometryFittedTo(const std::optional<Screen>& screen, bool comfortable,
-                                             bool showsPreview) const;
-    // The size of a panel of that geometry without search bar, rail or rows.
-    static Size panelSizeFor(const ResolvedOverlayGeometry& geometry, bool comfortable,
-                             bool showsPreview);
-    // The screen of the main (menu-bar) display; none without screens.
-    std::optional<Screen> mainDisplayScreen() const;
-    static std::optional<std::uint32_t> displayIdentifier(const Screen& screen);
-    struct DisplayRecord {
-        std::uint32_t identifier = 0;
-        Rect frame;
-        bool isMain = false;
-    };
-    static std::vector<std::uint32_t> orderedDisplayIdentifiers(
-        const std::vector<DisplayRecord>& records, std::optional<std::uint32_t> preferring);
-    std::optional<Screen> screenUnderPointer() const;
-    bool treeSectionStarts(int index, const SwitchSession& session) const;
-
-    // ---- Opening and session start ------------------------------------------------
-
+    // ---- Opening and session start -------------------------------------------
     void prepare() override;
     bool preparationIsReady() const override;
     void setPreparationIsReady(bool ready) override;
     void addPreparationCallback(std::function<void()> callback) override;
     void requestOverlayOpen(SwitchDirection direction) override;
-    void prewarmSurfaces();
-    void preparationDidFinish(std::int64_t generation);
-    void finishOverlayOpen(OverlayOpenOutcome outcome);
-    void startSession(SwitchDirection direction);
-    // The first frame of the opened overlay was displayed.
-    void overlayFramePresented();
-    void scheduleSurfaceRelease();
-    WindowListViewport initialViewport(bool comfortable);
-    void reconcileApplicationFilter(const std::vector<WindowRecord>& windows);
-    // The recency store's records, shared rather than copied.
-    std::pair<std::vector<WindowRecord>, std::vector<InstalledApplication>> sessionInputs();
-    void installPointerFollowMonitors();
     void filterToFrontmostApplication() override;
 
-    // ---- Pending actions, quick switch, held-open overlay ---------------------------
-
+    // ---- Pending actions, quick switch, held-open overlay --------------------
     void enqueueSessionAction(const PendingSessionAction& action) override;
-    void drainSessionActions();
-    std::optional<SwitchTarget> resolvePendingTarget(const SwitchSession& session) const;
     void activateQuickly(SwitchDirection direction) override;
-    void installHoldOpenMonitors();
     void startOutsideClickMonitoring() override;
-    void commitTarget(const SwitchTarget& target, bool fromSearch);
-    static std::optional<std::string> runningApplicationBundlePath(std::int32_t processIdentifier);
 
-    // ---- Session end and commit hand-off -----------------------------------------
-
+    // ---- Session end and commit hand-off -------------------------------------
     void endSession() override;
-    void activateTarget(const WindowModel& window, bool fromSearch);
-    void openApplication(const InstalledApplication& application, bool fromSearch);
-    void handleGlobalOutsideClick();
-    void handleLocalOutsideClick(std::int64_t windowNumber);
-    void handleResignKey();
     // Cancels the menu, ends the session and tells the interceptor.
     void cancelSession();
 
-    // ---- Navigation commands -------------------------------------------------------
-
+    // ---- Navigation commands -------------------------------------------------
     void move(SwitchDirection direction) override;
     void selectTarget(int index);
     void selectApplication(const std::string& bundleIdentifier) override;
@@ -180,90 +134,33 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void toggleApplicationWindows() override;
     void cycleRows() override;
 
-    // ---- Commit and search commands -----------------------------------------------
-
+    // ---- Commit and search commands ------------------------------------------
     void commitSelection() override;
     bool hasSelectedTarget() const override;
     void beginSearch() override;
     bool handleSearchFieldKeyDown(const KeyEvent& event) override;
     void updateSecureInput(bool enabled, const KeyboardShortcut& openingShortcut) override;
 
-    // ---- Content-view wiring and inventory updates ---------------------------------
-
-    void connectContentView(const std::shared_ptr<PanelSurface>& surface);
-    void inventoryDidChange();
-    void refreshSession();
-    std::pair<std::vector<WindowRecord>, std::vector<InstalledApplication>> currentInventory();
-    TabVisitSnapshots& tabVisitSnapshots();
-
-    // ---- Rendering the session ------------------------------------------------------
-
-    void renderSession();
-
-    // ---- Presenting the surfaces ---------------------------------------------------
-
-    void presentSurfaces(const std::optional<WindowModel>& anchorWindow, bool comfortable);
-    void positionSurfaces(bool comfortable);
+    // ---- Presenting the surfaces ---------------------------------------------
     void densityDidChange();
     void displaySurfacesIfNeeded();
     std::vector<Rect> surfaceFrames() const;
-    void screenParametersDidChange();
-    void appearanceDidChange();
-    void redrawLuminanceWashes();
-    // The frame rule: a panel of the geometry in force, centred on `screen`.
-    Rect panelFrame(const Screen& screen, bool comfortable) const;
 
-    // ---- Display choice, rendering inputs, rows-height settle ------------------------
-
-    std::vector<Screen> chooseScreens(const std::optional<WindowModel>& anchorWindow) const;
-    ResolvedOverlayGeometry fittedGeometry(bool comfortable) const;
-    void refitViewport(bool comfortable, std::int64_t rowLimit, bool useFittedRowCount);
-    std::optional<PreviewFooterState> makePreviewFooterState(const WindowModel* window,
-                                                             bool showsPreviewImage) const;
-    void updateSnapshotAgeTimer(bool active);
-    void previewDidArrive(const WindowIdentity& identity);
-    void settleRowsHeight(bool comfortable, double startHeight);
-    void rowsHeightSettleFrame();
-    void cancelRowsHeightSettle();
-    void endOverlayDrag();
-    void showMoveGuides(bool centered);
-    void followPointer();
-
-    // ---- Surface layout, list viewport, preview request ------------------------------
-
-    void layoutSurfaces(bool comfortable);
-    void scrollSelectionIntoView(const SwitchSession& session, bool comfortable);
+    // ---- Surface layout, list viewport, preview request ----------------------
     void scrollList(double delta);
-    void restoreViewportForScope();
-    void keepHighlightedRowVisible();
-    void scrollRowToVisible(std::int64_t row);
-    void requestHighlightedPreview();
 
-    // ---- Search ----------------------------------------------------------------------
-
+    // ---- Search --------------------------------------------------------------
     void searchTextDidChange(const std::string& query);
     void removeSearchScope();
-    void removeApplicationFilter();
-    void updateApplicationSearch();
     bool hasActiveSearchFieldEditor() const override;
 
-    // ---- Pointer, hover, menu, overlay drag ------------------------------------------
-
-    void pointerHoverDidChange(std::optional<std::int64_t> index);
+    // ---- Pointer, hover, menu, overlay drag ----------------------------------
     // The hover rule without the pointer (benchmark and mock-up modes).
     void setHoveredIndex(std::optional<std::int64_t> index);
-    void clickRow(std::int64_t index);
-    void commitRootTarget(std::int64_t index);
-    void showApplicationMenu(const Rect& anchor);
     bool applicationMenuIsOpen() const override;
     void cancelApplicationMenuTracking() override;
-    void beginOverlayDrag(OverlayDrag::Kind kind, const std::shared_ptr<PanelSurface>& surface);
-    void continueOverlayDrag(Size translation);
-    void finishOverlayDrag();
-    void resetOverlayGeometry(OverlayDrag::Kind kind, const std::shared_ptr<PanelSurface>& surface);
 
-    // ---- The open session, as the interceptor asks about it ---------------------------
-
+    // ---- The open session, as the interceptor asks about it ------------------
     bool hasSession() const override;
     std::size_t sessionTargetCount() const override;
     int sessionSelectedIndex() const override;
@@ -275,14 +172,12 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     bool primaryPanelIsVisible() const override;
     bool primaryPanelIsKeyWindow() const override;
 
-    // ---- The overlay's own shortcuts ---------------------------------------------------
-
+    // ---- The overlay's own shortcuts -----------------------------------------
     void setOverlaySearchShortcut(const KeyboardShortcut& shortcut) override;
     void setOverlayRowsShortcut(const std::optional<KeyboardShortcut>& shortcut) override;
     void setOverlayGroupToggleShortcut(const std::optional<KeyboardShortcut>& shortcut) override;
 
-    // ---- Callbacks -----------------------------------------------------------------------
-
+    // ---- Callbacks -----------------------------------------------------------
     void setSessionDidPresent(std::function<void()> callback) override;
     void setShortcutSessionIsActive(std::function<bool()> callback) override;
     void setSessionDidEnd(std::function<void()> callback) override;
@@ -294,20 +189,18 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void setOverlayOpenDidEnd(std::function<void(OverlayOpenOutcome, double)> callback);
     void setSwitchDidActivate(std::function<void(const SwitchRecord&)> callback);
 
-    // ---- Overrides of the mock-up mode ----------------------------------------------------
-
+    // ---- Overrides of the mock-up mode ---------------------------------------
     void setAppearanceEnvironmentForMockup(std::optional<OverlayAppearanceEnvironment> value);
     void setGroupsTabsByWindowForMockup(std::optional<bool> value);
     void setPreviewFooterStateForMockup(std::optional<PreviewFooterState> value);
     void setPreviewSnapshotAgeForMockup(std::optional<double> value);
 
-    // ---- Read-outs ---------------------------------------------------------------------------
-
+    // ---- Read-outs -----------------------------------------------------------
     const SwitchSession* session() const { return session_ ? &*session_ : nullptr; }
     const WindowListViewport& viewport() const { return viewport_; }
-    const std::shared_ptr<PanelSurface>& primarySurface() const { return primarySurface_; }
+    const std::shared_ptr<PanelSurface>& primarySurface() const { return panels_->primary(); }
     const std::vector<std::shared_ptr<PanelSurface>>& presentedAdditionalSurfaces() const {
-        return presentedAdditionalSurfaces_;
+        return panels_->presentedAdditional();
     }
     bool modifierReleaseCanCommit() const { return modifierReleaseCanCommit_; }
 
@@ -320,14 +213,6 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
         double requestedAt = 0;
     };
 
-    // The animation that settles the list height after a vertical resize.
-    struct RowsHeightSettle {
-        std::shared_ptr<PanelDisplayLink> link;
-        double startHeight = 0;
-        double targetHeight = 0;
-        double startTime = 0;
-    };
-
     // The list viewport last seen in each scope while browsing in and out.
     class ScopeViewports {
       public:
@@ -338,6 +223,42 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
 
       private:
         std::vector<std::pair<SwitchScope, WindowListViewport>> entries_;
+    };
+
+    // The overlay's own keys and the Secure Input state the chrome shows.
+    struct OverlayKeys {
+        KeyboardShortcut search{1, ModifierFlags::command, "S"};
+        std::optional<KeyboardShortcut> rows = KeyboardShortcut{15, ModifierFlags::command, "R"};
+        std::optional<KeyboardShortcut> groupToggle;
+        bool secureInputEnabled = false;
+        KeyboardShortcut secureInputOpeningShortcut{48, ModifierFlags::command, "⇥"};
+    };
+
+    // The callbacks to the interceptor, the modes and the statistics.
+    struct Callbacks {
+        std::function<void()> sessionDidPresent;
+        std::function<void()> searchFieldDidFocus;
+        std::function<void()> searchDidBegin;
+        std::function<void(OverlayOpenOutcome, double)> overlayOpenDidEnd;
+        std::function<bool()> shortcutSessionIsActive;
+        std::function<void()> sessionDidEnd;
+        std::function<void()> rowsDidCycle;
+        std::function<void(const SwitchRecord&)> switchDidActivate;
+    };
+
+    // What the mock-up mode forces; all absent in normal use.
+    struct MockupOverrides {
+        std::optional<OverlayAppearanceEnvironment> appearanceEnvironment;
+        std::optional<bool> groupsTabsByWindow;
+        std::optional<PreviewFooterState> previewFooterState;
+        std::optional<double> previewSnapshotAge;
+    };
+
+    // The observers installed at construction and removed at destruction.
+    struct Observers {
+        std::optional<NotificationToken> screenParameters;
+        std::optional<NotificationToken> accessibilityOptions;
+        std::optional<NotificationToken> systemColors;
     };
 
     explicit SwitcherPanelController(Dependencies dependencies);
@@ -356,32 +277,26 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
                                               std::vector<InstalledApplication> applications) const;
     void handOver(const SwitchTarget& target, bool fromSearch);
     void endSessionAfterOutsideEvent();
+    // Ends the session without switching and tells the interceptor.
+    void endSessionAndReport();
+    // Tells the interceptor the session ended.
+    void reportSessionEnd();
     void activationDidComplete(const WindowModel& window, double requestedAt,
                                const std::optional<SwitchRecord>& record,
                                WindowActivationResult result);
 
-    // ---- Services and injected functions ----
-    std::shared_ptr<WindowTracker> tracker_;
-    std::shared_ptr<WindowActivator> activator_;
-    std::shared_ptr<PreviewCache> previewCache_;
-    std::shared_ptr<AppSettings> settings_;
-    std::shared_ptr<PermissionProviding> permissions_;
-    std::shared_ptr<ApplicationCatalog> applicationCatalog_;
-    RunningApplicationDiscovery runningApplicationDiscovery_;
-    std::function<void()> settingsRequested_;
-    ApplicationMenuProvider applicationMenu_;
+    // ---- Services and injected functions (the dependencies as given, the
+    // empty functions replaced by their defaults; the event monitors live in
+    // `monitors_`) ----
+    Dependencies services_;
     std::shared_ptr<OverlayMenu> openApplicationMenu_;
-    SnapshotPreparation snapshotPreparation_;
-    std::shared_ptr<PanelSurfaceFactory> surfaceFactory_;
-    std::shared_ptr<Screens> screens_;
-    std::shared_ptr<OverlayEventMonitors> eventMonitors_;
 
-    // ---- Surfaces ----
-    std::shared_ptr<PanelSurface> primarySurface_;
-    std::map<std::uint32_t, std::shared_ptr<PanelSurface>> additionalSurfaces_;
-    std::vector<std::shared_ptr<PanelSurface>> presentedAdditionalSurfaces_;
-    double hiddenSurfaceReleaseDelay_ = 10;
-    std::shared_ptr<WorkItem> pendingSurfaceRelease_;
+    // ---- Collaborators ----
+    std::unique_ptr<PanelSet> panels_;
+    PreparationGate preparation_;
+    OverlayMonitorSet monitors_;
+    DragResizeState drag_;
+    SearchRetention searchRetention_;
 
     // ---- The session and its list state ----
     std::optional<SwitchSession> session_;
@@ -391,71 +306,28 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     bool sessionStartedWithApplicationFilter_ = false;
     WindowListViewport viewport_{9, 0, std::nullopt};
     ScopeViewports viewportsByScope_;
-    std::optional<WindowListViewport> viewportBeforeSearch_;
-    bool retainsRailDuringSearch_ = false;
-    std::optional<std::string> retainedRailScopeBundleIdentifier_;
-    std::optional<SwitchTargetIdentity> retainedRailScopeTargetIdentity_;
-
-    // ---- Preparation and queued actions ----
-    std::int64_t preparationGeneration_ = 0;
-    bool preparationIsRunning_ = false;
-    bool preparationIsReady_ = false;
-    std::vector<std::function<void()>> preparationCallbacks_;
-    std::vector<PendingSessionAction> pendingSessionActions_;
     std::map<std::string, std::string> applicationKeyLabels_;
 
-    // ---- Monitors, observers, timers ----
-    std::optional<OverlayEventMonitors::Token> globalOutsideClickMonitor_;
-    std::optional<OverlayEventMonitors::Token> localOutsideClickMonitor_;
-    std::optional<OverlayEventMonitors::Token> globalMouseMonitor_;
-    std::optional<OverlayEventMonitors::Token> localMouseMonitor_;
-    std::optional<OverlayEventMonitors::Token> resignKeyObserver_;
-    std::optional<NotificationToken> screenParametersObserver_;
-    std::optional<NotificationToken> accessibilityOptionsObserver_;
-    std::optional<NotificationToken> systemColorsObserver_;
+    // ---- Observers and timers ----
+    Observers observers_;
     std::shared_ptr<RepeatingTimer> snapshotAgeTimer_;
 
     // ---- Session flags and the overlay's own keys ----
     bool sessionHasScreenRecordingPermission_ = false;
-    std::int64_t applicationSearchGeneration_ = 0;
-    KeyboardShortcut overlaySearchShortcut_{1, ModifierFlags::command, "S"};
-    std::optional<KeyboardShortcut> overlayRowsShortcut_ =
-        KeyboardShortcut{15, ModifierFlags::command, "R"};
-    std::optional<KeyboardShortcut> overlayGroupToggleShortcut_;
-    bool secureInputEnabled_ = false;
-    KeyboardShortcut secureInputOpeningShortcut_{48, ModifierFlags::command, "⇥"};
+    OverlayKeys keys_;
     bool modifierReleaseCanCommit_ = true;
     bool outsideClickMonitoringHoldsSessionOpen_ = false;
 
-    // ---- Opening measurement, drag and resize ----
+    // ---- Opening measurement ----
     std::shared_ptr<PanelDisplayLink> overlayDisplayLink_;
     std::optional<OverlayOpen> overlayOpen_;
-    std::optional<OverlayDrag::Session> overlayDragSession_;
-    std::optional<OverlayGeometry> liveGeometry_;
-    std::optional<double> liveRowsHeight_;
-    std::optional<RowsHeightSettle> rowsHeightSettle_;
-    std::vector<std::shared_ptr<OverlayMoveGuideWindow>> moveGuides_;
 
     // ---- Logs ----
     Logger log_{"ApplicationLaunch"};
     Logger switchLog_{"Switch"};
 
-    // ---- Callbacks to the interceptor, the modes and the statistics ----
-    std::function<void()> sessionDidPresent_;
-    std::function<void()> searchFieldDidFocus_;
-    std::function<void()> searchDidBegin_;
-    std::function<void(OverlayOpenOutcome, double)> overlayOpenDidEnd_;
-    std::function<bool()> shortcutSessionIsActive_;
-    std::function<void()> sessionDidEnd_;
-    std::function<void()> rowsDidCycle_;
-    std::function<void(const SwitchRecord&)> switchDidActivate_;
-    bool isDraggingOverlay_ = false;
-
-    // ---- Mock-up overrides (absent in normal use) ----
-    std::optional<OverlayAppearanceEnvironment> appearanceEnvironmentForMockup_;
-    std::optional<bool> groupsTabsByWindowForMockup_;
-    std::optional<PreviewFooterState> previewFooterStateForMockup_;
-    std::optional<double> previewSnapshotAgeForMockup_;
+    Callbacks callbacks_;
+    MockupOverrides mockup_;
 
     // ---- Rendering, surfaces, layout, search and pointer helpers ----
     // The primary surface, then the presented additional ones in order.
@@ -468,6 +340,111 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     // taking focus.
     void refocusSearch();
     void announceSearchScopeRemoved();
+
+    // ---- Internal steps, by concern ------------------------------------------------
+
+    // ---- Construction and panel surfaces -------------------------------------
+    std::shared_ptr<PanelSurface> makePanelSurface(bool comfortable);
+    // The placement rule of every panel: centred horizontally on the visible
+    // frame, raised by the vertical offset, kept 24 points inside its bottom
+    // and top (the top margin wins when both cannot hold).
+    static Rect placedPanelFrame(Size panelSize, const Rect& visibleFrame, double verticalOffset);
+    // The geometry in force (the live one during a drag, else the stored one)
+    // resolved for the density with the live rows height, and fitted to the
+    // visible frame of `screen`; unfitted without a screen.
+    ResolvedOverlayGeometry geometryFittedTo(const std::optional<Screen>& screen, bool comfortable,
+                                             bool showsPreview) const;
+    // The size of a panel of that geometry without search bar, rail or rows.
+    static Size panelSizeFor(const ResolvedOverlayGeometry& geometry, bool comfortable,
+                             bool showsPreview);
+    // The screen of the main (menu-bar) display; none without screens.
+    std::optional<Screen> mainDisplayScreen() const;
+    static std::optional<std::uint32_t> displayIdentifier(const Screen& screen);
+    std::optional<Screen> screenUnderPointer() const;
+
+    // ---- Opening and session start -------------------------------------------
+    void prewarmSurfaces();
+    void preparationDidFinish(std::int64_t generation);
+    void finishOverlayOpen(OverlayOpenOutcome outcome);
+    void startSession(SwitchDirection direction);
+    // The first frame of the opened overlay was displayed.
+    void overlayFramePresented();
+    void scheduleSurfaceRelease();
+    WindowListViewport initialViewport(bool comfortable);
+    void reconcileApplicationFilter(const std::vector<WindowRecord>& windows);
+    // The recency store's records, shared rather than copied.
+    std::pair<std::vector<WindowRecord>, std::vector<InstalledApplication>> sessionInputs();
+    void installPointerFollowMonitors();
+
+    // ---- Pending actions, quick switch, held-open overlay --------------------
+    void drainSessionActions();
+    std::optional<SwitchTarget> resolvePendingTarget(const SwitchSession& session) const;
+    void installHoldOpenMonitors();
+    void commitTarget(const SwitchTarget& target, bool fromSearch);
+    static std::optional<std::string> runningApplicationBundlePath(std::int32_t processIdentifier);
+
+    // ---- Session end and commit hand-off -------------------------------------
+    void activateTarget(const WindowModel& window, bool fromSearch);
+    void openApplication(const InstalledApplication& application, bool fromSearch);
+    void handleGlobalOutsideClick();
+    void handleLocalOutsideClick(std::int64_t windowNumber);
+    void handleResignKey();
+
+    // ---- Content-view wiring and inventory updates ---------------------------
+    void connectContentView(const std::shared_ptr<PanelSurface>& surface);
+    void inventoryDidChange();
+    void refreshSession();
+    std::pair<std::vector<WindowRecord>, std::vector<InstalledApplication>> currentInventory();
+    TabVisitSnapshots& tabVisitSnapshots();
+
+    // ---- Rendering the session -----------------------------------------------
+    void renderSession();
+
+    // ---- Presenting the surfaces ---------------------------------------------
+    void presentSurfaces(const std::optional<WindowModel>& anchorWindow, bool comfortable);
+    void positionSurfaces(bool comfortable);
+    void screenParametersDidChange();
+    void appearanceDidChange();
+    void redrawLuminanceWashes();
+    // The frame rule: a panel of the geometry in force, centred on `screen`.
+    Rect panelFrame(const Screen& screen, bool comfortable) const;
+
+    // ---- Display choice, rendering inputs, rows-height settle ----------------
+    std::vector<Screen> chooseScreens(const std::optional<WindowModel>& anchorWindow) const;
+    ResolvedOverlayGeometry fittedGeometry(bool comfortable) const;
+    void refitViewport(bool comfortable, std::int64_t rowLimit, bool useFittedRowCount);
+    std::optional<PreviewFooterState> makePreviewFooterState(const WindowModel* window,
+                                                             bool showsPreviewImage) const;
+    void updateSnapshotAgeTimer(bool active);
+    void previewDidArrive(const WindowIdentity& identity);
+    void settleRowsHeight(bool comfortable, double startHeight);
+    void rowsHeightSettleFrame();
+    void cancelRowsHeightSettle();
+    void endOverlayDrag();
+    void showMoveGuides(bool centered);
+    void followPointer();
+
+    // ---- Surface layout, list viewport, preview request ----------------------
+    void layoutSurfaces(bool comfortable);
+    void scrollSelectionIntoView(const SwitchSession& session, bool comfortable);
+    void restoreViewportForScope();
+    void keepHighlightedRowVisible();
+    void scrollRowToVisible(std::int64_t row);
+    void requestHighlightedPreview();
+
+    // ---- Search --------------------------------------------------------------
+    void removeApplicationFilter();
+    void updateApplicationSearch();
+
+    // ---- Pointer, hover, menu, overlay drag ----------------------------------
+    void pointerHoverDidChange(std::optional<std::int64_t> index);
+    void clickRow(std::int64_t index);
+    void commitRootTarget(std::int64_t index);
+    void showApplicationMenu(const Rect& anchor);
+    void beginOverlayDrag(OverlayDrag::Kind kind, const std::shared_ptr<PanelSurface>& surface);
+    void continueOverlayDrag(Size translation);
+    void finishOverlayDrag();
+    void resetOverlayGeometry(OverlayDrag::Kind kind, const std::shared_ptr<PanelSurface>& surface);
 };
 
 }  // namespace vorsett

@@ -11,22 +11,15 @@ namespace vorsett {
 
 void SwitcherPanelController::commitSelection() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (isDraggingOverlay_ || openApplicationMenu_) {
+    if (drag_.isDragging() || openApplicationMenu_) {
         return;
     }
     if (!session_) {
         enqueueSessionAction(PendingSessionAction::of(PendingSessionAction::Kind::commit));
         return;
     }
-    const auto closeWithoutSwitching = [this] {
-        endSession();
-        if (sessionDidEnd_) {
-            auto callback = sessionDidEnd_;
-            callback();
-        }
-    };
     if (!modifierReleaseCanCommit_) {
-        closeWithoutSwitching();
+        endSessionAndReport();
         return;
     }
     if (std::optional<SwitchTarget> target = session_->highlightedTarget()) {
@@ -43,7 +36,7 @@ void SwitcherPanelController::commitSelection() {
     switchLog_.log(fmt::format("Commit without target, searching {}", searching ? 1 : 0));
     // A search without results stays open for the user to type on.
     if (!searching) {
-        closeWithoutSwitching();
+        endSessionAndReport();
     }
 }
 
@@ -60,39 +53,27 @@ void SwitcherPanelController::beginSearch() {
         return;
     }
     if (session_->isSearching()) {
-        if (secureInputEnabled_) {
-            primarySurface_->makeContentViewFirstResponder();
-        } else {
-            primarySurface_->focusSearchField();
-            if (searchFieldDidFocus_) {
-                auto callback = searchFieldDidFocus_;
-                callback();
-            }
-        }
+        refocusSearch();
         return;
     }
-    viewportBeforeSearch_ = viewport_;
     // A search begun inside a scope keeps the rail showing where it began.
-    retainsRailDuringSearch_ = !session_->scope().isRoot();
-    retainedRailScopeBundleIdentifier_ = session_->scopeBundleIdentifier();
-    if (!retainedRailScopeTargetIdentity_) {
-        retainedRailScopeTargetIdentity_ = session_->rootTargetIdentity();
-    }
+    searchRetention_.begin(viewport_, !session_->scope().isRoot(),
+                           session_->scopeBundleIdentifier(), session_->rootTargetIdentity());
     session_->beginSearch();
-    if (searchDidBegin_) {
-        auto callback = searchDidBegin_;
+    if (callbacks_.searchDidBegin) {
+        auto callback = callbacks_.searchDidBegin;
         callback();
     }
     positionSurfaces(comfortable());
     renderSession();
-    primarySurface_->makeKeyWindow();
-    primarySurface_->orderFrontRegardless();
-    primarySurface_->focusSearchField();
-    if (secureInputEnabled_) {
+    panels_->primary()->makeKeyWindow();
+    panels_->primary()->orderFrontRegardless();
+    panels_->primary()->focusSearchField();
+    if (keys_.secureInputEnabled) {
         // Typed characters then reach the search through the interceptor.
-        primarySurface_->makeContentViewFirstResponder();
-    } else if (searchFieldDidFocus_) {
-        auto callback = searchFieldDidFocus_;
+        panels_->primary()->makeContentViewFirstResponder();
+    } else if (callbacks_.searchFieldDidFocus) {
+        auto callback = callbacks_.searchFieldDidFocus;
         callback();
     }
     startOutsideClickMonitoring();
@@ -103,31 +84,24 @@ bool SwitcherPanelController::handleSearchFieldKeyDown(const KeyEvent& event) {
     if (!hasActiveSearchFieldEditor()) {
         return false;
     }
-    return primarySurface_->handleSearchKeyDown(event);
+    return panels_->primary()->handleSearchKeyDown(event);
 }
 
 void SwitcherPanelController::updateSecureInput(bool enabled,
                                                 const KeyboardShortcut& openingShortcut) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (enabled == secureInputEnabled_ && openingShortcut == secureInputOpeningShortcut_) {
+    if (enabled == keys_.secureInputEnabled &&
+        openingShortcut == keys_.secureInputOpeningShortcut) {
         return;
     }
-    const bool flagChanged = enabled != secureInputEnabled_;
-    secureInputEnabled_ = enabled;
-    secureInputOpeningShortcut_ = openingShortcut;
+    const bool flagChanged = enabled != keys_.secureInputEnabled;
+    keys_.secureInputEnabled = enabled;
+    keys_.secureInputOpeningShortcut = openingShortcut;
     renderSession();
     if (!flagChanged || !session_ || !session_->isSearching()) {
         return;
     }
-    if (enabled) {
-        primarySurface_->makeContentViewFirstResponder();
-    } else {
-        primarySurface_->focusSearchField();
-        if (searchFieldDidFocus_) {
-            auto callback = searchFieldDidFocus_;
-            callback();
-        }
-    }
+    refocusSearch();
 }
 
 }  // namespace vorsett

@@ -16,7 +16,7 @@ namespace vorsett {
 std::vector<Screen> SwitcherPanelController::chooseScreens(
     const std::optional<WindowModel>& anchorWindow) const {
     VORSETT_ASSERT_MAIN_QUEUE();
-    const std::vector<Screen> screens = screens_->screens();
+    const std::vector<Screen> screens = services_.screens->screens();
     if (screens.empty()) {
         return {};
     }
@@ -41,7 +41,7 @@ std::vector<Screen> SwitcherPanelController::chooseScreens(
         anchorFrame = anchorWindow->frame;
     }
     std::vector<Screen> chosen;
-    for (std::size_t index : choice.choose(settings_->displayVisibility(), anchorFrame)) {
+    for (std::size_t index : choice.choose(services_.settings->displayVisibility(), anchorFrame)) {
         chosen.push_back(screens[index]);
     }
     return chosen;
@@ -49,7 +49,7 @@ std::vector<Screen> SwitcherPanelController::chooseScreens(
 
 ResolvedOverlayGeometry SwitcherPanelController::fittedGeometry(bool comfortable) const {
     VORSETT_ASSERT_MAIN_QUEUE();
-    return geometryFittedTo(screenOf(*primarySurface_), comfortable, previewsShown());
+    return geometryFittedTo(screenOf(*panels_->primary()), comfortable, previewsShown());
 }
 
 void SwitcherPanelController::refitViewport(bool comfortable, std::int64_t rowLimit,
@@ -71,8 +71,8 @@ std::optional<PreviewFooterState> SwitcherPanelController::makePreviewFooterStat
     if (window == nullptr || !previewsShown()) {
         return std::nullopt;
     }
-    if (previewFooterStateForMockup_) {
-        return previewFooterStateForMockup_;
+    if (mockup_.previewFooterState) {
+        return mockup_.previewFooterState;
     }
     if (window->state.contains(WindowState::screenTime())) {
         return PreviewFooterState::screenTimeLimited;
@@ -89,7 +89,7 @@ std::optional<PreviewFooterState> SwitcherPanelController::makePreviewFooterStat
             identity = current->identity;
         }
     }
-    const bool failedRecently = previewCache_->captureRecentlyFailed(identity);
+    const bool failedRecently = services_.previewCache->captureRecentlyFailed(identity);
     const auto unavailableIfFailed = [failedRecently]() -> std::optional<PreviewFooterState> {
         if (failedRecently) {
             return PreviewFooterState::unavailable;
@@ -106,7 +106,7 @@ std::optional<PreviewFooterState> SwitcherPanelController::makePreviewFooterStat
         // A tab without a picture of its own gets one once it has been shown.
         if ((window->containerIdentity || window->parentIdentity) &&
             window->accessibilityActionElement &&
-            settings_->defaults().boolForKey(AppSettings::Key::tabVisitPreviewsEnabled)) {
+            services_.settings->defaults().boolForKey(AppSettings::Key::tabVisitPreviewsEnabled)) {
             return PreviewFooterState::afterVisit;
         }
     }
@@ -157,8 +157,8 @@ void SwitcherPanelController::settleRowsHeight(bool comfortable, double startHei
                           static_cast<double>(fittedGeometry(comfortable).rowCount);
     std::shared_ptr<PanelDisplayLink> link;
     if (std::abs(target - startHeight) >= OverlayPlacement::rowsHeightSettleThreshold &&
-        primarySurface_->screen()) {
-        link = primarySurface_->makeDisplayLink([weak = weak_from_this()] {
+        panels_->primary()->screen()) {
+        link = panels_->primary()->makeDisplayLink([weak = weak_from_this()] {
             if (auto controller = weak.lock()) {
                 controller->rowsHeightSettleFrame();
             }
@@ -171,84 +171,49 @@ void SwitcherPanelController::settleRowsHeight(bool comfortable, double startHei
         requestHighlightedPreview();
         return;
     }
-    if (rowsHeightSettle_) {
-        rowsHeightSettle_->link->invalidate();
-    }
-    rowsHeightSettle_ = RowsHeightSettle{link, startHeight, target, runtime().uptime()};
-    liveRowsHeight_ = startHeight;
+    drag_.startSettle(std::move(link), startHeight, target, runtime().uptime());
 }
 
 void SwitcherPanelController::rowsHeightSettleFrame() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (!rowsHeightSettle_) {
+    const DragResizeState::SettleStep step = drag_.settleFrame(runtime().uptime());
+    if (step == DragResizeState::SettleStep::none) {
         return;
     }
     const bool isComfortable = comfortable();
-    const double t = (runtime().uptime() - rowsHeightSettle_->startTime) /
-                     OverlayPlacement::rowsHeightSettleDuration;
-    if (t < 1) {
-        liveRowsHeight_ = OverlayPlacement::settledRowsHeight(rowsHeightSettle_->startHeight,
-                                                              rowsHeightSettle_->targetHeight, t);
-        layoutSurfaces(isComfortable);
-        renderSession();
-        return;
-    }
-    cancelRowsHeightSettle();
     layoutSurfaces(isComfortable);
     renderSession();
-    requestHighlightedPreview();
+    if (step == DragResizeState::SettleStep::finished) {
+        requestHighlightedPreview();
+    }
 }
 
 void SwitcherPanelController::cancelRowsHeightSettle() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (rowsHeightSettle_) {
-        rowsHeightSettle_->link->invalidate();
-    }
-    rowsHeightSettle_.reset();
-    liveRowsHeight_.reset();
+    drag_.cancelSettle();
 }
 
 void SwitcherPanelController::endOverlayDrag() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    overlayDragSession_.reset();
-    liveGeometry_.reset();
-    isDraggingOverlay_ = false;
-    cancelRowsHeightSettle();
     // The guides stay for the next move.
-    for (const auto& guide : moveGuides_) {
-        guide->orderOut();
-    }
+    drag_.end();
 }
 
 void SwitcherPanelController::showMoveGuides(bool centered) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    const std::vector<std::shared_ptr<PanelSurface>> surfaces = presentedSurfaces();
-    while (moveGuides_.size() < surfaces.size()) {
-        moveGuides_.push_back(surfaceFactory_->makeMoveGuide());
-    }
-    for (std::size_t index = 0; index < moveGuides_.size(); ++index) {
-        std::optional<Screen> screen;
-        if (index < surfaces.size()) {
-            screen = surfaces[index]->screen();
-        }
-        if (screen) {
-            moveGuides_[index]->show(*screen, surfaces[index]->frame(), centered);
-        } else {
-            moveGuides_[index]->orderOut();
-        }
-    }
+    drag_.showGuides(*services_.surfaceFactory, presentedSurfaces(), centered);
 }
 
 void SwitcherPanelController::followPointer() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (isDraggingOverlay_ || !session_) {
+    if (drag_.isDragging() || !session_) {
         return;
     }
     const std::optional<Screen> pointerScreen = screenUnderPointer();
     if (!pointerScreen) {
         return;
     }
-    const std::optional<Screen> panelScreen = primarySurface_->screen();
+    const std::optional<Screen> panelScreen = panels_->primary()->screen();
     const std::optional<std::uint32_t> panelDisplay =
         panelScreen ? displayIdentifier(*panelScreen) : std::nullopt;
     const std::optional<std::uint32_t> pointerDisplay = displayIdentifier(*pointerScreen);
@@ -261,15 +226,15 @@ void SwitcherPanelController::followPointer() {
     const ResolvedOverlayGeometry geometry =
         geometryFittedTo(pointerScreen, isComfortable, showsPreviews);
     const Size size = panelSizeFor(geometry, isComfortable, showsPreviews);
-    primarySurface_->setFrame(
+    panels_->primary()->setFrame(
         placedPanelFrame(size, pointerScreen->visibleFrame, geometry.verticalOffset));
     if (session_->isSearching()) {
-        std::optional<Screen> placed = primarySurface_->screen();
+        std::optional<Screen> placed = panels_->primary()->screen();
         if (!placed) {
-            placed = screens_->mainScreen();
+            placed = services_.screens->mainScreen();
         }
         if (placed) {
-            primarySurface_->setFrame(
+            panels_->primary()->setFrame(
                 placedPanelFrame(size, placed->visibleFrame, geometry.verticalOffset));
         }
     }

@@ -26,7 +26,7 @@ void SwitcherPanelController::layoutSurfaces(bool comfortable) {
             continue;
         }
         surface->setFrame(panelFrame(*screen, comfortable));
-        if (surface == primarySurface_) {
+        if (surface == panels_->primary()) {
             primaryRowCount = geometryFittedTo(*screen, comfortable, previewsShown()).rowCount;
         }
     }
@@ -99,7 +99,7 @@ void SwitcherPanelController::scrollRowToVisible(std::int64_t row) {
 
 void SwitcherPanelController::requestHighlightedPreview() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (isDraggingOverlay_ || !session_) {
+    if (drag_.isDragging() || !session_) {
         return;
     }
     const bool isComfortable = comfortable();
@@ -124,7 +124,7 @@ void SwitcherPanelController::requestHighlightedPreview() {
     }
     if (!current) {
         // Nothing to show: a capture in flight for an earlier row stops.
-        previewCache_->invalidateActiveRequest();
+        services_.previewCache->invalidateActiveRequest();
         renderSession();
         return;
     }
@@ -147,7 +147,7 @@ void SwitcherPanelController::requestHighlightedPreview() {
         request.selectedIndex = 0;
     }
     const bool previewsEnabled =
-        settings_->defaults().boolForKey(AppSettings::Key::previewsEnabled);
+        services_.settings->defaults().boolForKey(AppSettings::Key::previewsEnabled);
     request.previewsEnabled = previewsEnabled;
     request.canCapture = sessionHasScreenRecordingPermission_;
     request.maximumSize = maximumSize;
@@ -162,12 +162,12 @@ void SwitcherPanelController::requestHighlightedPreview() {
         }
     };
     const auto savedAge = [&] {
-        return previewCache_->savedPreviewAge(*current, previewsEnabled,
-                                              sessionHasScreenRecordingPermission_,
-                                              runtime().continuousTime());
+        return services_.previewCache->savedPreviewAge(*current, previewsEnabled,
+                                                       sessionHasScreenRecordingPermission_,
+                                                       runtime().continuousTime());
     };
     const std::optional<double> ageBefore = savedAge();
-    previewCache_->requestPreview(std::move(request));
+    services_.previewCache->requestPreview(std::move(request));
     const std::optional<double> ageAfter = savedAge();
     // The saved picture's footer appears or goes away with the request.
     if (ageBefore.has_value() != ageAfter.has_value()) {

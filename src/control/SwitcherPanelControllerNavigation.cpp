@@ -18,10 +18,10 @@ void SwitcherPanelController::reanchorPointer() {
     // Hover counts again only once the pointer really moves, so a pointer
     // resting over the list does not take the selection back.
     OverlayPointerActivation activation;
-    activation.origin = eventMonitors_->pointerLocation();
+    activation.origin = monitors_.events().pointerLocation();
     activation.isActive = false;
-    primarySurface_->setPointerActivation(activation);
-    for (const auto& surface : presentedAdditionalSurfaces_) {
+    panels_->primary()->setPointerActivation(activation);
+    for (const auto& surface : panels_->presentedAdditional()) {
         surface->setPointerActivation(activation);
     }
 }
@@ -81,9 +81,7 @@ void SwitcherPanelController::showApplicationWindows() {
     // The rail keeps the root list's layout while the scope is shown, so the
     // snapshots are taken before the list changes.
     const auto railKeys = session_->railTargetKeys();
-    std::vector<std::shared_ptr<PanelSurface>> surfaces{primarySurface_};
-    surfaces.insert(surfaces.end(), presentedAdditionalSurfaces_.begin(),
-                    presentedAdditionalSurfaces_.end());
+    const std::vector<std::shared_ptr<PanelSurface>> surfaces = presentedSurfaces();
     std::vector<std::optional<OverlayRailSnapshot>> snapshots;
     for (const auto& surface : surfaces) {
         std::optional<OverlayRailSnapshot> snapshot = surface->makeRailSnapshot();
@@ -110,8 +108,7 @@ void SwitcherPanelController::showApplicationWindows() {
         for (std::size_t i = 0; i < surfaces.size(); ++i) {
             surfaces[i]->setRootRailSnapshot(snapshots[i]);
         }
-        retainedRailScopeTargetIdentity_ = highlighted;
-        retainedRailScopeBundleIdentifier_ = session_->scopeBundleIdentifier();
+        searchRetention_.retainRailScope(highlighted, session_->scopeBundleIdentifier());
     }
     modifierReleaseCanCommit_ = true;
     restoreViewportForScope();
@@ -125,12 +122,11 @@ void SwitcherPanelController::showAllApplications() {
     viewportsByScope_.set(session_->scope(), viewport_);
     if (session_->leaveScope()) {
         if (session_->scope().isRoot()) {
-            primarySurface_->setRootRailSnapshot(std::nullopt);
-            for (const auto& surface : presentedAdditionalSurfaces_) {
+            panels_->primary()->setRootRailSnapshot(std::nullopt);
+            for (const auto& surface : panels_->presentedAdditional()) {
                 surface->setRootRailSnapshot(std::nullopt);
             }
-            retainedRailScopeTargetIdentity_.reset();
-            retainedRailScopeBundleIdentifier_.reset();
+            searchRetention_.forgetRailScope();
         }
         modifierReleaseCanCommit_ = true;
         restoreViewportForScope();
@@ -181,28 +177,29 @@ void SwitcherPanelController::cycleRows() {
 
     const RowsCycleStep step =
         RowsCycleStep::after(*level, session_->highlightedApplicationHasTabs());
-    settings_->setApplicationGrouped(application, step.grouped);
+    services_.settings->setApplicationGrouped(application, step.grouped);
     if (step.tabPresentation) {
-        settings_->setEligibleWindowTabPresentation(*step.tabPresentation, *bundleIdentifier);
+        services_.settings->setEligibleWindowTabPresentation(*step.tabPresentation,
+                                                             *bundleIdentifier);
     }
 
     std::set<std::string> profileSplit;
-    if (settings_->defaults().boolForKey(AppSettings::Key::splitsSafariByProfile)) {
+    if (services_.settings->defaults().boolForKey(AppSettings::Key::splitsSafariByProfile)) {
         profileSplit.insert("com.apple.Safari");
     }
-    session_->updateGrouping(settings_->groupedApplicationBundleIdentifiers(),
+    session_->updateGrouping(services_.settings->groupedApplicationBundleIdentifiers(),
                              std::move(profileSplit));
     // Releasing the modifiers after reshaping the list closes the overlay
     // without switching.
     modifierReleaseCanCommit_ = false;
     reanchorPointer();
-    if (rowsDidCycle_) {
-        auto callback = rowsDidCycle_;
+    if (callbacks_.rowsDidCycle) {
+        auto callback = callbacks_.rowsDidCycle;
         callback();
     }
     keepHighlightedRowVisible();
     layoutSurfaces(comfortable());
-    tracker_->invalidateInventory();
+    services_.tracker->invalidateInventory();
 }
 
 }  // namespace vorsett

@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cmath>
 #include <iterator>
+#include <set>
 
 #include "control/OverlayPlacement.h"
 #include "control/SwitcherPanelController.h"
@@ -25,13 +26,12 @@ namespace vorsett {
 void SwitcherPanelController::prepare() {
     VORSETT_ASSERT_MAIN_QUEUE();
     prewarmSurfaces();
-    if (preparationIsRunning_ || preparationIsReady_) {
+    const std::optional<std::int64_t> started = preparation_.begin();
+    if (!started) {
         return;
     }
-    preparationGeneration_ += 1;
-    preparationIsRunning_ = true;
-    const std::int64_t generation = preparationGeneration_;
-    snapshotPreparation_([weakSelf = weak_from_this(), generation] {
+    const std::int64_t generation = *started;
+    services_.snapshotPreparation([weakSelf = weak_from_this(), generation] {
         if (auto controller = weakSelf.lock()) {
             controller->preparationDidFinish(generation);
         }
@@ -40,32 +40,22 @@ void SwitcherPanelController::prepare() {
 
 bool SwitcherPanelController::preparationIsReady() const {
     VORSETT_ASSERT_MAIN_QUEUE();
-    return preparationIsReady_;
+    return preparation_.isReady();
 }
 
 void SwitcherPanelController::setPreparationIsReady(bool ready) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    assert(!(ready && preparationIsRunning_) && "a running preparation is not ready");
-    preparationIsReady_ = ready && !preparationIsRunning_;
+    preparation_.setReady(ready);
 }
 
 void SwitcherPanelController::addPreparationCallback(std::function<void()> callback) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    preparationCallbacks_.push_back(std::move(callback));
+    preparation_.addCallback(std::move(callback));
 }
 
 void SwitcherPanelController::preparationDidFinish(std::int64_t generation) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (generation != preparationGeneration_) {
-        return;
-    }
-    preparationIsRunning_ = false;
-    std::vector<std::function<void()>> callbacks = std::move(preparationCallbacks_);
-    preparationCallbacks_.clear();
-    // A preparation serves the work that waited for it or, when nothing
-    // waited, the next request; never both.
-    preparationIsReady_ = callbacks.empty();
-    for (auto& callback : callbacks) {
+    for (auto& callback : preparation_.finish(generation)) {
         callback();
     }
 }
@@ -79,12 +69,11 @@ void SwitcherPanelController::requestOverlayOpen(SwitchDirection direction) {
     const SignpostID signpost = signposts.makeSignpostID();
     signposts.beginInterval("OverlayOpen", signpost);
     overlayOpen_ = OverlayOpen{signpost, runtime().uptime()};
-    if (preparationIsReady_) {
-        preparationIsReady_ = false;
+    if (preparation_.takeReady()) {
         startSession(direction);
         return;
     }
-    preparationCallbacks_.push_back([weakSelf = weak_from_this(), direction] {
+    preparation_.addCallback([weakSelf = weak_from_this(), direction] {
         if (auto controller = weakSelf.lock()) {
             controller->startSession(direction);
         }
@@ -106,8 +95,8 @@ void SwitcherPanelController::finishOverlayOpen(OverlayOpenOutcome outcome) {
         switchLog_.log(fmt::format("Overlay frame presented {} ms after the open request",
                                    static_cast<long>(elapsed * 1000)));
     }
-    if (overlayOpenDidEnd_) {
-        auto callback = overlayOpenDidEnd_;
+    if (callbacks_.overlayOpenDidEnd) {
+        auto callback = callbacks_.overlayOpenDidEnd;
         callback(outcome, elapsed);
     }
 }
@@ -137,12 +126,10 @@ void SwitcherPanelController::filterToFrontmostApplication() {
 
 void SwitcherPanelController::prewarmSurfaces() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (pendingSurfaceRelease_) {
-        pendingSurfaceRelease_->cancel();
-        pendingSurfaceRelease_.reset();
-    }
-    const std::vector<Screen> screens = screens_->screens();
-    if (session_ || settings_->displayVisibility() != AppSettings::DisplayVisibility::allDisplays ||
+    panels_->cancelPendingRelease();
+    const std::vector<Screen> screens = services_.screens->screens();
+    if (session_ ||
+        services_.settings->displayVisibility() != AppSettings::DisplayVisibility::allDisplays ||
         screens.size() < 2) {
         return;
     }
@@ -152,9 +139,7 @@ void SwitcherPanelController::prewarmSurfaces() {
             identifiers.push_back(*identifier);
         }
     }
-    std::erase_if(additionalSurfaces_, [&](const auto& entry) {
-        return std::find(identifiers.begin(), identifiers.end(), entry.first) == identifiers.end();
-    });
+    panels_->keepOnly(std::set<std::uint32_t>(identifiers.begin(), identifiers.end()));
     std::optional<std::uint32_t> primaryDisplay;
     if (std::optional<Screen> main = mainDisplayScreen(); main && displayIdentifier(*main)) {
         primaryDisplay = displayIdentifier(*main);
@@ -162,12 +147,12 @@ void SwitcherPanelController::prewarmSurfaces() {
         primaryDisplay = identifiers.front();
     }
     const bool isComfortable = comfortable();
-    const bool showsPreview = settings_->defaults().boolForKey(AppSettings::Key::previewsEnabled) &&
-                              permissions_->isScreenRecordingGranted();
+    const bool showsPreview =
+        services_.settings->defaults().boolForKey(AppSettings::Key::previewsEnabled) &&
+        services_.permissions->isScreenRecordingGranted();
     for (const Screen& screen : screens) {
         std::optional<std::uint32_t> identifier = displayIdentifier(screen);
-        if (!identifier || identifier == primaryDisplay ||
-            additionalSurfaces_.contains(*identifier)) {
+        if (!identifier || identifier == primaryDisplay || panels_->keeps(*identifier)) {
             continue;
         }
         std::shared_ptr<PanelSurface> surface = makePanelSurface(isComfortable);
@@ -182,37 +167,22 @@ void SwitcherPanelController::prewarmSurfaces() {
         surface->setAlpha(0);
         surface->setIgnoresMouseEvents(true);
         surface->orderFrontRegardless();
-        additionalSurfaces_[*identifier] = std::move(surface);
+        panels_->keep(*identifier, std::move(surface));
     }
 }
 
 void SwitcherPanelController::scheduleSurfaceRelease() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    for (const auto& [identifier, surface] : additionalSurfaces_) {
-        if (std::find(presentedAdditionalSurfaces_.begin(), presentedAdditionalSurfaces_.end(),
-                      surface) == presentedAdditionalSurfaces_.end()) {
-            surface->orderOut();
-        }
-    }
-    if (session_ && primarySurface_->isVisible()) {
+    panels_->orderOutHidden();
+    if (session_ && panels_->primary()->isVisible()) {
         return;
     }
-    if (pendingSurfaceRelease_) {
-        pendingSurfaceRelease_->cancel();
-    }
-    auto item = std::make_shared<WorkItem>([weakSelf = weak_from_this()] {
+    // Kept while a session or a preparation for one needs them.
+    panels_->scheduleRelease([weakSelf = weak_from_this()] {
         auto controller = weakSelf.lock();
-        if (!controller) {
-            return;
-        }
-        controller->pendingSurfaceRelease_.reset();
-        if (!controller->session_ && !controller->preparationIsRunning_ &&
-            !controller->preparationIsReady_) {
-            controller->additionalSurfaces_.clear();
-        }
+        return controller && (controller->session_ || controller->preparation_.isRunning() ||
+                              controller->preparation_.isReady());
     });
-    pendingSurfaceRelease_ = item;
-    runtime().mainQueue()->asyncAfter(hiddenSurfaceReleaseDelay_, item);
 }
 
 // ---- Session start ------------------------------------------------------------------------
@@ -243,10 +213,11 @@ void SwitcherPanelController::reconcileApplicationFilter(const std::vector<Windo
 std::pair<std::vector<WindowRecord>, std::vector<InstalledApplication>>
 SwitcherPanelController::sessionInputs() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    const auto ordered = tracker_->store()->orderedWindowRecords();
+    const auto ordered = services_.tracker->store()->orderedWindowRecords();
     if (!applicationFilter_) {
         std::vector<WindowRecord> windows(ordered->begin(), ordered->end());
-        std::vector<InstalledApplication> applications = runningApplicationDiscovery_(windows);
+        std::vector<InstalledApplication> applications =
+            services_.runningApplicationDiscovery(windows);
         return {std::move(windows), std::move(applications)};
     }
     std::vector<WindowRecord> windows;
@@ -268,28 +239,29 @@ std::optional<SwitchSession> SwitcherPanelController::buildSession(
         inputs.frontmostProcessIdentifier = frontmost->processIdentifier;
     }
     inputs.direction = direction;
-    inputs.collapsedBundleIdentifiers = settings_->groupedApplicationBundleIdentifiers();
-    if (settings_->defaults().boolForKey(AppSettings::Key::splitsSafariByProfile)) {
+    inputs.collapsedBundleIdentifiers = services_.settings->groupedApplicationBundleIdentifiers();
+    if (services_.settings->defaults().boolForKey(AppSettings::Key::splitsSafariByProfile)) {
         inputs.profileSplitBundleIdentifiers = {"com.apple.Safari"};
     }
-    inputs.tabPresentationProvider = [settings = settings_](const std::string& bundleIdentifier) {
+    inputs.tabPresentationProvider = [settings =
+                                          services_.settings](const std::string& bundleIdentifier) {
         return settings->eligibleWindowTabPresentation(bundleIdentifier);
     };
     inputs.groupsTabsByWindowProvider = [weakSelf = weak_from_this()]() -> std::optional<bool> {
         auto controller = weakSelf.lock();
-        return controller ? controller->groupsTabsByWindowForMockup_ : std::nullopt;
+        return controller ? controller->mockup_.groupsTabsByWindow : std::nullopt;
     };
     inputs.nonVisibleTargets =
-        settings_->defaults().boolForKey(AppSettings::Key::groupsNonVisibleTargets)
+        services_.settings->defaults().boolForKey(AppSettings::Key::groupsNonVisibleTargets)
             ? SwitchSession::NonVisibleTargets::groupedLast
             : SwitchSession::NonVisibleTargets::mixedByRecency;
-    inputs.applicationRecency = tracker_->store()->applicationRecencyList();
+    inputs.applicationRecency = services_.tracker->store()->applicationRecencyList();
     return SwitchSession::make(std::move(inputs));
 }
 
 void SwitcherPanelController::startSession(SwitchDirection direction) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    reconcileApplicationFilter(*tracker_->store()->orderedWindowRecords());
+    reconcileApplicationFilter(*services_.tracker->store()->orderedWindowRecords());
     auto [windows, applications] = sessionInputs();
     SignpostLog::pointsOfInterest().emitEvent("WindowModelReady");
 
@@ -299,29 +271,25 @@ void SwitcherPanelController::startSession(SwitchDirection direction) {
         switchLog_.log("Session not created: no switch targets");
         finishOverlayOpen(OverlayOpenOutcome::noTargets);
         scheduleSurfaceRelease();
-        pendingSessionActions_.clear();
-        if (sessionDidEnd_) {
-            auto callback = sessionDidEnd_;
-            callback();
-        }
+        preparation_.clearActions();
+        reportSessionEnd();
         return;
     }
 
     std::optional<SwitchTarget> resolved = resolvePendingTarget(*built);
-    if (!resolved && shortcutSessionIsActive_ && !shortcutSessionIsActive_()) {
+    if (!resolved && callbacks_.shortcutSessionIsActive && !callbacks_.shortcutSessionIsActive()) {
         // The shortcut was released before anything could be shown and no
         // queued command chose a target: keep the session, unseen, with the
         // queued moves applied.
         finishOverlayOpen(OverlayOpenOutcome::hiddenAfterShortcutEnded);
         scheduleSurfaceRelease();
-        for (const PendingSessionAction& action : pendingSessionActions_) {
+        for (const PendingSessionAction& action : preparation_.takeActions()) {
             if (action.kind == PendingSessionAction::Kind::move) {
                 built->moveSelection(action.direction);
             } else if (action.kind == PendingSessionAction::Kind::selectApplication) {
                 built->selectApplicationKeyTarget(action.bundleIdentifier);
             }
         }
-        pendingSessionActions_.clear();
         session_ = std::move(built);
         modifierReleaseCanCommit_ = true;
         return;
@@ -329,11 +297,8 @@ void SwitcherPanelController::startSession(SwitchDirection direction) {
     if (resolved) {
         finishOverlayOpen(OverlayOpenOutcome::resolvedBeforePresentation);
         scheduleSurfaceRelease();
-        pendingSessionActions_.clear();
-        if (sessionDidEnd_) {
-            auto callback = sessionDidEnd_;
-            callback();
-        }
+        preparation_.clearActions();
+        reportSessionEnd();
         handOver(*resolved, false);
         return;
     }
@@ -341,19 +306,16 @@ void SwitcherPanelController::startSession(SwitchDirection direction) {
     session_ = std::move(built);
     modifierReleaseCanCommit_ = true;
     applicationKeyLabels_.clear();
-    for (const AppSettings::ApplicationKey& entry : settings_->applicationKeys()) {
+    for (const AppSettings::ApplicationKey& entry : services_.settings->applicationKeys()) {
         if (entry.key) {
             applicationKeyLabels_[entry.application.bundleIdentifier] = entry.key->keyLabel;
         }
     }
     viewportsByScope_.clear();
-    viewportBeforeSearch_.reset();
-    retainsRailDuringSearch_ = false;
-    retainedRailScopeBundleIdentifier_.reset();
-    retainedRailScopeTargetIdentity_.reset();
+    searchRetention_.reset();
     sessionStartedWithApplicationFilter_ = applicationFilter_.has_value();
-    sessionHasScreenRecordingPermission_ = permissions_->isScreenRecordingGranted();
-    previewCache_->beginSession();
+    sessionHasScreenRecordingPermission_ = services_.permissions->isScreenRecordingGranted();
+    services_.previewCache->beginSession();
 
     const bool isComfortable = comfortable();
     std::optional<WindowModel> anchor;
@@ -366,26 +328,26 @@ void SwitcherPanelController::startSession(SwitchDirection direction) {
     requestHighlightedPreview();
     renderSession();
 
-    primarySurface_->setAlpha(1);
-    primarySurface_->setIgnoresMouseEvents(false);
-    primarySurface_->orderFrontRegardless();
-    for (const auto& surface : presentedAdditionalSurfaces_) {
+    panels_->primary()->setAlpha(1);
+    panels_->primary()->setIgnoresMouseEvents(false);
+    panels_->primary()->orderFrontRegardless();
+    for (const auto& surface : panels_->presentedAdditional()) {
         surface->orderFrontRegardless();
     }
-    primarySurface_->makeKeyWindow();
-    primarySurface_->makeContentViewFirstResponder();
+    panels_->primary()->makeKeyWindow();
+    panels_->primary()->makeContentViewFirstResponder();
 
     if (overlayDisplayLink_) {
         overlayDisplayLink_->invalidate();
     }
-    overlayDisplayLink_ = primarySurface_->makeDisplayLink([weakSelf = weak_from_this()] {
+    overlayDisplayLink_ = panels_->primary()->makeDisplayLink([weakSelf = weak_from_this()] {
         if (auto controller = weakSelf.lock()) {
             controller->overlayFramePresented();
         }
     });
     installPointerFollowMonitors();
-    if (sessionDidPresent_) {
-        auto callback = sessionDidPresent_;
+    if (callbacks_.sessionDidPresent) {
+        auto callback = callbacks_.sessionDidPresent;
         callback();
     }
     SignpostLog::pointsOfInterest().emitEvent("OverlayVisible");
@@ -403,17 +365,15 @@ WindowListViewport SwitcherPanelController::initialViewport(bool comfortable) {
 
 void SwitcherPanelController::installPointerFollowMonitors() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (settings_->displayVisibility() != AppSettings::DisplayVisibility::followMouseCursor ||
-        globalMouseMonitor_ || localMouseMonitor_) {
+    if (services_.settings->displayVisibility() !=
+        AppSettings::DisplayVisibility::followMouseCursor) {
         return;
     }
-    auto follow = [weakSelf = weak_from_this()] {
+    monitors_.installPointerFollow([weakSelf = weak_from_this()] {
         if (auto controller = weakSelf.lock()) {
             controller->followPointer();
         }
-    };
-    globalMouseMonitor_ = eventMonitors_->addGlobalPointerMoveMonitor(follow);
-    localMouseMonitor_ = eventMonitors_->addLocalPointerMoveMonitor(follow);
+    });
 }
 
 }  // namespace vorsett

@@ -22,17 +22,14 @@ bool numberChoosesRow(int number, std::size_t count) {
 
 void SwitcherPanelController::enqueueSessionAction(const PendingSessionAction& action) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (!preparationIsRunning_ && preparationCallbacks_.empty()) {
+    if (!preparation_.enqueue(action)) {
         switchLog_.log("Session action dropped: no session or preparation");
-        return;
     }
-    pendingSessionActions_.push_back(action);
 }
 
 void SwitcherPanelController::drainSessionActions() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    std::vector<PendingSessionAction> actions = std::move(pendingSessionActions_);
-    pendingSessionActions_.clear();
+    const std::vector<PendingSessionAction> actions = preparation_.takeActions();
     using Kind = PendingSessionAction::Kind;
     for (const PendingSessionAction& action : actions) {
         switch (action.kind) {
@@ -81,7 +78,7 @@ std::optional<SwitchTarget> SwitcherPanelController::resolvePendingTarget(
     VORSETT_ASSERT_MAIN_QUEUE();
     SwitchSession copy = session;
     using Kind = PendingSessionAction::Kind;
-    for (const PendingSessionAction& action : pendingSessionActions_) {
+    for (const PendingSessionAction& action : preparation_.actions()) {
         switch (action.kind) {
             case Kind::move:
                 copy.moveSelection(action.direction);
@@ -113,7 +110,7 @@ std::optional<SwitchTarget> SwitcherPanelController::resolvePendingTarget(
 void SwitcherPanelController::activateQuickly(SwitchDirection direction) {
     VORSETT_ASSERT_MAIN_QUEUE();
     scheduleSurfaceRelease();
-    reconcileApplicationFilter(*tracker_->store()->orderedWindowRecords());
+    reconcileApplicationFilter(*services_.tracker->store()->orderedWindowRecords());
     auto [windows, applications] = sessionInputs();
     if (windows.size() + applications.size() < 2) {
         return;
@@ -130,29 +127,27 @@ void SwitcherPanelController::activateQuickly(SwitchDirection direction) {
 
 void SwitcherPanelController::installHoldOpenMonitors() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (globalOutsideClickMonitor_ || localOutsideClickMonitor_) {
-        return;
-    }
     std::weak_ptr<SwitcherPanelController> weakSelf = weak_from_this();
-    globalOutsideClickMonitor_ = eventMonitors_->addGlobalMouseDownMonitor([weakSelf] {
+    OverlayMonitorSet::HoldOpenHandlers handlers;
+    handlers.globalClick = [weakSelf] {
         if (auto controller = weakSelf.lock()) {
             controller->handleGlobalOutsideClick();
         }
-    });
-    localOutsideClickMonitor_ =
-        eventMonitors_->addLocalMouseDownMonitor([weakSelf](std::int64_t windowNumber) {
-            if (auto controller = weakSelf.lock()) {
-                controller->handleLocalOutsideClick(windowNumber);
-            }
-        });
-    resignKeyObserver_ = eventMonitors_->addResignKeyObserver([weakSelf] {
+    };
+    handlers.localClick = [weakSelf](std::int64_t windowNumber) {
+        if (auto controller = weakSelf.lock()) {
+            controller->handleLocalOutsideClick(windowNumber);
+        }
+    };
+    handlers.resignKey = [weakSelf] {
         // The new key window is known only once the change has finished.
         runtime().mainQueue()->async([weakSelf] {
             if (auto controller = weakSelf.lock()) {
                 controller->handleResignKey();
             }
         });
-    });
+    };
+    monitors_.installHoldOpen(std::move(handlers));
 }
 
 void SwitcherPanelController::startOutsideClickMonitoring() {
@@ -162,14 +157,10 @@ void SwitcherPanelController::startOutsideClickMonitoring() {
 
 void SwitcherPanelController::commitTarget(const SwitchTarget& target, bool fromSearch) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (isDraggingOverlay_ || openApplicationMenu_ || !session_) {
+    if (drag_.isDragging() || openApplicationMenu_ || !session_) {
         return;
     }
-    endSession();
-    if (sessionDidEnd_) {
-        auto callback = sessionDidEnd_;
-        callback();
-    }
+    endSessionAndReport();
     handOver(target, fromSearch);
 }
 

@@ -14,7 +14,7 @@ void SwitcherPanelController::pointerHoverDidChange(std::optional<std::int64_t> 
 
 void SwitcherPanelController::setHoveredIndex(std::optional<std::int64_t> index) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (isDraggingOverlay_) {
+    if (drag_.isDragging()) {
         return;
     }
     if (!index) {
@@ -38,7 +38,7 @@ void SwitcherPanelController::setHoveredIndex(std::optional<std::int64_t> index)
 
 void SwitcherPanelController::clickRow(std::int64_t index) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (isDraggingOverlay_ || openApplicationMenu_ || !session_ || index < 0 ||
+    if (drag_.isDragging() || openApplicationMenu_ || !session_ || index < 0 ||
         index >= static_cast<std::int64_t>(session_->targets().size())) {
         return;
     }
@@ -51,7 +51,7 @@ void SwitcherPanelController::clickRow(std::int64_t index) {
 
 void SwitcherPanelController::commitRootTarget(std::int64_t index) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (isDraggingOverlay_ || openApplicationMenu_ || !session_) {
+    if (drag_.isDragging() || openApplicationMenu_ || !session_) {
         return;
     }
     const std::vector<SwitchTarget> roots = session_->rootTargets();
@@ -69,10 +69,10 @@ void SwitcherPanelController::commitRootTarget(std::int64_t index) {
 
 void SwitcherPanelController::showApplicationMenu(const Rect& anchor) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (openApplicationMenu_ || !applicationMenu_) {
+    if (openApplicationMenu_ || !services_.applicationMenu) {
         return;
     }
-    std::shared_ptr<OverlayMenu> menu = applicationMenu_();
+    std::shared_ptr<OverlayMenu> menu = services_.applicationMenu();
     if (!menu) {
         return;
     }
@@ -83,11 +83,8 @@ void SwitcherPanelController::showApplicationMenu(const Rect& anchor) {
     menu->popUp(Point{anchor.minX(), anchor.minY()});
     openApplicationMenu_.reset();
     // Choosing an item or dismissing the menu closes an overlay still shown.
-    if (primarySurface_->isVisible()) {
-        endSession();
-        if (sessionDidEnd_) {
-            sessionDidEnd_();
-        }
+    if (panels_->primary()->isVisible()) {
+        endSessionAndReport();
     }
 }
 
@@ -113,51 +110,49 @@ void SwitcherPanelController::beginOverlayDrag(OverlayDrag::Kind kind,
     if (!screen) {
         return;
     }
+    // The drag starts from the settled height, not from a settle under way.
     cancelRowsHeightSettle();
     const bool isComfortable = comfortable();
     const bool showsPreviews = previewsShown();
-    overlayDragSession_ = OverlayDrag::Session{
+    drag_.begin(OverlayDrag::Session{
         kind,
         isComfortable ? Density::comfortable : Density::compact,
         showsPreviews,
         geometryFittedTo(screen, isComfortable, showsPreviews),
-        settings_->overlayGeometry(),
+        services_.settings->overlayGeometry(),
         screen->visibleFrame,
-    };
-    liveGeometry_.reset();
-    isDraggingOverlay_ = true;
+    });
 }
 
 void SwitcherPanelController::continueOverlayDrag(Size translation) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (!overlayDragSession_) {
+    if (!drag_.follow(translation)) {
         return;
     }
-    liveGeometry_ = overlayDragSession_->geometry(translation);
-    liveRowsHeight_ = overlayDragSession_->liveRowsHeight(translation);
     layoutSurfaces(comfortable());
     renderSession();
-    if (overlayDragSession_->kind.kase == OverlayDrag::Kind::Case::move) {
-        showMoveGuides(liveGeometry_->verticalOffset && *liveGeometry_->verticalOffset == 0);
+    if (drag_.isMoving()) {
+        const std::optional<double>& offset = drag_.liveGeometry()->verticalOffset;
+        showMoveGuides(offset && *offset == 0);
     }
 }
 
 void SwitcherPanelController::finishOverlayDrag() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (!isDraggingOverlay_) {
+    if (!drag_.isDragging()) {
         return;
     }
     const bool isComfortable = comfortable();
-    if (liveGeometry_) {
-        const OverlayGeometry stored = settings_->overlayGeometry();
+    if (drag_.liveGeometry()) {
+        const OverlayGeometry stored = services_.settings->overlayGeometry();
         const Density density = isComfortable ? Density::comfortable : Density::compact;
         // A drag that ends where it began writes nothing, even when it spelled
         // out members the stored geometry leaves to their defaults: writing
         // them would pin values that should follow the density.
-        if (*liveGeometry_ != stored &&
-            ResolvedOverlayGeometry::resolved(*liveGeometry_, density) !=
+        if (*drag_.liveGeometry() != stored &&
+            ResolvedOverlayGeometry::resolved(*drag_.liveGeometry(), density) !=
                 ResolvedOverlayGeometry::resolved(stored, density)) {
-            settings_->setOverlayGeometry(*liveGeometry_);
+            services_.settings->setOverlayGeometry(*drag_.liveGeometry());
         }
     }
     const ResolvedOverlayGeometry fitted = fittedGeometry(isComfortable);
@@ -177,19 +172,19 @@ void SwitcherPanelController::resetOverlayGeometry(OverlayDrag::Kind kind,
         return;
     }
     const bool isComfortable = comfortable();
-    const OverlayGeometry stored = settings_->overlayGeometry();
+    const OverlayGeometry stored = services_.settings->overlayGeometry();
     switch (kind.kase) {
         case OverlayDrag::Kind::Case::resize:
             return;
         case OverlayDrag::Kind::Case::divider: {
             const ResolvedOverlayGeometry fitted =
                 geometryFittedTo(screenOf(*surface), isComfortable, previewsShown());
-            settings_->setOverlayGeometry(
+            services_.settings->setOverlayGeometry(
                 OverlayPlacement::dividerResetGeometry(fitted, stored, isComfortable));
             break;
         }
         case OverlayDrag::Kind::Case::move:
-            settings_->setOverlayGeometry(OverlayPlacement::centredGeometry(stored));
+            services_.settings->setOverlayGeometry(OverlayPlacement::centredGeometry(stored));
             break;
     }
     layoutSurfaces(isComfortable);

@@ -21,7 +21,7 @@ void SwitcherPanelController::renderSession() {
     // now, whatever later commands do to `session_`.
     const SwitchSession session = *session_;
 
-    UserDefaults& defaults = settings_->defaults();
+    UserDefaults& defaults = services_.settings->defaults();
     const bool previewsEnabled = defaults.boolForKey(AppSettings::Key::previewsEnabled);
     const bool showsPreviews = previewsShown();
 
@@ -36,7 +36,7 @@ void SwitcherPanelController::renderSession() {
     std::shared_ptr<const Image> previewImage;
     if (showsPreviews && highlightedWindow) {
         if (std::optional<PreviewCache::Entry> entry =
-                previewCache_->entry(highlightedWindow->identity)) {
+                services_.previewCache->entry(highlightedWindow->identity)) {
             previewImage = entry->image;
         }
     }
@@ -57,19 +57,19 @@ void SwitcherPanelController::renderSession() {
     model.previewImage = previewImage;
     model.previewsEnabled = previewsEnabled;
     model.showsPreviewColumn = showsPreviews;
-    model.secureInputEnabled = secureInputEnabled_;
-    model.secureInputOpeningShortcut = secureInputOpeningShortcut_;
-    model.overlaySearchShortcut = overlaySearchShortcut_;
-    model.overlayRowsShortcut = overlayRowsShortcut_;
-    model.overlayGroupToggleShortcut = overlayGroupToggleShortcut_;
+    model.secureInputEnabled = keys_.secureInputEnabled;
+    model.secureInputOpeningShortcut = keys_.secureInputOpeningShortcut;
+    model.overlaySearchShortcut = keys_.search;
+    model.overlayRowsShortcut = keys_.rows;
+    model.overlayGroupToggleShortcut = keys_.groupToggle;
     model.applicationFilterTitle = applicationFilterTitle_;
     model.previewFooterState =
         makePreviewFooterState(highlightedWindow.get(), previewImage != nullptr);
     model.screenRecordingRequired = previewsEnabled && !sessionHasScreenRecordingPermission_;
     model.showsNumberShortcuts = defaults.boolForKey(AppSettings::Key::numberedShortcutsEnabled);
-    model.theme = settings_->overlayTheme();
-    model.appearanceEnvironment = appearanceEnvironmentForMockup_;
-    for (const AppSettings::ApplicationKey& key : settings_->applicationKeys()) {
+    model.theme = services_.settings->overlayTheme();
+    model.appearanceEnvironment = mockup_.appearanceEnvironment;
+    for (const AppSettings::ApplicationKey& key : services_.settings->applicationKeys()) {
         if (key.key) {
             model.hasAssignedApplicationKeys = true;
             break;
@@ -81,7 +81,7 @@ void SwitcherPanelController::renderSession() {
         model.showsRail = true;
     } else {
         // At the root the rail stays only for a search begun inside a scope.
-        model.showsRail = session.isSearching() && retainsRailDuringSearch_;
+        model.showsRail = session.isSearching() && searchRetention_.retainsRail();
     }
     if (!model.scopeApplicationIcon && applicationFilter_) {
         const std::vector<SwitchTarget> roots = session.rootTargets();
@@ -94,20 +94,20 @@ void SwitcherPanelController::renderSession() {
     // While a search runs at the root, the rail keeps showing the application
     // the user came from.
     if (!model.railScopeTargetIdentity) {
-        model.railScopeTargetIdentity = retainedRailScopeTargetIdentity_;
+        model.railScopeTargetIdentity = searchRetention_.railScopeTargetIdentity();
     }
     if (!model.railScopeBundleIdentifier) {
-        model.railScopeBundleIdentifier = retainedRailScopeBundleIdentifier_;
+        model.railScopeBundleIdentifier = searchRetention_.railScopeBundleIdentifier();
     }
 
     if (!highlightedWindow) {
-        model.previewSnapshotAge = previewSnapshotAgeForMockup_;
+        model.previewSnapshotAge = mockup_.previewSnapshotAge;
     } else {
-        std::optional<double> age = previewCache_->savedPreviewAge(
+        std::optional<double> age = services_.previewCache->savedPreviewAge(
             *highlightedWindow, previewsEnabled, sessionHasScreenRecordingPermission_,
             runtime().continuousTime());
-        if (previewSnapshotAgeForMockup_) {
-            age = previewSnapshotAgeForMockup_;
+        if (mockup_.previewSnapshotAge) {
+            age = mockup_.previewSnapshotAge;
         } else if (age) {
             // The footer speaks in whole minutes.
             age = std::floor(*age / 60) * 60;
@@ -119,12 +119,12 @@ void SwitcherPanelController::renderSession() {
 
     for (const std::shared_ptr<PanelSurface>& surface : presentedSurfaces()) {
         surface->setWashTheme(model.theme);
-        surface->setWashEnvironment(appearanceEnvironmentForMockup_);
+        surface->setWashEnvironment(mockup_.appearanceEnvironment);
         // Each panel fits the geometry to its own screen; everything else is
         // the same for every panel.
         SwitcherContentViewModel panelModel = model;
         panelModel.geometry = geometryFittedTo(screenOf(*surface), isComfortable, showsPreviews);
-        surface->apply(panelModel, surface == primarySurface_);
+        surface->apply(panelModel, surface == panels_->primary());
     }
 }
 

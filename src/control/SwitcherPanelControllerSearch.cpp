@@ -7,6 +7,7 @@
 #include "inventory/WindowTracker.h"
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/Confinement.h"
+#include "platform/Installed.h"
 #include "platform/Strings.h"
 #include "platform/Text.h"
 #include "switching/ApplicationCatalog.h"
@@ -23,19 +24,24 @@ bool isBlank(const std::string& query) {
 
 void SwitcherPanelController::refocusSearch() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (secureInputEnabled_) {
+    if (keys_.secureInputEnabled) {
         // The search field cannot take keys under Secure Input.
-        primarySurface_->makeContentViewFirstResponder();
+        panels_->primary()->makeContentViewFirstResponder();
         return;
     }
-    primarySurface_->focusSearchField();
-    if (searchFieldDidFocus_) {
-        searchFieldDidFocus_();
+    panels_->primary()->focusSearchField();
+    if (callbacks_.searchFieldDidFocus) {
+        auto callback = callbacks_.searchFieldDidFocus;
+        callback();
     }
 }
 
 void SwitcherPanelController::announceSearchScopeRemoved() {
-    announceForAccessibility(localizedString("search_scope_removed_announcement"));
+    VORSETT_ASSERT_MAIN_QUEUE();
+    // The command-line modes run without assistive technologies to tell.
+    if (Installed<AccessibilityAnnouncer>::isInstalled()) {
+        announceForAccessibility(localizedString("search_scope_removed_announcement"));
+    }
 }
 
 void SwitcherPanelController::searchTextDidChange(const std::string& query) {
@@ -45,14 +51,14 @@ void SwitcherPanelController::searchTextDidChange(const std::string& query) {
     }
     session_->setSearchQuery(query);
     const bool isComfortable = comfortable();
-    if (!isBlank(query) || !viewportBeforeSearch_) {
+    if (!isBlank(query) || !searchRetention_.viewportBeforeSearch()) {
         viewport_ = initialViewport(isComfortable);
         scrollSelectionIntoView(*session_, isComfortable);
     } else {
         // Back to the list as it was before typing began.
-        viewport_ = *viewportBeforeSearch_;
+        viewport_ = *searchRetention_.viewportBeforeSearch();
         refitViewport(isComfortable, 0, true);
-        if (retainsRailDuringSearch_ && session_->scope().isRoot()) {
+        if (searchRetention_.retainsRail() && session_->scope().isRoot()) {
             listMeasure(isComfortable).reveal(viewport_, session_->selectedIndex());
         }
     }
@@ -82,18 +88,18 @@ void SwitcherPanelController::removeSearchScope() {
         applicationFilterTitle_.reset();
         auto [windows, applications] = sessionInputs();
         session_->refresh(std::move(windows), std::move(applications),
-                          tracker_->store()->applicationRecencyList(), false);
+                          services_.tracker->store()->applicationRecencyList(), false);
     }
     const bool isComfortable = comfortable();
     viewport_ = rootViewport;
     refitViewport(isComfortable, 0, true);
-    viewportBeforeSearch_ = viewport_;
+    searchRetention_.setViewportBeforeSearch(viewport_);
     if (!isBlank(session_->searchQuery())) {
         scrollSelectionIntoView(*session_, isComfortable);
         updateApplicationSearch();
     } else {
         listMeasure(isComfortable).reveal(viewport_, session_->selectedIndex());
-        viewportBeforeSearch_ = viewport_;
+        searchRetention_.setViewportBeforeSearch(viewport_);
     }
     renderSession();
     requestHighlightedPreview();
@@ -145,21 +151,22 @@ void SwitcherPanelController::removeApplicationFilter() {
 
 void SwitcherPanelController::updateApplicationSearch() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    const std::int64_t generation = ++applicationSearchGeneration_;
+    const std::int64_t generation = searchRetention_.nextApplicationSearch();
     // A search still under way for an older query delivers nothing.
-    applicationCatalog_->cancelApplicationRequests();
+    services_.applicationCatalog->cancelApplicationRequests();
     if (!session_ || !session_->isSearching() ||
         session_->searchDomain().kind != SearchDomain::Kind::global || applicationFilter_ ||
         isBlank(session_->searchQuery())) {
         return;
     }
     const std::string query = session_->searchQuery();
-    applicationCatalog_->requestApplications(
+    services_.applicationCatalog->requestApplications(
         query, 5,
         [weak = weak_from_this(), generation,
          query](std::vector<InstalledApplication> applications) {
             auto controller = weak.lock();
-            if (!controller || generation != controller->applicationSearchGeneration_ ||
+            if (!controller ||
+                !controller->searchRetention_.isLatestApplicationSearch(generation) ||
                 !controller->session_ || controller->session_->searchQuery() != query) {
                 return;
             }
@@ -173,11 +180,11 @@ void SwitcherPanelController::updateApplicationSearch() {
 
 bool SwitcherPanelController::hasActiveSearchFieldEditor() const {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (secureInputEnabled_ || !session_ || !session_->isSearching() ||
-        !primarySurface_->isVisible()) {
+    if (keys_.secureInputEnabled || !session_ || !session_->isSearching() ||
+        !panels_->primary()->isVisible()) {
         return false;
     }
-    return primarySurface_->searchFieldIsEditing();
+    return panels_->primary()->searchFieldIsEditing();
 }
 
 }  // namespace vorsett

@@ -18,18 +18,6 @@
 
 namespace vorsett {
 
-namespace {
-
-void removeMonitor(OverlayEventMonitors& monitors,
-                   std::optional<OverlayEventMonitors::Token>& token) {
-    if (token) {
-        monitors.remove(*token);
-        token.reset();
-    }
-}
-
-}  // namespace
-
 void SwitcherPanelController::endSession() {
     VORSETT_ASSERT_MAIN_QUEUE();
     endOverlayDrag();
@@ -38,22 +26,17 @@ void SwitcherPanelController::endSession() {
     applicationFilterTitle_.reset();
     modifierReleaseCanCommit_ = true;
     viewportsByScope_.clear();
-    viewportBeforeSearch_.reset();
-    retainsRailDuringSearch_ = false;
-    retainedRailScopeBundleIdentifier_.reset();
-    retainedRailScopeTargetIdentity_.reset();
+    searchRetention_.reset();
 
     // Results of an application search still under way are dropped when
     // they arrive.
-    applicationSearchGeneration_ += 1;
-    applicationCatalog_->cancelApplicationRequests();
+    searchRetention_.nextApplicationSearch();
+    services_.applicationCatalog->cancelApplicationRequests();
     sessionHasScreenRecordingPermission_ = false;
 
-    primarySurface_->resetSearchField();
+    panels_->primary()->resetSearchField();
     outsideClickMonitoringHoldsSessionOpen_ = false;
-    removeMonitor(*eventMonitors_, globalOutsideClickMonitor_);
-    removeMonitor(*eventMonitors_, localOutsideClickMonitor_);
-    removeMonitor(*eventMonitors_, resignKeyObserver_);
+    monitors_.removeAll();
 
     if (snapshotAgeTimer_) {
         snapshotAgeTimer_->cancel();
@@ -64,25 +47,13 @@ void SwitcherPanelController::endSession() {
         overlayDisplayLink_.reset();
     }
     finishOverlayOpen(OverlayOpenOutcome::closedBeforePresentation);
-    removeMonitor(*eventMonitors_, globalMouseMonitor_);
-    removeMonitor(*eventMonitors_, localMouseMonitor_);
 
-    primarySurface_->orderOut();
-    primarySurface_->reset();
-    for (const auto& surface : presentedAdditionalSurfaces_) {
-        surface->orderOut();
-        surface->reset();
-    }
-    presentedAdditionalSurfaces_.clear();
+    panels_->hideAll();
     scheduleSurfaceRelease();
 
-    preparationGeneration_ += 1;
-    preparationIsRunning_ = false;
-    preparationIsReady_ = false;
-    preparationCallbacks_.clear();
-    pendingSessionActions_.clear();
+    preparation_.reset();
 
-    previewCache_->endSession();
+    services_.previewCache->endSession();
 }
 
 void SwitcherPanelController::cancelSession() {
@@ -90,9 +61,19 @@ void SwitcherPanelController::cancelSession() {
     if (openApplicationMenu_) {
         openApplicationMenu_->cancelTracking();
     }
+    endSessionAndReport();
+}
+
+void SwitcherPanelController::endSessionAndReport() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     endSession();
-    if (sessionDidEnd_) {
-        auto callback = sessionDidEnd_;
+    reportSessionEnd();
+}
+
+void SwitcherPanelController::reportSessionEnd() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (callbacks_.sessionDidEnd) {
+        auto callback = callbacks_.sessionDidEnd;
         callback();
     }
 }
@@ -102,17 +83,17 @@ void SwitcherPanelController::cancelSession() {
 void SwitcherPanelController::activateTarget(const WindowModel& window, bool fromSearch) {
     VORSETT_ASSERT_MAIN_QUEUE();
     std::optional<SwitchRecord> record;
-    if (switchDidActivate_) {
+    if (callbacks_.switchDidActivate) {
         // Read before the activation moves the window to the front.
-        record = SwitchRecord{
-            window.applicationBundleIdentifier,
-            SwitchRecord::isBeyondCommandTabFor(window, tracker_->store()->orderedWindows()),
-            fromSearch};
+        record = SwitchRecord{window.applicationBundleIdentifier,
+                              SwitchRecord::isBeyondCommandTabFor(
+                                  window, services_.tracker->store()->orderedWindows()),
+                              fromSearch};
     }
-    tracker_->store()->beginWindowActivation(window.identity);
+    services_.tracker->store()->beginWindowActivation(window.identity);
     const double requestedAt = runtime().uptime();
-    activator_->activate(window, [weakSelf = weak_from_this(), requestedAt, window,
-                                  record](WindowActivationResult result) {
+    services_.activator->activate(window, [weakSelf = weak_from_this(), requestedAt, window,
+                                           record](WindowActivationResult result) {
         if (auto controller = weakSelf.lock()) {
             controller->activationDidComplete(window, requestedAt, record, result);
         }
@@ -130,19 +111,19 @@ void SwitcherPanelController::activationDidComplete(const WindowModel& window, d
     switch (result) {
         case WindowActivationResult::activated:
         case WindowActivationResult::unconfirmed:
-            tracker_->store()->endWindowActivation(window.identity);
-            if (record && switchDidActivate_) {
-                auto callback = switchDidActivate_;
+            services_.tracker->store()->endWindowActivation(window.identity);
+            if (record && callbacks_.switchDidActivate) {
+                auto callback = callbacks_.switchDidActivate;
                 callback(*record);
             }
             break;
         case WindowActivationResult::failed:
-            tracker_->store()->endWindowActivation(window.identity);
+            services_.tracker->store()->endWindowActivation(window.identity);
             // A window reached through a menu item is not a window the
             // inventory can verify; anything else leaves the order until the
             // inventory confirms it again.
             if (!window.activatesThroughMenuItem) {
-                tracker_->forgetWindow(window.identity);
+                services_.tracker->forgetWindow(window.identity);
             }
             break;
         case WindowActivationResult::superseded:
@@ -165,8 +146,8 @@ void SwitcherPanelController::openApplication(const InstalledApplication& applic
     hop(*runtime().mainQueue(), weak_from_this(),
         [bundleIdentifier = application.bundleIdentifier,
          fromSearch](SwitcherPanelController& controller) {
-            if (controller.switchDidActivate_) {
-                auto callback = controller.switchDidActivate_;
+            if (controller.callbacks_.switchDidActivate) {
+                auto callback = controller.callbacks_.switchDidActivate;
                 callback(SwitchRecord{bundleIdentifier, false, fromSearch});
             }
         });
@@ -187,11 +168,7 @@ void SwitcherPanelController::handleGlobalOutsideClick() {
 
 void SwitcherPanelController::handleLocalOutsideClick(std::int64_t windowNumber) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    const bool inOverlay =
-        windowNumber == primarySurface_->windowNumber() ||
-        std::any_of(presentedAdditionalSurfaces_.begin(), presentedAdditionalSurfaces_.end(),
-                    [&](const auto& surface) { return surface->windowNumber() == windowNumber; });
-    if (!inOverlay) {
+    if (!panels_->presents(windowNumber)) {
         endSessionAfterOutsideEvent();
     }
 }
@@ -203,13 +180,8 @@ void SwitcherPanelController::handleResignKey() {
     if (!holdsOpen) {
         return;
     }
-    const std::int64_t keyWindow = eventMonitors_->keyWindowNumber();
-    const bool keyIsOverlay =
-        keyWindow != 0 &&
-        (keyWindow == primarySurface_->windowNumber() ||
-         std::any_of(presentedAdditionalSurfaces_.begin(), presentedAdditionalSurfaces_.end(),
-                     [&](const auto& surface) { return surface->windowNumber() == keyWindow; }));
-    if (!keyIsOverlay) {
+    const std::int64_t keyWindow = monitors_.events().keyWindowNumber();
+    if (keyWindow == 0 || !panels_->presents(keyWindow)) {
         endSessionAfterOutsideEvent();
     }
 }

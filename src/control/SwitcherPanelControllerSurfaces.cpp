@@ -24,17 +24,14 @@ std::optional<AppSettings::OverlayAppearance> forcedAppearance(
 }  // namespace
 
 std::vector<std::shared_ptr<PanelSurface>> SwitcherPanelController::presentedSurfaces() const {
-    std::vector<std::shared_ptr<PanelSurface>> surfaces{primarySurface_};
-    surfaces.insert(surfaces.end(), presentedAdditionalSurfaces_.begin(),
-                    presentedAdditionalSurfaces_.end());
-    return surfaces;
+    return panels_->presented();
 }
 
 std::optional<Screen> SwitcherPanelController::screenOf(const PanelSurface& surface) const {
     if (std::optional<Screen> screen = surface.screen()) {
         return screen;
     }
-    return screens_->mainScreen();
+    return services_.screens->mainScreen();
 }
 
 Rect SwitcherPanelController::panelFrame(const Screen& screen, bool comfortable) const {
@@ -47,24 +44,18 @@ Rect SwitcherPanelController::panelFrame(const Screen& screen, bool comfortable)
 void SwitcherPanelController::presentSurfaces(const std::optional<WindowModel>& anchorWindow,
                                               bool comfortable) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (pendingSurfaceRelease_) {
-        pendingSurfaceRelease_->cancel();
-        pendingSurfaceRelease_.reset();
-    }
-    for (const auto& [identifier, surface] : additionalSurfaces_) {
-        surface->orderOut();
-        surface->reset();
-    }
-    presentedAdditionalSurfaces_.clear();
+    panels_->cancelPendingRelease();
+    // Ordered out only: a panel shown again keeps what it shows (the rail of
+    // a scope the session is in, when the displays change).
+    panels_->withdrawAdditional();
 
     std::set<std::uint32_t> attached;
-    for (const Screen& screen : screens_->screens()) {
+    for (const Screen& screen : services_.screens->screens()) {
         if (std::optional<std::uint32_t> identifier = displayIdentifier(screen)) {
             attached.insert(*identifier);
         }
     }
-    std::erase_if(additionalSurfaces_,
-                  [&](const auto& entry) { return attached.count(entry.first) == 0; });
+    panels_->keepOnly(attached);
 
     const std::vector<Screen> chosen = chooseScreens(anchorWindow);
     if (chosen.empty()) {
@@ -75,27 +66,20 @@ void SwitcherPanelController::presentSurfaces(const std::optional<WindowModel>& 
     std::shared_ptr<PanelSurface> heldAside;
     const std::optional<std::uint32_t> primaryDisplay = displayIdentifier(chosen.front());
     if (chosen.size() >= 2 && primaryDisplay) {
-        if (auto found = additionalSurfaces_.find(*primaryDisplay);
-            found != additionalSurfaces_.end()) {
-            heldAside = found->second;
-            additionalSurfaces_.erase(found);
-        }
+        heldAside = panels_->take(*primaryDisplay);
     }
 
     const std::optional<AppSettings::OverlayAppearance> appearance =
-        forcedAppearance(settings_->overlayAppearance());
-    primarySurface_->setAppearance(appearance);
-    primarySurface_->setFrame(panelFrame(chosen.front(), comfortable));
+        forcedAppearance(services_.settings->overlayAppearance());
+    panels_->primary()->setAppearance(appearance);
+    panels_->primary()->setFrame(panelFrame(chosen.front(), comfortable));
 
     for (std::size_t index = 1; index < chosen.size(); ++index) {
         const Screen& screen = chosen[index];
         const std::optional<std::uint32_t> identifier = displayIdentifier(screen);
         std::shared_ptr<PanelSurface> surface;
         if (identifier) {
-            if (auto found = additionalSurfaces_.find(*identifier);
-                found != additionalSurfaces_.end()) {
-                surface = found->second;
-            }
+            surface = panels_->kept(*identifier);
         }
         if (!surface && heldAside) {
             surface = std::move(heldAside);
@@ -106,13 +90,13 @@ void SwitcherPanelController::presentSurfaces(const std::optional<WindowModel>& 
             connectContentView(surface);
         }
         if (identifier) {
-            additionalSurfaces_[*identifier] = surface;
+            panels_->keep(*identifier, surface);
         }
         surface->setAlpha(1);
         surface->setIgnoresMouseEvents(false);
         surface->setAppearance(appearance);
         surface->setFrame(panelFrame(screen, comfortable));
-        presentedAdditionalSurfaces_.push_back(surface);
+        panels_->present(surface);
     }
     // A held-aside surface no display used is released here.
     heldAside.reset();

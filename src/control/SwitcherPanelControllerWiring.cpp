@@ -4,13 +4,12 @@
 
 #include <unordered_set>
 
+#include "control/ListViewportRules.h"
 #include "control/SwitcherPanelController.h"
 #include "inventory/WindowTracker.h"
 #include "overlay/theme/OverlayChrome.h"
-#include "platform/AccessibilityAnnouncer.h"
 #include "platform/Confinement.h"
 #include "platform/Installed.h"
-#include "platform/Strings.h"
 #include "platform/Workspace.h"
 #include "previews/PreviewCache.h"
 #include "previews/TabVisitSnapshots.h"
@@ -96,20 +95,20 @@ void SwitcherPanelController::connectContentView(const std::shared_ptr<PanelSurf
 
 void SwitcherPanelController::installInventoryChangeHandler() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    tracker_->windowsDidChange = [weakSelf = weak_from_this(),
-                                  weakTracker = std::weak_ptr<WindowTracker>(tracker_),
-                                  cache = previewCache_] {
-        if (auto controller = weakSelf.lock()) {
-            controller->inventoryDidChange();
-        } else if (auto tracker = weakTracker.lock()) {
-            pruneTabPreviews(*tracker, *cache);
-        }
-    };
+    services_.tracker->windowsDidChange =
+        [weakSelf = weak_from_this(), weakTracker = std::weak_ptr<WindowTracker>(services_.tracker),
+         cache = services_.previewCache] {
+            if (auto controller = weakSelf.lock()) {
+                controller->inventoryDidChange();
+            } else if (auto tracker = weakTracker.lock()) {
+                pruneTabPreviews(*tracker, *cache);
+            }
+        };
 }
 
 void SwitcherPanelController::inventoryDidChange() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    pruneTabPreviews(*tracker_, *previewCache_);
+    pruneTabPreviews(*services_.tracker, *services_.previewCache);
     refreshSession();
     tabVisitSnapshots().update();
 }
@@ -133,7 +132,7 @@ void SwitcherPanelController::refreshSession() {
     auto [windows, applications] = currentInventory();
     const bool selectionVanished =
         session_->refresh(std::move(windows), std::move(applications),
-                          tracker_->store()->applicationRecencyList(), true);
+                          services_.tracker->store()->applicationRecencyList(), true);
     if (selectionVanished) {
         // Releasing the modifiers must not switch to whatever slid under
         // the selection.
@@ -147,11 +146,8 @@ void SwitcherPanelController::refreshSession() {
     }
     if (hadSearchScope && !session_->searchDomainPath()) {
         const WindowListViewport* root = viewportsByScope_.find(SwitchScope::root());
-        viewportBeforeSearch_ = root ? *root : viewport_;
-        if (Installed<AccessibilityAnnouncer>::isInstalled()) {
-            Installed<AccessibilityAnnouncer>::get().announce(
-                {localizedString("search_scope_removed_announcement")});
-        }
+        searchRetention_.setViewportBeforeSearch(root ? *root : viewport_);
+        announceSearchScopeRemoved();
         updateApplicationSearch();
     }
     const bool isComfortable = comfortable();
@@ -165,10 +161,7 @@ void SwitcherPanelController::clampViewportOffset(bool comfortable) {
     if (!session_) {
         return;
     }
-    const double headerHeight = session_->showsTree() ? 28.0 : 24.0;
-    viewport_.clampOffset(static_cast<std::int64_t>(session_->targets().size()),
-                          rowHeight(comfortable ? Density::comfortable : Density::compact),
-                          headerHeight * static_cast<double>(session_->sections().size()));
+    listMeasure(comfortable).clamp(viewport_);
 }
 
 TabVisitSnapshots& SwitcherPanelController::tabVisitSnapshots() {
@@ -178,13 +171,13 @@ TabVisitSnapshots& SwitcherPanelController::tabVisitSnapshots() {
     }
     const std::weak_ptr<SwitcherPanelController> weakSelf = weak_from_this();
     TabVisitSnapshots::Closures closures;
-    closures.isEnabled = [settings = settings_] {
+    closures.isEnabled = [settings = services_.settings] {
         return settings->defaults().boolForKey(AppSettings::Key::previewsEnabled) &&
                settings->defaults().boolForKey(AppSettings::Key::tabVisitPreviewsEnabled);
     };
     closures.overlayIsVisible = [weakSelf] {
         auto controller = weakSelf.lock();
-        return controller && controller->primarySurface_->isVisible();
+        return controller && controller->panels_->primary()->isVisible();
     };
     closures.frontmostProcessIdentifier = []() -> std::optional<ProcessIdentifier> {
         if (auto frontmost = Installed<Workspace>::get().frontmostApplication()) {
@@ -192,9 +185,11 @@ TabVisitSnapshots& SwitcherPanelController::tabVisitSnapshots() {
         }
         return std::nullopt;
     };
-    closures.currentWindows = [store = tracker_->store()] { return store->orderedWindows(); };
-    closures.capture = [permissions = permissions_,
-                        cache = previewCache_](std::vector<WindowModel> tabs) {
+    closures.currentWindows = [store = services_.tracker->store()] {
+        return store->orderedWindows();
+    };
+    closures.capture = [permissions = services_.permissions,
+                        cache = services_.previewCache](std::vector<WindowModel> tabs) {
         if (permissions->isScreenRecordingGranted()) {
             cache->captureTabVisit(std::move(tabs), 5.0, nullptr);
         }

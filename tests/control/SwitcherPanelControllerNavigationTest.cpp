@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/ControllerWorld.h"
 
 namespace vorsett {
@@ -138,6 +140,44 @@ TEST(SwitcherPanelControllerNavigation, LeftAtTheRootOfAnUnfilteredSessionDoesNo
     EXPECT_EQ(world.rowTitles().size(), 4u);
     EXPECT_EQ(world.primary()->appliedModels.size(), renders);
     EXPECT_TRUE(world.announcer->announcements().empty());
+}
+
+TEST(SwitcherPanelControllerNavigation, WideningAFilteredSessionKeepsTheSelectedWindow) {
+    // Left at the root and removing the search scope both widen a session
+    // narrowed to Notes; the widened list would otherwise select "Newer".
+    const std::vector<std::pair<std::string, bool>> routes{{"Left", false}, {"search scope", true}};
+    for (const auto& [route, searching] : routes) {
+        NavigationWorld world;
+        SwitcherPanelController& controller = *world.controller;
+        // Narrowed to Notes, with Mail in front again.
+        const std::optional<ProcessIdentifier> mail = world.desktop->frontmostProcess();
+        ASSERT_TRUE(mail);
+        world.desktop->activate(world.notes);
+        world.run();
+        controller.filterToFrontmostApplication();
+        world.desktop->activate(*mail);
+        world.run();
+        world.open();
+        if (searching) {
+            controller.beginSearch();
+        }
+        const std::vector<std::string> filtered = world.rowTitles();
+        const auto older = std::find(filtered.begin(), filtered.end(), "Older");
+        ASSERT_NE(older, filtered.end()) << route;
+        controller.selectTarget(static_cast<int>(older - filtered.begin()));
+
+        if (searching) {
+            controller.removeSearchScope();
+        } else {
+            controller.showAllApplications();
+        }
+        EXPECT_FALSE(Api::applicationFilter(controller)) << route;
+        EXPECT_EQ(world.rowTitles().size(), 4u) << route;
+        EXPECT_EQ(world.selectedTitle(), "Older") << route;
+        EXPECT_EQ(world.primary()->lastModel()->selectedIndex,
+                  controller.session()->selectedIndex())
+            << route;
+    }
 }
 
 TEST(SwitcherPanelControllerNavigation, SteppingIntoAGroupKeepsTheRootRailAndSteppingOutDropsIt) {

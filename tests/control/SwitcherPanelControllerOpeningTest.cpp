@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "control/DisplayChoice.h"
 #include "support/ControllerWorld.h"
 
 namespace vorsett {
@@ -141,9 +142,18 @@ TEST(SwitcherPanelControllerOpening, AVanishedFilterMovesToTheMostRecentApplicat
     world.desktop->activate(mail);
     world.desktop->focus(inbox);
     SwitcherPanelController& controller = world.make();
+    // Narrowed to an application that then quits.
+    ProcessIdentifier gone = addApp(*world.desktop, "Gone");
+    world.desktop->activate(gone);
+    world.run();
+    controller.filterToFrontmostApplication();
+    ASSERT_EQ(Api::applicationFilter(controller), "com.example.Gone");
+    world.desktop->terminate(gone);
+    world.desktop->activate(mail);
+    world.desktop->focus(inbox);
+    world.run();
     ASSERT_EQ(world.titles().front(), "Inbox");
 
-    Api::setApplicationFilter(controller, "com.example.Gone", "Gone");
     world.open();
     EXPECT_EQ(Api::applicationFilter(controller), "com.example.Mail");
     EXPECT_EQ(Api::applicationFilterTitle(controller), "Mail");
@@ -164,7 +174,7 @@ TEST(SwitcherPanelControllerOpening, AFilterOfTheFrontmostApplicationListsOnlyIt
     // An inventory change keeps the narrowing: no other application joins.
     world.desktop->openWindow(mail, titled("Drafts", 500));
     world.settle(1);
-    world.controller->refreshSession();
+    world.tracker->windowsDidChange();
     EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"One", "Two", "Three"}));
 }
 
@@ -294,16 +304,16 @@ TEST(SwitcherPanelControllerOpening, ANewControllerStartsHiddenWithTheDefaultOve
     EXPECT_EQ(Api::overlayRowsShortcut(controller),
               (KeyboardShortcut{15, ModifierFlags::command, "R"}));
     EXPECT_FALSE(Api::overlayGroupToggleShortcut(controller));
-    EXPECT_EQ(SwitcherPanelController::orderedDisplayIdentifiers(
-                  {{3, Rect{}, true}, {4, Rect{}, false}}, std::uint32_t{9}),
+    EXPECT_EQ(DisplayChoice::orderedDisplayIdentifiers({{3, Rect{}, true}, {4, Rect{}, false}},
+                                                       std::uint32_t{9}),
               (std::vector<std::uint32_t>{3, 4}));
-    EXPECT_EQ(SwitcherPanelController::orderedDisplayIdentifiers(
-                  {{3, Rect{}, true}, {4, Rect{}, false}}, std::uint32_t{4}),
+    EXPECT_EQ(DisplayChoice::orderedDisplayIdentifiers({{3, Rect{}, true}, {4, Rect{}, false}},
+                                                       std::uint32_t{4}),
               (std::vector<std::uint32_t>{4, 3}));
     world.monitors->pointer = Point{5000, 5000};
-    EXPECT_FALSE(controller.screenUnderPointer());
+    EXPECT_FALSE(Api::screenUnderPointer(controller));
     world.monitors->pointer = Point{10, 10};
-    EXPECT_EQ(controller.screenUnderPointer()->displayIdentifier, 1u);
+    EXPECT_EQ(Api::screenUnderPointer(controller)->displayIdentifier, 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "control/OverlayPlacement.h"
 #include "support/ControllerWorld.h"
 
 namespace vorsett {
@@ -103,6 +104,35 @@ TEST(SwitcherPanelControllerPointer, ADragWritesItsGeometryAndAnUnchangedOneWrit
     panel->overlayDragDidEnd();
     EXPECT_EQ(world.appSettings->overlayGeometry().listWidth, list + 40);
     EXPECT_EQ(world.appSettings->overlayGeometry().verticalOffset, moved.verticalOffset);
+}
+
+TEST(SwitcherPanelControllerPointer, AfterAResizeTheRowsHeightSettlesOnTheScreensFrames) {
+    PointerWorld world;
+    SwitcherPanelController& controller = world.make();
+    world.open();
+    auto panel = world.primary();
+    // Part of a row lower: the stored geometry keeps whole rows.
+    panel->overlayDragDidBegin(DragKind::resize(OverlayDrag::Edges::bottom()));
+    panel->overlayDragDidChange(Size{0, -30});
+    const double dragged = panel->frame().height();
+    const std::size_t links = panel->displayLinks.size();
+    panel->overlayDragDidEnd();
+    ASSERT_EQ(panel->displayLinks.size(), links + 1);
+    const auto link = panel->displayLinks.back();
+
+    world.runtime->advance(OverlayPlacement::rowsHeightSettleDuration / 2);
+    link->fire();
+    const double halfway = panel->frame().height();
+    world.runtime->advance(OverlayPlacement::rowsHeightSettleDuration);
+    link->fire();
+    const double settled = panel->frame().height();
+    EXPECT_FALSE(link->isValid()) << "the settle stops at its target";
+    EXPECT_NE(settled, dragged);
+    EXPECT_LT((halfway - dragged) * (halfway - settled), 0) << "halfway lies between";
+
+    // Settled is where the stored geometry puts the panel without any drag.
+    controller.densityDidChange();
+    EXPECT_EQ(panel->frame().height(), settled);
 }
 
 TEST(SwitcherPanelControllerPointer, WhileDraggingHoverClicksAndPreviewsWait) {

@@ -167,7 +167,8 @@ TEST(SwitcherPanelControllerRendering, ARenderAfterTheOverlayClosedTouchesNoPane
     world.open();
     controller.endSession();
     const std::size_t applied = world.primary()->appliedModels.size();
-    controller.renderSession();
+    // A Secure Input change renders whatever session there is.
+    controller.updateSecureInput(true, KeyboardShortcut{48, 0, "⇥"});
     EXPECT_EQ(world.primary()->appliedModels.size(), applied);
 }
 

@@ -117,7 +117,8 @@ TEST(SwitcherPanelControllerSearch, RemovingTheApplicationFilterKeepsTheQuery) {
     ProcessIdentifier mail = addApp(*world.desktop, "Mail");
     world.desktop->addWindow(mail, titled("Inbox"));
     world.run();
-    Api::setApplicationFilter(controller, "com.example.Notes", "Notes");
+    controller.filterToFrontmostApplication();
+    ASSERT_EQ(Api::applicationFilter(controller), "com.example.Notes");
     world.open();
     ASSERT_EQ(world.rowTitles().size(), 20u);
     controller.beginSearch();
@@ -139,7 +140,8 @@ TEST(SwitcherPanelControllerSearch, RemovingTheApplicationFilterKeepsTheQuery) {
 TEST(SwitcherPanelControllerSearch, SecureInputKeepsFocusOnTheList) {
     SearchWorld world;
     SwitcherPanelController& controller = *world.controller;
-    Api::setApplicationFilter(controller, "com.example.Notes", "Notes");
+    controller.filterToFrontmostApplication();
+    ASSERT_EQ(Api::applicationFilter(controller), "com.example.Notes");
     world.open();
     controller.beginSearch();
     controller.updateSecureInput(true, KeyboardShortcut{48, 0, "⇥"});

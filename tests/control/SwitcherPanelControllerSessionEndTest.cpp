@@ -86,8 +86,8 @@ TEST(SwitcherPanelControllerSessionEnd, ACommitActivatesAndRecordsTheSwitch) {
 TEST(SwitcherPanelControllerSessionEnd, ASupersededActivationRecordsNothing) {
     EndWorld world;
     SwitcherPanelController& controller = world.make();
-    controller.activateTarget(world.model("B"), false);
-    controller.activateTarget(world.model("C"), true);
+    Api::activateTarget(controller, world.model("B"), false);
+    Api::activateTarget(controller, world.model("C"), true);
     world.run();
     EXPECT_EQ(world.focusedTitle(), "C");
     ASSERT_EQ(world.records.size(), 1u);
@@ -108,7 +108,7 @@ TEST(SwitcherPanelControllerSessionEnd, AFailedActivationForgetsTheWindowUnlessA
             });
         WindowModel target = world.model("C");
         target.activatesThroughMenuItem = throughMenuItem;
-        controller.activateTarget(target, false);
+        Api::activateTarget(controller, target, false);
         world.run();
         EXPECT_TRUE(world.log.contains("Activation failed after"));
         EXPECT_TRUE(world.records.empty());
@@ -129,8 +129,8 @@ TEST(SwitcherPanelControllerSessionEnd, AStaleActivationMarkDoesNotFreezeTheRece
 
     // Commit B, then at once the vanished C: B's request is superseded, C's
     // cannot mark its window.
-    controller.activateTarget(b, false);
-    controller.activateTarget(c, false);
+    Api::activateTarget(controller, b, false);
+    Api::activateTarget(controller, c, false);
     world.run();
     world.settle(1);
 
@@ -148,7 +148,7 @@ TEST(SwitcherPanelControllerSessionEnd, LaunchingAnApplicationRecordsItNeverBeyo
     application.name = "Calculator";
     application.url = "/usr/share/applications/calculator.desktop";
     application.bundleIdentifier = "org.example.Calculator";
-    controller.openApplication(application, true);
+    Api::openApplication(controller, application, true);
     EXPECT_TRUE(world.records.empty()) << "recorded once the workspace answered";
     world.run();
     ASSERT_EQ(world.records.size(), 1u);
@@ -165,7 +165,7 @@ TEST(SwitcherPanelControllerSessionEnd, AFailedLaunchLogsTheSystemsReasonAndReco
     application.name = "Calculator";
     application.url = "/usr/share/applications/calculator.desktop";
     application.bundleIdentifier = "org.example.Calculator";
-    controller.openApplication(application, false);
+    Api::openApplication(controller, application, false);
     world.run();
     EXPECT_TRUE(world.records.empty());
     EXPECT_TRUE(world.desktop->openedURLs().empty());

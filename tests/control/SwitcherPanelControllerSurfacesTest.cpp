@@ -64,12 +64,37 @@ TEST(SwitcherPanelControllerSurfaces, UnpluggingADisplayDropsItsPanelAndBringsTh
     ASSERT_EQ(controller.presentedAdditionalSurfaces().size(), 1u);
     world.screens->setScreens({numberedScreen(1, Rect{0, 0, 1440, 900})});
     world.primary()->take();
-    controller.screenParametersDidChange();
+    world.postNotification(ApplicationNotification::didChangeScreenParameters);
     EXPECT_TRUE(controller.presentedAdditionalSurfaces().empty());
     EXPECT_TRUE(Api::additionalDisplays(controller).empty());
     const std::vector<std::string> events = world.primary()->take();
     EXPECT_NE(std::find(events.begin(), events.end(), "orderFront"), events.end());
     EXPECT_EQ(controller.surfaceFrames().size(), 1u);
+}
+
+TEST(SwitcherPanelControllerSurfaces, ADisplayChangeInsideAScopeKeepsEveryPanelsRail) {
+    TwoDisplayWorld world;
+    // The editor's two windows are one row, to step into.
+    world.appSettings->setApplicationGrouped({"com.example.Editor", "Editor", std::nullopt}, true);
+    world.open();
+    SwitcherPanelController& controller = *world.controller;
+    ASSERT_EQ(controller.presentedAdditionalSurfaces().size(), 1u);
+    auto other = std::static_pointer_cast<test::RecordingPanelSurface>(
+        controller.presentedAdditionalSurfaces()[0]);
+    world.primary()->railSnapshot = OverlayRailSnapshot{};
+    other->railSnapshot = OverlayRailSnapshot{};
+    controller.showApplicationWindows();
+    ASSERT_FALSE(controller.session()->scope().isRoot());
+    ASSERT_TRUE(other->rootRailSnapshot);
+
+    // The same displays report a change: the panels are placed again but
+    // keep what they show.
+    world.postNotification(ApplicationNotification::didChangeScreenParameters);
+    ASSERT_EQ(controller.presentedAdditionalSurfaces().size(), 1u);
+    EXPECT_EQ(controller.presentedAdditionalSurfaces()[0], other);
+    EXPECT_TRUE(other->rootRailSnapshot) << "the second display keeps the root rail";
+    EXPECT_TRUE(world.primary()->rootRailSnapshot);
+    EXPECT_EQ(other->resetCount, 0);
 }
 
 TEST(SwitcherPanelControllerSurfaces, APanelKeepsTwentyFourPointsFromTheTopOfItsScreen) {
@@ -94,7 +119,7 @@ TEST(SwitcherPanelControllerSurfaces, AForcedAppearanceReachesEveryPanel) {
     // An appearance change redraws the washes and renders again.
     const int washes = other->washRedrawCount;
     const std::size_t renders = other->appliedModels.size();
-    world.controller->appearanceDidChange();
+    world.postNotification(ApplicationNotification::systemColorsDidChange);
     EXPECT_EQ(other->washRedrawCount, washes + 1);
     EXPECT_EQ(other->appliedModels.size(), renders + 1);
 }

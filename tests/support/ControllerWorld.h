@@ -13,8 +13,10 @@
 #include "control/SwitcherPanelController.h"
 #include "control/WindowActivator.h"
 #include "platform/AccessibilityAnnouncer.h"
+#include "platform/Installed.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 #include "platform/sim/SimulatedScreens.h"
 #include "previews/PreviewCache.h"
 #include "support/RecordingPanelSurface.h"
@@ -153,6 +155,13 @@ struct ControllerWorld : TrackerWorld {
     }
 
     void run() { runtime->runUntilIdle(); }
+
+    // Posts `name` on the default notification centre, as the system does
+    // when the displays or the colours change, and lets it arrive.
+    void postNotification(const std::string& name) {
+        Installed<Workspace>::get().defaultNotificationCenter().post(Notification{name, {}});
+        run();
+    }
 
     std::shared_ptr<RecordingPanelSurface> primary() const {
         return std::static_pointer_cast<RecordingPanelSurface>(controller->primarySurface());

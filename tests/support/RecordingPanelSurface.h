@@ -150,8 +150,10 @@ class RecordingPanelSurface final : public PanelSurface {
         appliedModels.push_back(model);
         appliedAsPrimary.push_back(isPrimaryPanel);
     }
+    // As the content view does, forgets the rail kept for a scope too.
     void reset() override {
         resetCount += 1;
+        rootRailSnapshot.reset();
         events.push_back("reset");
     }
     void setNeedsDisplay() override { events.push_back("setNeedsDisplay"); }

@@ -10,33 +10,28 @@
 
 namespace vorsett {
 
-// Reads (and, where a test must stage it, sets) the controller's private
-// state.
+// Reads the controller's private state that no command or callback shows,
+// and reaches the two hand-off steps a test must time itself.
 class SwitcherPanelControllerTestApi {
   public:
     using C = SwitcherPanelController;
 
-    static bool preparationIsRunning(const C& c) { return c.preparationIsRunning_; }
-    static std::int64_t preparationGeneration(const C& c) { return c.preparationGeneration_; }
+    static bool preparationIsRunning(const C& c) { return c.preparation_.isRunning(); }
+    static std::int64_t preparationGeneration(const C& c) { return c.preparation_.generation(); }
     static std::size_t preparationCallbackCount(const C& c) {
-        return c.preparationCallbacks_.size();
+        return c.preparation_.callbackCount();
     }
     static const std::vector<PendingSessionAction>& pendingSessionActions(const C& c) {
-        return c.pendingSessionActions_;
+        return c.preparation_.actions();
     }
     static bool hasOverlayOpen(const C& c) { return c.overlayOpen_.has_value(); }
     static bool hasDisplayLink(const C& c) { return c.overlayDisplayLink_ != nullptr; }
-    static bool hasPendingSurfaceRelease(const C& c) { return c.pendingSurfaceRelease_ != nullptr; }
+    static bool hasPendingSurfaceRelease(const C& c) { return c.panels_->hasPendingRelease(); }
     static std::vector<std::uint32_t> additionalDisplays(const C& c) {
-        std::vector<std::uint32_t> displays;
-        for (const auto& [display, surface] : c.additionalSurfaces_) {
-            displays.push_back(display);
-        }
-        return displays;
+        return c.panels_->keptDisplays();
     }
     static std::shared_ptr<PanelSurface> additionalSurface(const C& c, std::uint32_t display) {
-        auto found = c.additionalSurfaces_.find(display);
-        return found == c.additionalSurfaces_.end() ? nullptr : found->second;
+        return c.panels_->kept(display);
     }
     static const std::optional<std::string>& applicationFilter(const C& c) {
         return c.applicationFilter_;
@@ -44,24 +39,21 @@ class SwitcherPanelControllerTestApi {
     static const std::optional<std::string>& applicationFilterTitle(const C& c) {
         return c.applicationFilterTitle_;
     }
-    static void setApplicationFilter(C& c, std::optional<std::string> filter,
-                                     std::optional<std::string> title = std::nullopt) {
-        c.applicationFilter_ = std::move(filter);
-        c.applicationFilterTitle_ = std::move(title);
-    }
     static bool sessionStartedWithApplicationFilter(const C& c) {
         return c.sessionStartedWithApplicationFilter_;
     }
     static bool hasViewportForScope(const C& c, const SwitchScope& scope) {
         return c.viewportsByScope_.find(scope) != nullptr;
     }
-    static bool hasViewportBeforeSearch(const C& c) { return c.viewportBeforeSearch_.has_value(); }
-    static bool retainsRailDuringSearch(const C& c) { return c.retainsRailDuringSearch_; }
+    static bool hasViewportBeforeSearch(const C& c) {
+        return c.searchRetention_.viewportBeforeSearch().has_value();
+    }
+    static bool retainsRailDuringSearch(const C& c) { return c.searchRetention_.retainsRail(); }
     static const std::optional<SwitchTargetIdentity>& retainedRailScopeTargetIdentity(const C& c) {
-        return c.retainedRailScopeTargetIdentity_;
+        return c.searchRetention_.railScopeTargetIdentity();
     }
     static std::int64_t applicationSearchGeneration(const C& c) {
-        return c.applicationSearchGeneration_;
+        return c.searchRetention_.applicationSearchGeneration();
     }
     static bool sessionHasScreenRecordingPermission(const C& c) {
         return c.sessionHasScreenRecordingPermission_;
@@ -69,26 +61,24 @@ class SwitcherPanelControllerTestApi {
     static bool outsideClickMonitoringHoldsSessionOpen(const C& c) {
         return c.outsideClickMonitoringHoldsSessionOpen_;
     }
-    static bool hasOutsideClickMonitors(const C& c) {
-        return c.globalOutsideClickMonitor_ || c.localOutsideClickMonitor_ || c.resignKeyObserver_;
-    }
-    static bool hasPointerMonitors(const C& c) {
-        return c.globalMouseMonitor_ || c.localMouseMonitor_;
-    }
+    static bool hasOutsideClickMonitors(const C& c) { return c.monitors_.holdsOpen(); }
+    static bool hasPointerMonitors(const C& c) { return c.monitors_.followsPointer(); }
     static bool hasTabVisitSnapshots(const C& c) { return c.tabVisitSnapshots_ != nullptr; }
-    static SwitchSession* session(C& c) { return c.session_ ? &*c.session_ : nullptr; }
-    static void setOpenApplicationMenu(C& c, std::shared_ptr<OverlayMenu> menu) {
-        c.openApplicationMenu_ = std::move(menu);
+    static std::optional<Screen> screenUnderPointer(const C& c) { return c.screenUnderPointer(); }
+    // The activation and the launch a commit hands over to, without a
+    // session in front of them (two activations racing, a launch failing).
+    static void activateTarget(C& c, const WindowModel& window, bool fromSearch) {
+        c.activateTarget(window, fromSearch);
     }
-    static void setDraggingOverlay(C& c, bool dragging) { c.isDraggingOverlay_ = dragging; }
-    static const KeyboardShortcut& overlaySearchShortcut(const C& c) {
-        return c.overlaySearchShortcut_;
+    static void openApplication(C& c, const InstalledApplication& application, bool fromSearch) {
+        c.openApplication(application, fromSearch);
     }
+    static const KeyboardShortcut& overlaySearchShortcut(const C& c) { return c.keys_.search; }
     static const std::optional<KeyboardShortcut>& overlayRowsShortcut(const C& c) {
-        return c.overlayRowsShortcut_;
+        return c.keys_.rows;
     }
     static const std::optional<KeyboardShortcut>& overlayGroupToggleShortcut(const C& c) {
-        return c.overlayGroupToggleShortcut_;
+        return c.keys_.groupToggle;
     }
 };
 
