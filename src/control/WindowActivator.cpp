@@ -75,7 +75,7 @@ WindowActivator::~WindowActivator() = default;
 void WindowActivator::activate(const WindowModel& window,
                                std::function<void(WindowActivationResult)> completion) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    const Token token = requests_->makeRequest();
+    const Token token = makeRequest();
     const double requestedAt = runtime().uptime();
     SignpostLog& signposts = SignpostLog::pointsOfInterest();
     const SignpostID signpost = signposts.makeSignpostID();
@@ -120,6 +120,10 @@ void WindowActivator::deliver(Token token, WindowActivationResult serviceResult,
     if (completion) {
         completion(timing.result);
     }
+}
+
+WindowActivator::Token WindowActivator::makeRequest() {
+    return requests_->makeRequest();
 }
 
 bool WindowActivator::isCurrent(Token token) const {
