@@ -61,17 +61,17 @@ void hostIsConfirmedAtOnce(test::FakeActivationSystem& system) {
 }
 
 // The call during which the newer request is made, and which one of its kind.
-using Arrival = std::pair<std::string, int>;
+using NewerRequestArrival = std::pair<std::string, int>;
 
-std::optional<Arrival> during(const std::string& call, int occurrence = 1) {
-    return Arrival{call, occurrence};
+std::optional<NewerRequestArrival> arrivingDuring(const std::string& call, int occurrence = 1) {
+    return NewerRequestArrival{call, occurrence};
 }
 
 struct SupersessionCase {
     const char* name;
     WindowModel target;
     // Without one the newer request comes before the run starts.
-    std::optional<Arrival> arrival;
+    std::optional<NewerRequestArrival> arrival;
     std::function<void(test::FakeActivationSystem&)> script;
 };
 
@@ -81,42 +81,52 @@ struct SupersessionCase {
 std::vector<SupersessionCase> supersessionCases() {
     return {
         {"before the run starts", olderPlainWindow(), std::nullopt, {}},
-        {"while the application is unhidden", olderPlainWindow(), during("unhide:501"), {}},
-        {"while the Window menu is searched in vain", olderPlainWindow(), during("press:Old"), {}},
-        {"while the window is made key", olderPlainWindow(), during("makeKey:7"), {}},
-        {"while the made-key window is raised", olderPlainWindow(), during("raise:Old"), {}},
-        {"during a focus query", olderPlainWindow(), during("focus:Old"), {}},
+        {"while the application is unhidden", olderPlainWindow(), arrivingDuring("unhide:501"), {}},
+        {"while the Window menu is searched in vain",
+         olderPlainWindow(),
+         arrivingDuring("press:Old"),
+         {}},
+        {"while the window is made key", olderPlainWindow(), arrivingDuring("makeKey:7"), {}},
+        {"while the made-key window is raised",
+         olderPlainWindow(),
+         arrivingDuring("raise:Old"),
+         {}},
+        {"during a focus query", olderPlainWindow(), arrivingDuring("focus:Old"), {}},
         {"during the last focus query after the make-key call",
          olderPlainWindow(),
-         during("focus:Old", 4),
+         arrivingDuring("focus:Old", 4),
          {}},
         {"during the last focus query of the public fallback",
          olderPlainWindow(),
-         during("focus:Old", 8),
+         arrivingDuring("focus:Old", 8),
          {}},
         {"while the application of a pressed target is activated",
          olderPressedTarget(),
-         during("activate:501"),
+         arrivingDuring("activate:501"),
          {}},
-        {"while a target's element is pressed in vain", olderPressedTarget(), during("press:Old"),
+        {"while a target's element is pressed in vain", olderPressedTarget(),
+         arrivingDuring("press:Old"),
          [](test::FakeActivationSystem& system) { system.setPresses(false); }},
-        {"while the host's application is unhidden", olderHostedTarget(), during("unhide:501"), {}},
+        {"while the host's application is unhidden",
+         olderHostedTarget(),
+         arrivingDuring("unhide:501"),
+         {}},
         {"while the host's application is activated",
          olderHostedTarget(),
-         during("activate:501"),
+         arrivingDuring("activate:501"),
          {}},
-        {"while the host is made key", olderHostedTarget(), during("makeKey:6"), {}},
+        {"while the host is made key", olderHostedTarget(), arrivingDuring("makeKey:6"), {}},
         {"during the last focus query of the host",
          olderHostedTarget(),
-         during("focus:Host", 4),
+         arrivingDuring("focus:Host", 4),
          {}},
-        {"during the focus query that confirms the host", olderHostedTarget(), during("focus:Host"),
+        {"during the focus query that confirms the host", olderHostedTarget(),
+         arrivingDuring("focus:Host"), hostIsConfirmedAtOnce},
+        {"while the chat server is switched", olderChatServer(), arrivingDuring("server:Old"),
          hostIsConfirmedAtOnce},
-        {"while the chat server is switched", olderChatServer(), during("server:Old"),
+        {"while a stale workspace item is pressed", olderWorkspace(), arrivingDuring("press:Old"),
          hostIsConfirmedAtOnce},
-        {"while a stale workspace item is pressed", olderWorkspace(), during("press:Old"),
-         hostIsConfirmedAtOnce},
-        {"while a destination is pressed in vain", olderHostedTarget(), during("press:Old"),
+        {"while a destination is pressed in vain", olderHostedTarget(), arrivingDuring("press:Old"),
          hostIsConfirmedAtOnce},
     };
 }
