@@ -15,12 +15,6 @@ namespace {
 
 using Result = WindowActivationResult;
 
-bool isDiscordServerEntry(const WindowModel& window) {
-    return window.applicationBundleIdentifier == std::optional<std::string>("com.hnc.Discord") &&
-           window.destinationKind == WindowDestinationKind::windowLevelDestination &&
-           window.countsAsSeparateWindow;
-}
-
 }  // namespace
 
 WindowActivationResult WindowActivator::performWindowActivation(const WindowModel& window,
@@ -45,7 +39,7 @@ WindowActivationResult WindowActivator::performWindowActivation(const WindowMode
             system_->activateApplication(pid);
             return Result::activated;
         }
-        const bool eligible = window.activatesThroughMenuItem || isDiscordServerEntry(window) ||
+        const bool eligible = window.activatesThroughMenuItem || window.isDiscordServerEntry() ||
                               system_->accessibilityWindowIsValid(window);
         if (!eligible) {
             return Result::failed;
@@ -178,7 +172,7 @@ WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& w
         return Result::superseded;
     }
 
-    if (isDiscordServerEntry(window)) {
+    if (window.isDiscordServerEntry()) {
         const bool switched =
             activateDiscordServer_(window, [this, token] { return isCurrent(token); });
         if (!isCurrent(token)) {

@@ -28,11 +28,9 @@ class WindowActivationRequests {
 
     bool isCurrent(std::uint64_t token) const { return current() == token; }
 
-    // Waits until the deadline unless a newer request comes first; answers whether the
-    // request is still current.
-    bool pause(std::uint64_t token, double deadline) {
-        const bool superseded = condition_->waitUntil(deadline, [&] { return current_ != token; });
-        return !superseded;
+    // Waits until the deadline unless a newer request comes first.
+    void pause(std::uint64_t token, double deadline) {
+        condition_->waitUntil(deadline, [&] { return current_ != token; });
     }
 
   private:
@@ -75,7 +73,7 @@ WindowActivator::~WindowActivator() = default;
 void WindowActivator::activate(const WindowModel& window,
                                std::function<void(WindowActivationResult)> completion) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    const Token token = requests_->makeRequest();
+    const Token token = makeRequest();
     const double requestedAt = runtime().uptime();
     SignpostLog& signposts = SignpostLog::pointsOfInterest();
     const SignpostID signpost = signposts.makeSignpostID();
@@ -122,6 +120,10 @@ void WindowActivator::deliver(Token token, WindowActivationResult serviceResult,
     }
 }
 
+WindowActivator::Token WindowActivator::makeRequest() {
+    return requests_->makeRequest();
+}
+
 bool WindowActivator::isCurrent(Token token) const {
     return requests_->isCurrent(token);
 }
@@ -157,10 +159,9 @@ std::optional<WindowActivationResult> WindowActivator::confirmActivation(
         if (attempt + 1 >= confirmationAttempts_) {
             break;  // exhausted
         }
-        if (!requests_->pause(token, runtime().uptime() + confirmationInterval_)) {
-            outcome = WindowActivationResult::superseded;
-            break;
-        }
+        // A newer request ends the pause at once, and the check that begins the next
+        // attempt ends the run.
+        requests_->pause(token, runtime().uptime() + confirmationInterval_);
     }
 
     signposts.endInterval("ActivationConfirmation", signpost);

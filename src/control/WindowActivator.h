@@ -63,9 +63,14 @@ class WindowActivator : public std::enable_shared_from_this<WindowActivator> {
     const std::shared_ptr<SerialQueue>& queue() const { return queue_; }
 
   private:
+    friend class WindowActivatorTestApi;
     using Token = std::uint64_t;
 
     explicit WindowActivator(Configuration configuration);
+
+    // Numbers a new request, which supersedes every older one at once; any confirmation
+    // run waiting for focus wakes and finds itself superseded.
+    Token makeRequest();
 
     // The service run of one request, on `queue_`.
     void serve(const WindowModel& window, Token token, double requestedAt, SignpostID signpost,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "control/ActivationWorld.h"
+#include "support/ControllerWorld.h"
 
 namespace vorsett {
 namespace {
@@ -58,13 +59,43 @@ TEST(WindowActivationConfirmation, FocusThatNeverArrivesLeavesAnExistingWindowUn
         ", window " + std::to_string(world.window("Notes Two")) + ", accessibility element: true"));
 }
 
-TEST(WindowActivationConfirmation, AWindowGoneMidwayIsReportedFailed) {
+TEST(WindowActivationConfirmation, AWindowGoneBeforeTheRequestIsReportedFailed) {
     test::ActivationWorld world;
     DesktopBuilder builder = twoApplications();
     world.build(builder);
     WindowModel model = world.modelOf(notesApplication, "Notes Two");
     world.desktop->closeWindow(world.window("Notes Two"));
     EXPECT_EQ(world.activate(model), std::optional(Result::failed));
+}
+
+// The window closes just after the make-key call, as it is raised: no focus query can
+// confirm it, and once the public fallback gives up too, the window's absence makes the
+// activation a failure, so the switcher forgets the window rather than counting a switch.
+TEST(WindowActivationConfirmation, AWindowThatVanishesAfterTheMakeKeyStepFailsAndIsForgotten) {
+    test::ControllerWorld world;
+    world.addSingleWindowApplications({"C", "B", "A"});
+    SwitcherPanelController& controller = world.make();
+    const WindowModel target = world.windowTitled("C").value();
+    bool closed = false;
+    world.desktop->onAction(world.desktop->windowElement(world.numbers["C"]), "AXRaise", [&] {
+        if (!closed) {
+            closed = true;
+            world.desktop->closeWindow(world.numbers["C"]);
+        }
+    });
+
+    controller.activateTarget(target, false);
+    world.run();
+
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(world.desktop->frontProcessCalls().empty()) << "the make-key call was made";
+    EXPECT_TRUE(world.log.contains("Window activation failed for process " +
+                                   std::to_string(world.processes["C"]) + ", window " +
+                                   std::to_string(world.numbers["C"])))
+        << "the public fallback ran out of focus queries";
+    EXPECT_TRUE(world.log.contains("Activation failed after"));
+    EXPECT_TRUE(world.records.empty()) << "a failed activation is no switch";
+    EXPECT_FALSE(world.has("C"));
 }
 
 // A window the inventory could not pair with an element is found by its title in the

@@ -109,8 +109,9 @@ TEST_F(WindowActivatorTest, BackToBackRequestsSupersedeTheFirstBeforeItTouchesAn
 
     EXPECT_EQ(delivered, (std::vector<std::string>{"timing", "First:superseded", "timing",
                                                    "Second:activated"}));
-    EXPECT_EQ(system->calls(), (std::vector<std::string>{"press:Second", "makeKey:8",
-                                                         "raise:Second", "focus:Second"}))
+    EXPECT_EQ(system->calls(),
+              (std::vector<std::string>{"running:501", "valid:Second", "unhide:501", "press:Second",
+                                        "makeKey:8", "unhide:501", "raise:Second", "focus:Second"}))
         << "the superseded request found itself superseded at its first check";
     ASSERT_EQ(timings.size(), 2u);
     EXPECT_EQ(timings[0].result, Result::superseded);

@@ -52,8 +52,8 @@ class WindowActivatorThreads : public ::testing::Test {
 
 TEST_F(WindowActivatorThreads, ANewerRequestWakesAnActivationWaitingForFocus) {
     std::atomic<bool> firstQueried{false};
-    system->onFocusQuery([&](const std::string& title) {
-        if (title == "First") {
+    system->onCall([&](const std::string& call) {
+        if (call == "focus:First") {
             firstQueried = true;
         }
     });
