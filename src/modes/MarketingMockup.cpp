@@ -40,6 +40,17 @@ std::string firstWindowName(const std::vector<Window>& windows, const std::strin
 
 }  // namespace
 
+std::int64_t effectiveMockupMoveCount(std::int64_t count, std::size_t listLength) {
+    if (count <= 0) {
+        return 0;
+    }
+    if (listLength == 0) {
+        return 1;
+    }
+    const auto length = static_cast<std::uint64_t>(listLength);
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(count) - 1) % length + 1);
+}
+
 MockupRunOutput MockupRunOutput::process() {
     return MockupRunOutput{
         [](std::string_view line) { writeLineToDescriptor(STDOUT_FILENO, line); },
@@ -237,12 +248,18 @@ void MarketingMockup::run(const std::vector<std::string>& arguments, ModeComplet
 
 void MarketingMockup::performKeyboardMoves(std::int64_t count) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    MockupOverlay& overlay = *dependencies_.overlay;
-    if (!overlay.isPrimaryPanelVisible()) {
+    if (!dependencies_.overlay->isPrimaryPanelVisible()) {
         return;
     }
+    moveForward(count);
+}
+
+void MarketingMockup::moveForward(std::int64_t count) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    MockupOverlay& overlay = *dependencies_.overlay;
     overlay.displaySurfacesIfNeeded();
-    for (std::int64_t i = 0; i < count; ++i) {
+    const std::int64_t moves = effectiveMockupMoveCount(count, overlay.selectableTargetCount());
+    for (std::int64_t i = 0; i < moves; ++i) {
         overlay.moveForward();
         overlay.displaySurfacesIfNeeded();
     }
@@ -251,12 +268,7 @@ void MarketingMockup::performKeyboardMoves(std::int64_t count) {
 void MarketingMockup::captureWindow(std::int64_t count, const std::string& outputPath,
                                     ModeCompletion completion) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    MockupOverlay& overlay = *dependencies_.overlay;
-    overlay.displaySurfacesIfNeeded();
-    for (std::int64_t i = 0; i < count; ++i) {
-        overlay.moveForward();
-        overlay.displaySurfacesIfNeeded();
-    }
+    moveForward(count);
     // Only a leading "~" is expanded; the rest of the path stays as given and
     // is only ever a file name, never an option of anything.
     std::filesystem::path expanded;
@@ -266,7 +278,7 @@ void MarketingMockup::captureWindow(std::int64_t count, const std::string& outpu
     } else {
         expanded = outputPath;
     }
-    MockupCaptureResult result = overlay.capturePrimaryPanel(expanded);
+    MockupCaptureResult result = dependencies_.overlay->capturePrimaryPanel(expanded);
     if (result.startError) {
         fail("error: screencapture could not start: " + *result.startError);
         return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/Installed.h"
@@ -55,6 +56,8 @@ class FakeOverlay : public MockupOverlay {
     }
     bool isPrimaryPanelVisible() const override { return visible; }
     std::uint64_t primaryWindowNumber() const override { return 77; }
+    std::size_t listLength = 10;
+    std::size_t selectableTargetCount() const override { return listLength; }
     void moveForward() override { events.push_back("move"); }
     void displaySurfacesIfNeeded() override { events.push_back("display"); }
     MockupCaptureResult capturePrimaryPanel(const std::filesystem::path& file) override {
@@ -271,6 +274,41 @@ TEST_F(MockupRunTest, InteractiveRunPrintsTheWindowLineThenMovesAndEndsOnSession
     runtime->runUntilIdle();
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(exitStatus);
+}
+
+TEST_F(MockupRunTest, MoveCountsPastTheListLengthWrapAroundFirst) {
+    // The selection wraps, so a count that goes round the list many times
+    // ends where its remainder does; at least one move is kept, as the first
+    // also brings a selection from outside the list onto it.
+    struct Case {
+        std::int64_t count;
+        std::size_t listLength;
+        std::size_t moves;
+    };
+    const std::vector<Case> cases{
+        {2, 4, 2},          {4, 4, 4},          {1000001, 4, 1}, {1000000, 4, 4},
+        {2147483647, 7, 1}, {2147483646, 5, 1}, {3, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        folder.write("scene.json",
+                     R"({"windows": [{"app": "A"}], "keyboardMovesAfterPresentation": )" +
+                         std::to_string(c.count) + "}");
+        overlay->listLength = c.listLength;
+        for (bool capture : {false, true}) {
+            overlay->events.clear();
+            if (capture) {
+                run({"vorsett", "--mockup", "scene.json", "--output", "o.png"});
+            } else {
+                run({"vorsett", "--mockup", "scene.json"});
+            }
+            runtime->advance(1.0);
+            const auto moves = std::count(overlay->events.begin(), overlay->events.end(), "move");
+            EXPECT_EQ(moves, static_cast<std::ptrdiff_t>(c.moves)) << "capture " << capture;
+            EXPECT_EQ(std::count(overlay->events.begin(), overlay->events.end(), "display"),
+                      moves + 1);
+        }
+    }
 }
 
 TEST_F(MockupRunTest, MovesWaitForAVisibleOverlay) {
