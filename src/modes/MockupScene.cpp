@@ -1,14 +1,11 @@
 #include "modes/MockupScene.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/BoundedFile.h"
 #include "platform/BoundedJson.h"
 
 namespace vorsett {
@@ -435,20 +432,14 @@ std::filesystem::path resolveMockupPath(std::string_view path,
 }
 
 std::variant<std::string, std::string> readMockupFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        int error = errno;
+    auto contents = readBoundedFileOrFailure(file, maximumMockupDocumentSize);
+    if (auto* failure = std::get_if<BoundedFileFailure>(&contents)) {
         return std::variant<std::string, std::string>(
-            std::in_place_index<1>, "The file \"" + file.string() + "\" couldn't be opened: " +
-                                        std::strerror(error != 0 ? error : ENOENT));
+            std::in_place_index<1>,
+            "The file \"" + file.string() + "\" couldn't be opened: " + failure->description());
     }
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    if (stream.bad()) {
-        return std::variant<std::string, std::string>(
-            std::in_place_index<1>, "The file \"" + file.string() + "\" couldn't be read");
-    }
-    return std::variant<std::string, std::string>(std::in_place_index<0>, contents.str());
+    return std::variant<std::string, std::string>(std::in_place_index<0>,
+                                                  std::move(std::get<std::string>(contents)));
 }
 
 std::variant<LoadedMockupScene, MockupSceneLoadFailure> loadMockupScene(

@@ -172,6 +172,32 @@ TEST(MockupSceneTest, LoadingReportsTheStandardizedPathAndTheMoveCount) {
     EXPECT_EQ(std::get<MockupSceneLoadFailure>(missing).sceneFile, folder.path() / "nothing.json");
 }
 
+TEST(MockupSceneTest, OnlyRegularFilesOfAScenesSizeAreRead) {
+    test::TemporaryFolder folder;
+    std::filesystem::create_directory(folder.path() / "folder.json");
+    // Sparse: large on the surface, nothing on the disk.
+    std::filesystem::path huge = folder.write("huge.json", "");
+    std::filesystem::resize_file(huge, maximumMockupDocumentSize + 1);
+    struct Case {
+        std::string path;
+        std::string descriptionEnd;
+    };
+    const std::vector<Case> cases{
+        {"folder.json", "it is not a regular file"},
+        {"huge.json", "it is larger than 16777216 bytes"},
+        // Endless: refused, never read.
+        {"/dev/zero", "it is not a regular file"},
+        {"missing.json", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto loaded = loadMockupScene(c.path, folder.path(), "/home/ada");
+        ASSERT_TRUE(std::holds_alternative<MockupSceneLoadFailure>(loaded));
+        const std::string& description = std::get<MockupSceneLoadFailure>(loaded).description;
+        EXPECT_TRUE(description.ends_with(c.descriptionEnd)) << description;
+    }
+}
+
 TEST(MockupSceneTest, ColourTextIsExactlyAHashAndSixHexDigits) {
     auto parse = [](std::string_view text) { return parseMockupColor(text); };
     ASSERT_TRUE(std::holds_alternative<Color>(parse("#00ff80")));
