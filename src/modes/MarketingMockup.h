@@ -65,6 +65,9 @@ struct MockupCaptureResult {
     // Whether this capture itself wrote the file. A file that was already
     // there does not count.
     bool wroteImage = false;
+    // Why a capture that began failed, as the system says it ("No such file
+    // or directory"); empty when there is no more to say than the status.
+    std::string failureCause;
 };
 
 // The overlay a mock-up shows, over the run's private switcher parts. The
@@ -100,6 +103,14 @@ class MockupOverlay {
 // 0: the first also brings a selection from outside the list onto it and
 // drops the hover.
 std::int64_t effectiveMockupMoveCount(std::int64_t count, std::size_t listLength);
+
+// Puts `bytes` at `file`, replacing what is there only once all of it is
+// written: the bytes go to a new file beside the target first, which takes
+// the target's name at the end. The path is only ever a file name. Nothing on
+// success; otherwise the system's reason ("No such file or directory", "Is a
+// directory"), with the target left as it was and no new file left behind.
+std::optional<std::string> writeMockupImageFile(const std::filesystem::path& file,
+                                                std::string_view bytes);
 
 // Where the run's lines go and how it ends early; the real ones write to the
 // process's standard streams and exit.

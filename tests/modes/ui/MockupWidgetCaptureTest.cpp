@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "modes/ui/QtMockupWorldSystem.h"
@@ -62,6 +64,7 @@ TEST_F(MockupWidgetCaptureTest, AFailedWriteIsReportedAndLeavesAStaleFileAlone) 
         captureWidgetToPng(&widget, folder.path() / "no-such-folder" / "o.png");
     EXPECT_NE(missingFolder.status, 0);
     EXPECT_FALSE(missingFolder.wroteImage);
+    EXPECT_EQ(missingFolder.failureCause, std::strerror(ENOENT));
 
     // A read-only folder holding a file from an earlier run.
     std::filesystem::path locked = folder.path() / "locked";
