@@ -1,10 +1,12 @@
 #include "modes/MockupScene.h"
 
+#include <fmt/format.h>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "modes/MockupJsonFailure.h"
 #include "platform/BoundedFile.h"
 #include "platform/BoundedJson.h"
 
@@ -163,6 +165,14 @@ std::int64_t readInteger(const json& value, const std::string& where) {
             throw DecodeFailure{where + ": " + value.dump() + " is out of the 32-bit range"};
         }
         return number;
+    }
+    // A whole number past 64 bits arrives as a floating-point value.
+    if (value.is_number_float() &&
+        !(value.get<double>() >= std::numeric_limits<std::int32_t>::min() &&
+          value.get<double>() <= std::numeric_limits<std::int32_t>::max())) {
+        // Its shortest exact form would show digits nobody wrote.
+        throw DecodeFailure{where + ": " + fmt::format("{:.6g}", value.get<double>()) +
+                            " is out of the 32-bit range"};
     }
     throw DecodeFailure{
         where + ": expected an integer, found " +
@@ -352,8 +362,7 @@ WindowState MockupWindow::combinedState() const {
 std::variant<MockupScene, std::string> MockupScene::decode(std::string_view text) {
     json document = parseBoundedJson(text);
     if (document.is_discarded()) {
-        return std::string("the data is not valid JSON (or nests deeper than ") +
-               std::to_string(maximumJsonDepth) + " levels)";
+        return describeJsonFailure(text);
     }
     try {
         return readScene(document);
@@ -519,7 +528,7 @@ std::variant<NativeColorRecord, NativeColorFailure> findNativeColorRecord(
     bool increaseContrast) {
     json document = parseBoundedJson(tableJson);
     if (document.is_discarded()) {
-        return NativeColorFailure(std::string("the data is not valid JSON"));
+        return NativeColorFailure(describeJsonFailure(tableJson));
     }
     std::vector<NativeColorRecord> records;
     try {
