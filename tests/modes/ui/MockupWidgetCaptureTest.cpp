@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QColor>
 #include <QImage>
@@ -101,6 +102,10 @@ TEST_F(MockupWidgetCaptureTest, ImagesAreReadByContentAndUnreadableFilesGiveNoth
     EXPECT_EQ(image->pixelHeight(), 3);
     EXPECT_FALSE(system.loadImage(folder.path() / "text.png"));
     EXPECT_FALSE(system.loadImage(folder.path() / "missing.png"));
+    // A pipe would wait for a writer forever, a device never ends.
+    ASSERT_EQ(::mkfifo((folder.path() / "pipe.png").c_str(), 0600), 0);
+    EXPECT_FALSE(system.loadImage(folder.path() / "pipe.png"));
+    EXPECT_FALSE(system.loadImage("/dev/zero"));
     EXPECT_FALSE(system.installedApplication("org.example.Nothing"));
     EXPECT_TRUE(system.genericApplicationIcon());
 }
