@@ -1,9 +1,12 @@
 #include "modes/MarketingMockup.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -38,7 +41,68 @@ std::string firstWindowName(const std::vector<Window>& windows, const std::strin
     return bundleIdentifier;
 }
 
+// Names tried for the new file before giving up on finding a free one.
+constexpr int namesTried = 100;
+
+bool writeEveryByte(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
 }  // namespace
+
+std::int64_t effectiveMockupMoveCount(std::int64_t count, std::size_t listLength) {
+    if (count <= 0) {
+        return 0;
+    }
+    if (listLength == 0) {
+        return 1;
+    }
+    const auto length = static_cast<std::uint64_t>(listLength);
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(count) - 1) % length + 1);
+}
+
+std::optional<std::string> writeMockupImageFile(const std::filesystem::path& file,
+                                                std::string_view bytes) {
+    std::string partial;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < namesTried && descriptor < 0; ++attempt) {
+        partial = file.string() + ".partial-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(attempt);
+        // Read and write for everyone the creation mask allows, as for any
+        // file the user makes.
+        descriptor = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST) {
+            return std::string(std::strerror(errno));
+        }
+    }
+    if (descriptor < 0) {
+        return std::string(std::strerror(EEXIST));
+    }
+    bool written = writeEveryByte(descriptor, bytes) && ::fsync(descriptor) == 0;
+    int error = written ? 0 : errno;
+    if (::close(descriptor) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && ::rename(partial.c_str(), file.c_str()) == 0) {
+        return std::nullopt;
+    }
+    if (written) {
+        error = errno;
+    }
+    ::unlink(partial.c_str());
+    return std::string(std::strerror(error));
+}
 
 MockupRunOutput MockupRunOutput::process() {
     return MockupRunOutput{
@@ -237,12 +301,18 @@ void MarketingMockup::run(const std::vector<std::string>& arguments, ModeComplet
 
 void MarketingMockup::performKeyboardMoves(std::int64_t count) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    MockupOverlay& overlay = *dependencies_.overlay;
-    if (!overlay.isPrimaryPanelVisible()) {
+    if (!dependencies_.overlay->isPrimaryPanelVisible()) {
         return;
     }
+    moveForward(count);
+}
+
+void MarketingMockup::moveForward(std::int64_t count) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    MockupOverlay& overlay = *dependencies_.overlay;
     overlay.displaySurfacesIfNeeded();
-    for (std::int64_t i = 0; i < count; ++i) {
+    const std::int64_t moves = effectiveMockupMoveCount(count, overlay.selectableTargetCount());
+    for (std::int64_t i = 0; i < moves; ++i) {
         overlay.moveForward();
         overlay.displaySurfacesIfNeeded();
     }
@@ -251,12 +321,7 @@ void MarketingMockup::performKeyboardMoves(std::int64_t count) {
 void MarketingMockup::captureWindow(std::int64_t count, const std::string& outputPath,
                                     ModeCompletion completion) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    MockupOverlay& overlay = *dependencies_.overlay;
-    overlay.displaySurfacesIfNeeded();
-    for (std::int64_t i = 0; i < count; ++i) {
-        overlay.moveForward();
-        overlay.displaySurfacesIfNeeded();
-    }
+    moveForward(count);
     // Only a leading "~" is expanded; the rest of the path stays as given and
     // is only ever a file name, never an option of anything.
     std::filesystem::path expanded;
@@ -266,7 +331,7 @@ void MarketingMockup::captureWindow(std::int64_t count, const std::string& outpu
     } else {
         expanded = outputPath;
     }
-    MockupCaptureResult result = overlay.capturePrimaryPanel(expanded);
+    MockupCaptureResult result = dependencies_.overlay->capturePrimaryPanel(expanded);
     if (result.startError) {
         fail("error: screencapture could not start: " + *result.startError);
         return;
@@ -285,7 +350,8 @@ void MarketingMockup::finishCapture(const MockupCaptureResult& result,
                                     const std::string& outputPath, ModeCompletion completion) {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (result.status != 0) {
-        fail("error: screencapture failed with status " + std::to_string(result.status));
+        std::string cause = result.failureCause.empty() ? "" : ": " + result.failureCause;
+        fail("error: screencapture failed with status " + std::to_string(result.status) + cause);
         return;
     }
     std::error_code error;

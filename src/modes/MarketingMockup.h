@@ -65,6 +65,9 @@ struct MockupCaptureResult {
     // Whether this capture itself wrote the file. A file that was already
     // there does not count.
     bool wroteImage = false;
+    // Why a capture that began failed, as the system says it ("No such file
+    // or directory"); empty when there is no more to say than the status.
+    std::string failureCause;
 };
 
 // The overlay a mock-up shows, over the run's private switcher parts. The
@@ -83,6 +86,9 @@ class MockupOverlay {
     virtual bool isPrimaryPanelVisible() const = 0;
     // The number by which the system knows the primary panel's window.
     virtual std::uint64_t primaryWindowNumber() const = 0;
+    // How many rows a forward move cycles through: the length of the list
+    // the overlay shows now.
+    virtual std::size_t selectableTargetCount() const = 0;
     // Moves the selection one step forward.
     virtual void moveForward() = 0;
     // Redraws every presented panel that needs it, primary first.
@@ -90,6 +96,21 @@ class MockupOverlay {
     // Draws the primary panel into an image and writes it to `file`.
     virtual MockupCaptureResult capturePrimaryPanel(const std::filesystem::path& file) = 0;
 };
+
+// How many forward moves to make for a scene's move count over a list of
+// `listLength` rows. The selection wraps, so a count that goes round the list
+// ends where its remainder does. At least one move is kept for any count above
+// 0: the first also brings a selection from outside the list onto it and
+// drops the hover.
+std::int64_t effectiveMockupMoveCount(std::int64_t count, std::size_t listLength);
+
+// Puts `bytes` at `file`, replacing what is there only once all of it is
+// written: the bytes go to a new file beside the target first, which takes
+// the target's name at the end. The path is only ever a file name. Nothing on
+// success; otherwise the system's reason ("No such file or directory", "Is a
+// directory"), with the target left as it was and no new file left behind.
+std::optional<std::string> writeMockupImageFile(const std::filesystem::path& file,
+                                                std::string_view bytes);
 
 // Where the run's lines go and how it ends early; the real ones write to the
 // process's standard streams and exit.
@@ -148,6 +169,9 @@ class MarketingMockup : public std::enable_shared_from_this<MarketingMockup> {
     std::vector<MockupPreviewImage> seedPreviews(const MockupContent& content,
                                                  double storedAge) const;
     void performKeyboardMoves(std::int64_t count);
+    // Moves the selection forward `count` times in effect, redrawing after
+    // each move made.
+    void moveForward(std::int64_t count);
     void captureWindow(std::int64_t count, const std::string& outputPath,
                        ModeCompletion completion);
     void finishCapture(const MockupCaptureResult& result, const std::filesystem::path& expanded,

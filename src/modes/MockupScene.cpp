@@ -1,14 +1,13 @@
 #include "modes/MockupScene.h"
 
-#include <cerrno>
+#include <fmt/format.h>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "modes/MockupJsonFailure.h"
+#include "platform/BoundedFile.h"
 #include "platform/BoundedJson.h"
 
 namespace vorsett {
@@ -166,6 +165,14 @@ std::int64_t readInteger(const json& value, const std::string& where) {
             throw DecodeFailure{where + ": " + value.dump() + " is out of the 32-bit range"};
         }
         return number;
+    }
+    // A whole number past 64 bits arrives as a floating-point value.
+    if (value.is_number_float() &&
+        !(value.get<double>() >= std::numeric_limits<std::int32_t>::min() &&
+          value.get<double>() <= std::numeric_limits<std::int32_t>::max())) {
+        // Its shortest exact form would show digits nobody wrote.
+        throw DecodeFailure{where + ": " + fmt::format("{:.6g}", value.get<double>()) +
+                            " is out of the 32-bit range"};
     }
     throw DecodeFailure{
         where + ": expected an integer, found " +
@@ -355,8 +362,7 @@ WindowState MockupWindow::combinedState() const {
 std::variant<MockupScene, std::string> MockupScene::decode(std::string_view text) {
     json document = parseBoundedJson(text);
     if (document.is_discarded()) {
-        return std::string("the data is not valid JSON (or nests deeper than ") +
-               std::to_string(maximumJsonDepth) + " levels)";
+        return describeJsonFailure(text);
     }
     try {
         return readScene(document);
@@ -435,20 +441,14 @@ std::filesystem::path resolveMockupPath(std::string_view path,
 }
 
 std::variant<std::string, std::string> readMockupFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        int error = errno;
+    auto contents = readBoundedFileOrFailure(file, maximumMockupDocumentSize);
+    if (auto* failure = std::get_if<BoundedFileFailure>(&contents)) {
         return std::variant<std::string, std::string>(
-            std::in_place_index<1>, "The file \"" + file.string() + "\" couldn't be opened: " +
-                                        std::strerror(error != 0 ? error : ENOENT));
+            std::in_place_index<1>,
+            "The file \"" + file.string() + "\" couldn't be opened: " + failure->description());
     }
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    if (stream.bad()) {
-        return std::variant<std::string, std::string>(
-            std::in_place_index<1>, "The file \"" + file.string() + "\" couldn't be read");
-    }
-    return std::variant<std::string, std::string>(std::in_place_index<0>, contents.str());
+    return std::variant<std::string, std::string>(std::in_place_index<0>,
+                                                  std::move(std::get<std::string>(contents)));
 }
 
 std::variant<LoadedMockupScene, MockupSceneLoadFailure> loadMockupScene(
@@ -528,7 +528,7 @@ std::variant<NativeColorRecord, NativeColorFailure> findNativeColorRecord(
     bool increaseContrast) {
     json document = parseBoundedJson(tableJson);
     if (document.is_discarded()) {
-        return NativeColorFailure(std::string("the data is not valid JSON"));
+        return NativeColorFailure(describeJsonFailure(tableJson));
     }
     std::vector<NativeColorRecord> records;
     try {

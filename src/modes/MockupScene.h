@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/AppSettings.h"
-#include "app/KeyboardShortcut.h"
-#include "inventory/WindowState.h"
 #include "app/Density.h"
+#include "app/KeyboardShortcut.h"
 #include "app/OverlayGeometry.h"
 #include "app/OverlayTheme.h"
+#include "inventory/WindowState.h"
 #include "platform/Color.h"
 
 namespace vorsett {
@@ -204,7 +204,13 @@ std::variant<NativeColorRecord, NativeColorFailure> findNativeColorRecord(
     std::string_view tableJson, MockupScene::Accent accent, MockupScene::Appearance appearance,
     bool increaseContrast);
 
-// Reads a whole file; on failure a description naming the system's reason.
+// The largest scene or colour table read. A scene of ten thousand windows
+// with their tabs stays well below it; anything larger is no scene.
+inline constexpr std::size_t maximumMockupDocumentSize = std::size_t{16} << 20;
+
+// Reads a whole regular file of at most `maximumMockupDocumentSize` bytes; on
+// failure a description naming the reason ("No such file or directory", "it
+// is not a regular file", "it is larger than … bytes").
 std::variant<std::string, std::string> readMockupFile(const std::filesystem::path& file);
 
 }  // namespace vorsett

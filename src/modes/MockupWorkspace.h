@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/MainQueueNotificationCenter.h"
+#include "platform/Runtime.h"
 #include "platform/Workspace.h"
 
 namespace vorsett {
@@ -15,7 +16,10 @@ namespace vorsett {
 // opened, and the notification centres carry only what is posted to them.
 class MockupWorkspace final : public Workspace {
   public:
-    MockupWorkspace();
+    MockupWorkspace()
+        : workspaceCenter_(installedRuntime),
+          defaultCenter_(installedRuntime),
+          distributedCenter_(installedRuntime) {}
 
     std::vector<RunningApplication> runningApplications() override { return {}; }
     std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
@@ -35,6 +39,8 @@ class MockupWorkspace final : public Workspace {
     }
 
   private:
+    static Runtime& installedRuntime() { return runtime(); }
+
     MainQueueNotificationCenter workspaceCenter_;
     MainQueueNotificationCenter defaultCenter_;
     MainQueueNotificationCenter distributedCenter_;

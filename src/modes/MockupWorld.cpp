@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <system_error>
 #include <unordered_map>
 
@@ -25,6 +26,52 @@ std::optional<IconHandle> registerIcon(
     iconImages.emplace(image->id(), image);
     return IconHandle{image->id()};
 }
+
+// The machine's answers for one scene: every window of an application shares
+// them, so each application and image file is asked about once, however many
+// windows, tabs and entries name it.
+class SceneSystemAnswers final : public MockupWorldSystem {
+  public:
+    explicit SceneSystemAnswers(MockupWorldSystem& system) : system_(system) {}
+
+    std::optional<InstalledApplicationInfo> installedApplication(
+        const std::string& bundleIdentifier) override {
+        auto found = installed_.find(bundleIdentifier);
+        if (found == installed_.end()) {
+            found =
+                installed_.emplace(bundleIdentifier, system_.installedApplication(bundleIdentifier))
+                    .first;
+        }
+        return found->second;
+    }
+    std::shared_ptr<const Image> iconForApplication(const std::string& location) override {
+        auto found = icons_.find(location);
+        if (found == icons_.end()) {
+            found = icons_.emplace(location, system_.iconForApplication(location)).first;
+        }
+        return found->second;
+    }
+    std::shared_ptr<const Image> genericApplicationIcon() override {
+        if (!generic_) {
+            generic_ = system_.genericApplicationIcon();
+        }
+        return generic_;
+    }
+    std::shared_ptr<const Image> loadImage(const std::filesystem::path& file) override {
+        auto found = images_.find(file);
+        if (found == images_.end()) {
+            found = images_.emplace(file, system_.loadImage(file)).first;
+        }
+        return found->second;
+    }
+
+  private:
+    MockupWorldSystem& system_;
+    std::map<std::string, std::optional<InstalledApplicationInfo>> installed_;
+    std::map<std::string, std::shared_ptr<const Image>> icons_;
+    std::map<std::filesystem::path, std::shared_ptr<const Image>> images_;
+    std::shared_ptr<const Image> generic_;
+};
 
 struct NameAndIcon {
     std::string name;
@@ -72,16 +119,25 @@ std::optional<WindowProfile> profileOf(const MockupWindow& window) {
     return std::nullopt;
 }
 
-void mapPreview(MockupContent& content, const WindowIdentity& identity,
-                std::filesystem::path location) {
-    for (auto& [existing, path] : content.previewURLs) {
-        if (existing == identity) {
-            path = std::move(location);
-            return;
+// The preview locations of a world in the order the scene names them; a later
+// location for an identity replaces the earlier one in place.
+class PreviewLocations {
+  public:
+    explicit PreviewLocations(MockupContent& content) : content_(content) {}
+
+    void map(const WindowIdentity& identity, std::filesystem::path location) {
+        auto [position, isNew] = positions_.try_emplace(identity, content_.previewURLs.size());
+        if (isNew) {
+            content_.previewURLs.emplace_back(identity, std::move(location));
+        } else {
+            content_.previewURLs[position->second].second = std::move(location);
         }
     }
-    content.previewURLs.emplace_back(identity, std::move(location));
-}
+
+  private:
+    MockupContent& content_;
+    std::unordered_map<WindowIdentity, std::size_t> positions_;
+};
 
 struct WorkspaceHost {
     WindowIdentity identity;
@@ -116,12 +172,10 @@ std::optional<std::string> checkMockupWorldLimits(const MockupScene& scene) {
         return "the scene has " + std::to_string(windowCount) +
                " windows; window numbers must stay below 4294967296";
     }
-    std::vector<std::string> apps;
+    std::set<std::string> apps;
     for (std::size_t w = 0; w < windowCount; ++w) {
         const MockupWindow& window = scene.windows[w];
-        if (std::find(apps.begin(), apps.end(), window.app) == apps.end()) {
-            apps.push_back(window.app);
-        }
+        apps.insert(window.app);
         std::size_t tabCount = window.tabs ? window.tabs->size() : 0;
         if (tabCount > 0 && (w > (maxUnsigned32 - MockupWorldNumbers::firstTabCaptureNumber) /
                                      MockupWorldNumbers::tabCaptureStride ||
@@ -213,8 +267,10 @@ InstalledApplication resolveMockupApplication(
 }
 
 MockupContent makeMockupContent(const MockupScene& scene, const std::filesystem::path& sceneFolder,
-                                const Rect& mainDisplayBounds, MockupWorldSystem& system) {
+                                const Rect& mainDisplayBounds, MockupWorldSystem& machine) {
     MockupContent content;
+    SceneSystemAnswers system(machine);
+    PreviewLocations previews(content);
 
     // Each application's workspace texts in scene order, repeats kept.
     std::unordered_map<std::string, std::vector<std::string>> workspaces;
@@ -280,8 +336,7 @@ MockupContent makeMockupContent(const MockupScene& scene, const std::filesystem:
             }
             content.windows.push_back(record);
             if (window.preview) {
-                mapPreview(content, record.identity,
-                           resolveMockupPath(*window.preview, sceneFolder));
+                previews.map(record.identity, resolveMockupPath(*window.preview, sceneFolder));
             }
             continue;
         }
@@ -304,7 +359,7 @@ MockupContent makeMockupContent(const MockupScene& scene, const std::filesystem:
         std::optional<std::filesystem::path> windowPreview;
         if (window.preview) {
             windowPreview = resolveMockupPath(*window.preview, sceneFolder);
-            mapPreview(content, windowIdentity, *windowPreview);
+            previews.map(windowIdentity, *windowPreview);
         }
 
         const std::int64_t frontIndex = window.activeTab.value_or(0);
@@ -333,11 +388,10 @@ MockupContent makeMockupContent(const MockupScene& scene, const std::filesystem:
             content.windows.push_back(tabRecord);
 
             if (tab.preview) {
-                mapPreview(content, tabRecord.identity,
-                           resolveMockupPath(*tab.preview, sceneFolder));
+                previews.map(tabRecord.identity, resolveMockupPath(*tab.preview, sceneFolder));
             } else if (isFront && tabRecord.captureWindowIdentifier != 0 &&
                        tab.ownCapture != true && windowPreview) {
-                mapPreview(content, tabRecord.identity, *windowPreview);
+                previews.map(tabRecord.identity, *windowPreview);
             }
         }
     }
@@ -354,10 +408,9 @@ MockupContent makeMockupContent(const MockupScene& scene, const std::filesystem:
 DesktopEntryApplicationLookup::DesktopEntryApplicationLookup(std::vector<std::string> roots)
     : roots_(std::move(roots)) {}
 
-std::optional<MockupWorldSystem::InstalledApplicationInfo> DesktopEntryApplicationLookup::find(
-    const std::string& bundleIdentifier) const {
-    const std::string wanted = bundleIdentifier + ".desktop";
+void DesktopEntryApplicationLookup::index() {
     for (const std::string& root : roots_) {
+        std::vector<std::pair<std::string, std::filesystem::path>> found;
         std::error_code error;
         std::filesystem::recursive_directory_iterator it(
             root, std::filesystem::directory_options::skip_permission_denied, error);
@@ -366,19 +419,38 @@ std::optional<MockupWorldSystem::InstalledApplicationInfo> DesktopEntryApplicati
             if (it.depth() > 4) {
                 it.disable_recursion_pending();
             }
-            if (it->path().extension() != ".desktop") {
-                continue;
+            if (it->path().extension() == ".desktop") {
+                found.emplace_back(DesktopEntry::desktopFileID(it->path().lexically_relative(root)),
+                                   it->path());
             }
-            std::string id = DesktopEntry::desktopFileID(it->path().lexically_relative(root));
-            if (id != wanted) {
-                continue;
-            }
-            std::optional<DesktopEntry> entry =
-                DesktopEntry::read(it->path(), DesktopEntry::currentMessagesLocale());
-            if (entry && entry->isVisibleApplication()) {
-                return MockupWorldSystem::InstalledApplicationInfo{it->path().string(),
-                                                                   entry->name};
-            }
+        }
+        // Within one folder, by path: the folder's listing order is the file
+        // system's own.
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a.second < b.second; });
+        for (auto& [id, path] : found) {
+            (*entries_)[id].push_back(std::move(path));
+        }
+    }
+}
+
+std::optional<MockupWorldSystem::InstalledApplicationInfo> DesktopEntryApplicationLookup::find(
+    const std::string& bundleIdentifier) {
+    if (!entries_) {
+        entries_.emplace();
+        index();
+    }
+    auto candidates = entries_->find(bundleIdentifier + ".desktop");
+    if (candidates == entries_->end()) {
+        return std::nullopt;
+    }
+    // Earlier folders come first; the first entry shown as an application
+    // is the one.
+    for (const std::filesystem::path& path : candidates->second) {
+        std::optional<DesktopEntry> entry =
+            DesktopEntry::read(path, DesktopEntry::currentMessagesLocale());
+        if (entry && entry->isVisibleApplication()) {
+            return MockupWorldSystem::InstalledApplicationInfo{path.string(), entry->name};
         }
     }
     return std::nullopt;

@@ -98,15 +98,21 @@ InstalledApplication resolveMockupApplication(
 
 // Finds installed applications among the desktop entries of the XDG
 // application folders by their desktop-file id; the identifier is compared,
-// never used to build a path. Icons and images are left to a subclass.
+// never used to build a path. The folders are read once, at the first
+// question, so a scene costs one walk of them however many applications it
+// names. Icons and images are left to a subclass.
 class DesktopEntryApplicationLookup {
   public:
     explicit DesktopEntryApplicationLookup(std::vector<std::string> applicationRoots);
     std::optional<MockupWorldSystem::InstalledApplicationInfo> find(
-        const std::string& bundleIdentifier) const;
+        const std::string& bundleIdentifier);
 
   private:
+    void index();
+
     std::vector<std::string> roots_;
+    // Desktop-file id to its entries' files, earlier folders first.
+    std::optional<std::map<std::string, std::vector<std::filesystem::path>>> entries_;
 };
 
 // A plain application icon drawn by the program itself: a rounded grey tile.

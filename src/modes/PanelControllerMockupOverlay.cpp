@@ -197,6 +197,12 @@ std::uint64_t PanelControllerMockupOverlay::primaryWindowNumber() const {
     return number > 0 ? static_cast<std::uint64_t>(number) : 0;
 }
 
+std::size_t PanelControllerMockupOverlay::selectableTargetCount() const {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    const SwitchSession* session = controller_ ? controller_->session() : nullptr;
+    return session ? session->targets().size() : 0;
+}
+
 void PanelControllerMockupOverlay::moveForward() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (controller_) {

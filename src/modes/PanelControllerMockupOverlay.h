@@ -50,6 +50,7 @@ class PanelControllerMockupOverlay final
               std::function<void()> sessionDidEnd) override;
     bool isPrimaryPanelVisible() const override;
     std::uint64_t primaryWindowNumber() const override;
+    std::size_t selectableTargetCount() const override;
     void moveForward() override;
     void displaySurfacesIfNeeded() override;
     MockupCaptureResult capturePrimaryPanel(const std::filesystem::path& file) override;

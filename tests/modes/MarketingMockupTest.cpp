@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "platform/Installed.h"
 #include "platform/UserDefaults.h"
@@ -55,6 +59,8 @@ class FakeOverlay : public MockupOverlay {
     }
     bool isPrimaryPanelVisible() const override { return visible; }
     std::uint64_t primaryWindowNumber() const override { return 77; }
+    std::size_t listLength = 10;
+    std::size_t selectableTargetCount() const override { return listLength; }
     void moveForward() override { events.push_back("move"); }
     void displaySurfacesIfNeeded() override { events.push_back("display"); }
     MockupCaptureResult capturePrimaryPanel(const std::filesystem::path& file) override {
@@ -207,6 +213,9 @@ TEST_F(MockupRunTest, CaptureFailuresEndTheRun) {
          false,
          "error: screencapture could not start: nothing to grab"},
         {{std::nullopt, 3, false}, false, "error: screencapture failed with status 3"},
+        {{std::nullopt, 1, false, "No such file or directory"},
+         false,
+         "error: screencapture failed with status 1: No such file or directory"},
         // A file left by an earlier run is no success when nothing new was written.
         {{std::nullopt, 0, false}, true, "error: screencapture wrote no image at ~/o.png"},
     };
@@ -271,6 +280,41 @@ TEST_F(MockupRunTest, InteractiveRunPrintsTheWindowLineThenMovesAndEndsOnSession
     runtime->runUntilIdle();
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(exitStatus);
+}
+
+TEST_F(MockupRunTest, MoveCountsPastTheListLengthWrapAroundFirst) {
+    // The selection wraps, so a count that goes round the list many times
+    // ends where its remainder does; at least one move is kept, as the first
+    // also brings a selection from outside the list onto it.
+    struct Case {
+        std::int64_t count;
+        std::size_t listLength;
+        std::size_t moves;
+    };
+    const std::vector<Case> cases{
+        {2, 4, 2},          {4, 4, 4},          {1000001, 4, 1}, {1000000, 4, 4},
+        {2147483647, 7, 1}, {2147483646, 5, 1}, {3, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        folder.write("scene.json",
+                     R"({"windows": [{"app": "A"}], "keyboardMovesAfterPresentation": )" +
+                         std::to_string(c.count) + "}");
+        overlay->listLength = c.listLength;
+        for (bool capture : {false, true}) {
+            overlay->events.clear();
+            if (capture) {
+                run({"vorsett", "--mockup", "scene.json", "--output", "o.png"});
+            } else {
+                run({"vorsett", "--mockup", "scene.json"});
+            }
+            runtime->advance(1.0);
+            const auto moves = std::count(overlay->events.begin(), overlay->events.end(), "move");
+            EXPECT_EQ(moves, static_cast<std::ptrdiff_t>(c.moves)) << "capture " << capture;
+            EXPECT_EQ(std::count(overlay->events.begin(), overlay->events.end(), "display"),
+                      moves + 1);
+        }
+    }
 }
 
 TEST_F(MockupRunTest, MovesWaitForAVisibleOverlay) {
@@ -358,6 +402,51 @@ TEST_F(MockupRunTest, MoreThanTwelvePreviewsKeepTheMostRecentWithAWarning) {
     ASSERT_EQ(err.size(), 1u);
     EXPECT_EQ(err[0].rfind("warning: 3 preview images left out", 0), 0u) << err[0];
     EXPECT_FALSE(exitStatus);
+}
+
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t entries(const std::filesystem::path& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                  std::filesystem::directory_iterator()));
+}
+
+TEST(MockupImageFileTest, WritesOrReplacesTheFileWhole) {
+    test::TemporaryFolder folder;
+    // Starts like an option and holds a format directive: only a file name.
+    const std::filesystem::path file = folder.path() / "-x %s.png";
+    const std::string bytes("\x89PNG\0data", 9);
+    EXPECT_EQ(writeMockupImageFile(file, bytes), std::nullopt);
+    EXPECT_EQ(contents(file), bytes);
+
+    EXPECT_EQ(writeMockupImageFile(file, "second"), std::nullopt);
+    EXPECT_EQ(contents(file), "second");
+    EXPECT_EQ(entries(folder.path()), 1u) << "no partial file is left";
+}
+
+TEST(MockupImageFileTest, FailuresGiveTheSystemsReasonAndLeaveNothingBehind) {
+    test::TemporaryFolder folder;
+    std::filesystem::create_directory(folder.path() / "taken");
+    folder.write("file", "old");
+    struct Case {
+        std::filesystem::path target;
+        int error;
+    };
+    const std::vector<Case> cases{
+        {folder.path() / "no-such-folder" / "o.png", ENOENT},
+        {folder.path() / "taken", EISDIR},
+        {folder.path() / "file" / "o.png", ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        EXPECT_EQ(writeMockupImageFile(c.target, "png"), std::string(std::strerror(c.error)));
+    }
+    EXPECT_EQ(entries(folder.path()), 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "taken"));
+    EXPECT_EQ(contents(folder.path() / "file"), "old");
 }
 
 }  // namespace

@@ -131,6 +131,38 @@ TEST(MockupSceneTest, FailuresNameWhereTheDocumentIsWrong) {
         << std::get<std::string>(decoded);
 }
 
+TEST(MockupSceneTest, NumbersBeyondWhatTheyCanHoldAreCalledOutOfRange) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        // Past 64 bits, so the JSON reader holds it as a floating-point value.
+        {R"({"windows": [], "selected": 99999999999999999999999})",
+         "selected: 1e+23 is out of the 32-bit range"},
+        {R"({"windows": [], "hovered": -1e30})", "hovered: -1e+30 is out of the 32-bit range"},
+        {R"({"windows": [], "selected": 4294967296})",
+         "selected: 4294967296 is out of the 32-bit range"},
+        // Past even a double.
+        {R"({"windows": [], "previewAgeSeconds": 1e400})",
+         "previewAgeSeconds: the number 1e400 is out of range"},
+        {R"({"windows": [{"app": "a"}, {"app": "b", "tabs": [], "activeTab": -2E+999}]})",
+         "windows[1].activeTab: the number -2E+999 is out of range"},
+        {R"([1, 1e400])", "[1]: the number 1e400 is out of range"},
+        // A fraction is still a fraction, and broken text still not JSON.
+        {R"({"windows": [], "selected": 1.5})",
+         "selected: expected an integer, found a number with a fraction"},
+    };
+    for (const auto& [json, message] : cases) {
+        auto decoded = MockupScene::decode(json);
+        ASSERT_TRUE(std::holds_alternative<std::string>(decoded)) << json;
+        EXPECT_EQ(std::get<std::string>(decoded), message);
+    }
+    auto broken = MockupScene::decode(R"({"windows": [)");
+    ASSERT_TRUE(std::holds_alternative<std::string>(broken));
+    EXPECT_EQ(std::get<std::string>(broken).rfind("the data is not valid JSON: ", 0), 0u)
+        << std::get<std::string>(broken);
+    auto deep = MockupScene::decode(std::string(200, '['));
+    ASSERT_TRUE(std::holds_alternative<std::string>(deep));
+    EXPECT_EQ(std::get<std::string>(deep), "the data nests deeper than 128 levels");
+}
+
 TEST(MockupSceneTest, PathRuleResolvesAgainstTheSceneFolder) {
     const std::filesystem::path folder = "/tmp/s";
     const std::filesystem::path home = "/home/ada";
@@ -170,6 +202,32 @@ TEST(MockupSceneTest, LoadingReportsTheStandardizedPathAndTheMoveCount) {
     auto missing = loadMockupScene("s/../nothing.json", folder.path(), "/home/ada");
     ASSERT_TRUE(std::holds_alternative<MockupSceneLoadFailure>(missing));
     EXPECT_EQ(std::get<MockupSceneLoadFailure>(missing).sceneFile, folder.path() / "nothing.json");
+}
+
+TEST(MockupSceneTest, OnlyRegularFilesOfAScenesSizeAreRead) {
+    test::TemporaryFolder folder;
+    std::filesystem::create_directory(folder.path() / "folder.json");
+    // Sparse: large on the surface, nothing on the disk.
+    std::filesystem::path huge = folder.write("huge.json", "");
+    std::filesystem::resize_file(huge, maximumMockupDocumentSize + 1);
+    struct Case {
+        std::string path;
+        std::string descriptionEnd;
+    };
+    const std::vector<Case> cases{
+        {"folder.json", "it is not a regular file"},
+        {"huge.json", "it is larger than 16777216 bytes"},
+        // Endless: refused, never read.
+        {"/dev/zero", "it is not a regular file"},
+        {"missing.json", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto loaded = loadMockupScene(c.path, folder.path(), "/home/ada");
+        ASSERT_TRUE(std::holds_alternative<MockupSceneLoadFailure>(loaded));
+        const std::string& description = std::get<MockupSceneLoadFailure>(loaded).description;
+        EXPECT_TRUE(description.ends_with(c.descriptionEnd)) << description;
+    }
 }
 
 TEST(MockupSceneTest, ColourTextIsExactlyAHashAndSixHexDigits) {

@@ -16,9 +16,12 @@ class FakeWorldSystem : public MockupWorldSystem {
   public:
     std::map<std::string, InstalledApplicationInfo> installed;
     std::vector<std::filesystem::path> imagesRead;
+    std::map<std::string, int> lookups;
+    std::map<std::string, int> iconsAsked;
 
     std::optional<InstalledApplicationInfo> installedApplication(
         const std::string& bundleIdentifier) override {
+        ++lookups[bundleIdentifier];
         auto found = installed.find(bundleIdentifier);
         if (found == installed.end()) {
             return std::nullopt;
@@ -26,6 +29,7 @@ class FakeWorldSystem : public MockupWorldSystem {
         return found->second;
     }
     std::shared_ptr<const Image> iconForApplication(const std::string& location) override {
+        ++iconsAsked[location];
         return installedIcons.try_emplace(location, makeImage()).first->second;
     }
     std::shared_ptr<const Image> genericApplicationIcon() override { return generic; }
@@ -340,6 +344,27 @@ TEST(MockupAppearanceTest, EnvironmentComesFromTheSceneOverTheSystem) {
     }
 }
 
+TEST_F(WorldTest, TheMachineIsAskedOnceAboutEachApplicationAndImage) {
+    system.installed["X"] = {"/apps/x.desktop", "Ex"};
+    MockupContent content = make(R"({
+      "windows": [{"app": "X", "icon": "i.png"}, {"app": "Y"}, {"app": "X", "icon": "i.png"},
+                  {"app": "X"}, {"app": "X", "workspace": "W", "workspaceIcon": "i.png"},
+                  {"app": "Y", "name": "Why", "tabs": [{"title": "t"}]}],
+      "applications": [{"app": "X"}, {"app": "Z", "icon": "i.png"}]})");
+    const std::map<std::string, int> once{{"X", 1}, {"Y", 1}, {"Z", 1}};
+    EXPECT_EQ(system.lookups, once);
+    EXPECT_EQ(system.imagesRead, std::vector<std::filesystem::path>{folder / "i.png"});
+    EXPECT_EQ((system.iconsAsked), (std::map<std::string, int>{{"/apps/x.desktop", 1}}));
+    // What was asked once is what every record shows.
+    ASSERT_EQ(content.windows.size(), 7u);
+    EXPECT_EQ(content.windows[0].applicationIcon, content.windows[2].applicationIcon);
+    EXPECT_NE(content.windows[0].applicationIcon, content.windows[3].applicationIcon);
+    EXPECT_EQ(content.windows[3].applicationName, "Ex");
+    EXPECT_EQ(content.windows[3].applicationIcon, content.applications[0].icon);
+    EXPECT_EQ(content.windows[5].applicationName, "Why");
+    EXPECT_EQ(content.windows[1].applicationName, "Y");
+}
+
 TEST(MockupWorldNumbersTest, CaptureNumbersFollowTheirRule) {
     EXPECT_EQ(MockupWorldNumbers::windowNumber(0), 1u);
     EXPECT_EQ(MockupWorldNumbers::tabCaptureNumber(3, 2), 10302u);
@@ -373,6 +398,13 @@ TEST(DesktopEntryApplicationLookupTest, FindsEntriesByDesktopFileIdOnly) {
     // The identifier is compared, never followed as a path.
     EXPECT_FALSE(lookup.find("../secret"));
     EXPECT_FALSE(lookup.find("org.example.Missing"));
+
+    // The folders are read once, at the first question; the rest are
+    // answered from what was read then.
+    folder.write("apps/org.example.Later.desktop", entry);
+    EXPECT_FALSE(lookup.find("org.example.Later"));
+    EXPECT_TRUE(DesktopEntryApplicationLookup({(folder.path() / "apps").string()})
+                    .find("org.example.Later"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "control/SwitcherPanelController.h"
@@ -235,6 +236,24 @@ TEST_F(MockupOverlayRun, TheFirstPresentedFrameStartsTheCaptureOfThePrimaryPanel
     onMain([&] { cancel(); });
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(exitStatus);
+}
+
+TEST_F(MockupOverlayRun, AMoveCountRoundTheListEndsWhereItsRemainderDoes) {
+    // Five rows, the selection starting on the second: 1 + 1003 moves is 3
+    // rows on. The largest count ends on the same row, with few redraws.
+    for (const char* count : {"2", "1002", "2147483647"}) {
+        SCOPED_TRACE(count);
+        run(std::string("{") + threeApplications + R"(, "keyboardMovesAfterPresentation": )" +
+            count + "}");
+        presentFrame();
+        ASSERT_EQ(overlay->selectableTargetCount(), 5u);
+        primary()->events.clear();
+        runtime->advance(1.0);
+        EXPECT_EQ(shown().selectedIndex, 3);
+        EXPECT_LE(std::count(primary()->events.begin(), primary()->events.end(), "displayIfNeeded"),
+                  6);
+        onMain([&] { cancel(); });
+    }
 }
 
 TEST_F(MockupOverlayRun, InteractiveRunsEndWithEscapeOrAPickedRow) {

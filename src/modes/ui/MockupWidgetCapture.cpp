@@ -1,9 +1,9 @@
 #include "modes/ui/MockupWidgetCapture.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QPixmap>
-#include <QSaveFile>
-#include <QString>
 #include <QWidget>
 
 namespace vorsett {
@@ -22,13 +22,19 @@ MockupCaptureResult captureWidgetToPng(QWidget* widget, const std::filesystem::p
     }
     QImage image = widget->grab().toImage();
     if (image.isNull()) {
-        return MockupCaptureResult{std::nullopt, captureFailedStatus, false};
+        return MockupCaptureResult{std::nullopt, captureFailedStatus, false,
+                                   "the overlay window drew no image"};
     }
-    QSaveFile output(QString::fromStdString(file.string()));
-    if (!output.open(QIODevice::WriteOnly) || !image.save(&output, "PNG") || !output.commit()) {
-        // An uncommitted save file removes its temporary file; the target is
-        // left as it was.
-        return MockupCaptureResult{std::nullopt, captureFailedStatus, false};
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        return MockupCaptureResult{std::nullopt, captureFailedStatus, false,
+                                   "the image could not be encoded as PNG"};
+    }
+    // A failed write leaves the target as it was.
+    if (std::optional<std::string> cause =
+            writeMockupImageFile(file, std::string_view(png.constData(), png.size()))) {
+        return MockupCaptureResult{std::nullopt, captureFailedStatus, false, *cause};
     }
     return MockupCaptureResult{std::nullopt, 0, true};
 }

@@ -1,9 +1,11 @@
 #include "modes/ui/QtMockupWorldSystem.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 
+#include "platform/BoundedFile.h"
 #include "platform/qt/QtConversions.h"
 
 namespace vorsett {
@@ -25,12 +27,16 @@ std::shared_ptr<const Image> QtMockupWorldSystem::genericApplicationIcon() {
 }
 
 std::shared_ptr<const Image> QtMockupWorldSystem::loadImage(const std::filesystem::path& file) {
-    // Opened as a plain file, so no name is ever taken for one of Qt's
-    // resource paths; the decoder is chosen by the file's content.
-    QFile device(QString::fromStdString(file.string()));
-    if (!device.open(QIODevice::ReadOnly)) {
+    // Only a regular file of an image's size is read: a pipe would wait
+    // forever and a device never end. The name is never taken for one of
+    // Qt's resource paths; the decoder is chosen by the file's content.
+    std::optional<std::string> bytes = readBoundedFile(file, largestImageFile);
+    if (!bytes) {
         return nullptr;
     }
+    QByteArray data(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    QBuffer device(&data);
+    device.open(QIODevice::ReadOnly);
     QImageReader reader(&device);
     QImage image = reader.read();
     if (image.isNull()) {

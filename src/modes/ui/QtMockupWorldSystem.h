@@ -18,6 +18,9 @@ class QtMockupWorldSystem : public MockupWorldSystem {
     std::shared_ptr<const Image> genericApplicationIcon() override;
     std::shared_ptr<const Image> loadImage(const std::filesystem::path& file) override;
 
+    // The largest image file read: far above a full-screen PNG.
+    static constexpr std::size_t largestImageFile = std::size_t{64} << 20;
+
   private:
     DesktopEntryApplicationLookup lookup_;
 };

@@ -104,5 +104,33 @@ TEST_F(MockupProgramTest, AMissingSceneEndsWithTheSceneLineAndStatusOne) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "o.png"));
 }
 
+TEST_F(MockupProgramTest, FailuresSayTheirCause) {
+    folder.write("scene.json", R"({"windows": [{"app": "org.example.A", "title": "One"}]})");
+    std::filesystem::create_directory(folder.path() / "taken");
+    const std::string scene = (folder.path() / "scene.json").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {{"--mockup", scene, "--output", "no-such-folder/o.png"},
+         "error: screencapture failed with status 1: No such file or directory"},
+        {{"--mockup", scene, "--output", "taken"},
+         "error: screencapture failed with status 1: Is a directory"},
+        {{"--mockup", "/dev/zero", "--output", "o.png"},
+         "error: mockup scene /dev/zero could not load: The file \"/dev/zero\" couldn't be "
+         "opened: it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Finished finished = runProgram(c.arguments, folder.path());
+        EXPECT_EQ(finished.err, c.line + "\n");
+        EXPECT_EQ(finished.out, "");
+        EXPECT_EQ(finished.status, 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "taken"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "taken"));
+}
+
 }  // namespace
 }  // namespace vorsett

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "modes/ui/QtMockupWorldSystem.h"
@@ -62,6 +65,7 @@ TEST_F(MockupWidgetCaptureTest, AFailedWriteIsReportedAndLeavesAStaleFileAlone) 
         captureWidgetToPng(&widget, folder.path() / "no-such-folder" / "o.png");
     EXPECT_NE(missingFolder.status, 0);
     EXPECT_FALSE(missingFolder.wroteImage);
+    EXPECT_EQ(missingFolder.failureCause, std::strerror(ENOENT));
 
     // A read-only folder holding a file from an earlier run.
     std::filesystem::path locked = folder.path() / "locked";
@@ -98,6 +102,10 @@ TEST_F(MockupWidgetCaptureTest, ImagesAreReadByContentAndUnreadableFilesGiveNoth
     EXPECT_EQ(image->pixelHeight(), 3);
     EXPECT_FALSE(system.loadImage(folder.path() / "text.png"));
     EXPECT_FALSE(system.loadImage(folder.path() / "missing.png"));
+    // A pipe would wait for a writer forever, a device never ends.
+    ASSERT_EQ(::mkfifo((folder.path() / "pipe.png").c_str(), 0600), 0);
+    EXPECT_FALSE(system.loadImage(folder.path() / "pipe.png"));
+    EXPECT_FALSE(system.loadImage("/dev/zero"));
     EXPECT_FALSE(system.installedApplication("org.example.Nothing"));
     EXPECT_TRUE(system.genericApplicationIcon());
 }
