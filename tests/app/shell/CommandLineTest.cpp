@@ -24,7 +24,9 @@ TEST(CommandLine, ReadsTheOptionsAsALinuxProgramDoes) {
         {{"vorsett", "--simulated-desktop"}, Kind::launch, true},
         {{"vorsett", "--mockup", "s.json", "--output", "o.png", "--capture-first-search-frame"},
          Kind::launch},
-        {{"vorsett", "--mockup", "s.json", "--output"}, Kind::usageError, false,
+        {{"vorsett", "--mockup", "s.json", "--output"},
+         Kind::usageError,
+         false,
          "option '--output' requires an argument"},
         // A value is taken as it stands, even when it looks like an option.
         {{"vorsett", "--mockup", "--output"}, Kind::launch},
@@ -35,7 +37,9 @@ TEST(CommandLine, ReadsTheOptionsAsALinuxProgramDoes) {
         {{"vorsett", "--bogus"}, Kind::usageError, false, "unrecognized option '--bogus'"},
         {{"vorsett", "-x"}, Kind::usageError, false, "unrecognized option '-x'"},
         {{"vorsett", "scene.json"}, Kind::usageError, false, "unexpected argument 'scene.json'"},
-        {{"vorsett", "--mockup"}, Kind::usageError, false,
+        {{"vorsett", "--mockup"},
+         Kind::usageError,
+         false,
          "option '--mockup' requires an argument"},
         // The program's own path never counts as an option.
         {{"--help"}, Kind::launch},
@@ -82,8 +86,7 @@ TEST(DesktopChoice, TheSimulatedDesktopOnlyOnRequestThenX11ThenAPlainRefusal) {
 
 TEST(SingleInstanceLock, ASecondInstanceIsRefusedUntilTheFirstLetsGo) {
     test::TemporaryFolder folder;
-    const std::filesystem::path path =
-        SingleInstanceLock::lockPath(folder.path().string(), ":0.0");
+    const std::filesystem::path path = SingleInstanceLock::lockPath(folder.path().string(), ":0.0");
     EXPECT_EQ(path, folder.path() / "vorsett-_0.0.lock");
     std::string error;
     std::optional<SingleInstanceLock> first =

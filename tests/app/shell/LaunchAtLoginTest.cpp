@@ -55,11 +55,11 @@ TEST(LaunchAtLogin, TheStateIsReadBackFromTheFile) {
         std::string text;
         LaunchAtLoginStatus status;
     };
-    for (const Case& c : {Case{base, LaunchAtLoginStatus::enabled},
-                          Case{base + "Hidden=true\n", LaunchAtLoginStatus::disabled},
-                          Case{base + "X-GNOME-Autostart-enabled=false\n",
-                               LaunchAtLoginStatus::disabled},
-                          Case{"not an entry", LaunchAtLoginStatus::disabled}}) {
+    for (const Case& c :
+         {Case{base, LaunchAtLoginStatus::enabled},
+          Case{base + "Hidden=true\n", LaunchAtLoginStatus::disabled},
+          Case{base + "X-GNOME-Autostart-enabled=false\n", LaunchAtLoginStatus::disabled},
+          Case{"not an entry", LaunchAtLoginStatus::disabled}}) {
         home.write("autostart/vorsett.desktop", c.text);
         EXPECT_EQ(manager.status(), c.status) << c.text;
     }

@@ -23,9 +23,9 @@ struct MonitorWorld : ShellWorld {
     std::shared_ptr<PermissionMonitor> monitor;
 
     MonitorWorld() {
-        monitor = PermissionMonitor::make(
-            {permissions, switcher, windows, sentinel, [this] { return secureInput; },
-             [this] { return screenLocked; }});
+        monitor = PermissionMonitor::make({permissions, switcher, windows, sentinel,
+                                           [this] { return secureInput; },
+                                           [this] { return screenLocked; }});
     }
 
     void startAndApply() {
@@ -56,9 +56,11 @@ TEST(PermissionMonitorScreenTime, TheSentinelsReadingsDecideTheBlock) {
     const std::vector<Case> cases = {
         {"one off-screen reading is not a block", {"off", "on"}, {false, false}},
         {"two in a row start it", {"off", "off", "off"}, {false, true, true}},
-        {"a locked screen resets the count", {"off", "locked", "off", "off"},
+        {"a locked screen resets the count",
+         {"off", "locked", "off", "off"},
          {false, false, false, true}},
-        {"a locked screen never ends a block", {"off", "off", "locked", "locked"},
+        {"a locked screen never ends a block",
+         {"off", "off", "locked", "locked"},
          {false, true, true, true}},
         {"one on-screen reading ends it", {"off", "off", "on", "off"}, {false, true, false, false}},
     };
@@ -101,7 +103,8 @@ TEST(PermissionMonitorScreenTime, ABlockStopsInterceptionAndItsEndRestartsItInTh
     EXPECT_EQ(world.count(blockEnded), 1u);
 }
 
-TEST(PermissionMonitorInterception, AFailingTapIsLoggedOnceAndPromptsTheWelcomeOnceAfterTenSeconds) {
+TEST(PermissionMonitorInterception,
+     AFailingTapIsLoggedOnceAndPromptsTheWelcomeOnceAfterTenSeconds) {
     MonitorWorld world;
     world.switcher->tapCanStart = false;
     world.startAndApply();  // first failing evaluation at t = 0

@@ -47,7 +47,8 @@ TEST(ApplicationCoordinator, ASuccessfulRelaunchLeavesTheNoteAndThenTerminates) 
         world.events.push_back(error ? "completion " + *error : "completion");
     });
     EXPECT_TRUE(world.flag(AppSettings::Key::settingsRelaunchPending));
-    EXPECT_EQ(world.events, std::vector<std::string>{"launch"}) << "the outcome waits for the main queue";
+    EXPECT_EQ(world.events, std::vector<std::string>{"launch"})
+        << "the outcome waits for the main queue";
     world.runtime->runUntilIdle();
     EXPECT_EQ(world.events, (std::vector<std::string>{"launch", "completion", "terminate"}));
     EXPECT_TRUE(world.flag(AppSettings::Key::settingsRelaunchPending)) << "for the new instance";
@@ -93,8 +94,8 @@ TEST(ReplacementLaunch, StartsTheSameProgramWithTheSameArgumentsAndTheMarker) {
     TemporaryFolder folder;
     const std::filesystem::path standIn = writeStandIn(folder);
     const std::filesystem::path output = folder.path() / "arguments.txt";
-    ASSERT_EQ(spawnReplacement({standIn, {"vorsett", output.string(), "--simulated-desktop",
-                                          "two words"}}),
+    ASSERT_EQ(spawnReplacement(
+                  {standIn, {"vorsett", output.string(), "--simulated-desktop", "two words"}}),
               std::nullopt);
     // The stand-in runs on its own; wait (bounded) for its file to appear.
     test::ThreadHarness harness;

@@ -200,8 +200,7 @@ struct ShellWorld {
     bool screenLocked = false;
     std::shared_ptr<AppController> controller;
 
-    AppController& make(std::vector<std::string> arguments = {"vorsett"},
-                        bool testHost = false) {
+    AppController& make(std::vector<std::string> arguments = {"vorsett"}, bool testHost = false) {
         AppController::Dependencies dependencies;
         dependencies.settings = settings;
         dependencies.permissions = permissions;
@@ -225,7 +224,8 @@ struct ShellWorld {
     // The recorded events from `first` on.
     std::vector<std::string> eventsSince(std::size_t first) const {
         std::vector<std::string> all = log.events();
-        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(first),
+                                        all.end());
     }
 };
 
