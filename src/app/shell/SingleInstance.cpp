@@ -34,12 +34,13 @@ std::filesystem::path SingleInstanceLock::lockPath(
     return temporary / ("vorsett-" + std::to_string(::getuid()) + "-" + safe + ".lock");
 }
 
-std::optional<SingleInstanceLock> SingleInstanceLock::acquire(const std::filesystem::path& path,
-                                                              Wait wait, std::string& error) {
+SingleInstanceLock::Attempt SingleInstanceLock::acquire(const std::filesystem::path& path,
+                                                        Wait wait) {
+    Attempt attempt;
     const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0) {
-        error = "cannot open " + path.string() + ": " + std::strerror(errno);
-        return std::nullopt;
+        attempt.error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        return attempt;
     }
     const int operation = LOCK_EX | (wait == Wait::no ? LOCK_NB : 0);
     int result = 0;
@@ -47,12 +48,16 @@ std::optional<SingleInstanceLock> SingleInstanceLock::acquire(const std::filesys
         result = ::flock(descriptor, operation);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
-        error = errno == EWOULDBLOCK ? std::string("held by another instance")
-                                     : "cannot lock " + path.string() + ": " + std::strerror(errno);
+        if (errno == EWOULDBLOCK) {
+            attempt.heldByAnotherInstance = true;
+        } else {
+            attempt.error = "cannot lock " + path.string() + ": " + std::strerror(errno);
+        }
         ::close(descriptor);
-        return std::nullopt;
+        return attempt;
     }
-    return SingleInstanceLock(descriptor);
+    attempt.lock = SingleInstanceLock(descriptor);
+    return attempt;
 }
 
 SingleInstanceLock::SingleInstanceLock(SingleInstanceLock&& other) noexcept

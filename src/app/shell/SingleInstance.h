@@ -25,10 +25,11 @@ class SingleInstanceLock {
         untilReleased,
     };
 
-    // The lock, or nothing when another process holds it (with `Wait::no`) or
-    // the file cannot be opened (`error` says why).
-    static std::optional<SingleInstanceLock> acquire(const std::filesystem::path& path, Wait wait,
-                                                     std::string& error);
+    struct Attempt;
+
+    // The lock, or why there is none: another process holds it (with
+    // `Wait::no`), or the file cannot be opened or locked.
+    static Attempt acquire(const std::filesystem::path& path, Wait wait);
 
     SingleInstanceLock(SingleInstanceLock&& other) noexcept;
     SingleInstanceLock& operator=(SingleInstanceLock&& other) noexcept;
@@ -39,6 +40,14 @@ class SingleInstanceLock {
   private:
     explicit SingleInstanceLock(int descriptor) : descriptor_(descriptor) {}
     int descriptor_ = -1;
+};
+
+struct SingleInstanceLock::Attempt {
+    std::optional<SingleInstanceLock> lock;
+    bool heldByAnotherInstance = false;
+    // Why the file could not be locked; empty with a lock or when another
+    // instance holds it.
+    std::string error;
 };
 
 }  // namespace vorsett

@@ -88,14 +88,23 @@ TEST(SingleInstanceLock, ASecondInstanceIsRefusedUntilTheFirstLetsGo) {
     test::TemporaryFolder folder;
     const std::filesystem::path path = SingleInstanceLock::lockPath(folder.path().string(), ":0.0");
     EXPECT_EQ(path, folder.path() / "vorsett-_0.0.lock");
-    std::string error;
-    std::optional<SingleInstanceLock> first =
-        SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no, error);
-    ASSERT_TRUE(first) << error;
-    EXPECT_FALSE(SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no, error));
-    EXPECT_EQ(error, "held by another instance");
-    first.reset();
-    EXPECT_TRUE(SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no, error));
+    SingleInstanceLock::Attempt first =
+        SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no);
+    ASSERT_TRUE(first.lock) << first.error;
+    SingleInstanceLock::Attempt second =
+        SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no);
+    EXPECT_FALSE(second.lock);
+    EXPECT_TRUE(second.heldByAnotherInstance);
+    EXPECT_EQ(second.error, "");
+    first.lock.reset();
+    EXPECT_TRUE(SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no).lock);
+
+    // A folder that does not exist is an error, not another instance.
+    SingleInstanceLock::Attempt missing = SingleInstanceLock::acquire(
+        folder.path() / "gone" / "x.lock", SingleInstanceLock::Wait::no);
+    EXPECT_FALSE(missing.lock);
+    EXPECT_FALSE(missing.heldByAnotherInstance);
+    EXPECT_NE(missing.error, "");
 }
 
 TEST(SingleInstanceLock, TheLockFileNameKeepsDisplaysAndUsersApart) {

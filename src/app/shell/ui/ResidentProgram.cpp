@@ -25,6 +25,8 @@
 #include "app/shell/ui/QtApplicationHost.h"
 #include "app/shell/ui/QtModeRunner.h"
 #include "app/shell/ui/QtScriptReader.h"
+#include "app/shell/ui/ResidentDesktop.h"
+#include "app/shell/ui/X11ResidentDesktop.h"
 #include "control/ui/QtOverlayEventMonitors.h"
 #include "control/ui/QtOverlayMenu.h"
 #include "control/ui/QtPanelSurface.h"
@@ -210,19 +212,6 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments) {
     return status;
 }
 
-// What the resident program needs of the desktop it runs on, made after the
-// Qt application and the runtime and gone before them.
-class ResidentDesktop {
-  public:
-    virtual ~ResidentDesktop() = default;
-    virtual std::shared_ptr<UserDefaults> defaults() = 0;
-    virtual std::shared_ptr<ScreenTimeSentinel> sentinel() = 0;
-    virtual bool secureInputEnabled() = 0;
-    virtual std::vector<std::string> applicationRoots() = 0;
-    virtual QtPanelSurfaceFactory::IconImageProvider iconImages() { return {}; }
-    virtual void didFinishLaunching(const std::shared_ptr<ApplicationHost>&) {}
-};
-
 // The built-in simulated desktop, driven by script lines on standard input.
 class SimulatedResidentDesktop final : public ResidentDesktop {
   public:
@@ -364,11 +353,44 @@ int runOnSimulatedDesktop(int argc, char** argv, const std::vector<std::string>&
     });
 }
 
-int runOnX11(int, char**, const std::vector<std::string>&, const std::string&) {
-    writeStandardError(
-        "vorsett: the resident switcher on X11 comes with the next release; "
-        "try --simulated-desktop.");
+int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
+             const std::string& display) {
+#ifdef VORSETT_HAS_X11
+    // One resident instance per user and display. A replacement started by a
+    // relaunch waits until the instance it replaces has quit, so the old
+    // instance gives the shortcut and the system hot keys back before the new
+    // one takes them.
+    const bool replacing =
+        std::getenv(std::string(replacementEnvironmentVariable).c_str()) != nullptr;
+    ::unsetenv(std::string(replacementEnvironmentVariable).c_str());
+    SingleInstanceLock::Attempt lock = SingleInstanceLock::acquire(
+        SingleInstanceLock::lockPath(environmentValue("XDG_RUNTIME_DIR"), display),
+        replacing ? SingleInstanceLock::Wait::untilReleased : SingleInstanceLock::Wait::no);
+    if (lock.heldByAnotherInstance) {
+        writeStandardError("vorsett: already running on display " + display + ".");
+        return 0;
+    }
+    if (!lock.lock) {
+        writeStandardError("vorsett: " + lock.error);
+        return 1;
+    }
+    return runResident(argc, argv, arguments, [display](std::shared_ptr<ThreadRuntime> runtime) {
+        std::string whyNot;
+        std::unique_ptr<ResidentDesktop> desktop =
+            startX11ResidentDesktop(std::move(runtime), display, whyNot);
+        if (!desktop) {
+            writeStandardError("vorsett: " + whyNot + ".");
+        }
+        return desktop;
+    });
+#else
+    (void)argc;
+    (void)argv;
+    (void)arguments;
+    (void)display;
+    writeStandardError("vorsett: this build has no X11 backend; try --simulated-desktop.");
     return 1;
+#endif
 }
 
 }  // namespace
