@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "app/shell/SingleInstance.h"
 #include "support/TemporaryFolder.h"
 
 #ifndef VORSETT_PROGRAM
@@ -29,6 +34,11 @@ struct ProgramTest : ::testing::Test {
     // display server; `display` sets DISPLAY.
     void start(const std::vector<std::string>& arguments,
                std::optional<std::string> display = std::nullopt) {
+        start(process, arguments, display);
+    }
+
+    void start(QProcess& target, const std::vector<std::string>& arguments,
+               std::optional<std::string> display, bool replacing = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("QT_QPA_PLATFORM");
         environment.remove("DISPLAY");
@@ -37,16 +47,23 @@ struct ProgramTest : ::testing::Test {
         if (display) {
             environment.insert("DISPLAY", QString::fromStdString(*display));
         }
+        environment.remove("VORSETT_REPLACING_INSTANCE");
+        if (replacing) {
+            environment.insert("VORSETT_REPLACING_INSTANCE", "1");
+        }
+        // No session bus: the program needs none, and looking for one can
+        // start a launcher.
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         environment.insert("HOME", QString::fromStdString(home.path().string()));
         environment.insert("XDG_CONFIG_HOME",
                            QString::fromStdString((home.path() / "config").string()));
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
-        process.setProcessEnvironment(environment);
+        target.setProcessEnvironment(environment);
         QStringList list;
         for (const std::string& argument : arguments) {
             list << QString::fromStdString(argument);
         }
-        process.start(QStringLiteral(VORSETT_PROGRAM), list);
+        target.start(QStringLiteral(VORSETT_PROGRAM), list);
     }
 
     // The next line of standard output; empty when none comes.
@@ -79,14 +96,15 @@ struct ProgramTest : ::testing::Test {
         return reply;
     }
 
-    int finish() {
-        if (!process.waitForFinished(generousMilliseconds)) {
-            process.kill();
-            process.waitForFinished();
+    static int finish(QProcess& target) {
+        if (!target.waitForFinished(generousMilliseconds)) {
+            target.kill();
+            target.waitForFinished();
             return -1;
         }
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        return target.exitStatus() == QProcess::NormalExit ? target.exitCode() : -2;
     }
+    int finish() { return finish(process); }
 };
 
 TEST_F(ProgramTest, OnTheSimulatedDesktopItSwitchesAndQuitsOnRequest) {
@@ -142,6 +160,108 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
         EXPECT_EQ(p.readAllStandardOutput().toStdString().rfind(c.outStart, 0), 0u);
         EXPECT_EQ(p.readAllStandardError().toStdString(), c.err);
     }
+}
+
+// A private X server for the single-instance tests; no window manager is
+// needed for the lock and the shortcut grab.
+class PrivateXServer {
+  public:
+    // The server chooses a free display and writes its number once it
+    // accepts connections.
+    bool start() {
+        server_.start("Xvfb",
+                      {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!server_.waitForStarted(generousMilliseconds)) {
+            return false;
+        }
+        while (!server_.canReadLine()) {
+            if (!server_.waitForReadyRead(generousMilliseconds)) {
+                return false;
+            }
+        }
+        display_ = ":" + server_.readLine().trimmed().toStdString();
+        return display_.size() > 1;
+    }
+    ~PrivateXServer() {
+        server_.terminate();
+        if (!server_.waitForFinished(generousMilliseconds)) {
+            server_.kill();
+            server_.waitForFinished();
+        }
+    }
+    const std::string& display() const { return display_; }
+
+  private:
+    QProcess server_;
+    std::string display_;
+};
+
+// Whether /proc/locks lists a whole-file lock on the file at `path`.
+bool isFlockHeld(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+    while (std::getline(locks, line)) {
+        if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ProgramTest, OneResidentInstancePerDisplayAndAReplacementWaitsForTheOldOne) {
+    PrivateXServer server;
+    if (!server.start()) {
+        GTEST_SKIP() << "no Xvfb to run a private X server";
+    }
+    const std::string display = server.display();
+    // Waits until some process holds the display's lock, found in the
+    // kernel's list of locks so that looking never takes it.
+    const std::filesystem::path lockPath =
+        SingleInstanceLock::lockPath(home.path().string(), display);
+    auto waitForLockHeldWhile = [&](QProcess& holder) {
+        holder.waitForStarted(generousMilliseconds);
+        for (int attempt = 0; attempt < 1200 && holder.state() == QProcess::Running; ++attempt) {
+            if (isFlockHeld(lockPath)) {
+                return true;
+            }
+            holder.waitForFinished(50);
+        }
+        return false;
+    };
+    // A plain launch beside the running instance is refused with one line.
+    auto plainLaunchIsRefused = [&] {
+        QProcess second;
+        start(second, {}, display);
+        const int status = finish(second);
+        return ::testing::AssertionResult(status == 0)
+               << "status " << status << ", " << second.readAllStandardError().toStdString();
+    };
+
+    start(process, {}, display);
+    ASSERT_TRUE(waitForLockHeldWhile(process)) << process.readAllStandardError().toStdString();
+    QProcess second;
+    start(second, {}, display);
+    EXPECT_EQ(finish(second), 0);
+    EXPECT_EQ(second.readAllStandardError().toStdString(),
+              "vorsett: already running on display " + display + ".\n");
+
+    // A replacement waits for the running instance to quit, then takes over.
+    QProcess replacement;
+    start(replacement, {}, display, true);
+    ASSERT_TRUE(replacement.waitForStarted(generousMilliseconds));
+    process.terminate();
+    EXPECT_EQ(finish(), 0);
+    ASSERT_TRUE(waitForLockHeldWhile(replacement))
+        << replacement.readAllStandardError().toStdString();
+    EXPECT_TRUE(plainLaunchIsRefused());
+    replacement.terminate();
+    EXPECT_EQ(finish(replacement), 0);
+    EXPECT_EQ(replacement.readAllStandardError().toStdString(), "") << "never refused";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/shell/ui/ResidentProgram.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -117,21 +118,16 @@ std::string operatingSystemLine() {
 
 // Ctrl+C and `kill` end the program through the same termination steps as
 // the Quit command: the signal handler only writes a byte to a pipe, and the
-// event loop reads it.
+// event loop reads it. The handler is installed before anything slow starts,
+// so a signal that comes early is kept until the loop runs.
 class TerminationSignals {
   public:
     TerminationSignals() {
-        if (::pipe(pipe_) != 0) {
+        if (::pipe2(pipe_, O_CLOEXEC) != 0) {
             pipe_[0] = pipe_[1] = -1;
             return;
         }
         writeEnd_ = pipe_[1];
-        notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-            char byte = 0;
-            [[maybe_unused]] ssize_t n = ::read(pipe_[0], &byte, 1);
-            QCoreApplication::quit();
-        });
         struct sigaction action {};
         action.sa_handler = [](int) {
             const char byte = 1;
@@ -154,6 +150,20 @@ class TerminationSignals {
     }
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // Quits Qt's event loop at the first signal; call once the Qt
+    // application exists.
+    void watch() {
+        if (pipe_[0] < 0) {
+            return;
+        }
+        notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            char byte = 0;
+            [[maybe_unused]] ssize_t n = ::read(pipe_[0], &byte, 1);
+            QCoreApplication::quit();
+        });
+    }
 
   private:
     static inline volatile sig_atomic_t writeEnd_ = -1;
@@ -250,7 +260,7 @@ using DesktopMaker =
     std::function<std::unique_ptr<ResidentDesktop>(std::shared_ptr<ThreadRuntime>)>;
 
 int runResident(int argc, char** argv, const std::vector<std::string>& arguments,
-                const DesktopMaker& makeDesktop) {
+                TerminationSignals& terminationSignals, const DesktopMaker& makeDesktop) {
     quietToolkitMessages();
     QApplication application(argc, argv);
     // The program lives in its status item: closing its last window (an
@@ -261,7 +271,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     QtMainLoop mainLoop(*runtime);
     auto qtScreens = std::make_shared<QtScreens>();
     QtHostPorts hostPorts(qtScreens);
-    TerminationSignals terminationSignals;
+    terminationSignals.watch();
 
     std::unique_ptr<ResidentDesktop> desktop = makeDesktop(runtime);
     if (!desktop) {
@@ -347,10 +357,12 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
 }
 
 int runOnSimulatedDesktop(int argc, char** argv, const std::vector<std::string>& arguments) {
+    TerminationSignals terminationSignals;
     chooseOffscreenPlatformWithoutDisplay();
-    return runResident(argc, argv, arguments, [](std::shared_ptr<ThreadRuntime> runtime) {
-        return std::make_unique<SimulatedResidentDesktop>(std::move(runtime));
-    });
+    return runResident(argc, argv, arguments, terminationSignals,
+                       [](std::shared_ptr<ThreadRuntime> runtime) {
+                           return std::make_unique<SimulatedResidentDesktop>(std::move(runtime));
+                       });
 }
 
 int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
@@ -360,6 +372,7 @@ int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
     // relaunch waits until the instance it replaces has quit, so the old
     // instance gives the shortcut and the system hot keys back before the new
     // one takes them.
+    TerminationSignals terminationSignals;
     const bool replacing =
         std::getenv(std::string(replacementEnvironmentVariable).c_str()) != nullptr;
     ::unsetenv(std::string(replacementEnvironmentVariable).c_str());
@@ -374,15 +387,16 @@ int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
         writeStandardError("vorsett: " + lock.error);
         return 1;
     }
-    return runResident(argc, argv, arguments, [display](std::shared_ptr<ThreadRuntime> runtime) {
-        std::string whyNot;
-        std::unique_ptr<ResidentDesktop> desktop =
-            startX11ResidentDesktop(std::move(runtime), display, whyNot);
-        if (!desktop) {
-            writeStandardError("vorsett: " + whyNot + ".");
-        }
-        return desktop;
-    });
+    return runResident(argc, argv, arguments, terminationSignals,
+                       [display](std::shared_ptr<ThreadRuntime> runtime) {
+                           std::string whyNot;
+                           std::unique_ptr<ResidentDesktop> desktop =
+                               startX11ResidentDesktop(std::move(runtime), display, whyNot);
+                           if (!desktop) {
+                               writeStandardError("vorsett: " + whyNot + ".");
+                           }
+                           return desktop;
+                       });
 #else
     (void)argc;
     (void)argv;
