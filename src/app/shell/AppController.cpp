@@ -308,6 +308,18 @@ void AppController::welcomeWindowDidChange() {
     dependencies_.switcher->interceptor().reloadShortcuts();
 }
 
+void AppController::tabPresentationDidChange() {
+    dependencies_.switcher->invalidateInventory();
+}
+
+bool AppController::shortcutCaptureUnavailable() {
+    return permissionMonitor_->shortcutCaptureIsUnavailable();
+}
+
+void AppController::retryShortcutCapture() {
+    permissionMonitor_->updateShortcutInterception();
+}
+
 // ---- On first use ------------------------------------------------------------------------------
 
 SoftwareUpdater& AppController::softwareUpdater() {

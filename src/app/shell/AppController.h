@@ -104,6 +104,12 @@ class AppController : public std::enable_shared_from_this<AppController> {
     void settingsWindowDidChange();
     // Called after a change in the welcome window: the shortcuts only.
     void welcomeWindowDidChange();
+    // The tab presentation of an application changed: the inventory is read afresh.
+    void tabPresentationDidChange();
+    // What the welcome and settings windows show and offer when the shortcut
+    // cannot be captured although nothing forbids it.
+    bool shortcutCaptureUnavailable();
+    void retryShortcutCapture();
 
     // ---- Services made on first use -----------------------------------------------
 

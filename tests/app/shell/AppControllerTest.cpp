@@ -354,6 +354,24 @@ TEST(AppControllerMenus, TheStatusItemFollowsTheSettingOnlyFromTheSettingsWindow
     EXPECT_FALSE(world.controller->hasStatusItem());
 }
 
+TEST(AppControllerWindows, TheWindowsCallbacksReachInterceptionAndTheInventory) {
+    ShellWorld world;
+    world.switcher->tapCanStart = false;
+    world.make();
+    world.controller->finishLaunching();
+    EXPECT_TRUE(world.controller->shortcutCaptureUnavailable());
+
+    world.switcher->interception->tapCanStart = true;
+    std::size_t before = world.log.size();
+    world.controller->retryShortcutCapture();
+    EXPECT_EQ(world.eventsSince(before), std::vector<std::string>{"interceptor.start"});
+    EXPECT_FALSE(world.controller->shortcutCaptureUnavailable());
+
+    before = world.log.size();
+    world.controller->tabPresentationDidChange();
+    EXPECT_EQ(world.eventsSince(before), std::vector<std::string>{"tracker.invalidate"});
+}
+
 TEST(AppControllerMenus, TheMainMenuOffersSettingsAndQuitByKey) {
     ShellWorld world;
     world.make();
