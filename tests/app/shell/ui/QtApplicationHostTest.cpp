@@ -9,7 +9,9 @@
 #include <QSystemTrayIcon>
 
 #include "app/shell/ui/QtApplicationHost.h"
+#include "platform/Installed.h"
 #include "platform/KeyEvent.h"
+#include "platform/VirtualRuntime.h"
 #include "platform/qt/QtTestApplication.h"
 
 namespace vorsett {
@@ -29,6 +31,8 @@ MenuItemDescription item(std::string title, std::function<void()> action, bool e
 
 TEST(QtApplicationHost, TheStatusItemsMenuRunsItsActionsAndCanBeRemoved) {
     ensureQtApplication();
+    // The test's thread is the main queue.
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
     QtApplicationHost host;
     std::vector<std::string> ran;
     host.showStatusItem({
