@@ -1,0 +1,143 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/AppSettings.h"
+#include "app/PermissionProviding.h"
+#include "app/StatusMenu.h"
+#include "app/shell/ApplicationCoordinator.h"
+#include "app/shell/LaunchAtLogin.h"
+#include "app/shell/PermissionMonitor.h"
+#include "app/shell/ShellPorts.h"
+#include "app/shell/SoftwareUpdater.h"
+#include "app/shell/SwitcherServices.h"
+#include "modes/CommandLineMode.h"
+#include "platform/Log.h"
+
+namespace vorsett {
+
+class PreviewCache;
+
+// The root of the running program: owns every long-lived object, decides at
+// launch between the resident switcher and a command-line mode, starts the
+// services in a fixed order, answers the menus' commands and stops the
+// services in order at termination. Main queue only.
+class AppController : public std::enable_shared_from_this<AppController> {
+  public:
+    // The product's addresses.
+    static constexpr const char* websiteAddress = "https://vorsett.quorvell.app";
+    static constexpr const char* helpAddress = "https://vorsett.quorvell.app/help/";
+    static constexpr const char* changelogAddress = "https://vorsett.quorvell.app/changelog/";
+    static constexpr const char* supportAddress = "support@quorvell.app";
+
+    struct Dependencies {
+        std::shared_ptr<AppSettings> settings;
+        std::shared_ptr<PermissionProviding> permissions;
+        std::shared_ptr<LaunchAtLoginManaging> launchAtLogin;
+        std::shared_ptr<SwitcherServices> switcher;
+        std::shared_ptr<WindowOpening> windows;
+        std::shared_ptr<ApplicationHost> host;
+        std::shared_ptr<ModeRunner> modes;
+        std::shared_ptr<ScreenTimeSentinel> sentinel;
+        std::shared_ptr<PreviewCache> previewCache;
+        std::function<bool()> secureInputEnabled;
+        std::function<bool()> screenIsLocked;
+        // Starts the replacement of a relaunch.
+        ApplicationCoordinator::LaunchReplacement launchReplacement;
+        // The process's arguments, the program path first.
+        std::vector<std::string> arguments;
+        bool testHostVariableIsSet = false;
+        // The operating system as the feedback mail names it ("Linux 6.1.0").
+        std::string operatingSystem;
+    };
+
+    // Builds the controller; starts nothing.
+    static std::shared_ptr<AppController> make(Dependencies dependencies);
+
+    // What the launch did.
+    enum class LaunchOutcome { testHost, mode, resident };
+
+    // ---- Application life ----------------------------------------------------------
+
+    LaunchOutcome finishLaunching();
+    // The program was started again while running (or its entry clicked):
+    // the settings window once everything is set up, else the welcome window.
+    void reopen();
+    // Stops what runs, in order: interception, the inventory, the poll.
+    void prepareForTermination();
+
+    // ---- Menus and status item ---------------------------------------------------
+
+    std::vector<MenuItemDescription> makeStatusMenu();
+    std::vector<MenuItemDescription> mainMenuItems();
+    void installMainMenu();
+    // Adds or removes the status item to match "showMenuBarIcon".
+    void updateStatusItemVisibility();
+    bool hasStatusItem() const { return statusItemShown_; }
+    // A crash report can be sent now. Linux gives the program no crash
+    // reports, so never.
+    bool crashReportIsAvailable() const { return false; }
+
+    // ---- Menu actions ---------------------------------------------------------------
+
+    void showWelcome();
+    void showSettings();
+    void showInsights();
+    void showAbout();
+    void checkForUpdates();
+    void openWhatsNew();
+    void openHelp();
+    void sendFeedback();
+    void sendCrashReport() {}
+
+    // The "mailto" address of a feedback mail.
+    static std::string feedbackMailAddress(const std::string& version,
+                                           const std::string& operatingSystem);
+
+    // ---- Settings window and welcome window wiring ------------------------------------
+
+    // Called after a change in the settings window: shortcuts, then the status item.
+    void settingsWindowDidChange();
+    // Called after a change in the welcome window: the shortcuts only.
+    void welcomeWindowDidChange();
+    // The tab presentation of an application changed: the inventory is read afresh.
+    void tabPresentationDidChange();
+    // What the welcome and settings windows show and offer when the shortcut
+    // cannot be captured although nothing forbids it.
+    bool shortcutCaptureUnavailable();
+    void retryShortcutCapture();
+
+    // ---- Services made on first use -----------------------------------------------
+
+    SoftwareUpdater& softwareUpdater();
+    const std::shared_ptr<ApplicationCoordinator>& applicationCoordinator();
+    PermissionMonitor& permissionMonitor() { return *permissionMonitor_; }
+    const std::shared_ptr<AppSettings>& settings() const { return dependencies_.settings; }
+    const std::shared_ptr<LaunchAtLoginManaging>& launchAtLogin() const {
+        return dependencies_.launchAtLogin;
+    }
+    bool screenRecordingPermissionAtLaunch() const { return screenRecordingPermissionAtLaunch_; }
+    // The mode this process runs, if any.
+    std::optional<CommandLineModeKind> runningMode() const { return runningMode_; }
+
+  private:
+    explicit AppController(Dependencies dependencies);
+
+    void showWelcomeOrSettings();
+    void applyLaunchAtLogin();
+
+    Dependencies dependencies_;
+    const Logger log_{"App"};
+    const bool screenRecordingPermissionAtLaunch_;
+    std::shared_ptr<PermissionMonitor> permissionMonitor_;
+    std::unique_ptr<SoftwareUpdater> softwareUpdater_;
+    std::shared_ptr<ApplicationCoordinator> applicationCoordinator_;
+    std::optional<CommandLineModeKind> runningMode_;
+    bool statusItemShown_ = false;
+};
+
+}  // namespace vorsett

@@ -1,0 +1,98 @@
+#include "app/shell/CommandLine.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vorsett {
+
+namespace {
+
+// Options that stand alone, and options that take the next argument as their
+// value. The values are read by the mode they belong to.
+constexpr std::array<std::string_view, 7> flagOptions{"--help",
+                                                      "-h",
+                                                      "--version",
+                                                      "--benchmark",
+                                                      "--diagnostics",
+                                                      "--simulated-desktop",
+                                                      "--capture-first-search-frame"};
+constexpr std::array<std::string_view, 2> valueOptions{"--mockup", "--output"};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& options, std::string_view argument) {
+    return std::find(options.begin(), options.end(), argument) != options.end();
+}
+
+CommandLineRequest usageError(std::string message) {
+    CommandLineRequest request;
+    request.kind = CommandLineRequest::Kind::usageError;
+    request.message = std::move(message);
+    return request;
+}
+
+}  // namespace
+
+std::string_view programVersion() {
+#ifdef VORSETT_VERSION
+    return VORSETT_VERSION;
+#else
+    return "0.0";
+#endif
+}
+
+CommandLineRequest readCommandLine(const std::vector<std::string>& arguments) {
+    const auto begin = arguments.empty() ? arguments.end() : std::next(arguments.begin());
+    if (std::any_of(begin, arguments.end(),
+                    [](const std::string& a) { return a == "--help" || a == "-h"; })) {
+        return CommandLineRequest{CommandLineRequest::Kind::help, false, {}};
+    }
+    if (std::find(begin, arguments.end(), "--version") != arguments.end()) {
+        return CommandLineRequest{CommandLineRequest::Kind::version, false, {}};
+    }
+    CommandLineRequest request;
+    for (auto it = begin; it != arguments.end(); ++it) {
+        const std::string& argument = *it;
+        if (contains(valueOptions, argument)) {
+            if (std::next(it) == arguments.end()) {
+                return usageError("option '" + argument + "' requires an argument");
+            }
+            ++it;
+            continue;
+        }
+        if (contains(flagOptions, argument)) {
+            request.simulatedDesktop =
+                request.simulatedDesktop || argument == "--simulated-desktop";
+            continue;
+        }
+        if (!argument.empty() && argument.front() == '-') {
+            return usageError("unrecognized option '" + argument + "'");
+        }
+        return usageError("unexpected argument '" + argument + "'");
+    }
+    return request;
+}
+
+std::string usageText() {
+    return "Usage: vorsett [option]\n"
+           "A keyboard-driven window switcher. Without an option it starts the resident\n"
+           "switcher: hold Alt and press Tab to switch windows.\n"
+           "\n"
+           "Options:\n"
+           "  --simulated-desktop   run the switcher on a built-in simulated desktop\n"
+           "                        (for demonstrations and tests)\n"
+           "  --mockup SCENE [--output IMAGE] [--capture-first-search-frame]\n"
+           "                        render the overlay of a scene file to an image\n"
+           "  --benchmark           measure the switcher on the current desktop\n"
+           "  --diagnostics         check the application integrations\n"
+           "  -h, --help            show this help and exit\n"
+           "  --version             show the version and exit\n"
+           "\n"
+           "Quit the resident switcher from its status menu, or with Ctrl+C or kill.\n";
+}
+
+std::string usageErrorText(const CommandLineRequest& request) {
+    return std::string(programName) + ": " + request.message + "\nTry '" +
+           std::string(programName) + " --help' for more information.";
+}
+
+}  // namespace vorsett

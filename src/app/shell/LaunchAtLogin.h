@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vorsett {
+
+enum class LaunchAtLoginStatus {
+    disabled,
+    enabled,
+    // The desktop waits for the user's approval; counts as on.
+    requiresApproval,
+    // The program cannot be registered (its own location is unknown).
+    unavailable,
+};
+
+// Starting the program when the user logs in, as the settings and welcome
+// windows see it. Main queue.
+class LaunchAtLoginManaging {
+  public:
+    virtual ~LaunchAtLoginManaging() = default;
+    // Asked afresh at each call.
+    virtual LaunchAtLoginStatus status() const = 0;
+    // Registers (true) or unregisters (false) when the status asks for it;
+    // answers the failure's text, or nothing when it succeeded or had
+    // nothing to do.
+    virtual std::optional<std::string> setEnabled(bool enabled) = 0;
+};
+
+// Launch at login as an XDG autostart entry, "vorsett.desktop" in the
+// autostart folder, written and removed atomically. The state is read back
+// from the file every time, so a change the desktop's own session settings
+// make is seen.
+class LaunchAtLoginManager final : public LaunchAtLoginManaging {
+  public:
+    static constexpr const char* entryFileName = "vorsett.desktop";
+
+    // `autostartDirectory`: "$XDG_CONFIG_HOME/autostart" (or
+    // "~/.config/autostart"); `executable`: the program to start, empty when
+    // unknown.
+    LaunchAtLoginManager(std::filesystem::path autostartDirectory,
+                         std::filesystem::path executable);
+
+    // The folder for this process's environment; nothing without a home.
+    static std::optional<std::filesystem::path> defaultAutostartDirectory(
+        const std::optional<std::string>& configHome, const std::optional<std::string>& home);
+
+    LaunchAtLoginStatus status() const override;
+    std::optional<std::string> setEnabled(bool enabled) override;
+
+    std::filesystem::path entryPath() const { return autostartDirectory_ / entryFileName; }
+    // The entry's text for the executable; nothing when its path cannot be
+    // written into an entry (a line break in it).
+    static std::optional<std::string> entryText(const std::filesystem::path& executable);
+
+  private:
+    std::filesystem::path autostartDirectory_;
+    std::filesystem::path executable_;
+};
+
+}  // namespace vorsett

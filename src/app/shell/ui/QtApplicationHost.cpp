@@ -1,0 +1,191 @@
+#include "app/shell/ui/QtApplicationHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include "platform/Confinement.h"
+#include "platform/KeyEvent.h"
+#include "platform/Strings.h"
+
+namespace vorsett {
+
+namespace {
+
+// The main menu's key equivalents as a Linux desktop writes them: the
+// Command key of the stored descriptions is Ctrl here (Ctrl+Q, Ctrl+,).
+QKeySequence applicationKeySequence(const MenuItemDescription& item) {
+    const QString key = QString::fromStdString(item.keyEquivalent);
+    if (key.size() != 1) {
+        return QKeySequence();
+    }
+    Qt::KeyboardModifiers modifiers;
+    if (item.keyEquivalentModifiers & ModifierFlags::command) {
+        modifiers |= Qt::ControlModifier;
+    }
+    const bool upper = key.at(0).isUpper();
+    if ((item.keyEquivalentModifiers & ModifierFlags::shift) || upper) {
+        modifiers |= Qt::ShiftModifier;
+    }
+    const auto code = static_cast<Qt::Key>(key.at(0).toUpper().unicode());
+    return QKeySequence(QKeyCombination(modifiers, code));
+}
+
+// Runs the action after the event that chose it has been handled, so that
+// a menu or shortcut is closed before a window or a modal panel opens.
+void runLater(const std::function<void()>& action) {
+    if (action) {
+        QTimer::singleShot(0, qApp, action);
+    }
+}
+
+}  // namespace
+
+QtApplicationHost::QtApplicationHost() = default;
+
+QtApplicationHost::~QtApplicationHost() {
+    removeStatusItem();
+}
+
+void QtApplicationHost::installMainMenu(std::vector<MenuItemDescription> items) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    mainMenu_ = std::move(items);
+    // The commands are application-wide shortcuts on a holder that is never
+    // shown: they work in every window of the program. Commands without an
+    // action of their own (the editing commands) are the focused field's.
+    shortcutHolder_ = std::make_unique<QWidget>();
+    for (const MenuItemDescription& item : mainMenu_) {
+        if (item.isSeparator || !item.action) {
+            continue;
+        }
+        const QKeySequence sequence = applicationKeySequence(item);
+        if (sequence.isEmpty()) {
+            continue;
+        }
+        auto* action = new QAction(QString::fromStdString(item.title), shortcutHolder_.get());
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        const std::function<void()> run = item.action;
+        QObject::connect(action, &QAction::triggered, [run] { runLater(run); });
+        shortcutHolder_->addAction(action);
+    }
+}
+
+void QtApplicationHost::showStatusItem(std::vector<MenuItemDescription> menu) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    removeStatusItem();
+    trayItems_ = std::move(menu);
+    trayMenu_ = std::make_unique<QMenu>();
+    for (const MenuItemDescription& item : trayItems_) {
+        if (item.isSeparator) {
+            trayMenu_->addSeparator();
+            continue;
+        }
+        QString title = QString::fromStdString(item.title);
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = trayMenu_->addAction(title);
+        action->setEnabled(item.isEnabled);
+        if (QKeySequence sequence = applicationKeySequence(item); !sequence.isEmpty()) {
+            action->setShortcut(sequence);
+            action->setShortcutVisibleInContextMenu(true);
+        }
+        const std::function<void()> run = item.action;
+        QObject::connect(action, &QAction::triggered, [run] { runLater(run); });
+    }
+    const QString label =
+        QString::fromStdString(localizedString("status_item_accessibility_label"));
+    trayIcon_ = std::make_unique<QSystemTrayIcon>(QIcon(QString::fromStdString(
+        (resourcesDirectory() / "symbols" / "rectangle.stack.svg").string())));
+    trayIcon_->setToolTip(label);
+    trayIcon_->setContextMenu(trayMenu_.get());
+    // A left click opens the same menu, as a status item's click does.
+    QObject::connect(trayIcon_.get(), &QSystemTrayIcon::activated,
+                     [menu = trayMenu_.get()](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger) {
+                             menu->popup(QCursor::pos());
+                         }
+                     });
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        log_.log("The desktop shows no status items; the status menu is not visible");
+    }
+    trayIcon_->show();
+}
+
+void QtApplicationHost::removeStatusItem() {
+    if (trayIcon_) {
+        trayIcon_->hide();
+        trayIcon_.reset();
+    }
+    trayMenu_.reset();
+    trayItems_.clear();
+}
+
+void QtApplicationHost::activate() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !window->windowFlags().testFlag(Qt::Tool)) {
+            window->raise();
+            window->activateWindow();
+        }
+    }
+}
+
+void QtApplicationHost::showAbout(const AboutPanelContent& content) {
+    QString text = QStringLiteral("<b>%1</b><br>%2")
+                       .arg(QString::fromStdString(content.name).toHtmlEscaped(),
+                            QString::fromStdString(content.version).toHtmlEscaped());
+    if (!content.linkAddress.empty()) {
+        text += QStringLiteral("<br><br><a href=\"%1\">%2</a>")
+                    .arg(QString::fromStdString(content.linkAddress).toHtmlEscaped(),
+                         QString::fromStdString(content.linkText).toHtmlEscaped());
+    }
+    QMessageBox::about(nullptr, QString::fromStdString(localizedString("menu_about")), text);
+}
+
+bool QtApplicationHost::openAddress(const std::string& address) {
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    if (!url.isValid()) {
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+void QtApplicationHost::showMessage(const std::string& title, const std::string& message) {
+    QMessageBox::information(nullptr, QString::fromStdString(title),
+                             QString::fromStdString(message));
+}
+
+void QtApplicationHost::requestTermination() {
+    // Leaves the event loop once the current event is handled; the
+    // termination steps run after it returns.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+}
+
+std::optional<WindowNumber> orderInQtSentinelPanel(std::unique_ptr<QWidget>& panel) {
+    if (!panel) {
+        panel = std::make_unique<QWidget>(
+            nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                         Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+        panel->setAttribute(Qt::WA_TranslucentBackground);
+        panel->setAttribute(Qt::WA_ShowWithoutActivating);
+        panel->setFixedSize(1, 1);
+    }
+    // With no screen attached the panel stays where it was last put.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        panel->move(screen->geometry().topLeft());
+    }
+    panel->show();
+    panel->raise();
+    return static_cast<WindowNumber>(panel->winId());
+}
+
+}  // namespace vorsett

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/ShellPorts.h"
+#include "platform/Log.h"
+#include "platform/SystemIdentifiers.h"
+
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace vorsett {
+
+// The application on Qt: the status item is a tray icon (a StatusNotifier
+// item where the desktop has one) with the status menu; the main menu's
+// commands are application-wide shortcuts; the about panel and messages are
+// message boxes; addresses go to the desktop's handlers. Main queue.
+class QtApplicationHost final : public ApplicationHost {
+  public:
+    QtApplicationHost();
+    ~QtApplicationHost() override;
+
+    void installMainMenu(std::vector<MenuItemDescription> items) override;
+    void showStatusItem(std::vector<MenuItemDescription> menu) override;
+    void removeStatusItem() override;
+    void activate() override;
+    void showAbout(const AboutPanelContent& content) override;
+    bool openAddress(const std::string& address) override;
+    void showMessage(const std::string& title, const std::string& message) override;
+    void requestTermination() override;
+
+    // The tray icon while shown, for a look from tests.
+    QSystemTrayIcon* statusItem() const { return trayIcon_.get(); }
+
+  private:
+    const Logger log_{"App"};
+    std::unique_ptr<QWidget> shortcutHolder_;
+    std::vector<MenuItemDescription> mainMenu_;
+    std::unique_ptr<QSystemTrayIcon> trayIcon_;
+    std::unique_ptr<QMenu> trayMenu_;
+    std::vector<MenuItemDescription> trayItems_;
+};
+
+// The screen-time sentinel on Qt: a 1 by 1 point, transparent, input-less
+// panel on top of everything at the primary screen's origin. Answers its
+// native window number.
+std::optional<WindowNumber> orderInQtSentinelPanel(std::unique_ptr<QWidget>& panel);
+
+}  // namespace vorsett

@@ -1,0 +1,186 @@
+#include "app/shell/ui/X11ResidentDesktop.h"
+
+// Built only where the X11 backend is.
+#ifdef VORSETT_HAS_X11
+
+#include <QWidget>
+#include <mutex>
+
+#include "app/AppSettings.h"
+#include "app/shell/WindowServerSentinel.h"
+#include "app/shell/ui/QtApplicationHost.h"
+#include "control/ShortcutConfiguration.h"
+#include "platform/DesktopApplicationIndex.h"
+#include "platform/DesktopEntry.h"
+#include "platform/Installed.h"
+#include "platform/ProcessInfo.h"
+#include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventHub.h"
+#include "platform/x11/X11EventTap.h"
+#include "platform/x11/X11HotKeys.h"
+#include "platform/x11/X11Keys.h"
+#include "platform/x11/X11PrivateFunctions.h"
+#include "platform/x11/X11ScreenCapture.h"
+#include "platform/x11/X11WindowServer.h"
+#include "platform/x11/X11Workspace.h"
+#include "switching/ApplicationCatalog.h"
+
+namespace vorsett {
+
+namespace {
+
+// The tap whose last key time activations carry (the window manager weighs
+// it against focus stealing); read on the activator's queue while the main
+// queue sets it.
+class KeyTimeSource {
+  public:
+    void set(std::shared_ptr<X11EventTap> tap) {
+        std::lock_guard lock(mutex_);
+        tap_ = std::move(tap);
+    }
+    xcb_timestamp_t time() {
+        std::lock_guard lock(mutex_);
+        return tap_ ? tap_->lastKeyTime() : XCB_CURRENT_TIME;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::shared_ptr<X11EventTap> tap_;
+};
+
+class X11ResidentDesktop final : public ResidentDesktop {
+  public:
+    bool start(const std::shared_ptr<ThreadRuntime>& runtime, const std::string& display,
+               std::string& whyNot) {
+        connection_ = X11Connection::open(display);
+        events_ = X11EventHub::start(display);
+        if (!connection_ || !events_) {
+            whyNot = "cannot connect to the X server at " + display;
+            return false;
+        }
+        auto runtimeOf = [runtime]() -> Runtime& { return *runtime; };
+        processInfo_ = std::make_unique<ScopedInstall<ProcessInfo>>(process_);
+        const std::map<std::string, std::string> environment = process_->environment();
+        const std::filesystem::path home = homeFolder(environment);
+        windowServer_ = std::make_unique<ScopedInstall<WindowServer>>(
+            std::make_shared<X11WindowServer>(connection_));
+        workspace_ = std::make_shared<X11Workspace>(
+            connection_, runtimeOf,
+            DesktopApplicationIndex::load(DesktopEntry::applicationFolders(environment, home),
+                                          DesktopEntry::currentMessagesLocale()),
+            events_);
+        installedWorkspace_ = std::make_unique<ScopedInstall<Workspace>>(workspace_);
+        accessibility_ = std::make_unique<ScopedInstall<Accessibility>>(
+            std::make_shared<X11Accessibility>(connection_, runtimeOf, events_));
+        privateFunctions_ =
+            std::make_unique<ScopedInstall<PrivateFunctions>>(std::make_shared<X11PrivateFunctions>(
+                connection_, [keyTime = keyTime_] { return keyTime->time(); }));
+
+        std::shared_ptr<X11KeyboardLayout> layout = X11KeyboardLayout::load(connection_);
+        std::shared_ptr<X11ScreenCapture> capture = X11ScreenCapture::make(connection_, runtimeOf);
+        if (!layout || !capture) {
+            whyNot = "the X server has no keyboard extension or no composite extension";
+            return false;
+        }
+        layout_ = std::make_unique<ScopedInstall<KeyboardLayout>>(layout);
+        hotKeys_ = std::make_unique<ScopedInstall<HotKeys>>(std::make_shared<X11HotKeys>());
+        screenCapture_ = std::make_unique<ScopedInstall<ScreenCapture>>(capture);
+        // The tap grabs whatever the settings make the opening shortcuts,
+        // read afresh each time the grabs are refreshed.
+        auto settings = std::make_shared<AppSettings>(defaults_);
+        tap_ = std::make_shared<X11EventTap>(display, layout, [settings] {
+            std::vector<X11EventTap::Shortcut> shortcuts;
+            for (const auto& [kind, shortcut] :
+                 ShortcutConfiguration::load(*settings).openingShortcutsByKind()) {
+                shortcuts.push_back(
+                    {static_cast<std::uint16_t>(shortcut.keyCode), shortcut.modifierRawValue});
+            }
+            return shortcuts;
+        });
+        keyTime_->set(tap_);
+        installedTap_ = std::make_unique<ScopedInstall<EventTap>>(tap_);
+        applicationRoots_ = ApplicationCatalog::defaultApplicationRoots(environment, home);
+        return true;
+    }
+
+    ~X11ResidentDesktop() override {
+        sentinelPanel_.reset();
+        installedTap_.reset();
+        keyTime_->set(nullptr);
+        tap_.reset();
+        screenCapture_.reset();
+        hotKeys_.reset();
+        layout_.reset();
+        privateFunctions_.reset();
+        accessibility_.reset();
+        installedWorkspace_.reset();
+        workspace_.reset();
+        windowServer_.reset();
+        processInfo_.reset();
+        if (events_) {
+            events_->stop();
+        }
+    }
+
+    std::shared_ptr<UserDefaults> defaults() override { return defaults_; }
+
+    std::shared_ptr<ScreenTimeSentinel> sentinel() override {
+        return std::make_shared<WindowServerSentinel>(
+            [this] { return orderInQtSentinelPanel(sentinelPanel_); });
+    }
+
+    bool secureInputEnabled() override { return tap_->isSecureEventInputEnabled(); }
+
+    std::vector<std::string> applicationRoots() override { return applicationRoots_; }
+
+    QtPanelSurfaceFactory::IconImageProvider iconImages() override {
+        std::weak_ptr<X11Workspace> workspace = workspace_;
+        return [workspace](const IconHandle& icon) -> std::shared_ptr<const Image> {
+            auto strong = workspace.lock();
+            return strong ? strong->iconImage(icon) : nullptr;
+        };
+    }
+
+  private:
+    static std::filesystem::path homeFolder(const std::map<std::string, std::string>& environment) {
+        auto found = environment.find("HOME");
+        return found != environment.end() ? std::filesystem::path(found->second)
+                                          : std::filesystem::path();
+    }
+
+    std::shared_ptr<UserDefaults> defaults_ = UserDefaults::standard();
+    std::shared_ptr<SystemProcessInfo> process_ = std::make_shared<SystemProcessInfo>();
+    std::shared_ptr<KeyTimeSource> keyTime_ = std::make_shared<KeyTimeSource>();
+    std::shared_ptr<X11Connection> connection_;
+    std::shared_ptr<X11EventHub> events_;
+    std::unique_ptr<ScopedInstall<ProcessInfo>> processInfo_;
+    std::unique_ptr<ScopedInstall<WindowServer>> windowServer_;
+    std::shared_ptr<X11Workspace> workspace_;
+    std::unique_ptr<ScopedInstall<Workspace>> installedWorkspace_;
+    std::unique_ptr<ScopedInstall<Accessibility>> accessibility_;
+    std::unique_ptr<ScopedInstall<PrivateFunctions>> privateFunctions_;
+    std::unique_ptr<ScopedInstall<KeyboardLayout>> layout_;
+    std::unique_ptr<ScopedInstall<HotKeys>> hotKeys_;
+    std::unique_ptr<ScopedInstall<ScreenCapture>> screenCapture_;
+    std::shared_ptr<X11EventTap> tap_;
+    std::unique_ptr<ScopedInstall<EventTap>> installedTap_;
+    std::vector<std::string> applicationRoots_;
+    std::unique_ptr<QWidget> sentinelPanel_;
+};
+
+}  // namespace
+
+std::unique_ptr<ResidentDesktop> startX11ResidentDesktop(std::shared_ptr<ThreadRuntime> runtime,
+                                                         const std::string& display,
+                                                         std::string& whyNot) {
+    auto desktop = std::make_unique<X11ResidentDesktop>();
+    if (!desktop->start(runtime, display, whyNot)) {
+        return nullptr;
+    }
+    return desktop;
+}
+
+}  // namespace vorsett
+
+#endif  // VORSETT_HAS_X11

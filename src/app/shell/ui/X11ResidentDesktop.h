@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/shell/ui/ResidentDesktop.h"
+#include "platform/ThreadRuntime.h"
+
+namespace vorsett {
+
+// The X server that DISPLAY names, behind every desktop port: its window
+// list, applications, accessibility, window activation, keyboard, event tap,
+// hot keys and captures. Nothing when a part of it cannot be had (`whyNot`
+// says which).
+std::unique_ptr<ResidentDesktop> startX11ResidentDesktop(std::shared_ptr<ThreadRuntime> runtime,
+                                                         const std::string& display,
+                                                         std::string& whyNot);
+
+}  // namespace vorsett

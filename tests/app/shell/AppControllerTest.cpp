@@ -1,0 +1,391 @@
+// The application delegate over fakes: what a launch starts and in which
+// order, which window it opens, what termination stops, and the menus.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/shell/ShellFakes.h"
+#include "platform/Strings.h"
+
+namespace vorsett {
+namespace {
+
+using test::ShellWorld;
+using Outcome = AppController::LaunchOutcome;
+
+bool contains(const std::vector<std::string>& events, const std::string& event) {
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+TEST(AppControllerLaunch, ANormalStartStartsTheServicesInOrder) {
+    ShellWorld world;
+    world.setFlag(AppSettings::Key::completedWelcome, true);
+    world.setFlag(AppSettings::Key::showMenuBarIcon, true);
+    world.make();
+    EXPECT_TRUE(world.log.events().empty()) << "construction starts nothing";
+
+    EXPECT_EQ(world.controller->finishLaunching(), Outcome::resident);
+    EXPECT_EQ(world.log.events(), (std::vector<std::string>{
+                                      "host.mainMenu",
+                                      "host.showStatusItem",
+                                      "tracker.start",
+                                      "catalog.preload",
+                                      "interceptor.create(restores hot keys)",
+                                      "sentinel.orderIn",
+                                      "launchAtLogin.set on",
+                                      "interceptor.start",
+                                  }));
+    EXPECT_TRUE(world.controller->permissionMonitor().isMonitoring());
+    EXPECT_TRUE(world.controller->softwareUpdater().hasStarted());
+}
+
+struct LaunchCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool testHost = false;
+    bool completedWelcome = true;
+    bool accessibility = true;
+    bool welcomeRelaunchPending = false;
+    bool settingsRelaunchPending = false;
+    Outcome outcome = Outcome::resident;
+    // The mode started, or the window shown ("" for none).
+    std::string expected;
+};
+
+TEST(AppControllerLaunch, TheLaunchChoosesItsModeOrItsFirstWindow) {
+    const std::vector<LaunchCase> cases = {
+        {"test host",
+         {"vorsett", "--mockup", "s.json"},
+         true,
+         true,
+         true,
+         false,
+         false,
+         Outcome::testHost,
+         ""},
+        {"benchmark beats mockup",
+         {"vorsett", "--mockup", "s.json", "--benchmark"},
+         false,
+         true,
+         true,
+         false,
+         false,
+         Outcome::mode,
+         "mode.run benchmark"},
+        {"mockup",
+         {"vorsett", "--mockup", "s.json"},
+         false,
+         true,
+         true,
+         false,
+         false,
+         Outcome::mode,
+         "mode.run mockup"},
+        {"diagnostics",
+         {"vorsett", "--diagnostics"},
+         false,
+         true,
+         true,
+         false,
+         false,
+         Outcome::mode,
+         "mode.run diagnostics"},
+        {"set up: no window", {"vorsett"}, false, true, true, false, false, Outcome::resident, ""},
+        {"first run",
+         {"vorsett"},
+         false,
+         false,
+         true,
+         false,
+         false,
+         Outcome::resident,
+         "window.welcome"},
+        {"accessibility missing",
+         {"vorsett"},
+         false,
+         true,
+         false,
+         false,
+         false,
+         Outcome::resident,
+         "window.welcome"},
+        {"relaunch into settings",
+         {"vorsett"},
+         false,
+         true,
+         true,
+         false,
+         true,
+         Outcome::resident,
+         "window.settings"},
+        {"relaunch into settings before the welcome is done",
+         {"vorsett"},
+         false,
+         false,
+         true,
+         false,
+         true,
+         Outcome::resident,
+         "window.welcome"},
+        {"relaunch into the welcome",
+         {"vorsett"},
+         false,
+         true,
+         true,
+         true,
+         false,
+         Outcome::resident,
+         "window.welcome"},
+        {"both relaunch notes",
+         {"vorsett"},
+         false,
+         true,
+         true,
+         true,
+         true,
+         Outcome::resident,
+         "window.welcome"},
+    };
+    for (const LaunchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellWorld world;
+        world.setFlag(AppSettings::Key::completedWelcome, c.completedWelcome);
+        world.setFlag(AppSettings::Key::welcomeRelaunchPending, c.welcomeRelaunchPending);
+        world.setFlag(AppSettings::Key::settingsRelaunchPending, c.settingsRelaunchPending);
+        world.permissions->accessibility = c.accessibility;
+        world.make(c.arguments, c.testHost);
+        EXPECT_EQ(world.controller->finishLaunching(), c.outcome);
+        const std::vector<std::string> events = world.log.events();
+
+        std::vector<std::string> shown;
+        std::copy_if(events.begin(), events.end(), std::back_inserter(shown),
+                     [](const std::string& e) {
+                         return e.rfind("window.", 0) == 0 || e.rfind("mode.", 0) == 0;
+                     });
+        EXPECT_EQ(shown, c.expected.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{c.expected});
+        if (c.outcome != Outcome::resident) {
+            // A mode or a test host starts nothing of the resident program.
+            EXPECT_FALSE(contains(events, "tracker.start"));
+            EXPECT_FALSE(contains(events, "host.mainMenu"));
+            EXPECT_EQ(world.switcher->existingInterceptor(), nullptr);
+            EXPECT_FALSE(world.controller->permissionMonitor().isMonitoring());
+        } else {
+            EXPECT_FALSE(world.defaults->boolForKey(AppSettings::Key::welcomeRelaunchPending));
+            EXPECT_FALSE(world.defaults->boolForKey(AppSettings::Key::settingsRelaunchPending));
+            EXPECT_EQ(world.capture.contains(
+                          "Accessibility permission is missing; shortcut interception remains "
+                          "disabled"),
+                      !c.accessibility);
+            // Launch at login follows the stored choice only once the welcome is done.
+            EXPECT_EQ(contains(events, "launchAtLogin.set on"), c.completedWelcome);
+        }
+    }
+}
+
+TEST(AppControllerLaunch, AModeEndsTheProgramWhenItCompletes) {
+    ShellWorld world;
+    world.make({"vorsett", "--mockup", "scene.json"});
+    world.controller->finishLaunching();
+    ASSERT_TRUE(world.modes->pending);
+    EXPECT_FALSE(contains(world.log.events(), "host.terminate"));
+    world.modes->pending();
+    EXPECT_TRUE(contains(world.log.events(), "host.terminate"));
+}
+
+TEST(AppControllerLaunch, AFailingLaunchAtLoginIsLoggedAndTheLaunchGoesOn) {
+    ShellWorld world;
+    world.setFlag(AppSettings::Key::completedWelcome, true);
+    world.launchAtLogin->failure = "read-only file system";
+    world.make();
+    EXPECT_EQ(world.controller->finishLaunching(), Outcome::resident);
+    EXPECT_TRUE(world.capture.contains("Launch at login could not update: read-only file system"));
+    EXPECT_TRUE(contains(world.log.events(), "interceptor.start"));
+}
+
+TEST(AppControllerTermination, StopsInterceptionThenTheInventoryThenThePoll) {
+    ShellWorld world;
+    world.setFlag(AppSettings::Key::completedWelcome, true);
+    world.make();
+    world.controller->finishLaunching();
+    const std::size_t before = world.log.size();
+    world.controller->prepareForTermination();
+    EXPECT_EQ(world.eventsSince(before),
+              (std::vector<std::string>{"interceptor.stop", "tracker.stop"}));
+    EXPECT_FALSE(world.controller->permissionMonitor().isMonitoring());
+    // No tick runs once the poll is stopped.
+    const int refreshes = world.switcher->interception->secureInputRefreshes;
+    world.runtime->advance(5);
+    EXPECT_EQ(world.switcher->interception->secureInputRefreshes, refreshes);
+}
+
+TEST(AppControllerTermination, AModeCreatesNoInterceptorSoTheResidentsHotKeysStaySuspended) {
+    ShellWorld world;
+    world.make({"vorsett", "--benchmark"});
+    world.controller->finishLaunching();
+    world.controller->prepareForTermination();
+    // Creating the interceptor would enable the system hot keys again and
+    // delete the record of the resident instance running beside the mode.
+    EXPECT_EQ(world.switcher->existingInterceptor(), nullptr);
+    EXPECT_FALSE(contains(world.log.events(), "interceptor.create(restores hot keys)"));
+    EXPECT_FALSE(contains(world.log.events(), "tracker.stop"));
+}
+
+TEST(AppControllerReopen, ShowsExactlyOneOfTheTwoWindows) {
+    struct Case {
+        bool completedWelcome;
+        bool accessibility;
+        const char* window;
+    };
+    for (const Case& c : {Case{true, true, "window.settings"}, Case{false, true, "window.welcome"},
+                          Case{true, false, "window.welcome"}}) {
+        ShellWorld world;
+        world.setFlag(AppSettings::Key::completedWelcome, c.completedWelcome);
+        world.permissions->accessibility = c.accessibility;
+        world.make();
+        world.controller->reopen();
+        EXPECT_EQ(world.log.events(), std::vector<std::string>{c.window});
+    }
+}
+
+// ---- Menus ------------------------------------------------------------------------------
+
+// The action of the status menu's item titled by `key`.
+const MenuItemDescription& itemTitled(const std::vector<MenuItemDescription>& menu,
+                                      std::string_view key) {
+    const std::string title = localizedString(key);
+    auto found = std::find_if(menu.begin(), menu.end(), [&](const MenuItemDescription& item) {
+        return !item.isSeparator && item.title == title;
+    });
+    EXPECT_NE(found, menu.end()) << key;
+    return *found;
+}
+
+TEST(AppControllerMenus, EachStatusMenuActionReachesItsWindowOrService) {
+    struct Case {
+        const char* key;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"menu_welcome", {"window.welcome"}},
+        {"menu_settings", {"window.settings"}},
+        {"menu_insights", {"window.insights"}},
+        {"menu_about", {"host.activate", "host.about"}},
+        {"menu_check_for_updates",
+         {"host.activate", "host.message " + localizedString("update_check_title")}},
+        {"menu_whats_new", {"host.open https://vorsett.quorvell.app/changelog/"}},
+        {"menu_help", {"host.open https://vorsett.quorvell.app/help/"}},
+        {"menu_quit", {"host.terminate"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ShellWorld world;
+        world.make();
+        const std::vector<MenuItemDescription> menu = world.controller->makeStatusMenu();
+        const MenuItemDescription& item = itemTitled(menu, c.key);
+        ASSERT_TRUE(item.action);
+        EXPECT_TRUE(item.isEnabled);
+        item.action();
+        EXPECT_EQ(world.log.events(), c.events);
+    }
+}
+
+TEST(AppControllerMenus, TheCrashReportItemIsDisabledWithoutReportsAndActionsOutliveNothing) {
+    ShellWorld world;
+    world.make();
+    std::vector<MenuItemDescription> menu = world.controller->makeStatusMenu();
+    EXPECT_FALSE(itemTitled(menu, "menu_send_crash_report").isEnabled);
+    for (const MenuItemDescription& item : menu) {
+        if (!item.isSeparator && item.title != localizedString("menu_send_crash_report")) {
+            EXPECT_TRUE(item.isEnabled) << item.title;
+        }
+    }
+    // With the controller gone the overlay's copy of the menu does nothing.
+    world.controller.reset();
+    itemTitled(menu, "menu_settings").action();
+    EXPECT_TRUE(world.log.events().empty());
+}
+
+TEST(AppControllerMenus, TheAboutPanelLinksTheProductSite) {
+    ShellWorld world;
+    world.make();
+    world.controller->showAbout();
+    ASSERT_TRUE(world.host->about);
+    EXPECT_EQ(world.host->about->linkText, "vorsett.quorvell.app");
+    EXPECT_EQ(world.host->about->linkAddress, "https://vorsett.quorvell.app");
+}
+
+TEST(AppControllerMenus, TheFeedbackMailCarriesTheVersionLineEvenWhenEmpty) {
+    EXPECT_EQ(AppController::feedbackMailAddress("", "Linux 6.1.0"),
+              "mailto:support@quorvell.app?subject=Vorsett%20feedback&body=%0A%0A---%0AVorsett%20"
+              "%0ALinux%206.1.0%0A");
+    EXPECT_EQ(AppController::feedbackMailAddress("0.1", "Linux 6.1.0 & more"),
+              "mailto:support@quorvell.app?subject=Vorsett%20feedback&body=%0A%0A---%0AVorsett%20"
+              "0.1%0ALinux%206.1.0%20%26%20more%0A");
+}
+
+TEST(AppControllerMenus, TheStatusItemFollowsTheSettingOnlyFromTheSettingsWindow) {
+    ShellWorld world;
+    world.make();
+    world.controller->finishLaunching();
+    EXPECT_FALSE(world.controller->hasStatusItem());
+
+    world.setFlag(AppSettings::Key::showMenuBarIcon, true);
+    std::size_t before = world.log.size();
+    world.controller->welcomeWindowDidChange();
+    EXPECT_EQ(world.eventsSince(before), std::vector<std::string>{"interceptor.reloadShortcuts"});
+    EXPECT_FALSE(world.controller->hasStatusItem());
+
+    before = world.log.size();
+    world.controller->settingsWindowDidChange();
+    world.controller->settingsWindowDidChange();
+    EXPECT_EQ(world.eventsSince(before),
+              (std::vector<std::string>{"interceptor.reloadShortcuts", "host.showStatusItem",
+                                        "interceptor.reloadShortcuts"}))
+        << "exactly one item";
+    EXPECT_TRUE(world.controller->hasStatusItem());
+
+    world.setFlag(AppSettings::Key::showMenuBarIcon, false);
+    before = world.log.size();
+    world.controller->settingsWindowDidChange();
+    EXPECT_EQ(world.eventsSince(before),
+              (std::vector<std::string>{"interceptor.reloadShortcuts", "host.removeStatusItem"}));
+    EXPECT_FALSE(world.controller->hasStatusItem());
+}
+
+TEST(AppControllerWindows, TheWindowsCallbacksReachInterceptionAndTheInventory) {
+    ShellWorld world;
+    world.switcher->tapCanStart = false;
+    world.make();
+    world.controller->finishLaunching();
+    EXPECT_TRUE(world.controller->shortcutCaptureUnavailable());
+
+    world.switcher->interception->tapCanStart = true;
+    std::size_t before = world.log.size();
+    world.controller->retryShortcutCapture();
+    EXPECT_EQ(world.eventsSince(before), std::vector<std::string>{"interceptor.start"});
+    EXPECT_FALSE(world.controller->shortcutCaptureUnavailable());
+
+    before = world.log.size();
+    world.controller->tabPresentationDidChange();
+    EXPECT_EQ(world.eventsSince(before), std::vector<std::string>{"tracker.invalidate"});
+}
+
+TEST(AppControllerMenus, TheMainMenuOffersSettingsAndQuitByKey) {
+    ShellWorld world;
+    world.make();
+    world.controller->installMainMenu();
+    const MenuItemDescription& settings = itemTitled(world.host->mainMenu, "menu_settings");
+    EXPECT_EQ(settings.keyEquivalent, ",");
+    EXPECT_EQ(settings.keyEquivalentModifiers, ModifierFlags::command);
+    const MenuItemDescription& quit = itemTitled(world.host->mainMenu, "menu_quit");
+    EXPECT_EQ(quit.keyEquivalent, "q");
+    settings.action();
+    quit.action();
+    EXPECT_EQ(world.eventsSince(1),
+              (std::vector<std::string>{"window.settings", "host.terminate"}));
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -1,0 +1,120 @@
+// The command line, the choice of desktop and the single-instance lock.
+
+#include <gtest/gtest.h>
+
+#include "app/shell/CommandLine.h"
+#include "app/shell/DesktopChoice.h"
+#include "app/shell/SingleInstance.h"
+#include "support/TemporaryFolder.h"
+
+namespace vorsett {
+namespace {
+
+using Kind = CommandLineRequest::Kind;
+
+TEST(CommandLine, ReadsTheOptionsAsALinuxProgramDoes) {
+    struct Case {
+        std::vector<std::string> arguments;
+        Kind kind;
+        bool simulated = false;
+        std::string message = {};
+    };
+    const std::vector<Case> cases = {
+        {{"vorsett"}, Kind::launch},
+        {{"vorsett", "--simulated-desktop"}, Kind::launch, true},
+        {{"vorsett", "--mockup", "s.json", "--output", "o.png", "--capture-first-search-frame"},
+         Kind::launch},
+        {{"vorsett", "--mockup", "s.json", "--output"},
+         Kind::usageError,
+         false,
+         "option '--output' requires an argument"},
+        // A value is taken as it stands, even when it looks like an option.
+        {{"vorsett", "--mockup", "--output"}, Kind::launch},
+        {{"vorsett", "--benchmark"}, Kind::launch},
+        {{"vorsett", "--help"}, Kind::help},
+        {{"vorsett", "--bogus", "-h"}, Kind::help},
+        {{"vorsett", "--version", "--bogus"}, Kind::version},
+        {{"vorsett", "--bogus"}, Kind::usageError, false, "unrecognized option '--bogus'"},
+        {{"vorsett", "-x"}, Kind::usageError, false, "unrecognized option '-x'"},
+        {{"vorsett", "scene.json"}, Kind::usageError, false, "unexpected argument 'scene.json'"},
+        {{"vorsett", "--mockup"},
+         Kind::usageError,
+         false,
+         "option '--mockup' requires an argument"},
+        // The program's own path never counts as an option.
+        {{"--help"}, Kind::launch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const CommandLineRequest request = readCommandLine(c.arguments);
+        EXPECT_EQ(request.kind, c.kind);
+        EXPECT_EQ(request.simulatedDesktop, c.simulated);
+        EXPECT_EQ(request.message, c.message);
+    }
+    EXPECT_EQ(usageErrorText(readCommandLine({"vorsett", "--bogus"})),
+              "vorsett: unrecognized option '--bogus'\nTry 'vorsett --help' for more information.");
+}
+
+TEST(DesktopChoice, TheSimulatedDesktopOnlyOnRequestThenX11ThenAPlainRefusal) {
+    auto reaches = [](const std::string& display) { return display == ":0"; };
+    struct Case {
+        bool simulated;
+        std::optional<std::string> display;
+        std::optional<std::string> wayland;
+        DesktopKind kind;
+        std::optional<std::string> line;
+    };
+    const std::vector<Case> cases = {
+        {true, std::nullopt, std::nullopt, DesktopKind::simulated, std::nullopt},
+        {true, ":0", std::nullopt, DesktopKind::simulated, std::nullopt},
+        {false, ":0", "wayland-0", DesktopKind::x11, std::nullopt},
+        {false, ":9", std::nullopt, DesktopKind::none,
+         "vorsett: cannot reach the X server at DISPLAY=:9."},
+        {false, "", "wayland-0", DesktopKind::waylandOnly,
+         "vorsett: Wayland sessions are not supported; the switcher needs an X11 session (or "
+         "Xwayland with DISPLAY set)."},
+        {false, std::nullopt, std::nullopt, DesktopKind::none,
+         "vorsett: no display to run on: DISPLAY is not set."},
+    };
+    for (const Case& c : cases) {
+        DesktopEnvironment environment{c.simulated, c.display, c.wayland, reaches};
+        const DesktopKind kind = chooseDesktop(environment);
+        EXPECT_EQ(kind, c.kind) << c.display.value_or("(unset)");
+        EXPECT_EQ(desktopUnavailableLine(kind, environment), c.line);
+    }
+}
+
+TEST(SingleInstanceLock, ASecondInstanceIsRefusedUntilTheFirstLetsGo) {
+    test::TemporaryFolder folder;
+    const std::filesystem::path path = SingleInstanceLock::lockPath(folder.path().string(), ":0.0");
+    EXPECT_EQ(path, folder.path() / "vorsett-_0.0.lock");
+    SingleInstanceLock::Attempt first =
+        SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no);
+    ASSERT_TRUE(first.lock) << first.error;
+    SingleInstanceLock::Attempt second =
+        SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no);
+    EXPECT_FALSE(second.lock);
+    EXPECT_TRUE(second.heldByAnotherInstance);
+    EXPECT_EQ(second.error, "");
+    first.lock.reset();
+    EXPECT_TRUE(SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no).lock);
+
+    // A folder that does not exist is an error, not another instance.
+    SingleInstanceLock::Attempt missing = SingleInstanceLock::acquire(
+        folder.path() / "gone" / "x.lock", SingleInstanceLock::Wait::no);
+    EXPECT_FALSE(missing.lock);
+    EXPECT_FALSE(missing.heldByAnotherInstance);
+    EXPECT_NE(missing.error, "");
+}
+
+TEST(SingleInstanceLock, TheLockFileNameKeepsDisplaysAndUsersApart) {
+    EXPECT_EQ(SingleInstanceLock::lockPath("/run/user/7", "host/../x:1"),
+              "/run/user/7/vorsett-host_.._x_1.lock");
+    EXPECT_NE(SingleInstanceLock::lockPath("/run/user/7", ":1"),
+              SingleInstanceLock::lockPath("/run/user/7", ":2"));
+    const std::string fallback = SingleInstanceLock::lockPath(std::nullopt, ":1").filename();
+    EXPECT_EQ(fallback, "vorsett-" + std::to_string(::getuid()) + "-_1.lock");
+}
+
+}  // namespace
+}  // namespace vorsett

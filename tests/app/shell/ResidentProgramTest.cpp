@@ -1,0 +1,268 @@
+// The built program started as a user starts it: its answers to the command
+// line, and the resident switcher on the simulated desktop answering a
+// scripted switch and quitting cleanly.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/shell/SingleInstance.h"
+#include "support/TemporaryFolder.h"
+
+#ifndef VORSETT_PROGRAM
+#error "the tests need the path of the built program"
+#endif
+
+namespace vorsett {
+namespace {
+
+// The bounds on the waits only keep a hung program from hanging the tests.
+constexpr int generousMilliseconds = 60000;
+
+struct ProgramTest : ::testing::Test {
+    test::TemporaryFolder home;
+    QProcess process;
+
+    // Starts the program with a private home, as on a machine without a
+    // display server; `display` sets DISPLAY.
+    void start(const std::vector<std::string>& arguments,
+               std::optional<std::string> display = std::nullopt) {
+        start(process, arguments, display);
+    }
+
+    void start(QProcess& target, const std::vector<std::string>& arguments,
+               std::optional<std::string> display, bool replacing = false) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("VORSETT_LOG");
+        if (display) {
+            environment.insert("DISPLAY", QString::fromStdString(*display));
+        }
+        environment.remove("VORSETT_REPLACING_INSTANCE");
+        if (replacing) {
+            environment.insert("VORSETT_REPLACING_INSTANCE", "1");
+        }
+        // No session bus: the program needs none, and looking for one can
+        // start a launcher.
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        environment.insert("HOME", QString::fromStdString(home.path().string()));
+        environment.insert("XDG_CONFIG_HOME",
+                           QString::fromStdString((home.path() / "config").string()));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
+        target.setProcessEnvironment(environment);
+        QStringList list;
+        for (const std::string& argument : arguments) {
+            list << QString::fromStdString(argument);
+        }
+        target.start(QStringLiteral(VORSETT_PROGRAM), list);
+    }
+
+    // The next line of standard output; empty when none comes.
+    std::string readLine() {
+        while (!process.canReadLine()) {
+            if (!process.waitForReadyRead(generousMilliseconds)) {
+                return {};
+            }
+        }
+        return process.readLine().trimmed().toStdString();
+    }
+
+    void send(const std::string& line) {
+        process.write(QByteArray::fromStdString(line + "\n"));
+        process.waitForBytesWritten(generousMilliseconds);
+    }
+
+    // Asks until the focused window is `title` (the switch finishes on its
+    // own time); answers the last reply.
+    std::string waitForFocus(const std::string& title) {
+        std::string reply;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            send("focused");
+            reply = readLine();
+            if (reply == "focused: " + title || reply.empty()) {
+                break;
+            }
+            process.waitForFinished(50);
+        }
+        return reply;
+    }
+
+    static int finish(QProcess& target) {
+        if (!target.waitForFinished(generousMilliseconds)) {
+            target.kill();
+            target.waitForFinished();
+            return -1;
+        }
+        return target.exitStatus() == QProcess::NormalExit ? target.exitCode() : -2;
+    }
+    int finish() { return finish(process); }
+};
+
+TEST_F(ProgramTest, OnTheSimulatedDesktopItSwitchesAndQuitsOnRequest) {
+    start({"--simulated-desktop"});
+    ASSERT_EQ(readLine(), "ready") << process.readAllStandardError().toStdString();
+    send("focused");
+    EXPECT_EQ(readLine(), "focused: Notes — today");
+
+    // A quick Alt-Tab goes to the previous window, a second one back.
+    send("switch");
+    EXPECT_EQ(waitForFocus("Terminal — build"), "focused: Terminal — build");
+    send("switch");
+    EXPECT_EQ(waitForFocus("Notes — today"), "focused: Notes — today");
+
+    send("no such command");
+    EXPECT_EQ(readLine(), "unknown command: no such command");
+    send("quit");
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+}
+
+TEST_F(ProgramTest, TerminationBySignalRunsTheNormalQuit) {
+    start({"--simulated-desktop"});
+    ASSERT_EQ(readLine(), "ready");
+    process.terminate();
+    EXPECT_EQ(finish(), 0);
+}
+
+TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> display;
+        int status;
+        std::string outStart;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, std::nullopt, 0, "Usage: vorsett [option]", ""},
+        {{"--version"}, std::nullopt, 0, "vorsett ", ""},
+        {{"--bogus"},
+         std::nullopt,
+         2,
+         "",
+         "vorsett: unrecognized option '--bogus'\nTry 'vorsett --help' for more information.\n"},
+        {{}, std::nullopt, 1, "", "vorsett: no display to run on: DISPLAY is not set.\n"},
+        {{}, ":97", 1, "", "vorsett: cannot reach the X server at DISPLAY=:97.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        QProcess& p = process;
+        start(c.arguments, c.display);
+        EXPECT_EQ(finish(), c.status);
+        EXPECT_EQ(p.readAllStandardOutput().toStdString().rfind(c.outStart, 0), 0u);
+        EXPECT_EQ(p.readAllStandardError().toStdString(), c.err);
+    }
+}
+
+// A private X server for the single-instance tests; no window manager is
+// needed for the lock and the shortcut grab.
+class PrivateXServer {
+  public:
+    // The server chooses a free display and writes its number once it
+    // accepts connections.
+    bool start() {
+        server_.start("Xvfb",
+                      {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!server_.waitForStarted(generousMilliseconds)) {
+            return false;
+        }
+        while (!server_.canReadLine()) {
+            if (!server_.waitForReadyRead(generousMilliseconds)) {
+                return false;
+            }
+        }
+        display_ = ":" + server_.readLine().trimmed().toStdString();
+        return display_.size() > 1;
+    }
+    ~PrivateXServer() {
+        server_.terminate();
+        if (!server_.waitForFinished(generousMilliseconds)) {
+            server_.kill();
+            server_.waitForFinished();
+        }
+    }
+    const std::string& display() const { return display_; }
+
+  private:
+    QProcess server_;
+    std::string display_;
+};
+
+// Whether /proc/locks lists a whole-file lock on the file at `path`.
+bool isFlockHeld(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+    while (std::getline(locks, line)) {
+        if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ProgramTest, OneResidentInstancePerDisplayAndAReplacementWaitsForTheOldOne) {
+    PrivateXServer server;
+    if (!server.start()) {
+        GTEST_SKIP() << "no Xvfb to run a private X server";
+    }
+    const std::string display = server.display();
+    // Waits until some process holds the display's lock, found in the
+    // kernel's list of locks so that looking never takes it.
+    const std::filesystem::path lockPath =
+        SingleInstanceLock::lockPath(home.path().string(), display);
+    auto waitForLockHeldWhile = [&](QProcess& holder) {
+        holder.waitForStarted(generousMilliseconds);
+        for (int attempt = 0; attempt < 1200 && holder.state() == QProcess::Running; ++attempt) {
+            if (isFlockHeld(lockPath)) {
+                return true;
+            }
+            holder.waitForFinished(50);
+        }
+        return false;
+    };
+    // A plain launch beside the running instance is refused with one line.
+    auto plainLaunchIsRefused = [&] {
+        QProcess second;
+        start(second, {}, display);
+        const int status = finish(second);
+        return ::testing::AssertionResult(status == 0)
+               << "status " << status << ", " << second.readAllStandardError().toStdString();
+    };
+
+    start(process, {}, display);
+    ASSERT_TRUE(waitForLockHeldWhile(process)) << process.readAllStandardError().toStdString();
+    QProcess second;
+    start(second, {}, display);
+    EXPECT_EQ(finish(second), 0);
+    EXPECT_EQ(second.readAllStandardError().toStdString(),
+              "vorsett: already running on display " + display + ".\n");
+
+    // A replacement waits for the running instance to quit, then takes over.
+    QProcess replacement;
+    start(replacement, {}, display, true);
+    ASSERT_TRUE(replacement.waitForStarted(generousMilliseconds));
+    process.terminate();
+    EXPECT_EQ(finish(), 0);
+    ASSERT_TRUE(waitForLockHeldWhile(replacement))
+        << replacement.readAllStandardError().toStdString();
+    EXPECT_TRUE(plainLaunchIsRefused());
+    replacement.terminate();
+    EXPECT_EQ(finish(replacement), 0);
+    EXPECT_EQ(replacement.readAllStandardError().toStdString(), "") << "never refused";
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -1,0 +1,70 @@
+// The status item on Qt: its menu carries the items as described and runs
+// their actions once the menu has closed; it goes away on request.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "app/shell/ui/QtApplicationHost.h"
+#include "platform/Installed.h"
+#include "platform/KeyEvent.h"
+#include "platform/VirtualRuntime.h"
+#include "platform/qt/QtTestApplication.h"
+
+namespace vorsett {
+namespace {
+
+MenuItemDescription item(std::string title, std::function<void()> action, bool enabled = true,
+                         std::string key = {}) {
+    MenuItemDescription description;
+    description.title = std::move(title);
+    description.action = std::move(action);
+    description.isEnabled = enabled;
+    description.keyEquivalent = std::move(key);
+    description.keyEquivalentModifiers =
+        description.keyEquivalent.empty() ? 0 : ModifierFlags::command;
+    return description;
+}
+
+TEST(QtApplicationHost, TheStatusItemsMenuRunsItsActionsAndCanBeRemoved) {
+    ensureQtApplication();
+    // The test's thread is the main queue.
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    QtApplicationHost host;
+    std::vector<std::string> ran;
+    host.showStatusItem({
+        item(
+            "Settings…", [&] { ran.push_back("settings"); }, true, ","),
+        MenuItemDescription::separator(),
+        item(
+            "Send Crash Report…", [&] { ran.push_back("crash"); }, false),
+        item(
+            "Quit & Leave", [&] { ran.push_back("quit"); }, true, "q"),
+    });
+    ASSERT_NE(host.statusItem(), nullptr);
+    QMenu* menu = host.statusItem()->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_FALSE(actions[2]->isEnabled());
+    // An ampersand is shown as itself, not taken as a mnemonic.
+    EXPECT_EQ(actions[3]->text().toStdString(), "Quit && Leave");
+    // The key equivalents are written as a Linux desktop writes them.
+    EXPECT_EQ(actions[0]->shortcut().toString().toStdString(), "Ctrl+,");
+    EXPECT_EQ(actions[3]->shortcut().toString().toStdString(), "Ctrl+Q");
+
+    actions[3]->trigger();
+    EXPECT_TRUE(ran.empty()) << "the action waits for the menu to close";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, std::vector<std::string>{"quit"});
+
+    host.removeStatusItem();
+    EXPECT_EQ(host.statusItem(), nullptr);
+}
+
+}  // namespace
+}  // namespace vorsett
