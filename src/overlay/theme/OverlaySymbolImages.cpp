@@ -14,18 +14,18 @@ namespace {
 // Symbols are always drawn in one colour.
 constexpr const char* monochrome = "monochrome";
 
-struct Key {
+struct SymbolKey {
     std::string name;
     OverlayColorKey color;
     std::optional<double> pointSize;
     double weight = 0;
     std::string renderingMode;
 
-    friend bool operator==(const Key&, const Key&) = default;
+    friend bool operator==(const SymbolKey&, const SymbolKey&) = default;
 };
 
-struct KeyHash {
-    std::size_t operator()(const Key& key) const noexcept {
+struct SymbolKeyHash {
+    std::size_t operator()(const SymbolKey& key) const noexcept {
         std::size_t seed = 0;
         combineHash(seed, std::hash<std::string>{}(key.name));
         combineHash(seed, std::hash<OverlayColorKey>{}(key.color));
@@ -39,10 +39,10 @@ struct KeyHash {
     }
 };
 
-using Cache = ClearWhenFullCache<Key, std::shared_ptr<const Image>, KeyHash>;
+using SymbolCache = ClearWhenFullCache<SymbolKey, std::shared_ptr<const Image>, SymbolKeyHash>;
 
-Cache& sharedCache() {
-    static Cache cache(OverlaySymbolImages::capacity);
+SymbolCache& sharedSymbolCache() {
+    static SymbolCache cache(OverlaySymbolImages::capacity);
     return cache;
 }
 
@@ -51,23 +51,25 @@ Cache& sharedCache() {
 std::shared_ptr<const Image> OverlaySymbolImages::image(const std::string& name, const Color& color,
                                                         std::optional<double> pointSize,
                                                         double weight) {
-    Key key{name, OverlayColorKey(color), pointSize, weight, monochrome};
-    auto image = sharedCache().value(key, [&]() -> std::optional<std::shared_ptr<const Image>> {
-        auto made = Installed<SymbolImageSource>::get().symbolImage(name, color, pointSize, weight);
-        if (!made) {
-            return std::nullopt;
-        }
-        return made;
-    });
+    SymbolKey key{name, OverlayColorKey(color), pointSize, weight, monochrome};
+    auto image =
+        sharedSymbolCache().value(key, [&]() -> std::optional<std::shared_ptr<const Image>> {
+            auto made =
+                Installed<SymbolImageSource>::get().symbolImage(name, color, pointSize, weight);
+            if (!made) {
+                return std::nullopt;
+            }
+            return made;
+        });
     return image.value_or(nullptr);
 }
 
 void OverlaySymbolImages::purge() {
-    sharedCache().clear();
+    sharedSymbolCache().clear();
 }
 
 std::size_t OverlaySymbolImages::entryCount() {
-    return sharedCache().size();
+    return sharedSymbolCache().size();
 }
 
 }  // namespace vorsett
