@@ -5,6 +5,7 @@
 
 #include "control/ActivationWorld.h"
 #include "support/ControllerWorld.h"
+#include "support/SwitcherPanelControllerTestApi.h"
 
 namespace vorsett {
 namespace {
@@ -84,7 +85,7 @@ TEST(WindowActivationConfirmation, AWindowThatVanishesAfterTheMakeKeyStepFailsAn
         }
     });
 
-    controller.activateTarget(target, false);
+    SwitcherPanelControllerTestApi::activateTarget(controller, target, false);
     world.run();
 
     EXPECT_TRUE(closed);
