@@ -12,8 +12,10 @@ std::shared_ptr<PermissionMonitor> PermissionMonitor::make(Dependencies dependen
 
 PermissionMonitor::PermissionMonitor(Dependencies dependencies)
     : dependencies_(std::move(dependencies)) {
+    // A process without a desktop (a command-line mode) has no sentinel; the
+    // screen-time block then never starts.
     assert(dependencies_.permissions && dependencies_.switcher && dependencies_.windows &&
-           dependencies_.sentinel && "the monitor needs all of its collaborators");
+           "the monitor needs its collaborators");
 }
 
 ScreenTimeOverlayBlock& PermissionMonitor::screenTimeOverlayBlock() {

@@ -90,7 +90,7 @@ TEST_F(X11EventHubNoticeTest, RepeatedNoticesOfOnePropertyAreHandedOnOnce) {
     std::atomic<int> notices{0};
     std::mutex seenMutex;
     std::string seen;
-    hub->addListener([&](const X11EventHub::Event& event) {
+    const std::uint64_t listener = hub->addListener([&](const X11EventHub::Event& event) {
         if (event.kind != X11EventHub::Event::Kind::propertyChanged || event.atom != title) {
             return;
         }
@@ -122,6 +122,9 @@ TEST_F(X11EventHubNoticeTest, RepeatedNoticesOfOnePropertyAreHandedOnOnce) {
     // The busy first call, then the rest merged (the notices may have
     // reached the hub in a few pieces).
     EXPECT_LE(notices.load(), 5);
+    // The hub may still be handing on a last notice: the listener goes (and
+    // any call of it in progress ends) before the locals it uses.
+    hub->removeListener(listener);
 }
 
 // Listeners run without the hub's lock: one that waits for another thread
@@ -129,7 +132,7 @@ TEST_F(X11EventHubNoticeTest, RepeatedNoticesOfOnePropertyAreHandedOnOnce) {
 TEST_F(X11EventHubNoticeTest, AListenerMayWaitForAThreadThatUsesTheHub) {
     const xcb_atom_t probe = connection->atom("VORSETT_PROBE");
     std::atomic<bool> answered{false};
-    hub->addListener([&](const X11EventHub::Event& event) {
+    const std::uint64_t listener = hub->addListener([&](const X11EventHub::Event& event) {
         if (event.atom != probe || answered) {
             return;
         }
@@ -143,6 +146,7 @@ TEST_F(X11EventHubNoticeTest, AListenerMayWaitForAThreadThatUsesTheHub) {
     setRootProperty("VORSETT_PROBE", "x");
     connection->flush();
     EXPECT_TRUE(XvfbDesktop::waitFor([&] { return answered.load(); }));
+    hub->removeListener(listener);
 }
 
 }  // namespace
