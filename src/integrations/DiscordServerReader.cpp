@@ -98,12 +98,10 @@ std::optional<AXElement> Reader::firstDescendant(const AXElement& root, const st
         }
         const auto [element, depth] = queue[index];
         const std::string elementRole = copyString("AXRole", element, elementTimeout).value_or("");
-        if (elementRole == role) {
-            if (!description ||
-                copyString("AXDescription", element, elementTimeout).value_or("") == *description) {
-                return element;
-            }
-            continue;
+        if (elementRole == role &&
+            (!description ||
+             copyString("AXDescription", element, elementTimeout).value_or("") == *description)) {
+            return element;
         }
         const bool expandable = elementRole == "AXWindow" || elementRole == "AXGroup" ||
                                 elementRole == "AXSplitGroup" ||
