@@ -2,7 +2,30 @@
 
 #include <cassert>
 
+#include "integrations/SlackIconDownloader.h"
+#include "integrations/SlackWorkspaceIconStore.h"
+
 namespace vorsett {
+
+std::function<SlackWorkspaceIconSource(const TrackerIntegrationHost&)>
+ApplicationIntegrations::standardSlackIcons(std::shared_ptr<ImageDataDecoder> decoder) {
+    return [decoder](const TrackerIntegrationHost& host) -> SlackWorkspaceIconSource {
+        auto downloader = std::make_shared<SlackIconDownloader>();
+        SlackWorkspaceIconStore::Configuration configuration;
+        configuration.rootStateFile = SlackWorkspaceIconStore::defaultRootStateFile();
+        configuration.cacheDirectory = SlackWorkspaceIconStore::defaultCacheDirectory();
+        configuration.queue = host.queue;
+        configuration.fetch = [downloader](const std::string& url,
+                                           SlackWorkspaceIconStore::FetchCompletion completion) {
+            downloader->fetch(url, std::move(completion));
+        };
+        configuration.decoder = decoder;
+        auto store = SlackWorkspaceIconStore::make(std::move(configuration));
+        return [store](const std::vector<std::string>& names, std::function<void()> update) {
+            return store->icons(names, std::move(update));
+        };
+    };
+}
 
 ApplicationIntegrations::ApplicationIntegrations() : ApplicationIntegrations(Configuration{}) {}
 

@@ -7,6 +7,7 @@
 #include "integrations/SafariProfileTracking.h"
 #include "integrations/SlackWorkspaceTracking.h"
 #include "inventory/TrackerIntegrations.h"
+#include "platform/ImageDataDecoder.h"
 
 namespace vorsett {
 
@@ -22,6 +23,11 @@ class ApplicationIntegrations final : public TrackerIntegrations {
         // The Discord icon store; the real capture when unset.
         DiscordServerTracking::IconStoreFactory discordIconStore;
     };
+
+    // The Slack icon store over Slack's own state file and this program's cache folder,
+    // downloading with libcurl and decoding with `decoder`.
+    static std::function<SlackWorkspaceIconSource(const TrackerIntegrationHost&)>
+    standardSlackIcons(std::shared_ptr<ImageDataDecoder> decoder);
 
     ApplicationIntegrations();
     explicit ApplicationIntegrations(Configuration configuration);
