@@ -4,6 +4,7 @@
 
 #include "integrations/DiscordServerList.h"
 #include "integrations/IntegrationWorld.h"
+#include "platform/sim/SimulatedScreenCapture.h"
 
 namespace vorsett {
 namespace {
@@ -132,6 +133,33 @@ TEST(DiscordServerScenario, SwitchingServerInsideDiscordMovesItsEntryToTheFront)
     world.settle();
     EXPECT_EQ(world.windows().front().title, "Team Design - specs");
     EXPECT_TRUE(world.has("Design - general")) << "the channel last seen in Design";
+}
+
+TEST(DiscordServerScenario, ServerEntriesGetIconsCutFromOneScreenshot) {
+    DiscordWorld world;
+    world.settings.showsDiscordServerIcons = [] { return true; };
+    world.settings.canCaptureDiscordIcons = [] { return true; };
+    world.startTracker();
+    world.settle(1.0);
+    EXPECT_EQ(world.tracker->discordServerIconAvailability(),
+              DiscordServerIconAvailability::available);
+    std::optional<WindowModel> games = world.entryNamed("Games");
+    ASSERT_TRUE(games);
+    ASSERT_TRUE(games->workspaceIcon);
+    EXPECT_EQ(games->workspaceIcon->pixelWidth(), 96) << "48 points at twice the window's size";
+    EXPECT_EQ(games->workspaceIcon->size().width, 48);
+    EXPECT_EQ(world.desktop->simulatedScreenCapture().captureRequests().size(), 1u);
+}
+
+TEST(DiscordServerScenario, WithoutCapturePermissionTheIconsAreUnavailable) {
+    DiscordWorld world;
+    world.settings.showsDiscordServerIcons = [] { return true; };
+    world.startTracker();
+    world.settle(1.0);
+    EXPECT_EQ(world.tracker->discordServerIconAvailability(),
+              DiscordServerIconAvailability::unavailable);
+    EXPECT_FALSE(world.entryNamed("Games")->workspaceIcon);
+    EXPECT_TRUE(world.desktop->simulatedScreenCapture().captureRequests().empty());
 }
 
 }  // namespace

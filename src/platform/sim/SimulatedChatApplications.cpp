@@ -97,8 +97,13 @@ SimulatedDiscord::SimulatedDiscord(std::shared_ptr<SimulatedDesktop> desktop, Wi
     webArea_ = world.addCustomElement(content, "AXWebArea",
                                       {{"AXURL", AXValue(AXURL{addressFor(shown_)})}});
     AXElement layout = world.addCustomElement(webArea_, "AXGroup");
+    // The sidebar runs down the window's left edge, one 48-point button per server.
+    const Rect frame = world.frame(window_);
     sidebar_ =
-        world.addCustomElement(layout, "AXGroup", {{"AXDescription", AXValue("Servers sidebar")}});
+        world.addCustomElement(layout, "AXGroup",
+                               {{"AXDescription", AXValue("Servers sidebar")},
+                                {"AXPosition", AXValue(Point{frame.minX(), frame.minY() + 24})},
+                                {"AXSize", AXValue(Size{72, frame.height() - 24})}});
     world.addCustomElement(sidebar_, "AXButton", {{"AXDescription", AXValue("Help")}});
     AXElement outline = world.addCustomElement(sidebar_, "AXOutline");
     AXElement row = world.addCustomElement(outline, "AXRow");
@@ -117,7 +122,12 @@ void SimulatedDiscord::addServer(const Server& server) {
     if (server.badge) {
         world.addCustomElement(indicator, "AXStaticText", {{"AXValue", AXValue(*server.badge)}});
     }
-    AXElement button = world.addCustomElement(entry, "AXGroup", {}, {"AXPress"});
+    const Rect frame = world.frame(window_);
+    const Point origin{frame.minX() + 12,
+                       frame.minY() + 72 + 56 * static_cast<double>(buttons_.size())};
+    AXElement button = world.addCustomElement(
+        entry, "AXGroup", {{"AXPosition", AXValue(origin)}, {"AXSize", AXValue(Size{48, 48})}},
+        {"AXPress"});
     world.addCustomElement(button, "AXStaticText", {{"AXValue", AXValue(server.name)}});
     if (server.trailingBadge) {
         AXElement badge = world.addCustomElement(entry, "AXGroup");
