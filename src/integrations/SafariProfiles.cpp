@@ -163,6 +163,17 @@ SafariProfileStorage SafariProfileStorage::transient() {
                                 [](const std::string&, const std::string&) {}};
 }
 
+SafariProfileStorage SafariProfileStorage::over(std::shared_ptr<AppSettings> settings) {
+    return SafariProfileStorage{
+        [settings] {
+            return settings->defaults().boolForKey(AppSettings::Key::showsSafariProfileIcons);
+        },
+        [settings] { return settings->safariProfileSymbols(); },
+        [settings](const std::string& profile, const std::string& symbol) {
+            settings->setSafariProfileSymbol(symbol, profile);
+        }};
+}
+
 std::optional<std::vector<std::string>> readSafariProfiles(ProcessIdentifier processIdentifier) {
     AXElement application = Installed<Accessibility>::get().applicationElement(processIdentifier);
     std::optional<AXElement> menuBar =

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/AppSettings.h"
 #include "inventory/WindowProfile.h"
 #include "platform/Accessibility.h"
 #include "platform/SystemIdentifiers.h"
@@ -41,6 +43,8 @@ struct SafariProfileStorage {
 
     // Storage that shows icons and remembers nothing.
     static SafariProfileStorage transient();
+    // Storage over the settings: "showsSafariProfileIcons" and "safariProfileSymbols".
+    static SafariProfileStorage over(std::shared_ptr<AppSettings> settings);
 };
 
 // The query items of an identifier written like a relative address with a query, the first

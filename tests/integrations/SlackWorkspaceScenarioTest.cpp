@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "integrations/IntegrationWorld.h"
+#include "integrations/SlackWorkspaceIconStore.h"
 #include "integrations/SlackWorkspaceMenu.h"
 #include "platform/Log.h"
+#include "support/TemporaryFolder.h"
 
 namespace vorsett {
 namespace {
@@ -113,6 +115,57 @@ TEST(SlackWorkspaceScenario, TurningSplittingOffEmptiesTheSlackCaches) {
     EXPECT_FALSE(world.read(
         [&](WindowTracker&) { return world.integrations->hasSlackWorkspaceMenu(world.slack); }));
     EXPECT_EQ(world.titlesOf(world.slack), std::vector<std::string>{"general - Acme - Slack"});
+}
+
+class SizeDecoder : public ImageDataDecoder {
+  public:
+    std::shared_ptr<const Image> decode(std::string_view bytes) override {
+        if (bytes != "icon") {
+            return nullptr;
+        }
+        return std::make_shared<const Image>(44, 44, std::vector<uint32_t>{});
+    }
+};
+
+TEST(SlackWorkspaceScenario, WorkspaceIconsArriveAfterTheirDownload) {
+    SlackWorld world;
+    bool showsIcons = true;
+    world.settings.showsSlackWorkspaceIcons = [&showsIcons] { return showsIcons; };
+    test::TemporaryFolder home;
+    home.write(
+        "Slack/storage/root-state.json",
+        R"({"workspaces": {"T1": {"name": "Beta", "icon": {"image_88": "https://a.slack-edge.com/beta.png"}}}})");
+    std::vector<SlackWorkspaceIconStore::FetchCompletion> fetches;
+    ApplicationIntegrations::Configuration configuration;
+    configuration.slackIconSource =
+        [&](const TrackerIntegrationHost& host) -> SlackWorkspaceIconSource {
+        SlackWorkspaceIconStore::Configuration store;
+        store.rootStateFile = home.path() / "Slack/storage/root-state.json";
+        store.cacheDirectory = home.path() / "cache";
+        store.queue = host.queue;
+        store.fetch = [&](const std::string&, SlackWorkspaceIconStore::FetchCompletion completion) {
+            fetches.push_back(std::move(completion));
+        };
+        store.decoder = std::make_shared<SizeDecoder>();
+        auto icons = SlackWorkspaceIconStore::make(std::move(store));
+        return [icons](const std::vector<std::string>& names, std::function<void()> update) {
+            return icons->icons(names, std::move(update));
+        };
+    };
+    world.startTracker(std::move(configuration));
+    ASSERT_EQ(fetches.size(), 1u);
+    EXPECT_FALSE(world.windowTitled("Beta")->workspaceIcon);
+
+    fetches[0](std::string("icon"));
+    world.settle();
+    ASSERT_TRUE(world.windowTitled("Beta")->workspaceIcon);
+    EXPECT_EQ(world.windowTitled("Beta")->workspaceIcon->pixelWidth(), 44);
+    EXPECT_FALSE(world.windowTitled("Acme - general")->workspaceIcon);
+
+    showsIcons = false;
+    world.desktop->activate(world.slack);
+    world.settle();
+    EXPECT_FALSE(world.windowTitled("Beta")->workspaceIcon) << "icons turned off";
 }
 
 }  // namespace
