@@ -162,5 +162,39 @@ TEST(DiscordServerScenario, WithoutCapturePermissionTheIconsAreUnavailable) {
     EXPECT_TRUE(world.desktop->simulatedScreenCapture().captureRequests().empty());
 }
 
+TEST(DiscordServerScenario, AForcedReadRetriesIconsThatWereUnavailable) {
+    DiscordWorld world;
+    world.settings.showsDiscordServerIcons = [] { return true; };
+    world.settings.canCaptureDiscordIcons = [] { return true; };
+    world.desktop->simulatedScreenCapture().failCaptures(world.window);
+    world.startTracker();
+    world.settle(1.0);
+    ASSERT_EQ(world.tracker->discordServerIconAvailability(),
+              DiscordServerIconAvailability::unavailable);
+
+    world.desktop->simulatedScreenCapture().failCaptures(world.window, false);
+    world.app.showChannel("random");
+    world.settle(1.0);
+    EXPECT_EQ(world.tracker->discordServerIconAvailability(),
+              DiscordServerIconAvailability::unavailable)
+        << "an ordinary refresh makes no second attempt";
+    world.desktop->activate(world.discord);
+    world.settle(1.0);
+    EXPECT_EQ(world.tracker->discordServerIconAvailability(),
+              DiscordServerIconAvailability::available);
+    EXPECT_TRUE(world.entryNamed("Games")->workspaceIcon);
+}
+
+TEST(DiscordServerScenario, AWindowWhoseSidebarCannotBeReadIsNotSplitOnOldData) {
+    DiscordWorld world;
+    world.startTracker();
+    ASSERT_EQ(world.titlesOf(world.discord).size(), 3u);
+    world.desktop->failAttribute(world.app.serverColumn(), "AXChildren", AXError::cannotComplete);
+    world.desktop->activate(world.discord);
+    world.settle(1.0);
+    EXPECT_EQ(world.titlesOf(world.discord),
+              std::vector<std::string>{"general | Design - Discord"});
+}
+
 }  // namespace
 }  // namespace vorsett
