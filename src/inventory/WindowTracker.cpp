@@ -291,9 +291,13 @@ std::vector<AccessibilityObserverRegistry::TrackedObserver> WindowTracker::relea
     schedule_.endWakeRecovery();
     std::vector<AccessibilityObserverRegistry::TrackedObserver> observers = observers_.releaseAll();
     indexCache_.clear();
-    integrations_->dropSlackWorkspaces();
-    integrations_->dropDiscordServers();
-    integrations_->dropSafariCaches();
+    // The integrations keep their state on the tracker queue; when the destructor runs
+    // elsewhere, their state goes away with them instead.
+    if (queue_->isCurrent()) {
+        integrations_->dropSlackWorkspaces();
+        integrations_->dropDiscordServers();
+        integrations_->dropSafariCaches();
+    }
     windowMarks_.clear();
     windowApplicationOwnerCache_ = {};
     refreshProgress_.reset();
