@@ -196,5 +196,19 @@ TEST(DiscordServerScenario, AWindowWhoseSidebarCannotBeReadIsNotSplitOnOldData) 
               std::vector<std::string>{"general | Design - Discord"});
 }
 
+TEST(DiscordServerScenario, ASwitchSnapshotRebuildsTheServerEntriesOfTheFrontWindow) {
+    DiscordWorld world;
+    world.desktop->focus(world.window);
+    world.startTracker();
+    world.app.show(std::string("Games"));
+    std::vector<std::string> atCompletion;
+    world.tracker->requestSwitchSnapshot([&] { atCompletion = world.titlesOf(world.discord); });
+    world.runtime->runUntilIdle();
+    EXPECT_EQ(atCompletion,
+              (std::vector<std::string>{"Games - lobby", "Design - general", "Team Design"}));
+    EXPECT_EQ(world.titlesOf(world.discord),
+              (std::vector<std::string>{"Games - lobby", "Design - general", "Team Design"}));
+}
+
 }  // namespace
 }  // namespace vorsett
