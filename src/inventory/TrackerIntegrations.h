@@ -1,10 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "inventory/MRUStore.h"
 #include "inventory/WindowModel.h"
 #include "platform/RunningApplication.h"
+#include "platform/Runtime.h"
 #include "platform/SystemIdentifiers.h"
 
 namespace vorsett {
@@ -18,9 +22,37 @@ namespace vorsett {
 // This base class is the tracker without extras: it reads nothing and leaves every record as
 // it is. The integrations subclass it and keep their own per-process state, which the drop
 // and forget calls empty when the tracker drops its caches.
+// The status of the Discord server icons that the settings window shows: a capture is in
+// flight, icons are available, or they are not.
+enum class DiscordServerIconAvailability { checking, available, unavailable };
+
+// What the tracker lends its integrations: its queue and clock, its recency store, its
+// settings and the few of its operations an integration calls back. The operations hold
+// the tracker weakly and do nothing once it is gone; all but the queue and the clock are
+// called on the tracker queue only.
+struct TrackerIntegrationHost {
+    std::shared_ptr<SerialQueue> queue;
+    std::function<double()> currentTime;
+    std::shared_ptr<MRUStore> store;
+    std::function<bool()> splitsSlackByWorkspace;
+    std::function<bool()> showsSlackWorkspaceIcons;
+    std::function<bool()> splitsDiscordByServer;
+    std::function<bool()> showsDiscordServerIcons;
+    std::function<bool()> canCaptureDiscordIcons;
+    std::function<bool()> isTracking;
+    std::function<bool()> refreshesSuspended;
+    std::function<void(ProcessIdentifier)> invalidateAccessibilityCache;
+    std::function<void(bool followUp, double delay)> scheduleRefresh;
+    // The window number of a window element, when it can be read.
+    std::function<std::optional<WindowNumber>(const AXElement&)> windowNumber;
+};
+
 class TrackerIntegrations {
   public:
     virtual ~TrackerIntegrations() = default;
+
+    // Called once, when the tracker is made, before any other call.
+    virtual void attach(TrackerIntegrationHost /*host*/) {}
 
     // Read triggers.
     virtual void readSlackWorkspaces(const RunningApplication& /*application*/, int /*retries*/,
@@ -43,6 +75,11 @@ class TrackerIntegrations {
     // A window's title changed: Slack and Discord windows show another workspace or server.
     virtual void titleDidChange(const AXElement& /*element*/,
                                 ProcessIdentifier /*processIdentifier*/) {}
+
+    // The Discord server icons' status; the icon store is made when first asked.
+    virtual DiscordServerIconAvailability discordServerIconAvailability() {
+        return DiscordServerIconAvailability::unavailable;
+    }
 
     // Dropping what was read: all Safari caches; the Slack menus with their active names
     // and details; the Discord server lists with their read times, names, details and the

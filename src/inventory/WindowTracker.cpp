@@ -86,7 +86,54 @@ std::shared_ptr<WindowTracker> WindowTracker::make(std::shared_ptr<MRUStore> sto
     std::shared_ptr<WindowTracker> tracker(
         new WindowTracker(std::move(store), std::move(settings), std::move(environment)));
     tracker->observers_.setContext(tracker->weak_from_this());
+    tracker->attachIntegrations();
     return tracker;
+}
+
+void WindowTracker::attachIntegrations() {
+    std::weak_ptr<WindowTracker> weak = weak_from_this();
+    TrackerIntegrationHost host;
+    host.queue = queue_;
+    host.currentTime = currentTime_;
+    host.store = store_;
+    host.splitsSlackByWorkspace = settings_.splitsSlackByWorkspace;
+    host.showsSlackWorkspaceIcons = settings_.showsSlackWorkspaceIcons;
+    host.splitsDiscordByServer = settings_.splitsDiscordByServer;
+    host.showsDiscordServerIcons = settings_.showsDiscordServerIcons;
+    host.canCaptureDiscordIcons = settings_.canCaptureDiscordIcons;
+    host.isTracking = [weak] {
+        auto tracker = weak.lock();
+        return tracker && tracker->isTracking_;
+    };
+    host.refreshesSuspended = [weak] {
+        auto tracker = weak.lock();
+        return tracker && tracker->schedule_.isSuspended();
+    };
+    host.invalidateAccessibilityCache = [weak](ProcessIdentifier processIdentifier) {
+        if (auto tracker = weak.lock()) {
+            tracker->invalidateAccessibilityCache(processIdentifier);
+        }
+    };
+    host.scheduleRefresh = [weak](bool followUp, double delay) {
+        if (auto tracker = weak.lock()) {
+            tracker->scheduleRefresh(followUp, delay);
+        }
+    };
+    host.windowNumber = [bridge = privateBridge_](const AXElement& element) {
+        return bridge->windowID(element);
+    };
+    integrations_->attach(std::move(host));
+}
+
+DiscordServerIconAvailability WindowTracker::discordServerIconAvailability() {
+    DiscordServerIconAvailability availability = DiscordServerIconAvailability::unavailable;
+    auto read = [&] { availability = integrations_->discordServerIconAvailability(); };
+    if (queue_->isCurrent()) {
+        read();
+    } else {
+        queue_->sync(read);
+    }
+    return availability;
 }
 
 WindowTracker::WindowTracker(std::shared_ptr<MRUStore> store, Settings settings,
@@ -244,9 +291,13 @@ std::vector<AccessibilityObserverRegistry::TrackedObserver> WindowTracker::relea
     schedule_.endWakeRecovery();
     std::vector<AccessibilityObserverRegistry::TrackedObserver> observers = observers_.releaseAll();
     indexCache_.clear();
-    integrations_->dropSlackWorkspaces();
-    integrations_->dropDiscordServers();
-    integrations_->dropSafariCaches();
+    // The integrations keep their state on the tracker queue; when the destructor runs
+    // elsewhere, their state goes away with them instead.
+    if (queue_->isCurrent()) {
+        integrations_->dropSlackWorkspaces();
+        integrations_->dropDiscordServers();
+        integrations_->dropSafariCaches();
+    }
     windowMarks_.clear();
     windowApplicationOwnerCache_ = {};
     refreshProgress_.reset();

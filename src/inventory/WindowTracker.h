@@ -146,6 +146,9 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     // and `completion` on the main queue, in that order. Never completes once the tracker
     // is gone.
     void requestSwitchSnapshot(std::function<void()> completion);
+    // The Discord server icons' status for the settings window; runs on the tracker queue
+    // and waits for it (directly when already there).
+    DiscordServerIconAvailability discordServerIconAvailability();
 
     struct RefreshProgress;
     struct PendingAccessibilityWindowIndex;
@@ -158,6 +161,7 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     WindowTracker(std::shared_ptr<MRUStore> store, Settings settings, Environment environment);
 
     // Lifecycle (WindowTracker.cpp).
+    void attachIntegrations();
     void beginTracking();
     std::vector<AccessibilityObserverRegistry::TrackedObserver> endTracking();
     // The body of `endTracking`, also run by the destructor, when no queue can reach the

@@ -15,6 +15,7 @@ constexpr float systemDefaultMessagingTimeout = 6.0f;
 
 AXError SimulatedDesktop::request(const AXElement& element, bool counted,
                                   const std::function<AXError(SimulatedNode&, Outbox&)>& body) {
+    runDueChanges();
     std::shared_ptr<SimulatedNode> node;
     double wait = 0;
     bool timesOut = false;

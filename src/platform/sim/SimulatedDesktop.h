@@ -34,6 +34,10 @@ class SimulatedObserver;
 class SimulatedScreenCapture;
 class SimulatedKeyboard;
 
+// Windows at or below the desktop-icon level are desktop elements (the desktop picture, the
+// icons on the desktop).
+inline constexpr int desktopIconLayer = -2147483603;
+
 struct ApplicationSpec {
     std::optional<std::string> bundleIdentifier;
     std::optional<std::string> name;
@@ -258,6 +262,12 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     // The private window-number call answers `reported` for the window's
     // element, as a stale or reused element does (0 restores its own number).
     void setReportedWindowNumber(WindowNumber window, WindowNumber reported);
+    // Makes `change` happen `seconds` from now on the runtime's clock, as an application
+    // that reacts to a request a while later: the change runs before the first
+    // accessibility request made once its time has come, or on the main queue at that
+    // time, whichever comes first, and only once. It may change the world.
+    void changeAfter(double seconds, std::function<void()> change);
+
     // Gives the application a menu bar ("Apple", "File", "Window", "Help").
     // The Window menu holds "Minimize" and "Zoom" and then one item per
     // window of the application at this moment (by window number, identifier
@@ -431,6 +441,8 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     // Without the lock: what a Window-menu item does when pressed.
     void orderFrontFromMenu(WindowNumber window);
     void flush(Outbox& outbox);
+    // Without the lock: runs the scheduled changes whose time has come.
+    void runDueChanges();
     bool privateFunctionMissing(const std::string& symbol, const std::string& library) const;
 
     // Accessibility model (SimulatedDesktopTree.cpp).
@@ -490,6 +502,12 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     std::vector<std::pair<AXElement, std::string>> performedActions_;
     std::vector<EventRecordBytes> postedEventRecords_;
     std::vector<FrontProcessCall> frontProcessCalls_;
+    struct ScheduledChange {
+        double due = 0;
+        std::shared_ptr<std::function<void()>> change;
+    };
+    // In the order scheduled; a change is taken out before it runs.
+    std::vector<ScheduledChange> scheduledChanges_;
 
     std::shared_ptr<SimulatedAccessibility> accessibility_;
     std::shared_ptr<SimulatedWindowServer> windowServer_;

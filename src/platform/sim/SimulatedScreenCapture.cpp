@@ -9,10 +9,6 @@ namespace vorsett {
 
 namespace {
 
-// Windows at or below the desktop-icon level are the desktop picture and the
-// icons on it.
-constexpr int desktopIconLayer = -2147483603;
-
 // The pixel word of an image of `window`: opaque, the number in the colour
 // channels.
 std::uint32_t pixelOf(WindowNumber window) {

@@ -5,13 +5,6 @@
 
 namespace vorsett {
 
-namespace {
-
-// Windows at or below the desktop-icon level are desktop elements (the
-// desktop picture, the icons on the desktop).
-constexpr int desktopIconLayer = -2147483603;
-
-}  // namespace
 
 Rect SimulatedDesktop::windowListBounds(const Window& window) const {
     const Rect& frame = window.spec.frame;

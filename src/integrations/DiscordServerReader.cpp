@@ -1,0 +1,338 @@
+// Reading the server sidebar of a Discord window within a fixed budget of time and of
+// elements, so that a large or changing web page never holds up the caller's queue.
+
+#include <algorithm>
+#include <deque>
+#include <set>
+
+#include "integrations/DiscordServerList.h"
+#include "platform/Installed.h"
+#include "platform/Runtime.h"
+#include "platform/Text.h"
+
+namespace vorsett {
+
+namespace {
+
+constexpr double readBudget = 0.075;
+constexpr float windowListTimeout = 0.05f;
+constexpr float elementTimeout = 0.005f;
+constexpr std::size_t maximumWindows = 12;
+constexpr std::size_t maximumEntries = 100;
+
+// One read: its deadline and the caller's continuation test. Made for a read and dropped
+// after it.
+class Reader {
+  public:
+    Reader(double deadline, std::function<bool()> canContinue)
+        : deadline_(deadline), canContinue_(std::move(canContinue)) {}
+
+    bool mayGoOn() const { return canContinue_() && runtime().uptime() < deadline_; }
+
+    std::optional<std::vector<AXElement>> copyElements(const std::string& attribute,
+                                                       const AXElement& element, float timeout) {
+        std::optional<AXValue> value = copy(attribute, element, timeout);
+        const AXArray* array = value ? value->get<AXArray>() : nullptr;
+        if (array == nullptr) {
+            return std::nullopt;
+        }
+        std::vector<AXElement> elements;
+        for (const AXValue& item : *array) {
+            const AXElement* child = item.get<AXElement>();
+            if (child == nullptr) {
+                return std::nullopt;
+            }
+            elements.push_back(*child);
+        }
+        return elements;
+    }
+
+    std::optional<std::string> copyString(const std::string& attribute, const AXElement& element,
+                                          float timeout) {
+        std::optional<AXValue> value = copy(attribute, element, timeout);
+        const std::string* text = value ? value->get<std::string>() : nullptr;
+        return text ? std::optional<std::string>(*text) : std::nullopt;
+    }
+
+    std::optional<DiscordServerList> serverList(const AXElement& window);
+
+  private:
+    std::optional<AXValue> copy(const std::string& attribute, const AXElement& element,
+                                float timeout) {
+        if (!canContinue_() || runtime().uptime() >= deadline_) {
+            return std::nullopt;
+        }
+        const double remaining = deadline_ - runtime().uptime();
+        if (remaining <= 0) {
+            return std::nullopt;
+        }
+        Accessibility& accessibility = Installed<Accessibility>::get();
+        accessibility.setMessagingTimeout(element,
+                                          std::min(timeout, static_cast<float>(remaining)));
+        countAccessibilityRequest();
+        AXAttributeResult result = accessibility.copyAttributeValue(element, attribute);
+        if (!result.succeeded()) {
+            return std::nullopt;
+        }
+        return std::move(result.value);
+    }
+
+    std::optional<AXElement> firstDescendant(const AXElement& root, const std::string& role,
+                                             const std::optional<std::string>& description);
+    std::optional<AXElement> pressableElement(const AXElement& entry, const std::string& name);
+    std::optional<std::string> entryName(const std::vector<AXElement>& children);
+
+    double deadline_;
+    std::function<bool()> canContinue_;
+};
+
+std::optional<AXElement> Reader::firstDescendant(const AXElement& root, const std::string& role,
+                                                 const std::optional<std::string>& description) {
+    constexpr std::size_t maximumExamined = 100;
+    constexpr int maximumExpandedDepth = 11;
+    constexpr std::size_t childrenTaken = 20;
+    std::vector<std::pair<AXElement, int>> queue{{root, 0}};
+    for (std::size_t index = 0; index < queue.size() && index < maximumExamined; ++index) {
+        if (!mayGoOn()) {
+            return std::nullopt;
+        }
+        const auto [element, depth] = queue[index];
+        const std::string elementRole = copyString("AXRole", element, elementTimeout).value_or("");
+        if (elementRole == role &&
+            (!description ||
+             copyString("AXDescription", element, elementTimeout).value_or("") == *description)) {
+            return element;
+        }
+        const bool expandable = elementRole == "AXWindow" || elementRole == "AXGroup" ||
+                                elementRole == "AXSplitGroup" ||
+                                (elementRole == "AXWebArea" && role != "AXWebArea");
+        if (depth > maximumExpandedDepth || !expandable) {
+            continue;
+        }
+        std::vector<AXElement> children =
+            copyElements("AXChildren", element, elementTimeout).value_or(std::vector<AXElement>{});
+        std::size_t taken = 0;
+        for (const AXElement& child : children) {
+            if (taken == childrenTaken || queue.size() >= maximumExamined) {
+                break;
+            }
+            queue.emplace_back(child, depth + 1);
+            ++taken;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<AXElement> Reader::pressableElement(const AXElement& entry, const std::string& name) {
+    constexpr std::size_t maximumQueued = 30;
+    constexpr int maximumExpandedDepth = 5;
+    std::vector<std::pair<AXElement, int>> queue{{entry, 0}};
+    std::vector<std::pair<AXElement, int>> candidates;
+    for (std::size_t index = 0; index < queue.size() && mayGoOn(); ++index) {
+        const auto [element, depth] = queue[index];
+        std::vector<AXElement> children =
+            copyElements("AXChildren", element, elementTimeout).value_or(std::vector<AXElement>{});
+        const std::string role = copyString("AXRole", element, elementTimeout).value_or("");
+        if (role == "AXGroup") {
+            // The action names are asked with the element's own short time-out, not the
+            // time left of the read.
+            Accessibility& accessibility = Installed<Accessibility>::get();
+            accessibility.setMessagingTimeout(element, elementTimeout);
+            countAccessibilityRequest();
+            AXActionNamesResult actions = accessibility.copyActionNames(element);
+            if (actions.succeeded() && actions.names &&
+                std::find(actions.names->begin(), actions.names->end(), "AXPress") !=
+                    actions.names->end()) {
+                for (const AXElement& child : children) {
+                    if (copyString("AXRole", child, elementTimeout) !=
+                        std::optional<std::string>("AXStaticText")) {
+                        continue;
+                    }
+                    if (copyString("AXValue", child, elementTimeout).value_or("").find(name) !=
+                        std::string::npos) {
+                        candidates.emplace_back(element, depth);
+                        break;
+                    }
+                }
+            }
+        }
+        if (depth <= maximumExpandedDepth) {
+            for (const AXElement& child : children) {
+                if (queue.size() >= maximumQueued) {
+                    return std::nullopt;
+                }
+                queue.emplace_back(child, depth + 1);
+            }
+        }
+    }
+    if (!mayGoOn() || candidates.empty()) {
+        return std::nullopt;
+    }
+    int deepest = 0;
+    for (const auto& candidate : candidates) {
+        deepest = std::max(deepest, candidate.second);
+    }
+    std::optional<AXElement> found;
+    for (const auto& [element, depth] : candidates) {
+        if (depth == deepest) {
+            if (found) {
+                return std::nullopt;  // two equally deep buttons: ambiguous
+            }
+            found = element;
+        }
+    }
+    return found;
+}
+
+std::optional<std::string> Reader::entryName(const std::vector<AXElement>& children) {
+    // The first child is the unread indicator column; the name is the one non-blank text
+    // of the others.
+    std::vector<std::string> texts;
+    for (std::size_t index = 1; index < children.size(); ++index) {
+        std::vector<AXElement> grandchildren =
+            copyElements("AXChildren", children[index], elementTimeout)
+                .value_or(std::vector<AXElement>{});
+        for (const AXElement& grandchild : grandchildren) {
+            if (copyString("AXRole", grandchild, elementTimeout) ==
+                std::optional<std::string>("AXStaticText")) {
+                texts.push_back(copyString("AXValue", grandchild, elementTimeout).value_or(""));
+            }
+        }
+    }
+    std::optional<std::string> name;
+    for (const std::string& text : texts) {
+        if (trimmingWhitespace(text).empty()) {
+            continue;
+        }
+        if (name) {
+            return std::nullopt;
+        }
+        name = text;
+    }
+    return name;
+}
+
+std::optional<DiscordServerList> Reader::serverList(const AXElement& window) {
+    std::optional<AXElement> web = firstDescendant(window, "AXWebArea", std::nullopt);
+    if (!web) {
+        return std::nullopt;
+    }
+    std::optional<AXElement> sidebar =
+        firstDescendant(*web, "AXGroup", std::string("Servers sidebar"));
+    if (!sidebar) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<AXElement>> sidebarChildren =
+        copyElements("AXChildren", *sidebar, elementTimeout);
+    if (!sidebarChildren) {
+        return std::nullopt;
+    }
+    std::optional<AXElement> outline;
+    for (const AXElement& child : *sidebarChildren) {
+        if (copyString("AXRole", child, elementTimeout) ==
+            std::optional<std::string>("AXOutline")) {
+            outline = child;
+            break;
+        }
+    }
+    if (!outline) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<AXElement>> rows =
+        copyElements("AXChildren", *outline, elementTimeout);
+    if (!rows || rows->empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<AXElement>> columns =
+        copyElements("AXChildren", rows->front(), elementTimeout);
+    if (!columns || columns->empty()) {
+        return std::nullopt;
+    }
+    std::optional<AXElement> serverColumn;
+    for (const AXElement& column : *columns) {
+        if (copyString("AXDescription", column, elementTimeout) ==
+            std::optional<std::string>("Servers")) {
+            serverColumn = column;
+            break;
+        }
+    }
+    if (!serverColumn) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<AXElement>> entries =
+        copyElements("AXChildren", *serverColumn, elementTimeout);
+    if (!entries || entries->empty() || entries->size() > maximumEntries) {
+        return std::nullopt;
+    }
+    DiscordServerList list;
+    std::set<std::string> names;
+    for (const AXElement& entry : *entries) {
+        if (!mayGoOn()) {
+            return std::nullopt;
+        }
+        std::optional<std::vector<AXElement>> children =
+            copyElements("AXChildren", entry, elementTimeout);
+        if (!children || children->size() < 2) {
+            return std::nullopt;
+        }
+        std::optional<std::string> name = entryName(*children);
+        if (!name || !names.insert(*name).second) {
+            return std::nullopt;
+        }
+        std::optional<AXElement> button = pressableElement(entry, *name);
+        if (!button) {
+            return std::nullopt;
+        }
+        list.items.push_back(DiscordServerList::Item{*name, *button});
+    }
+    if (!mayGoOn()) {
+        return std::nullopt;
+    }
+    std::set<uint64_t> keys;
+    for (const DiscordServerList::Item& item : list.items) {
+        keys.insert(item.key());
+    }
+    if (keys.size() != list.items.size()) {
+        return std::nullopt;
+    }
+    list.windowElement = window;
+    list.webElement = *web;
+    list.iconContainerElement = *sidebar;
+    return list;
+}
+
+}  // namespace
+
+std::optional<DiscordServerList> DiscordServerReader::readServerList(
+    ProcessIdentifier processIdentifier, const std::optional<AXElement>& window,
+    const std::function<bool()>& canContinue) {
+    Reader reader(runtime().uptime() + readBudget, canContinue);
+    AXElement application = Installed<Accessibility>::get().applicationElement(processIdentifier);
+    std::optional<std::vector<AXElement>> windows =
+        reader.copyElements("AXWindows", application, windowListTimeout);
+    if (!windows || windows->empty() || windows->size() > maximumWindows) {
+        return std::nullopt;
+    }
+    std::vector<DiscordServerList> found;
+    for (const AXElement& candidate : *windows) {
+        if (window && !(candidate == *window)) {
+            continue;
+        }
+        if (!reader.mayGoOn() || candidate == application) {
+            return std::nullopt;
+        }
+        if (reader.copyString("AXRole", candidate, elementTimeout) !=
+            std::optional<std::string>("AXWindow")) {
+            return std::nullopt;
+        }
+        if (std::optional<DiscordServerList> list = reader.serverList(candidate)) {
+            found.push_back(std::move(*list));
+        }
+    }
+    if (!reader.mayGoOn() || found.size() != 1) {
+        return std::nullopt;
+    }
+    return std::move(found.front());
+}
+
+}  // namespace vorsett

@@ -1,0 +1,285 @@
+#include "integrations/DiscordServerTracking.h"
+
+#include "integrations/IntegrationAttributeReaders.h"
+#include "platform/Confinement.h"
+#include "platform/Installed.h"
+#include "platform/Workspace.h"
+
+namespace vorsett {
+
+namespace {
+
+constexpr float titleTimeout = 0.005f;
+
+const DiscordServerList::Item* itemNamed(const DiscordServerList& list, const std::string& name) {
+    for (const DiscordServerList::Item& item : list.items) {
+        if (item.name == name) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+DiscordServerTracking::DiscordServerTracking(TrackerIntegrationHost host,
+                                             IconStoreFactory makeIconStore)
+    : host_(std::move(host)), makeIconStore_(std::move(makeIconStore)) {}
+
+void DiscordServerTracking::assertOnQueue() const {
+    VORSETT_ASSERT_ON_QUEUE(*host_.queue);
+}
+
+DiscordServerIconStore& DiscordServerTracking::iconStore() {
+    if (!iconStore_) {
+        iconStore_ = makeIconStore_ ? makeIconStore_(host_) : nullptr;
+        if (!iconStore_) {
+            DiscordServerIconStore::Configuration configuration;
+            configuration.queue = host_.queue;
+            configuration.hasCapturePermission = host_.canCaptureDiscordIcons;
+            configuration.captureTimeout = 3.0;
+            iconStore_ = DiscordServerIconStore::make(std::move(configuration));
+        }
+    }
+    return *iconStore_;
+}
+
+void DiscordServerTracking::readDiscordServers(const RunningApplication& application, bool force) {
+    assertOnQueue();
+    if (application.bundleIdentifier != std::optional<std::string>(discordBundleIdentifier) ||
+        application.isTerminated) {
+        return;
+    }
+    const ProcessIdentifier pid = application.processIdentifier;
+    const double now = host_.currentTime();
+    if (auto readAt = readTimes_.find(pid);
+        !force && readAt != readTimes_.end() && now - readAt->second < minimumReadInterval) {
+        return;
+    }
+    readTimes_[pid] = now;
+    if (force) {
+        // A forced read lets a failed capture try again, and a good one be renewed after a
+        // while.
+        DiscordServerIconStore& store = iconStore();
+        std::optional<double> lastAttempt = store.lastAttempt();
+        if (store.availability() == DiscordServerIconAvailability::unavailable ||
+            (lastAttempt && store.now() - *lastAttempt >= iconRetryAge)) {
+            store.clearLastAttempt();
+        }
+    }
+    std::optional<DiscordServerList> list =
+        DiscordServerReader::readServerList(pid, std::nullopt, [] { return true; });
+    if (!list) {
+        lists_.erase(pid);
+        iconStore().reset();
+        activeNames_.erase(pid);
+        details_.erase(pid);
+        return;
+    }
+    if (auto details = details_.find(pid); details != details_.end()) {
+        auto previous = lists_.find(pid);
+        std::map<std::string, std::string> kept;
+        if (previous != lists_.end()) {
+            for (const auto& [name, detail] : details->second) {
+                const DiscordServerList::Item* before = itemNamed(previous->second, name);
+                const DiscordServerList::Item* after = itemNamed(*list, name);
+                if (before != nullptr && after != nullptr && before->element == after->element) {
+                    kept.emplace(name, detail);
+                }
+            }
+        }
+        details->second = std::move(kept);
+    }
+    lists_[pid] = std::move(*list);
+}
+
+void DiscordServerTracking::setActiveName(ProcessIdentifier pid,
+                                          const std::optional<std::string>& name) {
+    if (name) {
+        activeNames_[pid] = *name;
+    } else {
+        activeNames_.erase(pid);
+    }
+}
+
+bool DiscordServerTracking::reportsServerChange(const std::optional<std::string>& now,
+                                                const std::optional<std::string>& previous,
+                                                ProcessIdentifier pid) const {
+    if (now && previous) {
+        return *now != *previous;
+    }
+    if (now) {
+        // The first server seen counts as a switch only while the user is in Discord.
+        std::optional<RunningApplication> front =
+            Installed<Workspace>::get().frontmostApplication();
+        return front && front->processIdentifier == pid;
+    }
+    return previous.has_value();
+}
+
+std::optional<std::vector<WindowModel>> DiscordServerTracking::discordServerEntries(
+    const WindowModel& host, bool requestIcons) {
+    assertOnQueue();
+    const ProcessIdentifier pid = host.identity.processIdentifier;
+    auto list = lists_.find(pid);
+    if (host.applicationBundleIdentifier != std::optional<std::string>(discordBundleIdentifier) ||
+        host.destinationKind != WindowDestinationKind::window || list == lists_.end() ||
+        !host.accessibilityElement || !(*host.accessibilityElement == list->second.windowElement)) {
+        return std::nullopt;
+    }
+    std::optional<std::string> title =
+        accessibilityStringAttribute(list->second.windowElement, "AXTitle", titleTimeout);
+    if (!title) {
+        return std::nullopt;
+    }
+    std::optional<DiscordServerSelection> selection =
+        DiscordServerList::readSelectedServer(*title, list->second.items, list->second.webElement);
+    if (!selection) {
+        return std::nullopt;
+    }
+    if (selection->selectedServerName && selection->channelTitle) {
+        details_[pid][*selection->selectedServerName] = *selection->channelTitle;
+    }
+    std::optional<std::string> previous;
+    if (auto known = activeNames_.find(pid); known != activeNames_.end()) {
+        previous = known->second;
+    }
+    setActiveName(pid, selection->selectedServerName);
+    WindowModel titled = host.withTitle(*title, std::nullopt);
+    if (!host_.splitsDiscordByServer()) {
+        // One target, titled with the channel and naming the server beside the application.
+        std::optional<WindowProfile> profile;
+        if (selection->selectedServerName) {
+            profile = WindowProfile{*selection->selectedServerName, std::nullopt, false};
+        }
+        return std::vector<WindowModel>{
+            host.withTitle(selection->channelTitle.value_or(*title), profile)};
+    }
+    if (requestIcons) {
+        requestDiscordServerIcons(titled, list->second);
+    }
+    auto details = details_.find(pid);
+    std::map<uint64_t, std::shared_ptr<const Image>> icons;
+    if (host_.showsDiscordServerIcons()) {
+        icons = iconStore().icons(titled.identity, list->second.items);
+    }
+    std::optional<std::vector<WindowModel>> entries = DiscordServerList::serverWindows(
+        titled, list->second.items, list->second.windowElement, *selection,
+        details != details_.end() ? details->second : std::map<std::string, std::string>{}, icons,
+        true);
+    if (!entries) {
+        return std::nullopt;
+    }
+    if (reportsServerChange(selection->selectedServerName, previous, pid) && !entries->empty()) {
+        // The first entry is what the window shows: the server on screen, or the window
+        // itself on a page of no server.
+        host_.store->noteFocusedWindow(entries->front().identity);
+    }
+    return entries;
+}
+
+void DiscordServerTracking::requestDiscordServerIcons(const WindowModel& host,
+                                                      const DiscordServerList& serverList) {
+    std::weak_ptr<DiscordServerTracking> weak = weak_from_this();
+    hop(*host_.queue, weak, [host, serverList](DiscordServerTracking& tracking) {
+        const TrackerIntegrationHost& tracker = tracking.host_;
+        if (!tracker.isTracking() || tracker.refreshesSuspended() ||
+            !tracker.splitsDiscordByServer()) {
+            return;
+        }
+        auto list = tracking.lists_.find(host.identity.processIdentifier);
+        if (list == tracking.lists_.end() ||
+            !(list->second.windowElement == serverList.windowElement)) {
+            return;
+        }
+        std::weak_ptr<DiscordServerTracking> owner = tracking.weak_from_this();
+        const ProcessIdentifier pid = host.identity.processIdentifier;
+        tracking.iconStore().requestIcons(host, serverList, tracker.showsDiscordServerIcons(),
+                                          [owner, pid] {
+                                              if (auto strong = owner.lock()) {
+                                                  strong->discordServerIconsDidUpdate(pid);
+                                              }
+                                          });
+    });
+}
+
+void DiscordServerTracking::discordServerIconsDidUpdate(ProcessIdentifier pid) {
+    if (host_.isTracking()) {
+        host_.invalidateAccessibilityCache(pid);
+        host_.scheduleRefresh(false, 0);
+    }
+}
+
+DiscordServerIconAvailability DiscordServerTracking::discordServerIconAvailability() {
+    assertOnQueue();
+    return iconStore().availability();
+}
+
+void DiscordServerTracking::discordTitleDidChange(const AXElement& element, ProcessIdentifier pid) {
+    assertOnQueue();
+    auto list = lists_.find(pid);
+    if (list == lists_.end() || !(element == list->second.windowElement)) {
+        return;
+    }
+    std::optional<std::string> title =
+        accessibilityStringAttribute(element, "AXTitle", titleTimeout);
+    if (!title) {
+        return;
+    }
+    std::optional<DiscordServerSelection> selection =
+        DiscordServerList::readSelectedServer(*title, list->second.items, list->second.webElement);
+    if (!selection) {
+        return;
+    }
+    std::optional<std::string> previous;
+    if (auto known = activeNames_.find(pid); known != activeNames_.end()) {
+        previous = known->second;
+    }
+    setActiveName(pid, selection->selectedServerName);
+    if (!host_.splitsDiscordByServer() ||
+        !reportsServerChange(selection->selectedServerName, previous, pid)) {
+        return;
+    }
+    std::optional<WindowNumber> number;
+    for (const WindowModel& window : host_.store->orderedWindows()) {
+        if (window.identity.processIdentifier != pid || window.accessibilityElement != element) {
+            continue;
+        }
+        number = window.containerIdentity ? window.containerIdentity->windowIdentifier
+                 : window.parentIdentity  ? window.parentIdentity->windowIdentifier
+                                          : window.identity.windowIdentifier;
+        break;
+    }
+    if (!number) {
+        return;
+    }
+    WindowIdentity reported{pid, *number, std::nullopt};
+    if (selection->selectedServerName) {
+        if (const DiscordServerList::Item* item =
+                itemNamed(list->second, *selection->selectedServerName)) {
+            reported.accessibilityIdentifier = item->key();
+        }
+    }
+    host_.store->noteFocusedWindow(reported);
+}
+
+void DiscordServerTracking::drop() {
+    assertOnQueue();
+    lists_.clear();
+    readTimes_.clear();
+    activeNames_.clear();
+    details_.clear();
+    iconStore().reset();
+}
+
+void DiscordServerTracking::forgetProcess(ProcessIdentifier pid) {
+    assertOnQueue();
+    if (lists_.erase(pid) > 0) {
+        iconStore().reset();
+    }
+    readTimes_.erase(pid);
+    activeNames_.erase(pid);
+    details_.erase(pid);
+}
+
+}  // namespace vorsett

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "integrations/DiscordServerIconStore.h"
+#include "integrations/DiscordServerList.h"
+#include "inventory/TrackerIntegrations.h"
+#include "platform/RunningApplication.h"
+
+namespace vorsett {
+
+// The tracker's Discord state: the last server list read of each Discord process and when
+// it was read, the server each window showed at the last look, the channel last seen per
+// server, and the icon store. Confined to the tracker queue.
+class DiscordServerTracking : public std::enable_shared_from_this<DiscordServerTracking> {
+  public:
+    using IconStoreFactory =
+        std::function<std::shared_ptr<DiscordServerIconStore>(const TrackerIntegrationHost& host)>;
+
+    DiscordServerTracking(TrackerIntegrationHost host, IconStoreFactory makeIconStore);
+
+    void readDiscordServers(const RunningApplication& application, bool force);
+    std::optional<std::vector<WindowModel>> discordServerEntries(const WindowModel& host,
+                                                                 bool requestIcons);
+    void discordTitleDidChange(const AXElement& element, ProcessIdentifier processIdentifier);
+    DiscordServerIconAvailability discordServerIconAvailability();
+
+    void drop();
+    void forgetProcess(ProcessIdentifier processIdentifier);
+
+  private:
+    static constexpr double minimumReadInterval = 0.2;
+    static constexpr double iconRetryAge = 300;
+
+    DiscordServerIconStore& iconStore();
+    void requestDiscordServerIcons(const WindowModel& host, const DiscordServerList& serverList);
+    void discordServerIconsDidUpdate(ProcessIdentifier processIdentifier);
+    // Whether a change of the server shown is a switch to report to the recency store.
+    bool reportsServerChange(const std::optional<std::string>& now,
+                             const std::optional<std::string>& previous,
+                             ProcessIdentifier processIdentifier) const;
+    void setActiveName(ProcessIdentifier processIdentifier, const std::optional<std::string>& name);
+    void assertOnQueue() const;
+
+    TrackerIntegrationHost host_;
+    IconStoreFactory makeIconStore_;
+    std::shared_ptr<DiscordServerIconStore> iconStore_;
+    std::map<ProcessIdentifier, DiscordServerList> lists_;
+    std::map<ProcessIdentifier, double> readTimes_;
+    std::map<ProcessIdentifier, std::string> activeNames_;
+    std::map<ProcessIdentifier, std::map<std::string, std::string>> details_;
+};
+
+}  // namespace vorsett

@@ -1,0 +1,258 @@
+#include <algorithm>
+#include <set>
+
+#include "integrations/DiscordServerList.h"
+#include "integrations/IntegrationAttributeReaders.h"
+#include "integrations/WebAddress.h"
+#include "inventory/IdentifierHash.h"
+#include "platform/Installed.h"
+#include "platform/Runtime.h"
+#include "platform/Text.h"
+
+namespace vorsett {
+
+namespace {
+
+constexpr float elementTimeout = 0.005f;
+constexpr double activationConfirmationTime = 0.35;
+constexpr double activationPollInterval = 0.01;
+
+bool namesAreUsable(const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return false;
+    }
+    std::set<std::string> seen;
+    for (const std::string& name : names) {
+        if (trimmingWhitespace(name).empty() || !seen.insert(name).second) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+uint64_t DiscordServerList::Item::key() const {
+    std::string text = name;
+    text.push_back('\0');
+    text += std::to_string(element.hashValue());
+    return identifierHash(text);
+}
+
+std::vector<std::string> DiscordServerList::names(const std::vector<Item>& items) {
+    std::vector<std::string> names;
+    names.reserve(items.size());
+    for (const Item& item : items) {
+        names.push_back(item.name);
+    }
+    return names;
+}
+
+std::optional<DiscordServerSelection> DiscordServerList::selectedServer(
+    const std::vector<std::string>& names, const std::optional<std::string>& url,
+    const std::string& title) {
+    if (!namesAreUsable(names) || !url) {
+        return std::nullopt;
+    }
+    std::optional<WebAddress> address = WebAddress::parse(*url);
+    if (!address || address->scheme != "https" || address->host != discordWebHost) {
+        return std::nullopt;
+    }
+    std::vector<std::string> components = address->pathComponents();
+    DiscordServerSelection noServer{names, std::nullopt, std::nullopt};
+    if (components.empty() || components.front() != "channels") {
+        return noServer;
+    }
+    if (components.size() == 1) {
+        return std::nullopt;
+    }
+    if (components[1] == "@me") {
+        return noServer;
+    }
+    if (!std::all_of(components[1].begin(), components[1].end(),
+                     [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::optional<std::string> matched;
+    std::size_t suffixLength = 0;
+    for (const std::string& name : names) {
+        const std::string suffix = " | " + name + " - Discord";
+        if (endsWith(title, suffix)) {
+            if (matched) {
+                return std::nullopt;
+            }
+            matched = name;
+            suffixLength = suffix.size();
+        }
+    }
+    if (!matched) {
+        return std::nullopt;
+    }
+    std::string channel = trimmingWhitespace(title.substr(0, title.size() - suffixLength));
+    return DiscordServerSelection{names, matched,
+                                  channel.empty() ? std::nullopt : std::optional(channel)};
+}
+
+std::optional<DiscordServerSelection> DiscordServerList::readSelectedServer(
+    const std::string& title, const std::vector<Item>& items, const AXElement& webElement) {
+    Accessibility& accessibility = Installed<Accessibility>::get();
+    accessibility.setMessagingTimeout(webElement, elementTimeout);
+    countAccessibilityRequest();
+    AXAttributeResult result = accessibility.copyAttributeValue(webElement, "AXURL");
+    const AXURL* url = result.succeeded() && result.value ? result.value->get<AXURL>() : nullptr;
+    if (url == nullptr) {
+        return std::nullopt;
+    }
+    return selectedServer(names(items), url->text, title);
+}
+
+std::optional<std::vector<WindowModel>> DiscordServerList::serverWindows(
+    const WindowModel& window, const std::vector<Item>& items, const AXElement& windowElement,
+    const DiscordServerSelection& selection,
+    const std::map<std::string, std::string>& serverDetails,
+    const std::map<uint64_t, std::shared_ptr<const Image>>& icons, bool splitsByServer) {
+    if (!splitsByServer ||
+        window.applicationBundleIdentifier != std::optional<std::string>(discordBundleIdentifier) ||
+        window.destinationKind != WindowDestinationKind::window || !window.accessibilityElement ||
+        !(*window.accessibilityElement == windowElement)) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> itemNames = names(items);
+    if (!namesAreUsable(itemNames) || selection.serverNames != itemNames) {
+        return std::nullopt;
+    }
+    if (selection.selectedServerName &&
+        std::find(itemNames.begin(), itemNames.end(), *selection.selectedServerName) ==
+            itemNames.end()) {
+        return std::nullopt;
+    }
+    std::set<uint64_t> keys;
+    for (const Item& item : items) {
+        keys.insert(item.key());
+    }
+    if (keys.size() != items.size()) {
+        return std::nullopt;
+    }
+    std::vector<std::size_t> order;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (items[index].name == selection.selectedServerName) {
+            order.insert(order.begin(), index);
+        } else {
+            order.push_back(index);
+        }
+    }
+    std::vector<WindowModel> entries;
+    if (!selection.selectedServerName) {
+        entries.push_back(window.withTitle(window.title, std::nullopt));
+    }
+    for (std::size_t index : order) {
+        const Item& item = items[index];
+        const bool isShown = item.name == selection.selectedServerName;
+        std::optional<std::string> detail;
+        if (isShown) {
+            detail = selection.channelTitle;
+        } else if (auto remembered = serverDetails.find(item.name);
+                   remembered != serverDetails.end()) {
+            detail = remembered->second;
+        }
+        const uint64_t key = item.key();
+        WindowModel entry = window;
+        entry.identity.accessibilityIdentifier = key;
+        entry.accessibilityActionElement = item.element;
+        entry.title = detail ? item.name + " - " + *detail : item.name;
+        entry.collapsedWindowCount = 1;
+        entry.destinationKind = WindowDestinationKind::windowLevelDestination;
+        entry.parentIdentity.reset();
+        entry.containerIdentity = window.identity;
+        entry.childOrder = static_cast<int64_t>(index);
+        entry.isFrontTab = false;
+        entry.containerTitle = window.title;
+        entry.allowsPreviewCapture = isShown && window.allowsPreviewCapture;
+        entry.countsAsSeparateWindow = true;
+        entry.activatesThroughMenuItem = false;
+        entry.profile = WindowProfile{item.name, std::nullopt, false};
+        entry.collapsedGroupTitle.reset();
+        auto icon = icons.find(key);
+        entry.workspaceIcon = icon != icons.end() ? icon->second : nullptr;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::optional<AXElement> DiscordServerList::serverItemElement(const WindowModel& entry,
+                                                              const std::vector<Item>& items,
+                                                              const AXElement& windowElement) {
+    if (!entry.accessibilityElement || !(*entry.accessibilityElement == windowElement) ||
+        !entry.profile || !entry.accessibilityActionElement) {
+        return std::nullopt;
+    }
+    const Item* match = nullptr;
+    for (const Item& item : items) {
+        if (item.name == entry.profile->name) {
+            if (match != nullptr) {
+                return std::nullopt;
+            }
+            match = &item;
+        }
+    }
+    if (match == nullptr || entry.identity.accessibilityIdentifier != std::optional(match->key()) ||
+        !(match->element == *entry.accessibilityActionElement)) {
+        return std::nullopt;
+    }
+    return match->element;
+}
+
+bool activateDiscordServer(const WindowModel& entry, const std::function<bool()>& canContinue) {
+    if (!canContinue()) {
+        return false;
+    }
+    if (entry.applicationBundleIdentifier != std::optional<std::string>(discordBundleIdentifier) ||
+        entry.destinationKind != WindowDestinationKind::windowLevelDestination ||
+        !entry.countsAsSeparateWindow || !entry.profile || !entry.accessibilityElement) {
+        return false;
+    }
+    const std::string& target = entry.profile->name;
+    std::optional<DiscordServerList> list = DiscordServerReader::readServerList(
+        entry.identity.processIdentifier, entry.accessibilityElement, canContinue);
+    if (!list) {
+        return false;
+    }
+    std::optional<AXElement> button =
+        DiscordServerList::serverItemElement(entry, list->items, list->windowElement);
+    if (!button || !canContinue()) {
+        return false;
+    }
+    if (!performAccessibilityAction(*button, "AXPress", elementTimeout)) {
+        return false;
+    }
+    Runtime& clock = runtime();
+    const double pressedAt = clock.uptime();
+    if (!canContinue()) {
+        return false;
+    }
+    const double deadline = pressedAt + activationConfirmationTime;
+    for (;;) {
+        if (std::optional<std::string> title =
+                accessibilityStringAttribute(list->windowElement, "AXTitle", elementTimeout)) {
+            std::optional<DiscordServerSelection> selection =
+                DiscordServerList::readSelectedServer(*title, list->items, list->webElement);
+            if (selection && selection->selectedServerName == std::optional(target)) {
+                return true;
+            }
+        }
+        if (!canContinue()) {
+            return false;
+        }
+        clock.sleep(activationPollInterval);
+        if (clock.uptime() >= deadline || !canContinue()) {
+            return false;
+        }
+    }
+}
+
+}  // namespace vorsett

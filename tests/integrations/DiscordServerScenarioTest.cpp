@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "integrations/DiscordServerList.h"
+#include "integrations/IntegrationWorld.h"
+#include "platform/sim/SimulatedScreenCapture.h"
+
+namespace vorsett {
+namespace {
+
+using test::IntegrationWorld;
+using test::titled;
+
+struct DiscordWorld : IntegrationWorld {
+    ProcessIdentifier discord = addDiscord();
+    WindowNumber window = desktop->addWindow(discord, titled("Discord"));
+    SimulatedDiscord app{
+        desktop, window, {{"Design", "general"}, {"Team Design", "specs"}, {"Games", "lobby"}}, 0};
+
+    explicit DiscordWorld(bool splits = true) {
+        settings.splitsDiscordByServer = [splits] { return splits; };
+    }
+
+    std::optional<WindowModel> entryNamed(const std::string& server) const {
+        for (const WindowModel& model : windows()) {
+            if (model.profile && model.profile->name == server && model.isDiscordServerEntry()) {
+                return model;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+TEST(DiscordServerScenario, ADiscordWindowShowsOneTargetPerServerWhenSplit) {
+    DiscordWorld world;
+    world.startTracker();
+    EXPECT_EQ(world.titlesOf(world.discord),
+              (std::vector<std::string>{"Design - general", "Team Design", "Games"}));
+}
+
+TEST(DiscordServerScenario, AnUnsplitWindowIsTitledWithTheChannelAndNamesItsServer) {
+    DiscordWorld world(false);
+    world.startTracker();
+    std::vector<WindowModel> windows = world.windowsOf(world.discord);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].title, "general");
+    EXPECT_EQ(windows[0].profile, (WindowProfile{"Design", std::nullopt, false}));
+
+    world.app.show(std::nullopt);
+    world.settle();
+    windows = world.windowsOf(world.discord);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].title, "Friends - Discord");
+    EXPECT_FALSE(windows[0].profile);
+}
+
+TEST(DiscordServerScenario, UnforcedReadsOfOneProcessComeAtMostEveryFifthOfASecond) {
+    DiscordWorld world;
+    world.makeTracker();
+    RunningApplication application = *world.desktop->workspace()->runningApplication(world.discord);
+    auto requestsFor = [&](auto body) {
+        const std::int64_t before = world.desktop->requestsServed(world.discord);
+        world.onQueue([&](WindowTracker&) { body(); });
+        return world.desktop->requestsServed(world.discord) - before;
+    };
+    EXPECT_GT(requestsFor([&] { world.integrations->readDiscordServers(application, false); }), 0);
+    world.runtime->advance(0.1);
+    EXPECT_EQ(requestsFor([&] { world.integrations->readDiscordServers(application, false); }), 0);
+    EXPECT_GT(requestsFor([&] { world.integrations->readDiscordServers(application, true); }), 0);
+    world.runtime->advance(0.25);
+    EXPECT_GT(requestsFor([&] { world.integrations->readDiscordServers(application, false); }), 0);
+}
+
+TEST(DiscordServerScenario, ActivationSucceedsWhenTheWindowShowsTheServerInTime) {
+    DiscordWorld world;
+    world.startTracker();
+    std::optional<WindowModel> games = world.entryNamed("Games");
+    ASSERT_TRUE(games);
+    world.app.setSwitchDelay(0.2);
+    const double started = world.runtime->uptime();
+    EXPECT_TRUE(activateDiscordServer(*games, [] { return true; }));
+    EXPECT_GE(world.runtime->uptime() - started, 0.2);
+    EXPECT_EQ(world.desktop->title(world.window), "lobby | Games - Discord");
+}
+
+TEST(DiscordServerScenario, ActivationFailsWhenTheWindowShowsTheServerTooLate) {
+    DiscordWorld world;
+    world.startTracker();
+    std::optional<WindowModel> games = world.entryNamed("Games");
+    ASSERT_TRUE(games);
+    world.app.setSwitchDelay(0.5);
+    const double started = world.runtime->uptime();
+    EXPECT_FALSE(activateDiscordServer(*games, [] { return true; }));
+    const double waited = world.runtime->uptime() - started;
+    EXPECT_GE(waited, 0.35);
+    EXPECT_LT(waited, 0.5);
+}
+
+TEST(DiscordServerScenario, ActivationStopsWhenItIsSuperseded) {
+    DiscordWorld world;
+    world.startTracker();
+    std::optional<WindowModel> games = world.entryNamed("Games");
+    ASSERT_TRUE(games);
+    world.app.setSwitchNeverHappens(true);
+    const double started = world.runtime->uptime();
+    EXPECT_FALSE(
+        activateDiscordServer(*games, [&] { return world.runtime->uptime() - started < 0.1; }));
+    EXPECT_LT(world.runtime->uptime() - started, 0.12);
+}
+
+TEST(DiscordServerScenario, AnEntryWhoseButtonWasRebuiltIsNotPressed) {
+    DiscordWorld world;
+    world.startTracker();
+    std::optional<WindowModel> games = world.entryNamed("Games");
+    ASSERT_TRUE(games);
+    world.app.rebuildButtons();
+    const std::size_t pressesBefore = world.desktop->performedActions().size();
+    EXPECT_FALSE(activateDiscordServer(*games, [] { return true; }));
+    EXPECT_EQ(world.desktop->performedActions().size(), pressesBefore);
+}
+
+TEST(DiscordServerScenario, SwitchingServerInsideDiscordMovesItsEntryToTheFront) {
+    DiscordWorld world;
+    ProcessIdentifier other = test::addApp(*world.desktop, "Editor");
+    WindowNumber editor = world.desktop->addWindow(other, titled("notes.txt", 300));
+    world.desktop->focus(editor);
+    world.desktop->focus(world.window);
+    world.startTracker();
+    ASSERT_EQ(world.windows().front().title, "Design - general");
+
+    world.app.show(std::string("Team Design"));
+    world.settle();
+    EXPECT_EQ(world.windows().front().title, "Team Design - specs");
+    EXPECT_TRUE(world.has("Design - general")) << "the channel last seen in Design";
+}
+
+TEST(DiscordServerScenario, ServerEntriesGetIconsCutFromOneScreenshot) {
+    DiscordWorld world;
+    world.settings.showsDiscordServerIcons = [] { return true; };
+    world.settings.canCaptureDiscordIcons = [] { return true; };
+    world.startTracker();
+    world.settle(1.0);
+    EXPECT_EQ(world.tracker->discordServerIconAvailability(),
+              DiscordServerIconAvailability::available);
+    std::optional<WindowModel> games = world.entryNamed("Games");
+    ASSERT_TRUE(games);
+    ASSERT_TRUE(games->workspaceIcon);
+    EXPECT_EQ(games->workspaceIcon->pixelWidth(), 96) << "48 points at twice the window's size";
+    EXPECT_EQ(games->workspaceIcon->size().width, 48);
+    EXPECT_EQ(world.desktop->simulatedScreenCapture().captureRequests().size(), 1u);
+}
+
+TEST(DiscordServerScenario, WithoutCapturePermissionTheIconsAreUnavailable) {
+    DiscordWorld world;
+    world.settings.showsDiscordServerIcons = [] { return true; };
+    world.startTracker();
+    world.settle(1.0);
+    EXPECT_EQ(world.tracker->discordServerIconAvailability(),
+              DiscordServerIconAvailability::unavailable);
+    EXPECT_FALSE(world.entryNamed("Games")->workspaceIcon);
+    EXPECT_TRUE(world.desktop->simulatedScreenCapture().captureRequests().empty());
+}
+
+TEST(DiscordServerScenario, AForcedReadRetriesIconsThatWereUnavailable) {
+    DiscordWorld world;
+    world.settings.showsDiscordServerIcons = [] { return true; };
+    world.settings.canCaptureDiscordIcons = [] { return true; };
+    world.desktop->simulatedScreenCapture().failCaptures(world.window);
+    world.startTracker();
+    world.settle(1.0);
+    ASSERT_EQ(world.tracker->discordServerIconAvailability(),
+              DiscordServerIconAvailability::unavailable);
+
+    world.desktop->simulatedScreenCapture().failCaptures(world.window, false);
+    world.app.showChannel("random");
+    world.settle(1.0);
+    EXPECT_EQ(world.tracker->discordServerIconAvailability(),
+              DiscordServerIconAvailability::unavailable)
+        << "an ordinary refresh makes no second attempt";
+    world.desktop->activate(world.discord);
+    world.settle(1.0);
+    EXPECT_EQ(world.tracker->discordServerIconAvailability(),
+              DiscordServerIconAvailability::available);
+    EXPECT_TRUE(world.entryNamed("Games")->workspaceIcon);
+}
+
+TEST(DiscordServerScenario, AWindowWhoseSidebarCannotBeReadIsNotSplitOnOldData) {
+    DiscordWorld world;
+    world.startTracker();
+    ASSERT_EQ(world.titlesOf(world.discord).size(), 3u);
+    world.desktop->failAttribute(world.app.serverColumn(), "AXChildren", AXError::cannotComplete);
+    world.desktop->activate(world.discord);
+    world.settle(1.0);
+    EXPECT_EQ(world.titlesOf(world.discord),
+              std::vector<std::string>{"general | Design - Discord"});
+}
+
+TEST(DiscordServerScenario, ASwitchSnapshotRebuildsTheServerEntriesOfTheFrontWindow) {
+    DiscordWorld world;
+    world.desktop->focus(world.window);
+    world.startTracker();
+    world.app.show(std::string("Games"));
+    std::vector<std::string> atCompletion;
+    world.tracker->requestSwitchSnapshot([&] { atCompletion = world.titlesOf(world.discord); });
+    world.runtime->runUntilIdle();
+    EXPECT_EQ(atCompletion,
+              (std::vector<std::string>{"Games - lobby", "Design - general", "Team Design"}));
+    EXPECT_EQ(world.titlesOf(world.discord),
+              (std::vector<std::string>{"Games - lobby", "Design - general", "Team Design"}));
+}
+
+}  // namespace
+}  // namespace vorsett
