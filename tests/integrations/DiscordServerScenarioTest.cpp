@@ -12,13 +12,13 @@ namespace {
 using test::IntegrationWorld;
 using test::titled;
 
-struct DiscordWorld : IntegrationWorld {
+struct DiscordScenarioWorld : IntegrationWorld {
     ProcessIdentifier discord = addDiscord();
     WindowNumber window = desktop->addWindow(discord, titled("Discord"));
     SimulatedDiscord app{
         desktop, window, {{"Design", "general"}, {"Team Design", "specs"}, {"Games", "lobby"}}, 0};
 
-    explicit DiscordWorld(bool splits = true) {
+    explicit DiscordScenarioWorld(bool splits = true) {
         settings.splitsDiscordByServer = [splits] { return splits; };
     }
 
@@ -33,14 +33,14 @@ struct DiscordWorld : IntegrationWorld {
 };
 
 TEST(DiscordServerScenario, ADiscordWindowShowsOneTargetPerServerWhenSplit) {
-    DiscordWorld world;
+    DiscordScenarioWorld world;
     world.startTracker();
     EXPECT_EQ(world.titlesOf(world.discord),
               (std::vector<std::string>{"Design - general", "Team Design", "Games"}));
 }
 
 TEST(DiscordServerScenario, AnUnsplitWindowIsTitledWithTheChannelAndNamesItsServer) {
-    DiscordWorld world(false);
+    DiscordScenarioWorld world(false);
     world.startTracker();
     std::vector<WindowModel> windows = world.windowsOf(world.discord);
     ASSERT_EQ(windows.size(), 1u);
@@ -56,7 +56,7 @@ TEST(DiscordServerScenario, AnUnsplitWindowIsTitledWithTheChannelAndNamesItsServ
 }
 
 TEST(DiscordServerScenario, UnforcedReadsOfOneProcessComeAtMostEveryFifthOfASecond) {
-    DiscordWorld world;
+    DiscordScenarioWorld world;
     world.makeTracker();
     RunningApplication application = *world.desktop->workspace()->runningApplication(world.discord);
     auto requestsFor = [&](auto body) {
@@ -73,7 +73,7 @@ TEST(DiscordServerScenario, UnforcedReadsOfOneProcessComeAtMostEveryFifthOfASeco
 }
 
 TEST(DiscordServerScenario, ActivationSucceedsWhenTheWindowShowsTheServerInTime) {
-    DiscordWorld world;
+    DiscordScenarioWorld world;
     world.startTracker();
     std::optional<WindowModel> games = world.entryNamed("Games");
     ASSERT_TRUE(games);
@@ -85,7 +85,7 @@ TEST(DiscordServerScenario, ActivationSucceedsWhenTheWindowShowsTheServerInTime)
 }
 
 TEST(DiscordServerScenario, ActivationFailsWhenTheWindowShowsTheServerTooLate) {
-    DiscordWorld world;
+    DiscordScenarioWorld world;
     world.startTracker();
     std::optional<WindowModel> games = world.entryNamed("Games");
     ASSERT_TRUE(games);
@@ -98,7 +98,7 @@ TEST(DiscordServerScenario, ActivationFailsWhenTheWindowShowsTheServerTooLate) {
 }
 
 TEST(DiscordServerScenario, ActivationStopsWhenItIsSuperseded) {
-    DiscordWorld world;
+    DiscordScenarioWorld world;
     world.startTracker();
     std::optional<WindowModel> games = world.entryNamed("Games");
     ASSERT_TRUE(games);
@@ -110,7 +110,7 @@ TEST(DiscordServerScenario, ActivationStopsWhenItIsSuperseded) {
 }
 
 TEST(DiscordServerScenario, AnEntryWhoseButtonWasRebuiltIsNotPressed) {
-    DiscordWorld world;
+    DiscordScenarioWorld world;
     world.startTracker();
     std::optional<WindowModel> games = world.entryNamed("Games");
     ASSERT_TRUE(games);
@@ -121,7 +121,7 @@ TEST(DiscordServerScenario, AnEntryWhoseButtonWasRebuiltIsNotPressed) {
 }
 
 TEST(DiscordServerScenario, SwitchingServerInsideDiscordMovesItsEntryToTheFront) {
-    DiscordWorld world;
+    DiscordScenarioWorld world;
     ProcessIdentifier other = test::addApp(*world.desktop, "Editor");
     WindowNumber editor = world.desktop->addWindow(other, titled("notes.txt", 300));
     world.desktop->focus(editor);
@@ -136,7 +136,7 @@ TEST(DiscordServerScenario, SwitchingServerInsideDiscordMovesItsEntryToTheFront)
 }
 
 TEST(DiscordServerScenario, ServerEntriesGetIconsCutFromOneScreenshot) {
-    DiscordWorld world;
+    DiscordScenarioWorld world;
     world.settings.showsDiscordServerIcons = [] { return true; };
     world.settings.canCaptureDiscordIcons = [] { return true; };
     world.startTracker();
@@ -152,7 +152,7 @@ TEST(DiscordServerScenario, ServerEntriesGetIconsCutFromOneScreenshot) {
 }
 
 TEST(DiscordServerScenario, WithoutCapturePermissionTheIconsAreUnavailable) {
-    DiscordWorld world;
+    DiscordScenarioWorld world;
     world.settings.showsDiscordServerIcons = [] { return true; };
     world.startTracker();
     world.settle(1.0);
@@ -163,7 +163,7 @@ TEST(DiscordServerScenario, WithoutCapturePermissionTheIconsAreUnavailable) {
 }
 
 TEST(DiscordServerScenario, AForcedReadRetriesIconsThatWereUnavailable) {
-    DiscordWorld world;
+    DiscordScenarioWorld world;
     world.settings.showsDiscordServerIcons = [] { return true; };
     world.settings.canCaptureDiscordIcons = [] { return true; };
     world.desktop->simulatedScreenCapture().failCaptures(world.window);
@@ -186,7 +186,7 @@ TEST(DiscordServerScenario, AForcedReadRetriesIconsThatWereUnavailable) {
 }
 
 TEST(DiscordServerScenario, AWindowWhoseSidebarCannotBeReadIsNotSplitOnOldData) {
-    DiscordWorld world;
+    DiscordScenarioWorld world;
     world.startTracker();
     ASSERT_EQ(world.titlesOf(world.discord).size(), 3u);
     world.desktop->failAttribute(world.app.serverColumn(), "AXChildren", AXError::cannotComplete);
@@ -197,7 +197,7 @@ TEST(DiscordServerScenario, AWindowWhoseSidebarCannotBeReadIsNotSplitOnOldData) 
 }
 
 TEST(DiscordServerScenario, ASwitchSnapshotRebuildsTheServerEntriesOfTheFrontWindow) {
-    DiscordWorld world;
+    DiscordScenarioWorld world;
     world.desktop->focus(world.window);
     world.startTracker();
     world.app.show(std::string("Games"));
