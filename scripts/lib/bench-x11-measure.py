@@ -96,12 +96,13 @@ def row_pixels(x, y, w):
 
 def wait_first_frame(row, before, deadline):
     """The first moment the row shows something other than what the screen
-    showed there before the window mapped, in more than two colours."""
+    showed there before the window mapped, and not in one plain colour (as a
+    window cleared to its background before anything is drawn in it)."""
     while now() < deadline:
         data = row_pixels(*row)
         if data != before:
             colours = {bytes(data[i:i + 4]) for i in range(0, len(data), 4)}
-            if len(colours) > 2:
+            if len(colours) > 1:
                 return now()
         time.sleep(0.001)
     return None
@@ -191,7 +192,7 @@ def rofi_switches(count, row):
         mapped_at, window = wait_map(now() + 5)
         launch_to_map.append(mapped_at - t0 if mapped_at else None)
         if window is not None and row:
-            frame_at = wait_first_frame(row, pixels, now() + 5)
+            frame_at = wait_first_frame(row, pixels, now() + 2)
             launch_to_frame.append(frame_at - t0 if frame_at else None)
         drain(0.3)  # rofi takes the keyboard after it maps
         # rofi lists the active window too, so the target is chosen by
