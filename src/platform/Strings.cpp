@@ -149,10 +149,32 @@ std::filesystem::path tableFile() {
 
 }  // namespace
 
+std::optional<std::filesystem::path> installedResourcesDirectory(
+    const std::filesystem::path& executable) {
+    if (executable.empty()) {
+        return std::nullopt;
+    }
+    const std::filesystem::path folder =
+        executable.parent_path().parent_path() / "share" / "vorsett";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(folder / "strings" / "en.json", error)) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
 std::filesystem::path resourcesDirectory() {
     const char* override = std::getenv("VORSETT_RESOURCES");
     if (override != nullptr && *override != '\0') {
         return override;
+    }
+    // The executable does not move while it runs, so it is looked up once.
+    static const std::optional<std::filesystem::path> installed = [] {
+        std::error_code error;
+        return installedResourcesDirectory(std::filesystem::read_symlink("/proc/self/exe", error));
+    }();
+    if (installed) {
+        return *installed;
     }
     return VORSETT_RESOURCES_DIR;
 }

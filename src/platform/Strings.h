@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,8 +35,15 @@ namespace vorsett {
 using FormatArgument = std::variant<std::int64_t, double, std::string>;
 
 // The resources folder: $VORSETT_RESOURCES when set and not empty, else the
-// folder the build was configured with.
+// installed program's own (see below), else the folder the build was
+// configured with, so a program run from its build tree reads the checkout's.
 std::filesystem::path resourcesDirectory();
+
+// The resources an installed program carries: `<prefix>/share/vorsett` for an
+// executable at `<prefix>/bin/vorsett`, when that folder holds the strings
+// table; nothing otherwise.
+std::optional<std::filesystem::path> installedResourcesDirectory(
+    const std::filesystem::path& executable);
 
 // The table text of `key`, or `key` itself.
 std::string localizedString(std::string_view key);

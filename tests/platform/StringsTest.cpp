@@ -104,5 +104,18 @@ TEST(StringsTest, ResourcesFolderCanBeOverriddenByEnvironment) {
     }
 }
 
+TEST_F(StringsTableFileTest, InstalledResourcesLieInTheShareFolderBesideTheExecutable) {
+    const fs::path prefix = folder_.path() / "usr";
+    const fs::path executable = prefix / "bin" / "vorsett";
+    // Before the resources are installed (a build tree's executable) there are none.
+    EXPECT_EQ(installedResourcesDirectory(executable), std::nullopt);
+    // A share folder without the strings table is not the program's.
+    fs::create_directories(prefix / "share" / "vorsett" / "symbols");
+    EXPECT_EQ(installedResourcesDirectory(executable), std::nullopt);
+    folder_.write("usr/share/vorsett/strings/en.json", "{}");
+    EXPECT_EQ(installedResourcesDirectory(executable), prefix / "share" / "vorsett");
+    EXPECT_EQ(installedResourcesDirectory(fs::path()), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vorsett
