@@ -74,11 +74,43 @@ std::optional<X11KeyGrabs::Refusal> X11KeyGrabs::grab(std::uint16_t virtualKeyCo
             xcb_ungrab_key(connection_->raw(), grab.keycode, connection_->root(), grab.state);
         }
         connection_->flush();
-        return Refusal{shortcut, localizedFormat("x11_shortcut_taken", shortcut)};
+        // X11 does not say who holds a grab. On a desktop it is nearly always
+        // the window manager, which binds Alt+Tab and its kin for its own
+        // switcher, so that is the program the user is pointed to.
+        std::optional<std::string> holder = windowManagerName();
+        return Refusal{shortcut, holder
+                                     ? localizedFormat("x11_shortcut_taken_by", shortcut, *holder)
+                                     : localizedFormat("x11_shortcut_taken", shortcut)};
     }
     grabs_.insert(grabs_.end(), made.begin(), made.end());
     connection_->flush();
     return std::nullopt;
+}
+
+std::optional<std::string> X11KeyGrabs::windowManagerName() const {
+    if (!connection_->windowManagerRuns()) {
+        return std::nullopt;
+    }
+    auto check = connection_->cardinals(
+        connection_->root(), connection_->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (!check || check->empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> name = connection_->windowTitle(check->front());
+    if (!name) {
+        return std::nullopt;
+    }
+    // Any client can write that name; it goes into a message line as text,
+    // never with line breaks or terminal controls of its own.
+    for (char& c : *name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = ' ';
+        }
+    }
+    if (name->find_first_not_of(' ') == std::string::npos) {
+        return std::nullopt;
+    }
+    return name;
 }
 
 void X11KeyGrabs::ungrabAll() {

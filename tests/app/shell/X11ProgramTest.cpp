@@ -90,7 +90,7 @@ class X11ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string whyNot;
-        desktop = test::XvfbDesktop::start(whyNot);
+        desktop = test::XvfbDesktop::start(whyNot, desktopOptions());
         ASSERT_TRUE(desktop) << whyNot;
         server = X11Connection::open(desktop->display());
         ASSERT_TRUE(server);
@@ -107,13 +107,21 @@ class X11ProgramTest : public ::testing::Test {
         ::chmod(home.path().c_str(), 0700);
         startProgram(program);
         ASSERT_TRUE(program.waitForStarted(generousMilliseconds));
-        ASSERT_TRUE(test::XvfbDesktop::waitFor(
-            [&] { return program.state() != QProcess::Running || altTabIsHeldByAnotherClient(); }));
-        ASSERT_EQ(program.state(), QProcess::Running) << errorOutput();
-        ASSERT_TRUE(altTabIsHeldByAnotherClient()) << errorOutput();
+        if (programTakesAltTab()) {
+            ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+                return program.state() != QProcess::Running || altTabIsHeldByAnotherClient();
+            }));
+            ASSERT_EQ(program.state(), QProcess::Running) << errorOutput();
+            ASSERT_TRUE(altTabIsHeldByAnotherClient()) << errorOutput();
+        }
         watch = std::make_unique<OverlayMapWatch>(desktop->display(),
                                                   static_cast<std::uint32_t>(program.processId()));
     }
+
+    virtual test::XvfbDesktop::Options desktopOptions() const { return {}; }
+    // Whether the program can take Alt+Tab on this desktop; the start waits
+    // until it has.
+    virtual bool programTakesAltTab() const { return true; }
 
     void TearDown() override {
         // Ended as a session ends it; a program that does not quit is
@@ -334,6 +342,53 @@ TEST_F(X11ProgramTest, ASecondInstanceRefusesToStartAndTheFirstKeepsSwitching) {
 
     ASSERT_TRUE(type({"key", "alt+Tab"}));
     EXPECT_TRUE(becomesActiveInFrontAndFocused(second));
+}
+
+// The same desktop with a window manager that binds Alt+Tab itself, as
+// openbox, xfwm4 and most others do out of the box.
+class X11ProgramOnATakenShortcutTest : public X11ProgramTest {
+  protected:
+    test::XvfbDesktop::Options desktopOptions() const override {
+        test::XvfbDesktop::Options options;
+        options.windowManagerBindsAltTab = true;
+        return options;
+    }
+    bool programTakesAltTab() const override { return false; }
+
+    // How many times the refusal was said on standard error so far.
+    std::size_t refusalsSaid() {
+        const std::string said = errorOutput();
+        const std::string line =
+            "vorsett: Alt+Tab is already taken by another program, most likely the window manager "
+            "(Openbox). Remove that key binding in its keyboard settings, or choose another "
+            "shortcut in Vorsett's settings.\n";
+        std::size_t count = 0;
+        for (std::size_t at = said.find(line); at != std::string::npos;
+             at = said.find(line, at + line.size())) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(X11ProgramOnATakenShortcutTest, SaysOnceWhoHoldsTheShortcutAndTakesItOnceFreed) {
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        program.waitForReadyRead(50);
+        return program.state() != QProcess::Running || refusalsSaid() > 0;
+    })) << errorOutput();
+    ASSERT_EQ(program.state(), QProcess::Running) << "the refusal ended the program";
+
+    // The window manager's switcher still has the shortcut, not ours.
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    EXPECT_FALSE(watch->sawOverlayMapped());
+
+    // Once the binding is gone (here with the manager that held it), the
+    // program's next attempt takes the shortcut, and the refusal it met at
+    // every attempt before was said only once.
+    desktop->stopWindowManager();
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] { return altTabIsHeldByAnotherClient(); }))
+        << errorOutput();
+    EXPECT_EQ(refusalsSaid(), 1u) << errorOutput();
 }
 
 }  // namespace
