@@ -98,20 +98,14 @@ std::optional<KeyboardShortcut> KeyboardShortcut::decode(const std::string& data
 }
 
 std::string KeyboardShortcut::displayString() const {
-    std::string text;
-    if (modifierRawValue & ModifierFlags::control) {
-        text += "\u2303";
+    // The stored label of a key that types nothing is a symbol; it is shown
+    // by the name the desktop gives the key.
+    std::string label = keyLabel;
+    const auto& special = specialKeyLabels();
+    if (auto found = special.find(keyCode); found != special.end() && found->second == keyLabel) {
+        label = namedKeyName(keyCode).value_or(keyLabel);
     }
-    if (modifierRawValue & ModifierFlags::option) {
-        text += "\u2325";
-    }
-    if (modifierRawValue & ModifierFlags::shift) {
-        text += "\u21E7";
-    }
-    if (modifierRawValue & ModifierFlags::command) {
-        text += "\u2318";
-    }
-    return text + keyLabel;
+    return modifierKeyNames(modifierRawValue) + label;
 }
 
 std::string KeyboardShortcut::spokenDescription() const {

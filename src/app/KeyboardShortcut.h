@@ -55,8 +55,9 @@ struct KeyboardShortcut {
     std::optional<std::string> encoded() const;
     static std::optional<KeyboardShortcut> decode(const std::string& data);
 
-    // Modifier glyphs in the fixed order control, option, shift, command,
-    // followed by the key label, without separators.
+    // As a Linux desktop writes it: the modifier names in the fixed order
+    // Ctrl, Super, Shift, Alt, each followed by "+", then the key ("Alt+Tab",
+    // "Shift+Alt+Tab", "Ctrl+1").
     std::string displayString() const;
 
     // The words read out by assistive technologies: the localized modifier

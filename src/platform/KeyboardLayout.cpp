@@ -1,8 +1,42 @@
 #include "platform/KeyboardLayout.h"
 
 #include <map>
+#include <utility>
+
+#include "platform/KeyEvent.h"
 
 namespace vorsett {
+
+std::string modifierKeyNames(std::uint64_t flags) {
+    static const std::pair<std::uint64_t, const char*> names[] = {
+        {ModifierFlags::control, "Ctrl"},
+        {ModifierFlags::option, "Super"},
+        {ModifierFlags::shift, "Shift"},
+        {ModifierFlags::command, "Alt"},
+    };
+    std::string text;
+    for (const auto& [flag, name] : names) {
+        if ((flags & flag) != 0) {
+            text += name;
+            text += '+';
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> namedKeyName(std::int64_t keyCode) {
+    static const std::map<std::int64_t, std::string> names{
+        {36, "Return"},     {48, "Tab"},   {49, "Space"},    {51, "Backspace"}, {53, "Esc"},
+        {76, "Enter"},      {115, "Home"}, {116, "Page Up"}, {117, "Delete"},   {119, "End"},
+        {121, "Page Down"}, {123, "Left"}, {124, "Right"},   {125, "Down"},     {126, "Up"},
+        {122, "F1"},        {120, "F2"},   {99, "F3"},       {118, "F4"},       {96, "F5"},
+        {97, "F6"},         {98, "F7"},    {100, "F8"},      {101, "F9"},       {109, "F10"},
+        {103, "F11"},       {111, "F12"},  {105, "F13"},     {107, "F14"},      {113, "F15"},
+        {106, "F16"},       {64, "F17"},   {79, "F18"},      {80, "F19"},       {90, "F20"},
+    };
+    auto found = names.find(keyCode);
+    return found != names.end() ? std::optional<std::string>(found->second) : std::nullopt;
+}
 
 std::optional<std::string> AnsiKeyboardLayout::displayText(std::uint16_t keyCode) const {
     // Letters, digits and punctuation of the main block, then the keys that

@@ -19,6 +19,18 @@ class KeyboardLayout {
     virtual std::optional<std::string> displayText(std::uint16_t keyCode) const = 0;
 };
 
+// Key names as a Linux desktop writes them in menus, hints and messages,
+// never as another system's symbols. The stored Command flag is the Alt key
+// and Option is Super, as the desktop backends translate them.
+
+// The modifiers set in `flags`, each followed by "+", in the fixed order
+// Ctrl, Super, Shift, Alt: "Shift+Alt+" for Shift and Command.
+std::string modifierKeyNames(std::uint64_t flags);
+
+// The name of the key at the virtual `keyCode` when it types no character
+// ("Tab", "Return", "Esc", "Left", "F5"); nothing for the keys that type.
+std::optional<std::string> namedKeyName(std::int64_t keyCode);
+
 // The US ANSI layout, the one that virtual key codes are named after.
 class AnsiKeyboardLayout final : public KeyboardLayout {
   public:

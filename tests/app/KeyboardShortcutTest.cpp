@@ -161,7 +161,7 @@ TEST(KeyboardShortcutTest, KeyDownKeepsOnlyTheFourModifiersAndPrefersTheGlyphTab
     EXPECT_EQ(shortcut->keyCode, 48);
     EXPECT_EQ(shortcut->modifierRawValue, 0x120000u);
     EXPECT_EQ(shortcut->keyLabel, tabGlyph);
-    EXPECT_EQ(shortcut->displayString(), "\u21E7\u2318" + tabGlyph);
+    EXPECT_EQ(shortcut->displayString(), "Shift+Alt+Tab");
 }
 
 TEST(KeyboardShortcutTest, KeyDownLabelIsTheUpperCasedCharacter) {
@@ -258,11 +258,28 @@ TEST_F(KeyLabelTest, NothingWithoutAKeyboardLayout) {
 
 // Values -------------------------------------------------------------------
 
-TEST(KeyboardShortcutTest, DisplayStringOrdersModifierGlyphs) {
+TEST(KeyboardShortcutTest, DisplayStringNamesKeysAsALinuxDesktopWritesThem) {
     std::uint64_t all = ctrl | opt | shift | cmd;
-    EXPECT_EQ(KeyboardShortcut(40, all, "K").displayString(), "\u2303\u2325\u21E7\u2318K");
-    EXPECT_EQ(KeyboardShortcut(40, opt | ctrl, "K").displayString(), "\u2303\u2325K");
-    EXPECT_EQ(KeyboardShortcut(15, 0, "R").displayString(), "R");
+    const std::vector<std::pair<KeyboardShortcut, std::string>> cases = {
+        {KeyboardShortcut(40, all, "K"), "Ctrl+Super+Shift+Alt+K"},
+        {KeyboardShortcut(40, opt | ctrl, "K"), "Ctrl+Super+K"},
+        {KeyboardShortcut(15, 0, "R"), "R"},
+        // Keys that type nothing are stored with a symbol and shown by name.
+        {KeyboardShortcut(48, cmd, tabGlyph), "Alt+Tab"},
+        {KeyboardShortcut(53, ctrl, "\u238B"), "Ctrl+Esc"},
+        {KeyboardShortcut(36, 0, "\u21A9"), "Return"},
+        {KeyboardShortcut(123, shift, "\u2190"), "Shift+Left"},
+        {KeyboardShortcut(122, cmd, "F1"), "Alt+F1"},
+        // A label that is not the key's symbol is the user's own and shown as stored.
+        {KeyboardShortcut(48, cmd, "T"), "Alt+T"},
+        // The number shortcuts of the overlay's rows.
+        {KeyboardShortcut(0, cmd, "3"), "Alt+3"},
+    };
+    for (const auto& [shortcut, text] : cases) {
+        EXPECT_EQ(shortcut.displayString(), text) << shortcut.keyLabel;
+        EXPECT_EQ(shortcut.displayString().find_first_of("\xE2"), std::string::npos)
+            << "no symbol of another system in " << shortcut.displayString();
+    }
 }
 
 TEST(KeyboardShortcutTest, ShiftVariantAddsShiftAndDropsOtherBits) {
@@ -279,7 +296,7 @@ TEST(KeyboardShortcutTest, SpokenDescriptionNamesModifiersThenTheKey) {
     EXPECT_EQ(KeyboardShortcut(49, cmd, "\u2423").spokenDescription(),
               localizedString("modifier_command") + " " + localizedString("key_space"));
     EXPECT_EQ(KeyboardShortcut(48, cmd | shift | ctrl | opt, tabGlyph).spokenDescription(),
-              "Control Option Shift Command Tab");
+              "Control Super Shift Alt Tab");
     // Without modifiers only the key is spoken.
     EXPECT_EQ(KeyboardShortcut(15, 0, "R").spokenDescription(), "R");
     EXPECT_EQ(KeyboardShortcut(122, 0, "F1").spokenDescription(), "F1");

@@ -228,19 +228,18 @@ class X11EventTap::Source final : public RunLoopSource {
 };
 
 X11EventTap::X11EventTap(std::string display, std::shared_ptr<X11KeyboardLayout> layout,
-                         ShortcutSource shortcuts)
+                         ShortcutSource shortcuts, FailureReport report)
     : display_(std::move(display)),
       layout_(std::move(layout)),
       shortcuts_(std::move(shortcuts)),
+      report_(std::move(report)),
       lastKeyTime_(std::make_shared<std::atomic<xcb_timestamp_t>>(XCB_CURRENT_TIME)) {}
 
 X11EventTap::~X11EventTap() = default;
 
 std::shared_ptr<KeyEventTap> X11EventTap::createTap(std::uint64_t eventMask, Callback callback) {
     auto fail = [this](std::string reason) -> std::shared_ptr<KeyEventTap> {
-        tapLog().error(reason);
-        std::lock_guard lock(mutex_);
-        lastFailure_ = std::move(reason);
+        noteFailure(std::move(reason));
         return nullptr;
     };
     if (!callback || !layout_) {
@@ -285,8 +284,23 @@ std::shared_ptr<KeyEventTap> X11EventTap::createTap(std::uint64_t eventMask, Cal
     channel->tap = tap;
     std::lock_guard lock(mutex_);
     lastFailure_.reset();
+    lastRefusal_.reset();
     liveTap_ = tap;
     return tap;
+}
+
+void X11EventTap::noteFailure(std::string reason) {
+    {
+        std::lock_guard lock(mutex_);
+        if (lastFailure_ == reason) {
+            return;
+        }
+        lastFailure_ = reason;
+    }
+    tapLog().error(reason);
+    if (report_) {
+        report_(reason);
+    }
 }
 
 std::shared_ptr<RunLoopSource> X11EventTap::createRunLoopSource(
@@ -314,8 +328,22 @@ std::optional<X11KeyGrabs::Refusal> X11EventTap::refreshGrabs() {
     }
     std::optional<X11KeyGrabs::Refusal> refusal =
         tap->grab(shortcuts_ ? shortcuts_() : std::vector<Shortcut>{});
+    std::optional<std::string> message;
     if (refusal) {
-        tapLog().error(refusal->message);
+        message = refusal->message;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (lastRefusal_ == message) {
+            return refusal;
+        }
+        lastRefusal_ = message;
+    }
+    if (message) {
+        tapLog().error(*message);
+        if (report_) {
+            report_(*message);
+        }
     }
     return refusal;
 }

@@ -42,8 +42,13 @@ class X11EventTap final : public EventTap {
     // are refreshed.
     using ShortcutSource = std::function<std::vector<Shortcut>()>;
 
+    // Told each new reason the tap cannot be made or the shortcuts cannot
+    // be grabbed, once: the retries that follow a refusal repeat it until
+    // something changes. On the thread that asked for the tap.
+    using FailureReport = std::function<void(const std::string& reason)>;
+
     X11EventTap(std::string display, std::shared_ptr<X11KeyboardLayout> layout,
-                ShortcutSource shortcuts);
+                ShortcutSource shortcuts, FailureReport report = nullptr);
     ~X11EventTap() override;
 
     std::shared_ptr<KeyEventTap> createTap(std::uint64_t eventMask, Callback callback) override;
@@ -70,13 +75,20 @@ class X11EventTap final : public EventTap {
     class Tap;
     class Source;
 
+    // Records `reason` as the last failure; logs and reports it only when
+    // it differs from the failure before.
+    void noteFailure(std::string reason);
+
     const std::string display_;
     const std::shared_ptr<X11KeyboardLayout> layout_;
     const ShortcutSource shortcuts_;
+    const FailureReport report_;
     const std::shared_ptr<std::atomic<xcb_timestamp_t>> lastKeyTime_;
 
     mutable std::mutex mutex_;
     std::optional<std::string> lastFailure_;
+    // The refusal of the live tap's last refresh, said once like the above.
+    std::optional<std::string> lastRefusal_;
     std::weak_ptr<Tap> liveTap_;
 };
 

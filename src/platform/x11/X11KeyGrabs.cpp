@@ -2,10 +2,11 @@
 
 #include <array>
 #include <cstdlib>
-#include <map>
 
 #include "platform/KeyEvent.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/Strings.h"
+#include "platform/Text.h"
 
 namespace vorsett {
 
@@ -18,30 +19,14 @@ X11KeyGrabs::~X11KeyGrabs() {
 }
 
 std::string X11KeyGrabs::describe(std::uint16_t virtualKeyCode, std::uint64_t flags) const {
-    std::string text;
-    const std::pair<std::uint64_t, const char*> modifiers[] = {
-        {ModifierFlags::control, "Ctrl"},
-        {ModifierFlags::option, "Super"},
-        {ModifierFlags::command, "Alt"},
-        {ModifierFlags::shift, "Shift"},
-    };
-    for (const auto& [flag, name] : modifiers) {
-        if ((flags & flag) != 0) {
-            text += name;
-            text += '+';
+    std::optional<std::string> label = namedKeyName(virtualKeyCode);
+    if (!label && layout_) {
+        // Keys are named by their upper-case character, as on the keycaps.
+        if (std::optional<std::string> text = layout_->displayText(virtualKeyCode)) {
+            label = uppercased(*text);
         }
     }
-    static const std::map<std::uint16_t, const char*> named{
-        {48, "Tab"},     {53, "Escape"}, {36, "Return"}, {49, "Space"}, {51, "BackSpace"},
-        {117, "Delete"}, {123, "Left"},  {124, "Right"}, {125, "Down"}, {126, "Up"},
-        {50, "grave"},   {122, "F1"},    {120, "F2"},    {99, "F3"},    {118, "F4"},
-    };
-    if (auto name = named.find(virtualKeyCode); name != named.end()) {
-        return text + name->second;
-    }
-    std::optional<std::string> label =
-        layout_ ? layout_->displayText(virtualKeyCode) : std::nullopt;
-    return text + label.value_or("key " + std::to_string(virtualKeyCode));
+    return modifierKeyNames(flags) + label.value_or("key " + std::to_string(virtualKeyCode));
 }
 
 std::optional<X11KeyGrabs::Refusal> X11KeyGrabs::grab(std::uint16_t virtualKeyCode,
@@ -74,11 +59,43 @@ std::optional<X11KeyGrabs::Refusal> X11KeyGrabs::grab(std::uint16_t virtualKeyCo
             xcb_ungrab_key(connection_->raw(), grab.keycode, connection_->root(), grab.state);
         }
         connection_->flush();
-        return Refusal{shortcut, localizedFormat("x11_shortcut_taken", shortcut)};
+        // X11 does not say who holds a grab. On a desktop it is nearly always
+        // the window manager, which binds Alt+Tab and its kin for its own
+        // switcher, so that is the program the user is pointed to.
+        std::optional<std::string> holder = windowManagerName();
+        return Refusal{shortcut, holder
+                                     ? localizedFormat("x11_shortcut_taken_by", shortcut, *holder)
+                                     : localizedFormat("x11_shortcut_taken", shortcut)};
     }
     grabs_.insert(grabs_.end(), made.begin(), made.end());
     connection_->flush();
     return std::nullopt;
+}
+
+std::optional<std::string> X11KeyGrabs::windowManagerName() const {
+    if (!connection_->windowManagerRuns()) {
+        return std::nullopt;
+    }
+    auto check = connection_->cardinals(
+        connection_->root(), connection_->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (!check || check->empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> name = connection_->windowTitle(check->front());
+    if (!name) {
+        return std::nullopt;
+    }
+    // Any client can write that name; it goes into a message line as text,
+    // never with line breaks or terminal controls of its own.
+    for (char& c : *name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = ' ';
+        }
+    }
+    if (name->find_first_not_of(' ') == std::string::npos) {
+        return std::nullopt;
+    }
+    return name;
 }
 
 void X11KeyGrabs::ungrabAll() {

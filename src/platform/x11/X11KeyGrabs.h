@@ -42,6 +42,10 @@ class X11KeyGrabs {
     std::string describe(std::uint16_t virtualKeyCode, std::uint64_t flags) const;
 
   private:
+    // The name the running window manager gives itself, if one runs and
+    // says it.
+    std::optional<std::string> windowManagerName() const;
+
     struct Grab {
         xcb_keycode_t keycode;
         std::uint16_t state;

@@ -177,7 +177,7 @@ TEST_F(ListRowDrawingTest, TrailingTexts) {
     EXPECT_EQ(countWithoutArrows("2 windows ›"), "2 windows");
     EXPECT_EQ(countWithoutArrows("3 tabs → 1 ›"), "3 tabs 1");
     const KeyboardShortcut search(3, ModifierFlags::command | ModifierFlags::option, "F");
-    EXPECT_EQ(rowShortcutText(RowShortcut::forNumber(3), search), "⌥⌘3");
+    EXPECT_EQ(rowShortcutText(RowShortcut::forNumber(3), search), "Super+Alt+3");
     EXPECT_EQ(rowShortcutText(RowShortcut::forLabel("T"), search), "T");
 }
 

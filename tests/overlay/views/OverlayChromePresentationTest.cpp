@@ -90,7 +90,7 @@ TEST(OverlayChromePresentationTest, TextsOfTheBar) {
     auto bar = ChromeBarPresentation::make(modelIn(State::root, false));
     EXPECT_EQ(bar.scopeTitle, localizedString("all_windows"));
     EXPECT_EQ(bar.searchButtonSpokenTitle, localizedString("footer_search_action"));
-    EXPECT_EQ(bar.searchButtonAccessibilityLabel, bar.searchButtonSpokenTitle + " ⌘F");
+    EXPECT_EQ(bar.searchButtonAccessibilityLabel, bar.searchButtonSpokenTitle + " Alt+F");
     EXPECT_EQ(bar.placeholder, localizedString("search_placeholder"));
     EXPECT_EQ(bar.menuAccessibilityLabel, localizedString("menu_more"));
     EXPECT_FALSE(bar.permissionDotVisible);
@@ -177,8 +177,8 @@ TEST_F(ChromeHeaderTest, FadingVerbsAndTooltips) {
     model.overlayGroupToggleShortcut = KeyboardShortcut(1, ModifierFlags::command, "O");
     model.overlayRowsShortcut = KeyboardShortcut(2, ModifierFlags::command, "R");
     content = ChromeHeaderPresentation::make(header, model, false, true);
-    EXPECT_EQ(content.open.accessibilityLabel, content.open.labelTitle + " ⌘O");
-    EXPECT_EQ(content.rows.accessibilityLabel, content.rows.labelTitle + " ⌘R");
+    EXPECT_EQ(content.open.accessibilityLabel, content.open.labelTitle + " Alt+O");
+    EXPECT_EQ(content.rows.accessibilityLabel, content.rows.labelTitle + " Alt+R");
 
     model.isSearching = true;
     content = ChromeHeaderPresentation::make(header, model, false, true);

@@ -97,7 +97,7 @@ TEST_F(SwitcherContentViewModelTest, NumbersStopAtNineAndKeyLabelsWin) {
     EXPECT_EQ(model.shortcut(12), std::nullopt);
 }
 
-TEST_F(SwitcherContentViewModelTest, ShortcutColumnMeasuresGlyphsThenDigit) {
+TEST_F(SwitcherContentViewModelTest, ShortcutColumnMeasuresModifierNamesThenDigit) {
     ScopedFakeTextMeasurer fake;
     auto model = modelWithRows(3);
     EXPECT_EQ(model.shortcutColumnWidth(false), 0) << "nothing to show";
@@ -105,9 +105,12 @@ TEST_F(SwitcherContentViewModelTest, ShortcutColumnMeasuresGlyphsThenDigit) {
     model.showsNumberShortcuts = true;
     model.overlaySearchShortcut =
         KeyboardShortcut(3, ModifierFlags::command | ModifierFlags::option, "F");
-    fake.measurer().setWidth("⌥⌘5", 51.2);
+    for (int digit = 1; digit <= 9; ++digit) {
+        fake.measurer().setWidth("Super+Alt+" + std::to_string(digit), 30);
+    }
+    fake.measurer().setWidth("Super+Alt+5", 51.2);
     EXPECT_EQ(model.shortcutColumnWidth(false), 52) << "the widest label, rounded up";
-    fake.measurer().setWidth("⌥⌘5", 20);
+    fake.measurer().setWidth("Super+Alt+5", 20);
     EXPECT_EQ(model.shortcutColumnWidth(false), 38) << "never narrower than 38";
 
     model.showsNumberShortcuts = false;

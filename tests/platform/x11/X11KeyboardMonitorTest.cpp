@@ -161,9 +161,9 @@ TEST_F(X11KeyboardTest, AShortcutAnotherProgramHoldsIsRefusedWithItsName) {
     EXPECT_EQ(theirs.grab(48, ModifierFlags::command | ModifierFlags::shift), std::nullopt);
     ours.ungrabAll();
     EXPECT_EQ(theirs.grab(48, ModifierFlags::command), std::nullopt);
-    EXPECT_EQ(ours.describe(50, ModifierFlags::control | ModifierFlags::option),
-              "Ctrl+Super+grave");
-    EXPECT_EQ(ours.describe(12, ModifierFlags::command), "Alt+q");
+    EXPECT_EQ(ours.describe(50, ModifierFlags::control | ModifierFlags::option), "Ctrl+Super+`");
+    EXPECT_EQ(ours.describe(12, ModifierFlags::command | ModifierFlags::shift), "Shift+Alt+Q");
+    EXPECT_EQ(ours.describe(53, ModifierFlags::command), "Alt+Esc");
 }
 
 }  // namespace

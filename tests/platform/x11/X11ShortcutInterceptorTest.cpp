@@ -12,6 +12,7 @@
 #include "control/ShortcutConfiguration.h"
 #include "control/ShortcutInterceptor.h"
 #include "control/ShortcutTestSupport.h"
+#include "platform/Log.h"
 #include "platform/x11/X11DesktopPorts.h"
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11HotKeys.h"
@@ -288,11 +289,20 @@ TEST_F(X11ShortcutInterceptorTest, AShortcutAnotherProgramHoldsFailsTheStartWith
     auto theirs = std::make_unique<X11KeyGrabs>(windowManager, layout);
     ASSERT_EQ(theirs->grab(48, ModifierFlags::command), std::nullopt);
 
-    EXPECT_FALSE(interceptor->start());
+    // The start is retried every second while the shortcut is taken; the
+    // refusal is said at the first attempt, not at each one after.
+    LogCapture log;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_FALSE(interceptor->start());
+    }
     EXPECT_FALSE(interceptor->isRunning());
     std::optional<std::string> failure = x11Tap->lastFailure();
     ASSERT_TRUE(failure);
-    EXPECT_NE(failure->find("Alt+Tab is already taken"), std::string::npos) << *failure;
+    EXPECT_EQ(*failure,
+              "Alt+Tab is already taken by another program, most likely the window manager "
+              "(Openbox). Remove that key binding in its keyboard settings, or choose another "
+              "shortcut in Vorsett's settings.");
+    EXPECT_EQ(log.messages("X11EventTap"), std::vector<std::string>{*failure});
 
     // Nothing of the failed start holds a key: once the other program lets
     // go, the start succeeds and the shortcut works.
@@ -303,6 +313,14 @@ TEST_F(X11ShortcutInterceptorTest, AShortcutAnotherProgramHoldsFailsTheStartWith
     ASSERT_TRUE(type({"key", "alt+Tab"}));
     ASSERT_TRUE(tapSaw("flags 0 passed"));
     EXPECT_TRUE(runUntilCommanded("activateQuickly forward"));
+
+    // Taken again after a start that succeeded, the shortcut's refusal is
+    // news, and said again.
+    interceptor->stop();
+    theirs = std::make_unique<X11KeyGrabs>(windowManager, layout);
+    ASSERT_EQ(theirs->grab(48, ModifierFlags::command), std::nullopt);
+    EXPECT_FALSE(interceptor->start());
+    EXPECT_EQ(log.messages("X11EventTap"), (std::vector<std::string>{*failure, *failure}));
 }
 
 TEST_F(X11ShortcutInterceptorTest, ChangedShortcutsAreTakenAgainAndTheOldOnesFreed) {

@@ -18,14 +18,20 @@ namespace vorsett::test {
 
 namespace {
 
-constexpr const char* openboxConfiguration = R"(<?xml version="1.0" encoding="UTF-8"?>
+std::string openboxConfiguration(bool bindsAltTab) {
+    const std::string keyboard =
+        bindsAltTab ? R"(<keybind key="A-Tab"><action name="NextWindow"/></keybind>)" : "";
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
-  <keyboard></keyboard>
+  <keyboard>)" +
+           keyboard +
+           R"(</keyboard>
   <mouse></mouse>
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <desktops><number>2</number><popupTime>0</popupTime></desktops>
 </openbox_config>
 )";
+}
 
 void endProcess(pid_t pid) {
     if (pid <= 0) {
@@ -124,7 +130,7 @@ std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot, Options opt
     }
     desktop->configFolder_ = folderTemplate;
     std::string configPath = desktop->configFolder_ + "/rc.xml";
-    std::ofstream(configPath) << openboxConfiguration;
+    std::ofstream(configPath) << openboxConfiguration(options.windowManagerBindsAltTab);
     desktop->windowManager_ = desktop->spawn({"openbox", "--config-file", configPath});
 
     std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display_);

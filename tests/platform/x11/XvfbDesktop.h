@@ -23,6 +23,9 @@ class XvfbDesktop {
         // Off: the server runs without the RandR extension, as some
         // nested and virtual servers do.
         bool randr = true;
+        // On: the window manager binds Alt+Tab for its own switcher, as
+        // most desktops' managers do out of the box.
+        bool windowManagerBindsAltTab = false;
     };
     static std::unique_ptr<XvfbDesktop> start(std::string& whyNot, Options options);
     static std::unique_ptr<XvfbDesktop> start(std::string& whyNot) { return start(whyNot, {}); }

@@ -10,6 +10,7 @@
 #include "app/shell/WindowServerSentinel.h"
 #include "app/shell/ui/QtApplicationHost.h"
 #include "control/ShortcutConfiguration.h"
+#include "modes/CommandLineMode.h"
 #include "platform/DesktopApplicationIndex.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Installed.h"
@@ -89,15 +90,21 @@ class X11ResidentDesktop final : public ResidentDesktop {
         // The tap grabs whatever the settings make the opening shortcuts,
         // read afresh each time the grabs are refreshed.
         auto settings = std::make_shared<AppSettings>(defaults_);
-        tap_ = std::make_shared<X11EventTap>(display, layout, [settings] {
-            std::vector<X11EventTap::Shortcut> shortcuts;
-            for (const auto& [kind, shortcut] :
-                 ShortcutConfiguration::load(*settings).openingShortcutsByKind()) {
-                shortcuts.push_back(
-                    {static_cast<std::uint16_t>(shortcut.keyCode), shortcut.modifierRawValue});
-            }
-            return shortcuts;
-        });
+        tap_ = std::make_shared<X11EventTap>(
+            display, layout,
+            [settings] {
+                std::vector<X11EventTap::Shortcut> shortcuts;
+                for (const auto& [kind, shortcut] :
+                     ShortcutConfiguration::load(*settings).openingShortcutsByKind()) {
+                    shortcuts.push_back(
+                        {static_cast<std::uint16_t>(shortcut.keyCode), shortcut.modifierRawValue});
+                }
+                return shortcuts;
+            },
+            // A shortcut another program holds is said where the user who
+            // started the program sees it, once per change; the program runs on
+            // with its menu and settings, so another shortcut can be chosen.
+            [](const std::string& reason) { writeStandardError("vorsett: " + reason); });
         keyTime_->set(tap_);
         installedTap_ = std::make_unique<ScopedInstall<EventTap>>(tap_);
         applicationRoots_ = ApplicationCatalog::defaultApplicationRoots(environment, home);

@@ -6,11 +6,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QStyleHints>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QStyleHints>
 #include <algorithm>
 
 #include "overlay/theme/ColorArithmetic.h"
@@ -448,7 +448,7 @@ TEST_F(OverlayChromeViewTest, AccessibilityElementsAndLabels) {
     auto bar = names(chrome_->barAccessibilityElements());
     ASSERT_EQ(bar.size(), 3u);
     EXPECT_EQ(bar[0], allWindows);
-    EXPECT_EQ(bar[1].toStdString(), localizedString("footer_search_action") + " ⌘F");
+    EXPECT_EQ(bar[1].toStdString(), localizedString("footer_search_action") + " Alt+F");
     EXPECT_EQ(bar[2].toStdString(), localizedString("menu_more"));
 
     auto headerNames = names(chrome_->headerAccessibilityElements());

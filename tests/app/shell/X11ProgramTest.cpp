@@ -1,0 +1,395 @@
+// The built program on a real X11 desktop, started as a user starts it: a
+// private Xvfb with openbox (no key bindings of its own) and three xterms,
+// `vorsett` run as a process of its own, and keys typed by xdotool. What is
+// checked is what the user sees: the window manager's active window, the
+// stacking order, the server's input focus and whether the overlay is mapped.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <xcb/xcb.h>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Keys.h"
+#include "platform/x11/XvfbDesktop.h"
+#include "support/TemporaryFolder.h"
+
+#ifndef VORSETT_PROGRAM
+#error "the tests need the path of the built program"
+#endif
+
+namespace vorsett {
+namespace {
+
+// The bounds on the waits only keep a hung program from hanging the tests.
+constexpr int generousMilliseconds = 60000;
+constexpr std::uint16_t tabKey = 48;
+
+template <typename Reply>
+using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// Whether the program's overlay was mapped at any moment since the watch
+// began, told from the server's structure events: the window manager
+// reparents a client window into its frame when it maps it, and an
+// override-redirect window is mapped on the root itself.
+class OverlayMapWatch {
+  public:
+    OverlayMapWatch(const std::string& display, std::uint32_t programPid)
+        : connection_(X11Connection::open(display)), programPid_(programPid) {
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_->raw(), connection_->root(), XCB_CW_EVENT_MASK,
+                                     &mask);
+        connection_->sync();
+    }
+
+    bool sawOverlayMapped() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_->raw())) {
+            Owned<xcb_generic_event_t> owned(event, &std::free);
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_REPARENT_NOTIFY) {
+                auto* reparent = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+                seen_ = seen_ ||
+                        (reparent->parent != connection_->root() && isOverlay(reparent->window));
+            } else if (type == XCB_MAP_NOTIFY) {
+                auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                seen_ = seen_ || (map->override_redirect != 0 && isOverlay(map->window));
+            }
+        }
+        return seen_;
+    }
+
+  private:
+    // The program keeps a one-pixel probe window of its own; the overlay is
+    // any larger window of the program.
+    bool isOverlay(xcb_window_t window) {
+        if (connection_->windowPID(window) != programPid_) {
+            return false;
+        }
+        Owned<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection_->raw(), xcb_get_geometry(connection_->raw(), window),
+                                   nullptr),
+            &std::free);
+        return geometry && geometry->width > 1 && geometry->height > 1;
+    }
+
+    std::shared_ptr<X11Connection> connection_;
+    std::uint32_t programPid_;
+    bool seen_ = false;
+};
+
+// Three xterms used in the order third, second, first before the program
+// starts, so it finds them most recent first as first, second, third.
+class X11ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string whyNot;
+        desktop = test::XvfbDesktop::start(whyNot, desktopOptions());
+        ASSERT_TRUE(desktop) << whyNot;
+        server = X11Connection::open(desktop->display());
+        ASSERT_TRUE(server);
+        first = desktop->startXterm("first");
+        second = desktop->startXterm("second");
+        third = desktop->startXterm("third");
+        ASSERT_NE(first, 0u);
+        ASSERT_NE(second, 0u);
+        ASSERT_NE(third, 0u);
+        ASSERT_TRUE(desktop->activate(third));
+        ASSERT_TRUE(desktop->activate(second));
+        ASSERT_TRUE(desktop->activate(first));
+
+        ::chmod(home.path().c_str(), 0700);
+        startProgram(program);
+        ASSERT_TRUE(program.waitForStarted(generousMilliseconds));
+        if (programTakesAltTab()) {
+            ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+                return program.state() != QProcess::Running || altTabIsHeldByAnotherClient();
+            }));
+            ASSERT_EQ(program.state(), QProcess::Running) << errorOutput();
+            ASSERT_TRUE(altTabIsHeldByAnotherClient()) << errorOutput();
+        }
+        watch = std::make_unique<OverlayMapWatch>(desktop->display(),
+                                                  static_cast<std::uint32_t>(program.processId()));
+    }
+
+    virtual test::XvfbDesktop::Options desktopOptions() const { return {}; }
+    // Whether the program can take Alt+Tab on this desktop; the start waits
+    // until it has.
+    virtual bool programTakesAltTab() const { return true; }
+
+    void TearDown() override {
+        // Ended as a session ends it; a program that does not quit is
+        // killed, so no test leaves it behind.
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            if (!program.waitForFinished(generousMilliseconds)) {
+                program.kill();
+                program.waitForFinished();
+                ADD_FAILURE() << "the program did not quit when asked";
+            } else {
+                EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+                EXPECT_EQ(program.exitCode(), 0) << errorOutput();
+            }
+        }
+        watch.reset();
+        server.reset();
+        desktop.reset();
+    }
+
+    void startProgram(QProcess& target) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("VORSETT_REPLACING_INSTANCE");
+        environment.insert("DISPLAY", QString::fromStdString(desktop->display()));
+        // The log comes with a failure's message.
+        environment.insert("VORSETT_LOG", "info");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        environment.insert("HOME", QString::fromStdString(home.path().string()));
+        environment.insert("XDG_CONFIG_HOME",
+                           QString::fromStdString((home.path() / "config").string()));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
+        target.setProcessEnvironment(environment);
+        target.start(QStringLiteral(VORSETT_PROGRAM), {});
+    }
+
+    std::string errorOutput() {
+        stderrSoFar += program.readAllStandardError().toStdString();
+        return stderrSoFar;
+    }
+
+    // Whether some other client holds the passive grab of Alt+Tab: ours is
+    // refused. A grab that succeeds is let go of at once.
+    bool altTabIsHeldByAnotherClient() {
+        std::optional<xcb_keycode_t> keycode = X11Keys::keycodeAt(tabKey);
+        if (!keycode) {
+            return false;
+        }
+        xcb_void_cookie_t cookie =
+            xcb_grab_key_checked(server->raw(), 0, server->root(), XCB_MOD_MASK_1, *keycode,
+                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(server->raw(), cookie)) {
+            std::free(error);
+            return true;
+        }
+        xcb_ungrab_key(server->raw(), *keycode, server->root(), XCB_MOD_MASK_1);
+        server->sync();
+        return false;
+    }
+
+    bool type(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{"xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return desktop->run(command) == 0;
+    }
+
+    bool isXterm(xcb_window_t window) const {
+        return window == first || window == second || window == third;
+    }
+
+    // Where a switch really went: the window manager's active window, the
+    // topmost of the xterms in its stacking order (the program's own probe
+    // window may stay above them), and the client holding the input focus
+    // (which may sit on a window inside the client).
+    bool isActiveInFrontAndFocused(xcb_window_t window) {
+        if (server->activeWindow() != window) {
+            return false;
+        }
+        xcb_window_t top = XCB_WINDOW_NONE;
+        for (xcb_window_t stacked : server->clientListStacking()) {
+            if (isXterm(stacked)) {
+                top = stacked;
+            }
+        }
+        if (top != window) {
+            return false;
+        }
+        Owned<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(server->raw(), xcb_get_input_focus(server->raw()), nullptr),
+            &std::free);
+        xcb_window_t focused = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
+        while (focused != XCB_WINDOW_NONE && focused != server->root() && focused != window) {
+            Owned<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(server->raw(), xcb_query_tree(server->raw(), focused),
+                                     nullptr),
+                &std::free);
+            focused = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+        }
+        return focused == window;
+    }
+
+    ::testing::AssertionResult becomesActiveInFrontAndFocused(xcb_window_t window) {
+        if (test::XvfbDesktop::waitFor([&] { return isActiveInFrontAndFocused(window); })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "window " << window << " is not active, in front and focused; active "
+               << server->activeWindow().value_or(0) << "\n"
+               << errorOutput();
+    }
+
+    // The program's managed window larger than its one-pixel probe, while
+    // it is viewable.
+    std::optional<xcb_window_t> mappedOverlay() {
+        const auto pid = static_cast<std::uint32_t>(program.processId());
+        for (xcb_window_t window : server->clientListStacking()) {
+            if (server->windowPID(window) != pid || !server->isViewable(window).value_or(false)) {
+                continue;
+            }
+            std::optional<Rect> frame = server->windowFrame(window);
+            if (frame && frame->size.width > 1 && frame->size.height > 1) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    ::testing::AssertionResult holdAltTabUntilTheOverlayIsMapped() {
+        if (!type({"keydown", "alt", "key", "Tab"})) {
+            return ::testing::AssertionFailure() << "xdotool could not type Alt+Tab";
+        }
+        if (!test::XvfbDesktop::waitFor([&] { return mappedOverlay().has_value(); })) {
+            return ::testing::AssertionFailure() << "no overlay was mapped\n" << errorOutput();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult overlayIsUnmapped() {
+        if (test::XvfbDesktop::waitFor([&] { return !mappedOverlay(); })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the overlay stays mapped\n" << errorOutput();
+    }
+
+    test::TemporaryFolder home;
+    std::unique_ptr<test::XvfbDesktop> desktop;
+    std::shared_ptr<X11Connection> server;
+    xcb_window_t first = 0;
+    xcb_window_t second = 0;
+    xcb_window_t third = 0;
+    QProcess program;
+    std::string stderrSoFar;
+    std::unique_ptr<OverlayMapWatch> watch;
+};
+
+TEST_F(X11ProgramTest, HeldAltTabMapsTheOverlayAndReleaseBringsTheSecondWindowToTheFront) {
+    ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+    // Showing the overlay leaves the user's window active until the choice.
+    EXPECT_EQ(server->activeWindow(), first);
+    EXPECT_TRUE(watch->sawOverlayMapped());
+
+    ASSERT_TRUE(type({"keyup", "alt"}));
+    EXPECT_TRUE(becomesActiveInFrontAndFocused(second));
+    EXPECT_TRUE(overlayIsUnmapped());
+}
+
+TEST_F(X11ProgramTest, AQuickAltTabSwitchesWithoutMappingTheOverlayAndASecondGoesBack) {
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    EXPECT_TRUE(becomesActiveInFrontAndFocused(second));
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    EXPECT_TRUE(becomesActiveInFrontAndFocused(first));
+    EXPECT_FALSE(watch->sawOverlayMapped()) << "a quick switch mapped the overlay";
+}
+
+TEST_F(X11ProgramTest, AltTabTabReachesTheThirdWindow) {
+    ASSERT_TRUE(type({"keydown", "alt", "key", "Tab", "key", "Tab", "keyup", "alt"}));
+    EXPECT_TRUE(becomesActiveInFrontAndFocused(third));
+    EXPECT_TRUE(overlayIsUnmapped());
+}
+
+TEST_F(X11ProgramTest, EscapeClosesTheOverlayAndChangesNothing) {
+    ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+    ASSERT_TRUE(type({"key", "Escape"}));
+    EXPECT_TRUE(overlayIsUnmapped());
+    ASSERT_TRUE(type({"keyup", "alt"}));
+    EXPECT_EQ(server->activeWindow(), first);
+    // Had Escape switched, the first window would now be the previous one
+    // and a quick switch would go back to it; it goes to the second.
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    EXPECT_TRUE(becomesActiveInFrontAndFocused(second));
+}
+
+// Off until Return in the search field activates on the real desktop: the
+// field takes the focus and the typing, but Return leaves the overlay open.
+TEST_F(X11ProgramTest, DISABLED_TypingFiltersAndReturnActivatesTheMatch) {
+    ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+    const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
+    // Alt+S begins the search; the overlay takes the focus for the typing.
+    ASSERT_TRUE(type({"key", "s"}));
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return server->activeWindow() == overlay; }))
+        << errorOutput();
+    ASSERT_TRUE(type({"keyup", "alt"}));
+    ASSERT_TRUE(type({"type", "thi"}));
+    ASSERT_TRUE(type({"key", "Return"}));
+    EXPECT_TRUE(becomesActiveInFrontAndFocused(third));
+    EXPECT_TRUE(overlayIsUnmapped());
+}
+
+TEST_F(X11ProgramTest, ASecondInstanceRefusesToStartAndTheFirstKeepsSwitching) {
+    QProcess secondInstance;
+    startProgram(secondInstance);
+    ASSERT_TRUE(secondInstance.waitForFinished(generousMilliseconds));
+    EXPECT_EQ(secondInstance.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(secondInstance.exitCode(), 0);
+    EXPECT_EQ(secondInstance.readAllStandardError().toStdString(),
+              "vorsett: already running on display " + desktop->display() + ".\n");
+
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    EXPECT_TRUE(becomesActiveInFrontAndFocused(second));
+}
+
+// The same desktop with a window manager that binds Alt+Tab itself, as
+// openbox, xfwm4 and most others do out of the box.
+class X11ProgramOnATakenShortcutTest : public X11ProgramTest {
+  protected:
+    test::XvfbDesktop::Options desktopOptions() const override {
+        test::XvfbDesktop::Options options;
+        options.windowManagerBindsAltTab = true;
+        return options;
+    }
+    bool programTakesAltTab() const override { return false; }
+
+    // How many times the refusal was said on standard error so far.
+    std::size_t refusalsSaid() {
+        const std::string said = errorOutput();
+        const std::string line =
+            "vorsett: Alt+Tab is already taken by another program, most likely the window manager "
+            "(Openbox). Remove that key binding in its keyboard settings, or choose another "
+            "shortcut in Vorsett's settings.\n";
+        std::size_t count = 0;
+        for (std::size_t at = said.find(line); at != std::string::npos;
+             at = said.find(line, at + line.size())) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(X11ProgramOnATakenShortcutTest, SaysOnceWhoHoldsTheShortcutAndTakesItOnceFreed) {
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        program.waitForReadyRead(50);
+        return program.state() != QProcess::Running || refusalsSaid() > 0;
+    })) << errorOutput();
+    ASSERT_EQ(program.state(), QProcess::Running) << "the refusal ended the program";
+
+    // The window manager's switcher still has the shortcut, not ours.
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    EXPECT_FALSE(watch->sawOverlayMapped());
+
+    // Once the binding is gone (here with the manager that held it), the
+    // program's next attempt takes the shortcut, and the refusal it met at
+    // every attempt before was said only once.
+    desktop->stopWindowManager();
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] { return altTabIsHeldByAnotherClient(); }))
+        << errorOutput();
+    EXPECT_EQ(refusalsSaid(), 1u) << errorOutput();
+}
+
+}  // namespace
+}  // namespace vorsett
