@@ -1,0 +1,58 @@
+#include "windows/ui/WindowKit.h"
+
+#include <QPalette>
+#include <QPixmap>
+
+#include "overlay/theme/OverlayAppearanceEnvironment.h"
+#include "overlay/theme/OverlaySymbolImages.h"
+#include "platform/Installed.h"
+#include "platform/Strings.h"
+#include "platform/SymbolImageSource.h"
+#include "platform/SystemAppearance.h"
+#include "platform/qt/QtConversions.h"
+
+namespace vorsett {
+
+OverlayThemeTokens currentWindowTokens() {
+    OverlayAppearanceEnvironment environment;
+    if (Installed<SystemAppearance>::isInstalled()) {
+        environment = OverlayAppearanceEnvironment::forAppearance(
+            Installed<SystemAppearance>::get().currentAppearance());
+    }
+    return OverlayThemeTokens::mist(environment);
+}
+
+QString localizedText(std::string_view key) {
+    return QString::fromStdString(localizedString(key));
+}
+
+void setLabelColor(QLabel* label, const Color& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, toQColor(color));
+    palette.setColor(QPalette::Text, toQColor(color));
+    label->setPalette(palette);
+}
+
+QLabel* makeWindowLabel(const QString& text, double pointSize, QFont::Weight weight,
+                        const Color& color, bool wraps) {
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setPointSizeF(pointSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    label->setWordWrap(wraps);
+    setLabelColor(label, color);
+    return label;
+}
+
+QLabel* makeSymbolLabel(const std::string& name, const Color& color, double pointSize) {
+    auto* label = new QLabel();
+    if (Installed<SymbolImageSource>::isInstalled()) {
+        if (auto image = OverlaySymbolImages::image(name, color, pointSize, FontWeight::medium)) {
+            label->setPixmap(QPixmap::fromImage(toQImage(*image)));
+        }
+    }
+    return label;
+}
+
+}  // namespace vorsett
