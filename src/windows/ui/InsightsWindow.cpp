@@ -121,6 +121,8 @@ QWidget* InsightsWindow::makeShareCell(const QString& title, const std::string& 
     column->addLayout(header);
     column->addWidget(new InsightsShareBar(fraction, tokens));
     column->addWidget(makeWindowLabel(detail, 12, QFont::Normal, tokens.secondaryText, true));
+    // The shorter cell keeps its rows at the top, level with its neighbour's.
+    column->addStretch(1);
     cell->setAccessibleName(title + ", " + QString::fromStdString(share) + ". " + detail);
     return cell;
 }
@@ -172,7 +174,7 @@ void InsightsWindow::rebuildInsights() {
     auto* contentStack = new QVBoxLayout(body_);
     contentStack->setContentsMargins(0, 0, 0, 0);
     contentStack->setSpacing(0);
-    const OverlayThemeTokens tokens = currentWindowTokens();
+    const OverlayThemeTokens tokens = windowTokens(*background_);
     const InsightsContent& content = *content_;
 
     auto* header = new QWidget();

@@ -10,14 +10,17 @@
 #include "platform/SymbolImageSource.h"
 #include "platform/SystemAppearance.h"
 #include "platform/qt/QtConversions.h"
+#include "platform/qt/QtSystemAppearance.h"
 
 namespace vorsett {
 
-OverlayThemeTokens currentWindowTokens() {
+OverlayThemeTokens windowTokens(const QWidget& view) {
+    const AppearanceName appearance = QtSystemAppearance::appearanceOfPalette(view.palette());
     OverlayAppearanceEnvironment environment;
     if (Installed<SystemAppearance>::isInstalled()) {
-        environment = OverlayAppearanceEnvironment::forAppearance(
-            Installed<SystemAppearance>::get().currentAppearance());
+        environment = OverlayAppearanceEnvironment::forAppearance(appearance);
+    } else {
+        environment.isDark = isDarkAppearance(appearance);
     }
     return OverlayThemeTokens::mist(environment);
 }

@@ -9,13 +9,14 @@
 #include "platform/Color.h"
 
 class QBoxLayout;
+class QWidget;
 
 namespace vorsett {
 
 // Small helpers the program's own windows share.
 
-// The mist tokens for the appearance the system uses now.
-OverlayThemeTokens currentWindowTokens();
+// The mist tokens for the appearance `view` is drawn in (its palette's).
+OverlayThemeTokens windowTokens(const QWidget& view);
 
 // The localized text of `key` as a Qt string.
 QString localizedText(std::string_view key);
