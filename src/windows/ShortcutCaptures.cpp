@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/Strings.h"
 #include "windows/OpeningShortcutValidation.h"
+#include "windows/ShortcutLabel.h"
 
 namespace vorsett {
 
@@ -160,6 +162,74 @@ ShortcutCaptures::Outcome ShortcutCaptures::captureRowsCycleKey(
     }
     settings_.setRowsCycleKey(key);
     return {true, std::nullopt, false};
+}
+
+ShortcutCaptures::Outcome ShortcutCaptures::captureApplicationKey(
+    const std::optional<KeyboardShortcut>& key,
+    const AppSettings::CollapsedApplication& application) {
+    if (!key) {
+        return {};
+    }
+    std::vector<KeyboardShortcut> inUse = settings_.openingShortcuts();
+    if (std::optional<KeyboardShortcut> groupToggle = settings_.groupToggleKey()) {
+        inUse.push_back(*groupToggle);
+    }
+    if (std::optional<KeyboardShortcut> rowsCycle = settings_.effectiveRowsCycleKey()) {
+        inUse.push_back(*rowsCycle);
+    }
+    bool hasEntry = false;
+    for (const AppSettings::ApplicationKey& entry : settings_.applicationKeys()) {
+        if (entry.application.bundleIdentifier == application.bundleIdentifier) {
+            hasEntry = true;
+        } else if (entry.key) {
+            inUse.push_back(*entry.key);
+        }
+    }
+    const bool numbered =
+        settings_.defaults().boolForKey(AppSettings::Key::numberedShortcutsEnabled);
+    if (numbered && KeyboardShortcut::isDigitKeyCode(key->keyCode)) {
+        return {false, "settings_digit_app_key_conflict", false, true};
+    }
+    KeyStatus status = KeyboardShortcut::applicationKeyStatus(!numbered, key->keyCode,
+                                                              key->modifierRawValue, inUse);
+    if (status != KeyStatus::available) {
+        return verdict(status);
+    }
+    if (!hasEntry) {
+        // Stored from the record the recorder was made for, so a key that is
+        // reported as accepted is always on disk.
+        settings_.addApplicationKey(application);
+    }
+    settings_.setApplicationKey(key, application.bundleIdentifier);
+    return {true, std::nullopt, false, false};
+}
+
+ShortcutCaptures::NumberedShortcuts ShortcutCaptures::numberedShortcuts() const {
+    NumberedShortcuts state;
+    state.on = settings_.defaults().boolForKey(AppSettings::Key::numberedShortcutsEnabled);
+    state.description = localizedString("numbered_shortcuts_description");
+    for (const AppSettings::ApplicationKey& entry : settings_.applicationKeys()) {
+        if (entry.key && KeyboardShortcut::isDigitKeyCode(entry.key->keyCode)) {
+            state.enabled = false;
+            state.description = localizedFormat("numbered_shortcuts_locked_description",
+                                                entry.application.name, shortcutLabel(*entry.key));
+            break;
+        }
+    }
+    return state;
+}
+
+void ShortcutCaptures::restoreShortcutDefaults() {
+    settings_.setForwardShortcut(AppSettings::defaultForwardShortcut());
+    settings_.setReverseShortcut(AppSettings::defaultReverseShortcut());
+    settings_.setSearchShortcut(std::nullopt);
+    settings_.setCurrentApplicationShortcut(AppSettings::defaultCurrentApplicationShortcut());
+    settings_.setGroupToggleKey(std::nullopt);
+    settings_.setRowsCycleKey(AppSettings::defaultRowsCycleKey());
+    for (const AppSettings::ApplicationKey& entry : settings_.applicationKeys()) {
+        settings_.removeApplicationKey(entry.application.bundleIdentifier);
+    }
+    settings_.defaults().set(AppSettings::Key::numberedShortcutsEnabled, true);
 }
 
 }  // namespace vorsett

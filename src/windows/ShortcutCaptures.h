@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/AppSettings.h"
@@ -21,6 +22,17 @@ class ShortcutCaptures {
         // The reverse shortcut went from tied to the forward one to custom or
         // back, so the keyboard pane's layout is out of date.
         bool reverseTieChanged = false;
+        // A digit key refused because numbered shortcuts are on; the window
+        // offers the way to the keyboard pane.
+        bool digitConflict = false;
+    };
+
+    // The numbered-shortcuts switch: its stored state, whether it may be
+    // changed (not while an application key is a digit) and its text.
+    struct NumberedShortcuts {
+        bool on = false;
+        bool enabled = true;
+        std::string description;
     };
 
     explicit ShortcutCaptures(AppSettings& settings) : settings_(settings) {}
@@ -33,6 +45,17 @@ class ShortcutCaptures {
     // The keys inside the open overlay, recorded without modifiers.
     Outcome captureGroupToggleKey(const std::optional<KeyboardShortcut>& key);
     Outcome captureRowsCycleKey(const std::optional<KeyboardShortcut>& key);
+
+    // A key for `application`. Accepted keys are always stored: an
+    // application without an entry yet gets one from `application` itself.
+    Outcome captureApplicationKey(const std::optional<KeyboardShortcut>& key,
+                                  const AppSettings::CollapsedApplication& application);
+
+    NumberedShortcuts numberedShortcuts() const;
+
+    // Puts every shortcut back to its default, removes every application key
+    // and turns numbered shortcuts on.
+    void restoreShortcutDefaults();
 
   private:
     KeyStatus openingStatus(const KeyboardShortcut& candidate,

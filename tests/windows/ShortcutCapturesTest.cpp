@@ -152,6 +152,60 @@ TEST_F(ShortcutCapturesTest, InOverlayKeysRefuseReservedAndTakenKeyCodes) {
     EXPECT_EQ(settings.rowsCycleKey(), key(17, 0, "T"));
 }
 
+TEST_F(ShortcutCapturesTest, ApplicationKeysAreAlwaysStoredWhenAccepted) {
+    // No entry for the application yet: the record in hand makes one.
+    const AppSettings::CollapsedApplication mail{"org.example.mail", "Mail", std::nullopt};
+    ShortcutCaptures::Outcome outcome = captures.captureApplicationKey(key(46, 0, "M"), mail);
+    EXPECT_TRUE(outcome.accepted);
+    ASSERT_EQ(settings.applicationKeys().size(), 1u);
+    EXPECT_EQ(settings.applicationKeys()[0].application, mail);
+    EXPECT_EQ(settings.applicationKeys()[0].key, key(46, 0, "M"));
+
+    const AppSettings::CollapsedApplication notes{"org.example.notes", "Notes", std::nullopt};
+    EXPECT_EQ(captures.captureApplicationKey(key(46, 0, "M"), notes).messageKey,
+              "shortcut_conflict");
+    EXPECT_EQ(captures.captureApplicationKey(key(45, cmd, "N"), notes).messageKey,
+              "shortcut_unavailable");
+    EXPECT_FALSE(captures.captureApplicationKey(std::nullopt, notes).accepted);
+    EXPECT_EQ(settings.applicationKeys().size(), 1u);
+}
+
+TEST_F(ShortcutCapturesTest, DigitKeysAndNumberedShortcutsExcludeEachOther) {
+    const AppSettings::CollapsedApplication mail{"org.example.mail", "Mail", std::nullopt};
+    ShortcutCaptures::Outcome outcome = captures.captureApplicationKey(key(18, 0, "1"), mail);
+    EXPECT_FALSE(outcome.accepted);
+    EXPECT_TRUE(outcome.digitConflict);
+    EXPECT_EQ(outcome.messageKey, "settings_digit_app_key_conflict");
+    EXPECT_TRUE(captures.numberedShortcuts().enabled);
+
+    settings.defaults().set(AppSettings::Key::numberedShortcutsEnabled, false);
+    EXPECT_TRUE(captures.captureApplicationKey(key(18, 0, "1"), mail).accepted);
+    ShortcutCaptures::NumberedShortcuts numbered = captures.numberedShortcuts();
+    EXPECT_FALSE(numbered.enabled);
+    EXPECT_FALSE(numbered.on);
+    EXPECT_EQ(numbered.description, "Numbers are off while Mail uses the key 1.");
+}
+
+TEST_F(ShortcutCapturesTest, RestoringDefaultsClearsKeysAndTurnsNumbersOn) {
+    settings.setForwardShortcut(key(16, ctrl, "Y"));
+    settings.setSearchShortcut(key(3, ctrl, "F"));
+    settings.setGroupToggleKey(key(5, 0, "G"));
+    settings.setRowsCycleKey(std::nullopt);
+    settings.defaults().set(AppSettings::Key::numberedShortcutsEnabled, false);
+    captures.captureApplicationKey(key(46, 0, "M"), {"org.example.mail", "Mail", std::nullopt});
+
+    captures.restoreShortcutDefaults();
+    EXPECT_EQ(settings.forwardShortcut(), commandTab);
+    EXPECT_EQ(settings.reverseShortcut(), commandShiftTab);
+    EXPECT_EQ(settings.searchShortcut(), std::nullopt);
+    EXPECT_EQ(settings.currentApplicationShortcut(),
+              AppSettings::defaultCurrentApplicationShortcut());
+    EXPECT_EQ(settings.groupToggleKey(), std::nullopt);
+    EXPECT_EQ(settings.rowsCycleKey(), AppSettings::defaultRowsCycleKey());
+    EXPECT_TRUE(settings.applicationKeys().empty());
+    EXPECT_TRUE(captures.numberedShortcuts().on);
+}
+
 }  // namespace
 }  // namespace shortcutcaptures_test
 }  // namespace vorsett
