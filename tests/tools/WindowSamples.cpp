@@ -1,6 +1,7 @@
 #include "tools/WindowSamples.h"
 
 #include "windows/ui/InsightsWindow.h"
+#include "windows/ui/SettingsWindow.h"
 
 namespace vorsett::test {
 
@@ -39,12 +40,57 @@ WindowSample emptyInsightsSample() {
     return {"insights-empty", std::move(window), [raw] { raw->showWindow(); }, nullptr};
 }
 
+struct SamplePermissions : PermissionProviding {
+    bool isAccessibilityGranted() const override { return true; }
+    bool isScreenRecordingGranted() const override { return false; }
+    void requestAccessibility() override {}
+    void requestScreenRecording() override {}
+};
+
+struct SampleLoginItem : LaunchAtLoginManaging {
+    std::optional<std::string> setEnabled(bool) override { return std::nullopt; }
+    bool isEnabled() const override { return true; }
+};
+
+WindowSample settingsSample(SettingsPane pane) {
+    auto settings = std::make_shared<AppSettings>(UserDefaults::makeVolatile());
+    settings->setSearchShortcut(KeyboardShortcut(3, ModifierFlags::control, "F"));
+    settings->addApplicationKey({"org.gnome.Terminal", "Terminal", std::nullopt});
+    settings->setApplicationKey(KeyboardShortcut(17, 0, "T"), "org.gnome.Terminal");
+    auto window = std::make_unique<SettingsWindow>(SettingsWindow::Dependencies{
+        settings,
+        std::make_shared<SamplePermissions>(),
+        std::make_shared<SampleLoginItem>(),
+        [] {
+            std::vector<RunningApplication> running;
+            for (const char* name : {"Firefox", "Terminal", "Files", "Editor 10", "Editor 2"}) {
+                RunningApplication application;
+                application.bundleIdentifier = std::string("org.example.") + name;
+                application.localizedName = name;
+                running.push_back(application);
+            }
+            return running;
+        },
+        {},
+        "app.quorvell.Vorsett"});
+    SettingsWindow* raw = window.get();
+    return {"settings-" + std::string(rawValue(pane)), std::move(window),
+            [raw, pane] {
+                raw->showWindow();
+                raw->selectPane(pane);
+            },
+            settings};
+}
+
 }  // namespace
 
 std::vector<WindowSample> makeWindowSamples() {
     std::vector<WindowSample> samples;
     samples.push_back(insightsSample());
     samples.push_back(emptyInsightsSample());
+    for (SettingsPane pane : allSettingsPanes) {
+        samples.push_back(settingsSample(pane));
+    }
     return samples;
 }
 

@@ -161,7 +161,10 @@ void SettingsWindow::fitWindowToContent() {
         paneView_->show();
     }
     layout()->activate();
-    setFixedHeight(layout()->sizeHint().height());
+    // Wrapped descriptions are as tall as the fixed width makes them.
+    QLayout* root = layout();
+    setFixedHeight(root->hasHeightForWidth() ? root->heightForWidth(windowWidth)
+                                             : root->sizeHint().height());
 }
 
 void SettingsWindow::rebuildSelectedPaneLater() {

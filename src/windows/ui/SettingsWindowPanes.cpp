@@ -31,7 +31,6 @@ QWidget* settingsRow(const OverlayThemeTokens& tokens, const std::string& titleK
     if (descriptionKey) {
         auto* description = makeWindowLabel(localizedText(*descriptionKey), 8.5, QFont::Normal,
                                             tokens.secondaryText, true);
-        description->setMaximumWidth(420);
         texts->addWidget(description);
         control->setAccessibleDescription(description->text());
     }
@@ -148,6 +147,7 @@ QWidget* SettingsWindow::makeGeneralPane() {
                        }
                        settingsChanged();
                    })));
+    stack->addStretch(1);
     return pane;
 }
 
@@ -230,6 +230,7 @@ QWidget* SettingsWindow::makeKeyboardPane() {
     });
     stack->addWidget(settingsRow(tokens, "settings_restore_shortcuts",
                                  "settings_restore_shortcuts_description", restore));
+    stack->addStretch(1);
     return pane;
 }
 
@@ -274,6 +275,7 @@ QWidget* SettingsWindow::makeAppearancePane() {
                                    static_cast<AppSettings::DisplayVisibility>(index));
                                settingsChanged();
                            })));
+    stack->addStretch(1);
     return pane;
 }
 
