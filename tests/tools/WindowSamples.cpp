@@ -2,6 +2,7 @@
 
 #include "windows/ui/InsightsWindow.h"
 #include "windows/ui/SettingsWindow.h"
+#include "windows/ui/WelcomeWindow.h"
 
 namespace vorsett::test {
 
@@ -82,12 +83,41 @@ WindowSample settingsSample(SettingsPane pane) {
             settings};
 }
 
+struct TogglePermissions : PermissionProviding {
+    bool accessibility = false;
+    bool screenRecording = false;
+    bool isAccessibilityGranted() const override { return accessibility; }
+    bool isScreenRecordingGranted() const override { return screenRecording; }
+    void requestAccessibility() override {}
+    void requestScreenRecording() override {}
+};
+
+WindowSample welcomeSample(const std::string& name, bool accessibility, bool screenRecording) {
+    auto settings = std::make_shared<AppSettings>(UserDefaults::makeVolatile());
+    auto permissions = std::make_shared<TogglePermissions>();
+    permissions->accessibility = accessibility;
+    permissions->screenRecording = screenRecording;
+    auto window = std::make_unique<WelcomeWindow>(
+        WelcomeFlow::Dependencies{settings,
+                                  permissions,
+                                  std::make_shared<SampleLoginItem>(),
+                                  [] { return false; },
+                                  {},
+                                  {},
+                                  {},
+                                  false});
+    WelcomeWindow* raw = window.get();
+    return {name, std::move(window), [raw] { raw->showWindow(); }, permissions};
+}
+
 }  // namespace
 
 std::vector<WindowSample> makeWindowSamples() {
     std::vector<WindowSample> samples;
     samples.push_back(insightsSample());
     samples.push_back(emptyInsightsSample());
+    samples.push_back(welcomeSample("welcome", false, false));
+    samples.push_back(welcomeSample("welcome-ready", true, true));
     for (SettingsPane pane : allSettingsPanes) {
         samples.push_back(settingsSample(pane));
     }
