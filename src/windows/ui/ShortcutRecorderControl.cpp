@@ -1,6 +1,7 @@
 #include "windows/ui/ShortcutRecorderControl.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <map>
 
 #include "platform/Installed.h"
@@ -64,6 +65,12 @@ void ShortcutRecorderControl::showRecorder() {
     setAccessibleDescription(QString::fromStdString(recorder_.accessibilityHelp()));
     setToolTip(QString::fromStdString(recorder_.accessibilityHelp()));
     setDown(recorder_.isRecording());
+}
+
+QSize ShortcutRecorderControl::sizeHint() const {
+    QSize hint = QPushButton::sizeHint();
+    hint.setWidth(std::max(hint.width(), minimumWidth()));
+    return hint;
 }
 
 std::optional<KeyEvent> ShortcutRecorderControl::keyEventFromQt(const QKeyEvent& event) {

@@ -28,6 +28,10 @@ class ShortcutRecorderControl : public QPushButton {
     // desktop backend maps them. Nothing for a key without such a code.
     static std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event);
 
+    // At least its minimum width, so layouts that place it by its hint keep
+    // room for a long shortcut.
+    QSize sizeHint() const override;
+
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
