@@ -13,6 +13,7 @@
 #include "platform/Strings.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
+#include "windows/ui/ProgramWindows.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 
 namespace vorsett {
@@ -114,6 +115,34 @@ TEST_F(WelcomeWindowTest, ControlsChangeTheStoredSettings) {
     EXPECT_EQ(settings->forwardShortcut(), KeyboardShortcut(18, ModifierFlags::control, "1"));
     EXPECT_TRUE(window->errorLabel()->isHidden());
     EXPECT_EQ(forward->text(), "Ctrl+1");
+}
+
+TEST_F(WelcomeWindowTest, ProgramWindowsMakeEachWindowOnceAndStopItsRecording) {
+    int made = 0;
+    ProgramWindows windows({[&] {
+                                ++made;
+                                return std::make_unique<WelcomeWindow>(
+                                    WelcomeFlow::Dependencies{settings,
+                                                              permissions,
+                                                              std::make_shared<LoginItem>(),
+                                                              [] { return false; },
+                                                              {},
+                                                              {},
+                                                              {},
+                                                              false});
+                            },
+                            {},
+                            {}});
+    windows.stopShortcutRecording();  // nothing made yet: nothing to stop
+    windows.showWelcome();
+    windows.showWelcome();
+    EXPECT_EQ(made, 1);
+    std::vector<bool> states;
+    windows.welcome().forwardRecorder()->recorder().setRecordingStateHandler(
+        [&](bool recording) { states.push_back(recording); });
+    windows.welcome().forwardRecorder()->click();
+    windows.stopShortcutRecording();
+    EXPECT_EQ(states, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
