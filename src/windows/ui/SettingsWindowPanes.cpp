@@ -1,9 +1,17 @@
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include "overlay/theme/OverlayAppearanceEnvironment.h"
+#include "overlay/theme/OverlayThemeCache.h"
+#include "platform/Installed.h"
+#include "platform/qt/QtSystemAppearance.h"
 
 #include "overlay/theme/ui/MistSwitch.h"
 #include "platform/Strings.h"
@@ -245,13 +253,49 @@ QWidget* SettingsWindow::makeAppearancePane() {
         settings_.defaults().set(key, std::string(raw));
         settingsChanged();
     };
-    look->addWidget(settingsRow(
-        tokens, "settings_theme", "settings_theme_description",
-        choice({"settings_theme_mist", "settings_theme_native"},
-               settings_.overlayTheme() == OverlayTheme::native ? 1 : 0, [store](int index) {
-                   store(AppSettings::Key::overlayTheme,
-                         rawValue(index == 1 ? OverlayTheme::native : OverlayTheme::mist));
-               })));
+    // The two themes as pictures of the overlay in each, for the appearance
+    // and density chosen now.
+    auto* themes = new QWidget();
+    auto* themeLine = new QHBoxLayout(themes);
+    themeLine->setContentsMargins(0, 0, 0, 0);
+    const AppSettings::OverlayAppearance chosen = settings_.overlayAppearance();
+    const AppearanceName appearance = chosen == AppSettings::OverlayAppearance::dark
+                                          ? AppearanceName::darkAqua
+                                      : chosen == AppSettings::OverlayAppearance::light
+                                          ? AppearanceName::aqua
+                                          : QtSystemAppearance::appearanceOfPalette(palette());
+    const OverlayAppearanceEnvironment environment =
+        Installed<SystemAppearance>::isInstalled()
+            ? OverlayAppearanceEnvironment::forAppearance(appearance)
+            : OverlayAppearanceEnvironment{isDarkAppearance(appearance)};
+    const SystemColors system = Installed<SystemAppearance>::isInstalled()
+                                    ? environment.systemColors(Installed<SystemAppearance>::get())
+                                    : QtSystemAppearance::colorsOfPalette(palette());
+    for (OverlayTheme theme : {OverlayTheme::mist, OverlayTheme::native}) {
+        const bool selected = settings_.overlayTheme() == theme;
+        auto* button = new QToolButton();
+        button->setCheckable(true);
+        button->setChecked(selected);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setText(localizedText(theme == OverlayTheme::mist ? "settings_theme_mist"
+                                                                  : "settings_theme_native"));
+        button->setAccessibleName(button->text());
+        button->setIconSize(QSize(164, 104));
+        button->setIcon(QIcon(QPixmap::fromImage(themePreviewImage(
+            themePreviewShapes(OverlayThemeCache::tokens(theme, environment), system, selected,
+                               settings_.defaults().boolForKey(AppSettings::Key::previewsEnabled),
+                               settings_.density() == Density::comfortable),
+            devicePixelRatioF()))));
+        connect(button, &QToolButton::clicked, this, [this, theme] {
+            settings_.defaults().set(AppSettings::Key::overlayTheme, std::string(rawValue(theme)));
+            settingsChanged();
+            rebuildSelectedPaneLater();
+        });
+        themeLine->addWidget(button);
+    }
+    themeLine->addStretch(1);
+    look->addWidget(settingsRow(tokens, "settings_theme", "settings_theme_description", themes));
     look->addWidget(settingsRow(
         tokens, "settings_overlay_appearance", std::nullopt,
         choice(
@@ -263,8 +307,9 @@ QWidget* SettingsWindow::makeAppearancePane() {
     look->addWidget(settingsRow(
         tokens, "settings_density", std::nullopt,
         choice({"settings_density_compact", "settings_density_comfortable"},
-               settings_.density() == Density::comfortable ? 1 : 0, [store](int index) {
+               settings_.density() == Density::comfortable ? 1 : 0, [this, store](int index) {
                    store(AppSettings::Key::density, index == 1 ? "comfortable" : "compact");
+                   rebuildSelectedPaneLater();
                })));
     look->addWidget(
         settingsRow(tokens, "settings_display", std::nullopt,

@@ -1,5 +1,6 @@
 #include "windows/ui/WindowKit.h"
 
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 
@@ -56,6 +57,29 @@ QLabel* makeSymbolLabel(const std::string& name, const Color& color, double poin
         }
     }
     return label;
+}
+
+QImage themePreviewImage(const std::vector<ThemePreviewShape>& shapes, double scale) {
+    QImage image(static_cast<int>(themePreviewSize.width * scale),
+                 static_cast<int>(themePreviewSize.height * scale),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const ThemePreviewShape& shape : shapes) {
+        const QRectF rect(shape.rect.minX(), shape.rect.minY(), shape.rect.width(),
+                          shape.rect.height());
+        if (shape.lineWidth) {
+            painter.setPen(QPen(toQColor(shape.color), *shape.lineWidth));
+            painter.setBrush(Qt::NoBrush);
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(toQColor(shape.color));
+        }
+        painter.drawRoundedRect(rect, shape.radius, shape.radius);
+    }
+    return image;
 }
 
 }  // namespace vorsett

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 #include <QString>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "overlay/theme/OverlayThemeTokens.h"
 #include "platform/Color.h"
+#include "windows/ThemePreview.h"
 
 class QBoxLayout;
 class QWidget;
@@ -28,5 +30,9 @@ void setLabelColor(QLabel* label, const Color& color);
 
 // A symbol from the program's symbol set as a label, or an empty label.
 QLabel* makeSymbolLabel(const std::string& name, const Color& color, double pointSize);
+
+// A theme button's miniature overlay (164 by 104 points) at `scale` pixels
+// per point.
+QImage themePreviewImage(const std::vector<ThemePreviewShape>& shapes, double scale);
 
 }  // namespace vorsett
