@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "inventory/TabDiscovery.h"
 #include "platform/Text.h"
 
 namespace vorsett {
@@ -153,6 +154,37 @@ std::vector<AppSettings::CollapsedApplication> mergeApplicationSources(
     // the order of the sources.
     sortApplicationsByName(result);
     return result;
+}
+
+std::vector<ApplicationLevel> applicationLevelsOffered(const std::string& bundleIdentifier,
+                                                       ApplicationLevel current) {
+    std::vector<ApplicationLevel> levels{ApplicationLevel::application, ApplicationLevel::windows};
+    if (supportedTabApplicationKind(bundleIdentifier) != TabApplicationKind::other ||
+        current == ApplicationLevel::tabs) {
+        levels.push_back(ApplicationLevel::tabs);
+    }
+    return levels;
+}
+
+ApplicationLevel currentApplicationLevel(const AppSettings& settings,
+                                         const std::string& bundleIdentifier) {
+    return AppSettings::applicationLevel(settings.isApplicationGrouped(bundleIdentifier),
+                                         settings.eligibleWindowTabPresentation(bundleIdentifier));
+}
+
+void applyApplicationLevel(AppSettings& settings,
+                           const AppSettings::CollapsedApplication& application,
+                           ApplicationLevel level) {
+    if (level == ApplicationLevel::application) {
+        // The tab presentation is kept for when the application is split again.
+        settings.setApplicationGrouped(application, true);
+        return;
+    }
+    settings.setApplicationGrouped(application, false);
+    settings.setEligibleWindowTabPresentation(level == ApplicationLevel::windows
+                                                  ? EligibleWindowTabPresentation::nested
+                                                  : EligibleWindowTabPresentation::separate,
+                                              application.bundleIdentifier);
 }
 
 }  // namespace vorsett

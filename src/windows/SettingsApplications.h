@@ -70,4 +70,20 @@ std::vector<AppSettings::CollapsedApplication> customizedApplications(
 std::vector<AppSettings::CollapsedApplication> mergeApplicationSources(
     const std::vector<std::vector<AppSettings::CollapsedApplication>>& sources);
 
+// The levels offered for an application: application and windows, and tabs
+// for an application whose tabs the switcher can read, or whose level is
+// tabs already.
+std::vector<ApplicationLevel> applicationLevelsOffered(const std::string& bundleIdentifier,
+                                                       ApplicationLevel current);
+
+// The level an application's stored grouping and tab presentation make.
+ApplicationLevel currentApplicationLevel(const AppSettings& settings,
+                                         const std::string& bundleIdentifier);
+
+// Stores `level`: grouped for application; separate windows with nested tabs
+// for windows; separate windows with tabs as targets for tabs.
+void applyApplicationLevel(AppSettings& settings,
+                           const AppSettings::CollapsedApplication& application,
+                           ApplicationLevel level);
+
 }  // namespace vorsett

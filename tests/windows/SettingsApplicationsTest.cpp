@@ -110,6 +110,25 @@ TEST(SettingsApplicationsTest, CustomizedMeansAwayFromTheDefaultLevel) {
               (std::vector<std::string>{"com.apple.finder"}));
 }
 
+TEST(SettingsApplicationsTest, LevelsOfferedAndStored) {
+    AppSettings settings(UserDefaults::makeVolatile());
+    const Record editor{"org.example.editor", "Editor", std::nullopt};
+    using L = ApplicationLevel;
+    EXPECT_EQ(applicationLevelsOffered(editor.bundleIdentifier, L::windows),
+              (std::vector<L>{L::application, L::windows}));
+    EXPECT_EQ(applicationLevelsOffered("com.apple.finder", L::tabs),
+              (std::vector<L>{L::application, L::windows, L::tabs}));
+
+    for (L level : {L::application, L::tabs, L::windows}) {
+        applyApplicationLevel(settings, editor, level);
+        EXPECT_EQ(currentApplicationLevel(settings, editor.bundleIdentifier), level);
+    }
+    // Back at the default level the application is no longer customised.
+    EXPECT_TRUE(customizedApplications(settings, [](const std::string& id) {
+                    return Record{id, id, std::nullopt};
+                }).empty());
+}
+
 }  // namespace
 }  // namespace settingsapplications_test
 }  // namespace vorsett

@@ -405,6 +405,33 @@ QWidget* SettingsWindow::makeApplicationDetail(
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(makeWindowLabel(QString::fromStdString(application.name), 13, QFont::DemiBold,
                                      tokens.primaryText));
+    const ApplicationLevel level = currentApplicationLevel(settings_, application.bundleIdentifier);
+    const std::vector<ApplicationLevel> levels =
+        applicationLevelsOffered(application.bundleIdentifier, level);
+    std::vector<std::string> levelKeys;
+    int selectedLevel = 0;
+    for (std::size_t index = 0; index < levels.size(); ++index) {
+        levelKeys.push_back("application_level_" + std::string(rawValue(levels[index])));
+        if (levels[index] == level) {
+            selectedLevel = static_cast<int>(index);
+        }
+    }
+    QComboBox* levelControl =
+        choice(levelKeys, selectedLevel, [this, application, levels](int index) {
+            if (index < 0 || index >= static_cast<int>(levels.size())) {
+                return;
+            }
+            applyApplicationLevel(settings_, application, levels[static_cast<std::size_t>(index)]);
+            if (tabPresentationDidChange) {
+                tabPresentationDidChange();
+            }
+            if (settingsDidChange) {
+                settingsDidChange();
+            }
+        });
+    levelControl->setAccessibleName(localizedText("settings_switcher_rows"));
+    stack->addWidget(settingsRow(tokens, "settings_switcher_rows", std::nullopt, levelControl));
+
     std::optional<KeyboardShortcut> key;
     for (const AppSettings::ApplicationKey& entry : settings_.applicationKeys()) {
         if (entry.application.bundleIdentifier == application.bundleIdentifier) {
@@ -432,6 +459,23 @@ QWidget* SettingsWindow::makeApplicationDetail(
     keyLine->addWidget(remove);
     stack->addWidget(
         settingsRow(tokens, "settings_app_key", "settings_app_key_description", keyControls));
+
+    auto* reset = new QPushButton(localizedText("restore_defaults"));
+    reset->setAccessibleName(
+        QString::fromStdString(localizedFormat("settings_reset_application", application.name)));
+    connect(reset, &QPushButton::clicked, this, [this, identifier = application.bundleIdentifier] {
+        settings_.resetApplicationSettings(identifier);
+        settings_.removeApplicationKey(identifier);
+        rebuildSelectedPaneLater();
+        if (tabPresentationDidChange) {
+            tabPresentationDidChange();
+        }
+        if (settingsDidChange) {
+            settingsDidChange();
+        }
+    });
+    stack->addWidget(
+        settingsRow(tokens, "settings_reset_title", "settings_restore_app_description", reset));
     return detail;
 }
 

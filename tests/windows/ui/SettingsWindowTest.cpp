@@ -1,5 +1,6 @@
 #include "windows/ui/SettingsWindow.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -127,6 +128,22 @@ TEST_F(SettingsWindowTest, AnApplicationKeyRecordedInTheApplicationsPaneIsStored
     key->recorder().capture(KeyboardShortcut(14, ModifierFlags::shift, "E"));
     ASSERT_EQ(settings->applicationKeys().size(), 1u);
     EXPECT_EQ(settings->applicationKeys()[0].key, KeyboardShortcut(14, 0, "E"));
+}
+
+TEST_F(SettingsWindowTest, TheLevelControlStoresTheApplicationsRows) {
+    window->selectPane(SettingsPane::apps);
+    QComboBox* level = nullptr;
+    for (QComboBox* box : window->paneView()->findChildren<QComboBox*>()) {
+        if (box->accessibleName().toStdString() == localizedString("settings_switcher_rows")) {
+            level = box;
+        }
+    }
+    ASSERT_NE(level, nullptr);
+    int presentationChanges = 0;
+    window->tabPresentationDidChange = [&] { ++presentationChanges; };
+    level->setCurrentIndex(0);
+    EXPECT_TRUE(settings->isApplicationGrouped("org.example.editor"));
+    EXPECT_EQ(presentationChanges, 1);
 }
 
 }  // namespace
