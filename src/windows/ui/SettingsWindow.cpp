@@ -44,7 +44,10 @@ SettingsWindow::SettingsWindow(Dependencies dependencies, QWidget* parent)
       paneControl_(new QButtonGroup(this)),
       rootStack_(new QVBoxLayout()),
       messageLabel_(new QLabel()),
-      digitConflictButton_(new QPushButton()) {
+      digitConflictButton_(new QPushButton()),
+      permissionTimer_(new QTimer(this)) {
+    permissionTimer_->setInterval(1000);
+    connect(permissionTimer_, &QTimer::timeout, this, [this] { pollPermissions(); });
     setWindowTitle(localizedText("settings_window_title"));
     setFixedWidth(windowWidth);
 
@@ -103,6 +106,22 @@ void SettingsWindow::showWindow() {
     }
     raise();
     activateWindow();
+    lastAccessibility_ = dependencies_.permissions->isAccessibilityGranted();
+    lastScreenRecording_ = dependencies_.permissions->isScreenRecordingGranted();
+    permissionTimer_->start();
+}
+
+void SettingsWindow::pollPermissions() {
+    const bool accessibility = dependencies_.permissions->isAccessibilityGranted();
+    const bool screenRecording = dependencies_.permissions->isScreenRecordingGranted();
+    if (accessibility == lastAccessibility_ && screenRecording == lastScreenRecording_) {
+        return;
+    }
+    lastAccessibility_ = accessibility;
+    lastScreenRecording_ = screenRecording;
+    if (selectedPane_ == SettingsPane::general) {
+        selectPane(SettingsPane::general);
+    }
 }
 
 void SettingsWindow::stopShortcutRecording() {
@@ -275,6 +294,7 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {
     stopShortcutRecording();
+    permissionTimer_->stop();
     QWidget::closeEvent(event);
 }
 

@@ -18,6 +18,7 @@
 class QButtonGroup;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace vorsett {
@@ -56,6 +57,9 @@ class SettingsWindow : public QWidget {
     SettingsPane selectedPane() const { return selectedPane_; }
     void stopShortcutRecording();
     void refreshControls();
+    // One tick of the once-a-second permission poll while the window is
+    // open: a permission that changed redraws its row.
+    void pollPermissions();
 
     // For the tests and the renders: what is on screen now.
     QWidget* paneView() const { return paneView_; }
@@ -106,6 +110,9 @@ class SettingsWindow : public QWidget {
     std::vector<AppSettings::CollapsedApplication> applications_;
     std::optional<std::string> selectedApplication_;
     bool shortcutPaneNeedsRefresh_ = false;
+    QTimer* permissionTimer_;
+    bool lastAccessibility_ = false;
+    bool lastScreenRecording_ = false;
 };
 
 }  // namespace vorsett

@@ -300,9 +300,11 @@ QWidget* SettingsWindow::makeAppearancePane() {
         tokens, "settings_overlay_appearance", std::nullopt,
         choice(
             {"settings_appearance_system", "settings_appearance_light", "settings_appearance_dark"},
-            static_cast<int>(settings_.overlayAppearance()), [store](int index) {
+            static_cast<int>(settings_.overlayAppearance()), [this, store](int index) {
                 store(AppSettings::Key::overlayAppearance,
                       rawValue(static_cast<AppSettings::OverlayAppearance>(index)));
+                // The theme pictures follow the chosen appearance.
+                rebuildSelectedPaneLater();
             })));
     look->addWidget(settingsRow(
         tokens, "settings_density", std::nullopt,

@@ -25,8 +25,9 @@ void sendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoM
 }
 
 struct Permissions : PermissionProviding {
+    bool screenRecording = false;
     bool isAccessibilityGranted() const override { return true; }
-    bool isScreenRecordingGranted() const override { return false; }
+    bool isScreenRecordingGranted() const override { return screenRecording; }
     void requestAccessibility() override {}
     void requestScreenRecording() override {}
 };
@@ -45,7 +46,7 @@ class SettingsWindowTest : public ::testing::Test {
     void SetUp() override {
         ensureQtApplication();
         window = std::make_unique<SettingsWindow>(
-            SettingsWindow::Dependencies{settings, std::make_shared<Permissions>(), loginItem,
+            SettingsWindow::Dependencies{settings, permissions, loginItem,
                                          [] {
                                              RunningApplication editor;
                                              editor.bundleIdentifier = "org.example.editor";
@@ -61,6 +62,7 @@ class SettingsWindowTest : public ::testing::Test {
     std::shared_ptr<AppSettings> settings =
         std::make_shared<AppSettings>(UserDefaults::makeVolatile());
     std::shared_ptr<LoginItem> loginItem = std::make_shared<LoginItem>();
+    std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>();
     std::unique_ptr<SettingsWindow> window;
     int cacheClears = 0;
     int changes = 0;
@@ -144,6 +146,33 @@ TEST_F(SettingsWindowTest, TheLevelControlStoresTheApplicationsRows) {
     level->setCurrentIndex(0);
     EXPECT_TRUE(settings->isApplicationGrouped("org.example.editor"));
     EXPECT_EQ(presentationChanges, 1);
+}
+
+TEST_F(SettingsWindowTest, AGrantedPermissionShowsAllowedAtTheNextPoll) {
+    window->showWindow();
+    const auto allowedLabels = [this] {
+        int count = 0;
+        for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
+            count += label->text().toStdString() == localizedString("permission_allowed") ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(allowedLabels(), 1);
+    permissions->screenRecording = true;
+    window->pollPermissions();
+    EXPECT_EQ(allowedLabels(), 2);
+}
+
+TEST_F(SettingsWindowTest, AppearanceChoicesAreStoredAsTheirRawValues) {
+    window->selectPane(SettingsPane::appearance);
+    auto boxes = window->paneView()->findChildren<QComboBox*>();
+    ASSERT_EQ(boxes.size(), 3);
+    boxes[0]->setCurrentIndex(2);  // switcher appearance: dark
+    boxes[1]->setCurrentIndex(1);  // density: comfortable
+    boxes[2]->setCurrentIndex(3);  // display: the one with the pointer
+    EXPECT_EQ(settings->overlayAppearance(), AppSettings::OverlayAppearance::dark);
+    EXPECT_EQ(settings->density(), Density::comfortable);
+    EXPECT_EQ(settings->displayVisibility(), AppSettings::DisplayVisibility::followMouseCursor);
 }
 
 }  // namespace
