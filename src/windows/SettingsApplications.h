@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/AppSettings.h"
+#include "platform/RunningApplication.h"
+
+namespace vorsett {
+
+// The panes of the settings window, in the order of its pane selector.
+enum class SettingsPane { general, keyboard, appearance, apps };
+
+inline constexpr std::array<SettingsPane, 4> allSettingsPanes{
+    SettingsPane::general, SettingsPane::keyboard, SettingsPane::appearance, SettingsPane::apps};
+
+std::string_view rawValue(SettingsPane pane);
+// The pane named exactly `raw` (case-sensitive); nothing for any other text.
+std::optional<SettingsPane> settingsPaneFromRawValue(std::string_view raw);
+
+// Whether the Discord server icons can be captured now, as the Discord
+// integration reports it.
+enum class DiscordServerIconAvailability { checking, available, unavailable };
+
+// Why the Discord server icon switch is off, or that it can be used. Each raw
+// value but the last is the text key of the reason shown under the switch.
+enum class DiscordServerIconStatus {
+    splitDisabled,
+    needsScreenRecording,
+    needsRelaunch,
+    checking,
+    unavailable,
+    available,
+};
+
+std::string_view rawValue(DiscordServerIconStatus status);
+std::optional<DiscordServerIconStatus> discordServerIconStatusFromRawValue(std::string_view raw);
+
+// The first reason that applies: split by server off; no screen recording
+// now; screen recording granted since launch (or a relaunch for it still
+// pending), which needs a relaunch; otherwise what the integration reports.
+DiscordServerIconStatus discordServerIconStatus(bool splitsByServer, bool screenRecordingGranted,
+                                                bool screenRecordingGrantedAtLaunch,
+                                                bool relaunchPending,
+                                                DiscordServerIconAvailability availability);
+
+// The running applications the settings offer: regular ones with a bundle
+// identifier other than `ownBundleIdentifier`, one per identifier (the later
+// one wins), by localized name in the file manager's order (numbers by value).
+std::vector<RunningApplication> runningApplicationsForSettings(
+    const std::vector<RunningApplication>& running, const std::string& ownBundleIdentifier);
+
+// Sorts by name in the file manager's order, the order the lists keep.
+void sortApplicationsByName(std::vector<AppSettings::CollapsedApplication>& applications);
+
+// Applications whose stored grouping or tab presentation differs from the
+// default, each as `recordOf` describes it, sorted by name.
+std::vector<AppSettings::CollapsedApplication> customizedApplications(
+    const AppSettings& settings,
+    const std::function<AppSettings::CollapsedApplication(const std::string&)>& recordOf);
+
+// The applications pane's list: each source in order replaces records of the
+// earlier ones with the same bundle identifier (customised, running,
+// supported and installed, application keys, added in the window), then the
+// whole is sorted by name.
+std::vector<AppSettings::CollapsedApplication> mergeApplicationSources(
+    const std::vector<std::vector<AppSettings::CollapsedApplication>>& sources);
+
+// The levels offered for an application: application and windows, and tabs
+// for an application whose tabs the switcher can read, or whose level is
+// tabs already.
+std::vector<ApplicationLevel> applicationLevelsOffered(const std::string& bundleIdentifier,
+                                                       ApplicationLevel current);
+
+// The level an application's stored grouping and tab presentation make.
+ApplicationLevel currentApplicationLevel(const AppSettings& settings,
+                                         const std::string& bundleIdentifier);
+
+// Stores `level`: grouped for application; separate windows with nested tabs
+// for windows; separate windows with tabs as targets for tabs.
+void applyApplicationLevel(AppSettings& settings,
+                           const AppSettings::CollapsedApplication& application,
+                           ApplicationLevel level);
+
+}  // namespace vorsett

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace vorsett {
+
+class InsightsWindow;
+class SettingsWindow;
+class WelcomeWindow;
+
+// The program's own windows, each made on first use and kept for the life of
+// the process, shown again with the state it had. This is what the
+// application shell calls to open them. Main thread only.
+class ProgramWindows {
+  public:
+    struct Factories {
+        std::function<std::unique_ptr<WelcomeWindow>()> welcome;
+        std::function<std::unique_ptr<SettingsWindow>()> settings;
+        std::function<std::unique_ptr<InsightsWindow>()> insights;
+    };
+
+    explicit ProgramWindows(Factories factories);
+    ~ProgramWindows();
+
+    void showWelcome();
+    void showSettings();
+    void showInsights();
+    // Ends recording on every shortcut recorder of the windows made so far
+    // (accessibility was revoked, or the event tap stopped).
+    void stopShortcutRecording();
+
+    WelcomeWindow& welcome();
+    SettingsWindow& settings();
+    InsightsWindow& insights();
+
+  private:
+    Factories factories_;
+    std::unique_ptr<WelcomeWindow> welcome_;
+    std::unique_ptr<SettingsWindow> settings_;
+    std::unique_ptr<InsightsWindow> insights_;
+};
+
+}  // namespace vorsett

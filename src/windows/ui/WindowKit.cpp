@@ -1,0 +1,85 @@
+#include "windows/ui/WindowKit.h"
+
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+
+#include "overlay/theme/OverlayAppearanceEnvironment.h"
+#include "overlay/theme/OverlaySymbolImages.h"
+#include "platform/Installed.h"
+#include "platform/Strings.h"
+#include "platform/SymbolImageSource.h"
+#include "platform/SystemAppearance.h"
+#include "platform/qt/QtConversions.h"
+#include "platform/qt/QtSystemAppearance.h"
+
+namespace vorsett {
+
+OverlayThemeTokens windowTokens(const QWidget& view) {
+    const AppearanceName appearance = QtSystemAppearance::appearanceOfPalette(view.palette());
+    OverlayAppearanceEnvironment environment;
+    if (Installed<SystemAppearance>::isInstalled()) {
+        environment = OverlayAppearanceEnvironment::forAppearance(appearance);
+    } else {
+        environment.isDark = isDarkAppearance(appearance);
+    }
+    return OverlayThemeTokens::mist(environment);
+}
+
+QString localizedText(std::string_view key) {
+    return QString::fromStdString(localizedString(key));
+}
+
+void setLabelColor(QLabel* label, const Color& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, toQColor(color));
+    palette.setColor(QPalette::Text, toQColor(color));
+    label->setPalette(palette);
+}
+
+QLabel* makeWindowLabel(const QString& text, double pointSize, QFont::Weight weight,
+                        const Color& color, bool wraps) {
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setPointSizeF(pointSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    label->setWordWrap(wraps);
+    setLabelColor(label, color);
+    return label;
+}
+
+QLabel* makeSymbolLabel(const std::string& name, const Color& color, double pointSize) {
+    auto* label = new QLabel();
+    if (Installed<SymbolImageSource>::isInstalled()) {
+        if (auto image = OverlaySymbolImages::image(name, color, pointSize, FontWeight::medium)) {
+            label->setPixmap(QPixmap::fromImage(toQImage(*image)));
+        }
+    }
+    return label;
+}
+
+QImage themePreviewImage(const std::vector<ThemePreviewShape>& shapes, double scale) {
+    QImage image(static_cast<int>(themePreviewSize.width * scale),
+                 static_cast<int>(themePreviewSize.height * scale),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const ThemePreviewShape& shape : shapes) {
+        const QRectF rect(shape.rect.minX(), shape.rect.minY(), shape.rect.width(),
+                          shape.rect.height());
+        if (shape.lineWidth) {
+            painter.setPen(QPen(toQColor(shape.color), *shape.lineWidth));
+            painter.setBrush(Qt::NoBrush);
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(toQColor(shape.color));
+        }
+        painter.drawRoundedRect(rect, shape.radius, shape.radius);
+    }
+    return image;
+}
+
+}  // namespace vorsett

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "overlay/theme/OverlayThemeTokens.h"
+#include "platform/Color.h"
+#include "windows/ThemePreview.h"
+
+class QBoxLayout;
+class QWidget;
+
+namespace vorsett {
+
+// Small helpers the program's own windows share.
+
+// The mist tokens for the appearance `view` is drawn in (its palette's).
+OverlayThemeTokens windowTokens(const QWidget& view);
+
+// The localized text of `key` as a Qt string.
+QString localizedText(std::string_view key);
+
+// A label in the system font at `pointSize` and `weight`, in `color`.
+QLabel* makeWindowLabel(const QString& text, double pointSize, QFont::Weight weight,
+                        const Color& color, bool wraps = false);
+void setLabelColor(QLabel* label, const Color& color);
+
+// A symbol from the program's symbol set as a label, or an empty label.
+QLabel* makeSymbolLabel(const std::string& name, const Color& color, double pointSize);
+
+// A theme button's miniature overlay (164 by 104 points) at `scale` pixels
+// per point.
+QImage themePreviewImage(const std::vector<ThemePreviewShape>& shapes, double scale);
+
+}  // namespace vorsett

@@ -1,0 +1,80 @@
+// Writes rendered images of the settings, welcome and insights windows for a
+// look by eye, in light and dark:
+//   vorsett_window_renders <output folder>
+
+#include <QApplication>
+#include <QImage>
+#include <QLayout>
+#include <QPalette>
+#include <QPixmap>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Installed.h"
+#include "platform/StandardSystemAppearance.h"
+#include "platform/qt/SvgSymbolImageSource.h"
+#include "tools/WindowSamples.h"
+#include "windows/ui/InsightsWindow.h"
+
+namespace vorsett::test {
+namespace {
+
+bool save(QWidget& window, const std::filesystem::path& file) {
+    window.ensurePolished();
+    if (QLayout* layout = window.layout()) {
+        layout->activate();
+    }
+    QImage image = window.grab().toImage();
+    if (!image.save(QString::fromStdString(file.string()))) {
+        std::fprintf(stderr, "could not write %s\n", file.string().c_str());
+        return false;
+    }
+    std::printf("%s\n", file.string().c_str());
+    return true;
+}
+
+int run(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    ScopedInstall<SymbolImageSource> symbols(std::make_shared<SvgSymbolImageSource>());
+    bool ok = true;
+    for (bool dark : {false, true}) {
+        ScopedInstall<SystemAppearance> appearance(
+            std::make_shared<StandardSystemAppearance>(dark));
+        const std::string suffix = dark ? "-dark.png" : "-light.png";
+        for (WindowSample& sample : makeWindowSamples()) {
+            if (dark) {
+                // Windows take their appearance from their palette, as a
+                // desktop's dark style would set it.
+                QPalette palette = sample.window->palette();
+                palette.setColor(QPalette::Window, QColor(40, 42, 48));
+                palette.setColor(QPalette::WindowText, QColor(235, 235, 240));
+                palette.setColor(QPalette::Base, QColor(30, 32, 36));
+                palette.setColor(QPalette::Text, QColor(235, 235, 240));
+                palette.setColor(QPalette::Button, QColor(52, 54, 60));
+                palette.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+                sample.window->setPalette(palette);
+            }
+            sample.show();
+            ok = save(*sample.window, folder / (sample.name + suffix)) && ok;
+            sample.window->close();
+        }
+    }
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace vorsett::test
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vorsett_window_renders <output folder>\n");
+        return 2;
+    }
+    QApplication application(argc, argv);
+    return vorsett::test::run(argv[1]);
+}

@@ -1,0 +1,134 @@
+#include "windows/SettingsApplications.h"
+
+#include <gtest/gtest.h>
+
+namespace vorsett {
+namespace settingsapplications_test {
+namespace {
+
+using Record = AppSettings::CollapsedApplication;
+
+RunningApplication running(ProcessIdentifier pid, std::optional<std::string> bundle,
+                           std::string name, ActivationPolicy policy = ActivationPolicy::regular) {
+    RunningApplication application;
+    application.processIdentifier = pid;
+    application.bundleIdentifier = std::move(bundle);
+    application.localizedName = std::move(name);
+    application.activationPolicy = policy;
+    return application;
+}
+
+std::vector<std::string> identifiers(const std::vector<Record>& records) {
+    std::vector<std::string> result;
+    for (const Record& record : records) {
+        result.push_back(record.bundleIdentifier);
+    }
+    return result;
+}
+
+TEST(SettingsApplicationsTest, RawValuesAreExactAndCaseSensitive) {
+    for (SettingsPane pane : allSettingsPanes) {
+        EXPECT_EQ(settingsPaneFromRawValue(rawValue(pane)), pane);
+    }
+    EXPECT_EQ(settingsPaneFromRawValue("General"), std::nullopt);
+    EXPECT_EQ(rawValue(SettingsPane::apps), "apps");
+    EXPECT_EQ(discordServerIconStatusFromRawValue("discord_server_icons_checking"),
+              DiscordServerIconStatus::checking);
+    EXPECT_EQ(discordServerIconStatusFromRawValue("Available"), std::nullopt);
+}
+
+TEST(SettingsApplicationsTest, DiscordStatusLadder) {
+    using A = DiscordServerIconAvailability;
+    using S = DiscordServerIconStatus;
+    struct Case {
+        bool split, granted, atLaunch, pending;
+        A availability;
+        S expected;
+    };
+    const Case cases[] = {
+        {false, true, true, false, A::available, S::splitDisabled},
+        {true, false, true, false, A::available, S::needsScreenRecording},
+        // Granted after launch: capture needs a fresh process.
+        {true, true, false, false, A::available, S::needsRelaunch},
+        {true, true, true, true, A::available, S::needsRelaunch},
+        {true, true, true, false, A::checking, S::checking},
+        {true, true, true, false, A::unavailable, S::unavailable},
+        {true, true, true, false, A::available, S::available},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            discordServerIconStatus(c.split, c.granted, c.atLaunch, c.pending, c.availability),
+            c.expected)
+            << rawValue(c.expected);
+    }
+}
+
+TEST(SettingsApplicationsTest, RunningApplicationsOfferedOncePerIdentifierByName) {
+    const std::vector<RunningApplication> list{
+        running(1, "org.example.editor", "Editor 10"),
+        running(2, "org.example.editor2", "Editor 2"),
+        running(3, "org.example.helper", "Helper", ActivationPolicy::accessory),
+        running(4, std::nullopt, "Bare"),
+        running(5, "app.quorvell.Vorsett", "Vorsett"),
+        running(6, "org.example.editor", "Editor 10 (second)"),
+    };
+    auto offered = runningApplicationsForSettings(list, "app.quorvell.Vorsett");
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0].localizedName, "Editor 2");
+    // The later process with the same identifier replaced the earlier one.
+    EXPECT_EQ(offered[1].processIdentifier, 6);
+    // Without an own identifier nothing is dropped for being this program.
+    EXPECT_EQ(runningApplicationsForSettings(list, "").size(), 3u);
+}
+
+TEST(SettingsApplicationsTest, LaterSourcesWinAndTheListIsSortedByName) {
+    auto merged = mergeApplicationSources({
+        {{"a.one", "Zeta", std::nullopt}},
+        {{"a.two", "Beta", "/usr/bin/two"}, {"a.one", "Alpha", std::nullopt}},
+        {{"a.two", "Gamma", std::nullopt}},
+    });
+    EXPECT_EQ(merged, (std::vector<Record>{{"a.one", "Alpha", std::nullopt},
+                                           {"a.two", "Gamma", std::nullopt}}));
+}
+
+TEST(SettingsApplicationsTest, CustomizedMeansAwayFromTheDefaultLevel) {
+    AppSettings settings(UserDefaults::makeVolatile());
+    // A file manager's default is separate windows, most others' nested tabs.
+    settings.setEligibleWindowTabPresentation(EligibleWindowTabPresentation::nested,
+                                              "com.apple.finder");
+    settings.setEligibleWindowTabPresentation(EligibleWindowTabPresentation::nested,
+                                              "com.apple.Safari");
+    settings.setApplicationGrouped({"org.example.grouped", "Grouped", std::nullopt}, true);
+    const auto recordOf = [](const std::string& identifier) {
+        return Record{identifier, identifier, std::nullopt};
+    };
+    EXPECT_EQ(identifiers(customizedApplications(settings, recordOf)),
+              (std::vector<std::string>{"com.apple.finder", "org.example.grouped"}));
+
+    settings.setApplicationGrouped({"org.example.grouped", "Grouped", std::nullopt}, false);
+    EXPECT_EQ(identifiers(customizedApplications(settings, recordOf)),
+              (std::vector<std::string>{"com.apple.finder"}));
+}
+
+TEST(SettingsApplicationsTest, LevelsOfferedAndStored) {
+    AppSettings settings(UserDefaults::makeVolatile());
+    const Record editor{"org.example.editor", "Editor", std::nullopt};
+    using L = ApplicationLevel;
+    EXPECT_EQ(applicationLevelsOffered(editor.bundleIdentifier, L::windows),
+              (std::vector<L>{L::application, L::windows}));
+    EXPECT_EQ(applicationLevelsOffered("com.apple.finder", L::tabs),
+              (std::vector<L>{L::application, L::windows, L::tabs}));
+
+    for (L level : {L::application, L::tabs, L::windows}) {
+        applyApplicationLevel(settings, editor, level);
+        EXPECT_EQ(currentApplicationLevel(settings, editor.bundleIdentifier), level);
+    }
+    // Back at the default level the application is no longer customised.
+    EXPECT_TRUE(customizedApplications(settings, [](const std::string& id) {
+                    return Record{id, id, std::nullopt};
+                }).empty());
+}
+
+}  // namespace
+}  // namespace settingsapplications_test
+}  // namespace vorsett

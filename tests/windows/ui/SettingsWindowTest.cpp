@@ -1,0 +1,180 @@
+#include "windows/ui/SettingsWindow.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include "overlay/theme/ui/MistSwitch.h"
+#include "platform/Installed.h"
+#include "platform/StandardSystemAppearance.h"
+#include "platform/Strings.h"
+#include "platform/qt/QtTestApplication.h"
+#include "platform/qt/SvgSymbolImageSource.h"
+#include "windows/ui/ShortcutRecorderControl.h"
+
+namespace vorsett {
+namespace settingswindow_test {
+namespace {
+
+void sendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(widget, &press);
+}
+
+struct Permissions : PermissionProviding {
+    bool screenRecording = false;
+    bool isAccessibilityGranted() const override { return true; }
+    bool isScreenRecordingGranted() const override { return screenRecording; }
+    void requestAccessibility() override {}
+    void requestScreenRecording() override {}
+};
+
+struct LoginItem : LaunchAtLoginManaging {
+    bool enabled = false;
+    std::optional<std::string> setEnabled(bool value) override {
+        enabled = value;
+        return std::nullopt;
+    }
+    bool isEnabled() const override { return enabled; }
+};
+
+class SettingsWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ensureQtApplication();
+        window = std::make_unique<SettingsWindow>(
+            SettingsWindow::Dependencies{settings, permissions, loginItem,
+                                         [] {
+                                             RunningApplication editor;
+                                             editor.bundleIdentifier = "org.example.editor";
+                                             editor.localizedName = "Editor";
+                                             return std::vector<RunningApplication>{editor};
+                                         },
+                                         [this] { ++cacheClears; }, "app.quorvell.Vorsett"});
+        window->settingsDidChange = [this] { ++changes; };
+    }
+
+    ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
+    ScopedInstall<SystemAppearance> system{std::make_shared<StandardSystemAppearance>()};
+    std::shared_ptr<AppSettings> settings =
+        std::make_shared<AppSettings>(UserDefaults::makeVolatile());
+    std::shared_ptr<LoginItem> loginItem = std::make_shared<LoginItem>();
+    std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>();
+    std::unique_ptr<SettingsWindow> window;
+    int cacheClears = 0;
+    int changes = 0;
+};
+
+TEST_F(SettingsWindowTest, EscapeAloneCloses) {
+    window->showWindow();
+    sendKey(window.get(), Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(window->isVisible());
+    sendKey(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(SettingsWindowTest, SwitchingPanesKeepsTheTopLeftCornerAndTheWidth) {
+    window->showWindow();
+    window->move(100, 80);
+    const QPoint corner = window->pos();
+    for (SettingsPane pane : {SettingsPane::keyboard, SettingsPane::apps, SettingsPane::appearance,
+                              SettingsPane::general}) {
+        window->selectPane(pane);
+        EXPECT_EQ(window->selectedPane(), pane);
+        EXPECT_EQ(window->pos(), corner) << rawValue(pane);
+        EXPECT_EQ(window->width(), SettingsWindow::windowWidth);
+    }
+}
+
+TEST_F(SettingsWindowTest, SwitchesWriteTheSettingsAndPreviewsOffClearsTheCache) {
+    MistSwitch* previews = window->switchNamed(localizedString("settings_previews"));
+    ASSERT_NE(previews, nullptr);
+    previews->setChecked(true);
+    previews->setChecked(false);
+    EXPECT_FALSE(settings->defaults().boolForKey(AppSettings::Key::previewsEnabled));
+    EXPECT_EQ(cacheClears, 1);
+    EXPECT_FALSE(window->switchNamed(localizedString("settings_tab_visit_previews"))->isEnabled());
+
+    MistSwitch* login = window->switchNamed(localizedString("settings_launch_at_login"));
+    login->setChecked(!login->isChecked());
+    EXPECT_EQ(loginItem->enabled, settings->defaults().boolForKey(AppSettings::Key::launchAtLogin));
+    EXPECT_GE(changes, 2);
+}
+
+TEST_F(SettingsWindowTest, ARefusedShortcutShowsWhyAndKeepsTheSetting) {
+    window->selectPane(SettingsPane::keyboard);
+    ShortcutRecorderControl* forward = window->recorderNamed(localizedString("shortcut_forward"));
+    ASSERT_NE(forward, nullptr);
+    forward->click();
+    forward->recorder().capture(KeyboardShortcut(1, ModifierFlags::command, "S"));
+    EXPECT_EQ(window->messageLabel()->text().toStdString(),
+              localizedString("shortcut_unavailable"));
+    EXPECT_FALSE(window->messageLabel()->isHidden());
+    EXPECT_EQ(settings->forwardShortcut(), AppSettings::defaultForwardShortcut());
+
+    forward->click();
+    forward->recorder().capture(KeyboardShortcut(16, ModifierFlags::control, "Y"));
+    EXPECT_EQ(settings->forwardShortcut(), KeyboardShortcut(16, ModifierFlags::control, "Y"));
+    EXPECT_TRUE(window->messageLabel()->isHidden());
+}
+
+TEST_F(SettingsWindowTest, AnApplicationKeyRecordedInTheApplicationsPaneIsStored) {
+    window->selectPane(SettingsPane::apps);
+    ShortcutRecorderControl* key =
+        window->recorderNamed(localizedFormat("application_key_for", std::string("Editor")));
+    ASSERT_NE(key, nullptr);
+    key->click();
+    key->recorder().capture(KeyboardShortcut(14, ModifierFlags::shift, "E"));
+    ASSERT_EQ(settings->applicationKeys().size(), 1u);
+    EXPECT_EQ(settings->applicationKeys()[0].key, KeyboardShortcut(14, 0, "E"));
+}
+
+TEST_F(SettingsWindowTest, TheLevelControlStoresTheApplicationsRows) {
+    window->selectPane(SettingsPane::apps);
+    QComboBox* level = nullptr;
+    for (QComboBox* box : window->paneView()->findChildren<QComboBox*>()) {
+        if (box->accessibleName().toStdString() == localizedString("settings_switcher_rows")) {
+            level = box;
+        }
+    }
+    ASSERT_NE(level, nullptr);
+    int presentationChanges = 0;
+    window->tabPresentationDidChange = [&] { ++presentationChanges; };
+    level->setCurrentIndex(0);
+    EXPECT_TRUE(settings->isApplicationGrouped("org.example.editor"));
+    EXPECT_EQ(presentationChanges, 1);
+}
+
+TEST_F(SettingsWindowTest, AGrantedPermissionShowsAllowedAtTheNextPoll) {
+    window->showWindow();
+    const auto allowedLabels = [this] {
+        int count = 0;
+        for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
+            count += label->text().toStdString() == localizedString("permission_allowed") ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(allowedLabels(), 1);
+    permissions->screenRecording = true;
+    window->pollPermissions();
+    EXPECT_EQ(allowedLabels(), 2);
+}
+
+TEST_F(SettingsWindowTest, AppearanceChoicesAreStoredAsTheirRawValues) {
+    window->selectPane(SettingsPane::appearance);
+    auto boxes = window->paneView()->findChildren<QComboBox*>();
+    ASSERT_EQ(boxes.size(), 3);
+    boxes[0]->setCurrentIndex(2);  // switcher appearance: dark
+    boxes[1]->setCurrentIndex(1);  // density: comfortable
+    boxes[2]->setCurrentIndex(3);  // display: the one with the pointer
+    EXPECT_EQ(settings->overlayAppearance(), AppSettings::OverlayAppearance::dark);
+    EXPECT_EQ(settings->density(), Density::comfortable);
+    EXPECT_EQ(settings->displayVisibility(), AppSettings::DisplayVisibility::followMouseCursor);
+}
+
+}  // namespace
+}  // namespace settingswindow_test
+}  // namespace vorsett
