@@ -13,15 +13,6 @@
 
 namespace vorsett {
 
-// The per-application extras of the window tracker: Slack workspaces, Discord servers and
-// Safari profiles. The tracker calls these at its read triggers (start of tracking, an
-// accessibility reset, an inventory invalidation, an application activation) and passes
-// every window record through the three record steps while it builds a refresh. All calls
-// come on the tracker queue, one at a time.
-//
-// This base class is the tracker without extras: it reads nothing and leaves every record as
-// it is. The integrations subclass it and keep their own per-process state, which the drop
-// and forget calls empty when the tracker drops its caches.
 // The status of the Discord server icons that the settings window shows: a capture is in
 // flight, icons are available, or they are not.
 enum class DiscordServerIconAvailability { checking, available, unavailable };
@@ -47,6 +38,15 @@ struct TrackerIntegrationHost {
     std::function<std::optional<WindowNumber>(const AXElement&)> windowNumber;
 };
 
+// The per-application extras of the window tracker: Slack workspaces, Discord servers and
+// Safari profiles. The tracker calls these at its read triggers (start of tracking, an
+// accessibility reset, an inventory invalidation, an application activation) and passes
+// every window record through the three record steps while it builds a refresh. All calls
+// come on the tracker queue, one at a time.
+//
+// This base class is the tracker without extras: it reads nothing and leaves every record as
+// it is. The integrations subclass it and keep their own per-process state, which the drop
+// and forget calls empty when the tracker drops its caches.
 class TrackerIntegrations {
   public:
     virtual ~TrackerIntegrations() = default;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AppSettings.h"
+#include "inventory/TrackerIntegrations.h"
 #include "platform/RunningApplication.h"
 
 namespace vorsett {
@@ -21,10 +22,6 @@ inline constexpr std::array<SettingsPane, 4> allSettingsPanes{
 std::string_view rawValue(SettingsPane pane);
 // The pane named exactly `raw` (case-sensitive); nothing for any other text.
 std::optional<SettingsPane> settingsPaneFromRawValue(std::string_view raw);
-
-// Whether the Discord server icons can be captured now, as the Discord
-// integration reports it.
-enum class DiscordServerIconAvailability { checking, available, unavailable };
 
 // Why the Discord server icon switch is off, or that it can be used. Each raw
 // value but the last is the text key of the reason shown under the switch.
