@@ -129,14 +129,17 @@ std::string AtspiSession::readLine(int fd) {
     return line;
 }
 
-bool AtspiSession::startFixture(const std::string& display) {
+bool AtspiSession::startFixture(const std::string& display,
+                                const std::vector<std::string>& arguments) {
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
         return false;
     }
+    std::vector<std::string> command{VORSETT_ATSPI_FIXTURE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
     fixture_ =
-        spawn({VORSETT_ATSPI_FIXTURE},
+        spawn(command,
               {"DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=" + address_, "QT_QPA_PLATFORM=xcb",
                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_ACCESSIBILITY=1"},
               bus_, input[0], output[1]);

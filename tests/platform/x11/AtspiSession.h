@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorsett::test {
 
@@ -25,7 +26,7 @@ class AtspiSession {
     // Starts the fixture application (a window with a tab bar and a second
     // window) on `display` with accessibility on; false when it does not
     // report itself ready.
-    bool startFixture(const std::string& display);
+    bool startFixture(const std::string& display, const std::vector<std::string>& arguments = {});
     pid_t fixturePid() const { return fixture_; }
 
     // Sends one command line to the fixture; with `wait`, until it has run.
