@@ -166,7 +166,8 @@ AXError AtspiAccessibility::frameOf(ProcessIdentifier pid, xcb_window_t window, 
 
 AXError AtspiAccessibility::matchFrames(ProcessIdentifier pid, double seconds) {
     std::vector<AtspiFrameMatching::Window> windows;
-    for (xcb_window_t id : connection_->clientListStacking()) {
+    const std::vector<xcb_window_t> listed = connection_->clientListStacking();
+    for (xcb_window_t id : listed) {
         if (connection_->windowPID(id) == static_cast<std::uint32_t>(pid)) {
             windows.push_back(
                 {id, connection_->windowTitle(id).value_or(""), connection_->windowFrame(id)});
@@ -182,7 +183,16 @@ AXError AtspiAccessibility::matchFrames(ProcessIdentifier pid, double seconds) {
     std::map<unsigned long, std::size_t> matched =
         AtspiFrameMatching::match(windows, frames->described);
     std::lock_guard lock(mutex_);
-    std::erase_if(frames_, [pid](const auto& entry) { return entry.first.first == pid; });
+    // What is remembered of windows that are gone goes with this pass, so
+    // nothing piles up over a long session.
+    auto stale = [&](const auto& entry) {
+        return entry.first.first == pid ||
+               std::find(listed.begin(), listed.end(), entry.first.second) == listed.end();
+    };
+    std::erase_if(frames_, stale);
+    std::erase_if(windowTimeouts_, [&](const auto& entry) {
+        return std::find(listed.begin(), listed.end(), entry.first.second) == listed.end();
+    });
     for (const auto& [id, index] : matched) {
         frames_[{pid, static_cast<xcb_window_t>(id)}] = nodes[index];
     }

@@ -32,6 +32,57 @@ std::string take(gchar* text) {
     return result;
 }
 
+// libatspi answers a property read whose reply did not come in time with the
+// property's empty default and no error, which would make a stalled
+// application look like one with no names and no children. An empty answer is
+// therefore confirmed by a method call, which does report a missing reply;
+// when that fails, its error is the read's.
+void confirmEmpty(AtspiAccessible* object, GError** error) {
+    if (*error == nullptr) {
+        atspi_accessible_get_role(object, error);
+    }
+}
+
+std::string nameOf(AtspiAccessible* object, GError** error) {
+    std::string text = take(atspi_accessible_get_name(object, error));
+    if (text.empty()) {
+        confirmEmpty(object, error);
+    }
+    return text;
+}
+
+std::string descriptionOf(AtspiAccessible* object, GError** error) {
+    std::string text = take(atspi_accessible_get_description(object, error));
+    if (text.empty()) {
+        confirmEmpty(object, error);
+    }
+    return text;
+}
+
+std::string identifierOf(AtspiAccessible* object, GError** error) {
+    std::string text = take(atspi_accessible_get_accessible_id(object, error));
+    if (text.empty()) {
+        confirmEmpty(object, error);
+    }
+    return text;
+}
+
+int childCountOf(AtspiAccessible* object, GError** error) {
+    int count = atspi_accessible_get_child_count(object, error);
+    if (count <= 0) {
+        confirmEmpty(object, error);
+    }
+    return count;
+}
+
+AtspiAccessible* parentOf(AtspiAccessible* object, GError** error) {
+    AtspiAccessible* parent = atspi_accessible_get_parent(object, error);
+    if (parent == nullptr) {
+        confirmEmpty(object, error);
+    }
+    return parent;
+}
+
 // The element's states; nothing when they cannot be read.
 AtspiStateSet* statesOf(AtspiAccessible* object) {
     return atspi_accessible_get_state_set(object);
@@ -88,7 +139,7 @@ AtspiTree::Found AtspiTree::find(const AtspiNode& root, int role, int depth, int
     int visited = 0;
     std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* parent, int level) {
         GError* error = nullptr;
-        int count = atspi_accessible_get_child_count(parent, &error);
+        int count = childCountOf(parent, &error);
         if ((found.error = errorOf(error)) != AXError::success) {
             return;
         }
@@ -129,8 +180,11 @@ AtspiTree::Found AtspiTree::find(const AtspiNode& root, int role, int depth, int
 std::optional<std::string> AtspiTree::fingerprint(const AtspiNode& node) {
     AtspiAccessible* object = node.object();
     GError* error = nullptr;
-    std::string print = take(atspi_accessible_get_name(object, &error));
-    int count = atspi_accessible_get_child_count(object, &error);
+    std::string print = nameOf(object, &error);
+    if (errorOf(error) != AXError::success) {
+        return std::nullopt;
+    }
+    int count = childCountOf(object, &error);
     if (errorOf(error) != AXError::success) {
         return std::nullopt;
     }
@@ -142,7 +196,7 @@ std::optional<std::string> AtspiTree::fingerprint(const AtspiNode& node) {
         if (child == nullptr) {
             continue;
         }
-        print += '\x1e' + take(atspi_accessible_get_name(child, &error));
+        print += '\x1e' + nameOf(child, &error);
         AtspiStateSet* states = statesOf(child);
         g_object_unref(child);
         if (errorOf(error) != AXError::success || states == nullptr) {
@@ -163,7 +217,7 @@ AtspiTree::Frames AtspiTree::frames(const std::weak_ptr<AtspiConnection>& connec
     Frames frames;
     AtspiAccessible* desktop = atspi_get_desktop(0);
     GError* error = nullptr;
-    int applications = atspi_accessible_get_child_count(desktop, &error);
+    int applications = childCountOf(desktop, &error);
     if ((frames.error = errorOf(error)) != AXError::success) {
         g_object_unref(desktop);
         return frames;
@@ -181,7 +235,7 @@ AtspiTree::Frames AtspiTree::frames(const std::weak_ptr<AtspiConnection>& connec
         // Every read goes to the application: what libatspi would keep is
         // only as fresh as the events it happened to see.
         atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
-        int count = atspi_accessible_get_child_count(application, &error);
+        int count = childCountOf(application, &error);
         frames.error = errorOf(error);
         for (int child = 0; frames.error == AXError::success && child < count; ++child) {
             AtspiAccessible* frame =
@@ -192,7 +246,7 @@ AtspiTree::Frames AtspiTree::frames(const std::weak_ptr<AtspiConnection>& connec
             // Every child of an application is one of its top-level windows,
             // whatever role the toolkit gives the widget that fills it.
             auto node = std::make_shared<const AtspiNode>(connection, frame, pid);
-            std::string name = take(atspi_accessible_get_name(frame, &error));
+            std::string name = nameOf(frame, &error);
             if ((frames.error = errorOf(error)) != AXError::success) {
                 break;
             }
@@ -244,28 +298,35 @@ AXAttributeResult AtspiTree::read(const AtspiNode& node, const std::string& attr
     };
     const AXAttributeResult none{AXError::noValue, std::nullopt};
 
-    int role = atspi_accessible_get_role(object, &error);
-    if (auto result = failed()) {
-        return *result;
-    }
-    AtspiRoles::Mapped mapped = AtspiRoles::map(role);
-    if (attribute == "AXRole") {
-        return found(mapped.role);
-    }
-    if (attribute == "AXSubrole") {
+    AXError roleError = AXError::success;
+    auto roleOf = [&]() -> std::optional<int> {
+        int role = atspi_accessible_get_role(object, &error);
+        if ((roleError = errorOf(error)) != AXError::success) {
+            return std::nullopt;
+        }
+        return role;
+    };
+    if (attribute == "AXRole" || attribute == "AXSubrole") {
+        std::optional<int> role = roleOf();
+        if (!role) {
+            return AXAttributeResult{roleError, std::nullopt};
+        }
+        AtspiRoles::Mapped mapped = AtspiRoles::map(*role);
+        if (attribute == "AXRole") {
+            return found(mapped.role);
+        }
         return mapped.subrole ? found(*mapped.subrole) : none;
     }
     if (attribute == "AXTitle" || attribute == "AXDescription") {
         std::string text =
-            take(attribute == "AXTitle" ? atspi_accessible_get_name(object, &error)
-                                        : atspi_accessible_get_description(object, &error));
+            attribute == "AXTitle" ? nameOf(object, &error) : descriptionOf(object, &error);
         if (auto result = failed()) {
             return *result;
         }
         return found(text);
     }
     if (attribute == "AXIdentifier") {
-        std::string text = take(atspi_accessible_get_accessible_id(object, &error));
+        std::string text = identifierOf(object, &error);
         if (auto result = failed()) {
             return *result;
         }
@@ -273,10 +334,12 @@ AXAttributeResult AtspiTree::read(const AtspiNode& node, const std::string& attr
     }
     if (attribute == "AXValue" || attribute == "AXSelected" || attribute == "AXEnabled" ||
         attribute == "AXFocused") {
-        AtspiStateSet* states = statesOf(object);
+        std::optional<int> known = roleOf();
+        AtspiStateSet* states = known ? statesOf(object) : nullptr;
         if (states == nullptr) {
-            return AXAttributeResult{AXError::cannotComplete, std::nullopt};
+            return AXAttributeResult{known ? AXError::cannotComplete : roleError, std::nullopt};
         }
+        const int role = *known;
         // Toolkits that do not report tabs as selectable mark the shown tab
         // as the focused one instead.
         bool selected = hasState(states, ATSPI_STATE_SELECTED) ||
@@ -315,7 +378,7 @@ AXAttributeResult AtspiTree::read(const AtspiNode& node, const std::string& attr
         return none;
     }
     if (attribute == "AXChildren") {
-        int count = atspi_accessible_get_child_count(object, &error);
+        int count = childCountOf(object, &error);
         if (auto result = failed()) {
             return *result;
         }
@@ -332,7 +395,7 @@ AXAttributeResult AtspiTree::read(const AtspiNode& node, const std::string& attr
         return found(std::move(children));
     }
     if (attribute == "AXParent") {
-        AtspiAccessible* parent = atspi_accessible_get_parent(object, &error);
+        AtspiAccessible* parent = parentOf(object, &error);
         if (auto result = failed()) {
             return *result;
         }
@@ -424,7 +487,7 @@ AXError AtspiTree::perform(const AtspiNode& node, const std::string& actionName)
     // A tab without an action of its own is pressed by selecting it in its
     // tab bar.
     int index = atspi_accessible_get_index_in_parent(object, &error);
-    AtspiAccessible* parent = atspi_accessible_get_parent(object, &error);
+    AtspiAccessible* parent = parentOf(object, &error);
     if (AXError code = errorOf(error); code != AXError::success || parent == nullptr) {
         if (parent != nullptr) {
             g_object_unref(parent);

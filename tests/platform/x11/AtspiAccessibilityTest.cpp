@@ -200,6 +200,40 @@ TEST_F(AtspiAccessibilityTest, AnApplicationThatStopsAnsweringFailsTheCallInstea
     EXPECT_EQ(read(tab, "AXTitle"), AXValue("alpha notes"));
 }
 
+TEST(AtspiAccessibilityStartTest, ApplicationsAlreadyRunningPublishTheirTreesOnceThePortStarts) {
+    std::string whyNot;
+    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    std::unique_ptr<AtspiSession> session = AtspiSession::start(whyNot);
+    ASSERT_TRUE(session) << whyNot;
+    // The application starts while accessibility is off, so its toolkit
+    // keeps its tree to itself until told otherwise.
+    ASSERT_TRUE(session->startFixture(desktop->display(), {}, false));
+    auto runtime = std::make_shared<ThreadRuntime>();
+    ScopedInstall<Runtime> installedRuntime(runtime);
+    std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
+    std::shared_ptr<X11EventHub> events = X11EventHub::start(desktop->display());
+    ASSERT_TRUE(connection && events);
+    auto port = AtspiAccessibility::make(
+        connection, [runtime]() -> Runtime& { return *runtime; }, events, whyNot);
+    ASSERT_TRUE(port->tabsAvailable()) << whyNot;
+    ScopedInstall<Accessibility> installed(port);
+
+    const pid_t pid = session->fixturePid();
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        for (xcb_window_t window : connection->clientListStacking()) {
+            if (connection->windowPID(window) == static_cast<std::uint32_t>(pid) &&
+                connection->windowTitle(window) == "Fixture Tabs") {
+                AXElement element = X11Accessibility::windowElement(pid, window);
+                port->setMessagingTimeout(element, 0.005f);
+                return readTabTargets(element, "", EligibleWindowTabPresentation::nested, true)
+                           .first.size() == 3;
+            }
+        }
+        return false;
+    }));
+}
+
 TEST(AtspiAccessibilityFallbackTest, WithoutABusWindowsStillReadButHaveNoInside) {
     std::string whyNot;
     std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -61,8 +62,17 @@ std::unique_ptr<AtspiSession> AtspiSession::start(std::string& whyNot) {
         whyNot = "no pipe";
         return nullptr;
     }
-    session->bus_ =
-        spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, {}, 0, -1, out[1]);
+    // The accessibility bus's launcher puts its socket in the runtime folder;
+    // a folder of the session's own keeps sessions that run at the same time
+    // apart.
+    char folderTemplate[] = "/tmp/vorsett-atspi-XXXXXX";
+    if (mkdtemp(folderTemplate) == nullptr) {
+        whyNot = "no temporary folder";
+        return nullptr;
+    }
+    session->runtimeFolder_ = folderTemplate;
+    session->bus_ = spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"},
+                          {"XDG_RUNTIME_DIR=" + session->runtimeFolder_}, 0, -1, out[1]);
     close(out[1]);
     session->address_ = session->readLine(out[0]);
     close(out[0]);
@@ -102,6 +112,10 @@ AtspiSession::~AtspiSession() {
             waitpid(fixture_, nullptr, WNOHANG);
         }
     }
+    if (!runtimeFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeFolder_, ignored);
+    }
     if (savedAddress_.empty()) {
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
     } else {
@@ -130,7 +144,7 @@ std::string AtspiSession::readLine(int fd) {
 }
 
 bool AtspiSession::startFixture(const std::string& display,
-                                const std::vector<std::string>& arguments) {
+                                const std::vector<std::string>& arguments, bool alwaysOn) {
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
@@ -138,11 +152,12 @@ bool AtspiSession::startFixture(const std::string& display,
     }
     std::vector<std::string> command{VORSETT_ATSPI_FIXTURE};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    fixture_ =
-        spawn(command,
-              {"DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=" + address_, "QT_QPA_PLATFORM=xcb",
-               "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_ACCESSIBILITY=1"},
-              bus_, input[0], output[1]);
+    std::vector<std::string> environment{
+        "DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=" + address_, "QT_QPA_PLATFORM=xcb"};
+    if (alwaysOn) {
+        environment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
+    }
+    fixture_ = spawn(command, environment, bus_, input[0], output[1]);
     close(input[0]);
     close(output[1]);
     fixtureInput_ = input[1];

@@ -24,9 +24,11 @@ class AtspiSession {
     const std::string& address() const { return address_; }
 
     // Starts the fixture application (a window with a tab bar and a second
-    // window) on `display` with accessibility on; false when it does not
-    // report itself ready.
-    bool startFixture(const std::string& display, const std::vector<std::string>& arguments = {});
+    // window) on `display`; false when it does not report itself ready.
+    // Unless `alwaysOn` is off, its toolkit publishes its tree whether or not
+    // accessibility is enabled on the bus.
+    bool startFixture(const std::string& display, const std::vector<std::string>& arguments = {},
+                      bool alwaysOn = true);
     pid_t fixturePid() const { return fixture_; }
 
     // Sends one command line to the fixture; with `wait`, until it has run.
@@ -41,6 +43,7 @@ class AtspiSession {
 
     std::string address_;
     std::string savedAddress_;
+    std::string runtimeFolder_;
     pid_t bus_ = 0;
     pid_t fixture_ = 0;
     int fixtureInput_ = -1;
