@@ -171,10 +171,17 @@ void AtspiAccessibilityObserver::handle(const AtspiEvent& event) {
         if (!attached_) {
             return;
         }
+        // Every observer hears every application's events; only those of its
+        // own application (its bus name) are worth a look.
+        bool ours = false;
         for (const Registration& registration : registrations_) {
+            ours = ours || registration.key.first == source.first;
             if (registration.notification == "AXValueChanged") {
                 needsParent = needsParent || renamed || selected;
             }
+        }
+        if (!ours) {
+            return;
         }
     }
     // A tab's own change (its name, its selection) is a change of its bar.
