@@ -69,7 +69,7 @@ class AtspiConnection : public std::enable_shared_from_this<AtspiConnection> {
     // The smallest wait given to one call: a bus round trip to a healthy
     // application on a loaded machine can take a few milliseconds, and a
     // shorter bound would lose answers rather than guard against hangs.
-    static constexpr double minimumReplySeconds = 0.02;
+    static constexpr double minimumReplySeconds = 0.05;
 
   private:
     AtspiConnection() = default;

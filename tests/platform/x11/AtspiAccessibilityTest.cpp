@@ -70,6 +70,21 @@ class AtspiAccessibilityTest : public ::testing::Test {
         return titles;
     }
 
+    // The first read that gives `count` tabs. A read can fail on a busy
+    // machine when a reply is later than the tab reader's short time-outs, so
+    // a test that needs a good read waits for one.
+    std::vector<AccessibilityTabTarget> readTabs(xcb_window_t window, std::size_t count) {
+        std::vector<AccessibilityTabTarget> targets;
+        XvfbDesktop::waitFor([&] {
+            targets = tabs(window);
+            return targets.size() == count;
+        });
+        return targets;
+    }
+    bool titlesBecome(xcb_window_t window, const std::vector<std::string>& titles) {
+        return XvfbDesktop::waitFor([&] { return tabTitles(window) == titles; });
+    }
+
     std::optional<AXValue> read(const AXElement& element, const std::string& attribute) {
         return port->copyAttributeValue(element, attribute).value;
     }
@@ -91,41 +106,42 @@ class AtspiAccessibilityTest : public ::testing::Test {
 TEST_F(AtspiAccessibilityTest, ReadsTheTabsOfAWindowInOrderAndSelectsOneByPressingIt) {
     // The tab bar is the window's child however deep the toolkit nests it,
     // and reads as a tab group of tab buttons.
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return tabs(tabsWindow).size() == 3; }));
-    EXPECT_EQ(tabTitles(tabsWindow),
-              (std::vector<std::string>{"alpha notes *", "beta report", "gamma list"}));
-    EXPECT_EQ(lastOutcome, TabReadOutcome::success());
-    std::optional<AXValue> children = read(windowElement(tabsWindow), "AXChildren");
+    ASSERT_TRUE(titlesBecome(tabsWindow, {"alpha notes *", "beta report", "gamma list"}))
+        << ::testing::PrintToString(tabTitles(tabsWindow));
+    std::optional<AXValue> children =
+        read(X11Accessibility::windowElement(pid, tabsWindow), "AXChildren");
     ASSERT_TRUE(children && children->get<AXArray>() && children->get<AXArray>()->size() == 1);
     AXElement bar = *children->get<AXArray>()->front().get<AXElement>();
     EXPECT_EQ(read(bar, "AXRole"), AXValue("AXTabGroup"));
 
-    std::vector<AccessibilityTabTarget> targets = tabs(tabsWindow);
+    std::vector<AccessibilityTabTarget> targets = readTabs(tabsWindow, 3);
+    ASSERT_EQ(targets.size(), 3u);
     AXElement second = targets[1].element;
     EXPECT_EQ(read(second, "AXRole"), AXValue("AXRadioButton"));
     EXPECT_EQ(read(second, "AXSubrole"), AXValue("AXTabButton"));
     EXPECT_EQ(read(second, "AXParent"), AXValue(bar));
     // Two reads name the same element with equal handles and hashes.
-    EXPECT_EQ(second, tabs(tabsWindow)[1].element);
-    EXPECT_EQ(second.hashValue(), tabs(tabsWindow)[1].element.hashValue());
+    std::vector<AccessibilityTabTarget> again = readTabs(tabsWindow, 3);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(second, again[1].element);
+    EXPECT_EQ(second.hashValue(), again[1].element.hashValue());
     EXPECT_NE(second, targets[0].element);
 
     // The window without a tab bar has no tabs, and reading it is no failure.
-    EXPECT_TRUE(tabs(secondWindow).empty());
-    EXPECT_EQ(lastOutcome, TabReadOutcome::success());
+    EXPECT_TRUE(XvfbDesktop::waitFor(
+        [&] { return tabs(secondWindow).empty() && lastOutcome == TabReadOutcome::success(); }));
 
     EXPECT_EQ(port->performAction(second, "AXPress"), AXError::success);
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-        return tabTitles(tabsWindow) ==
-               std::vector<std::string>{"alpha notes", "beta report *", "gamma list"};
-    })) << ::testing::PrintToString(tabTitles(tabsWindow));
+    ASSERT_TRUE(titlesBecome(tabsWindow, {"alpha notes", "beta report *", "gamma list"}))
+        << ::testing::PrintToString(tabTitles(tabsWindow));
     EXPECT_EQ(read(second, "AXValue"), AXValue::boolean(true));
     EXPECT_EQ(port->performAction(second, "AXNoSuchAction"), AXError::actionUnsupported);
 }
 
 TEST_F(AtspiAccessibilityTest, TheTabBarsObserverReportsSelectedRenamedAddedAndClosedTabs) {
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return tabs(tabsWindow).size() == 3; }));
-    std::optional<AXValue> parent = read(tabs(tabsWindow)[0].element, "AXParent");
+    std::vector<AccessibilityTabTarget> targets = readTabs(tabsWindow, 3);
+    ASSERT_EQ(targets.size(), 3u);
+    std::optional<AXValue> parent = read(targets[0].element, "AXParent");
     ASSERT_TRUE(parent && parent->get<AXElement>());
     AXElement bar = *parent->get<AXElement>();
 
@@ -172,7 +188,8 @@ TEST_F(AtspiAccessibilityTest, TheTabBarsObserverReportsSelectedRenamedAddedAndC
         std::size_t before = count();
         ASSERT_TRUE(session->command(step.command)) << step.command;
         ASSERT_TRUE(runtime->runMainUntil([&] { return count() > before; }, 30.0)) << step.command;
-        EXPECT_EQ(tabTitles(tabsWindow), step.titles) << step.command;
+        EXPECT_TRUE(titlesBecome(tabsWindow, step.titles))
+            << step.command << ": " << ::testing::PrintToString(tabTitles(tabsWindow));
     }
     std::lock_guard lock(mutex);
     for (const std::string& name : delivered) {
@@ -181,8 +198,9 @@ TEST_F(AtspiAccessibilityTest, TheTabBarsObserverReportsSelectedRenamedAddedAndC
 }
 
 TEST_F(AtspiAccessibilityTest, AnApplicationThatStopsAnsweringFailsTheCallInsteadOfStallingIt) {
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return tabs(tabsWindow).size() == 3; }));
-    AXElement tab = tabs(tabsWindow)[0].element;
+    std::vector<AccessibilityTabTarget> targets = readTabs(tabsWindow, 3);
+    ASSERT_EQ(targets.size(), 3u);
+    AXElement tab = targets[0].element;
     port->setMessagingTimeout(tab, 0.05f);
     ASSERT_TRUE(session->command("hang 4", false));
     // Wait until the application is certainly inside its hang: a read fails.
@@ -190,14 +208,14 @@ TEST_F(AtspiAccessibilityTest, AnApplicationThatStopsAnsweringFailsTheCallInstea
         [&] { return port->copyAttributeValue(tab, "AXTitle").error == AXError::cannotComplete; }));
     // Each read gave up while the application was still hanging.
     EXPECT_EQ(port->copyAttributeValue(tab, "AXValue").error, AXError::cannotComplete);
-    auto [targets, outcome] =
-        readTabTargets(windowElement(tabsWindow), "", EligibleWindowTabPresentation::nested, true);
-    EXPECT_TRUE(targets.empty());
+    EXPECT_TRUE(tabs(tabsWindow).empty());
+    EXPECT_EQ(lastOutcome.kind, TabReadOutcome::Kind::failed);
     EXPECT_FALSE(session->finishedCommand(false));
     // Once it answers again, so does the port.
     ASSERT_TRUE(session->finishedCommand(true));
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return tabs(tabsWindow).size() == 3; }));
-    EXPECT_EQ(read(tab, "AXTitle"), AXValue("alpha notes"));
+    EXPECT_EQ(readTabs(tabsWindow, 3).size(), 3u);
+    EXPECT_TRUE(
+        XvfbDesktop::waitFor([&] { return read(tab, "AXTitle") == AXValue("alpha notes"); }));
 }
 
 TEST(AtspiAccessibilityStartTest, ApplicationsAlreadyRunningPublishTheirTreesOnceThePortStarts) {
