@@ -1,0 +1,89 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "platform/Accessibility.h"
+#include "platform/x11/X11Accessibility.h"
+
+typedef struct _AtspiAccessible AtspiAccessible;
+
+namespace vorsett {
+
+class AtspiConnection;
+class AtspiNode;
+
+// The accessibility port of an X11 desktop with the applications' own trees:
+// applications and their windows are the X11 port's (the X window decides
+// what exists, and raising and focusing go to the window manager), and the
+// inside of a window is the AT-SPI tree of the frame that draws it. A
+// window's children are the tab bars found in its frame: toolkits nest them
+// in layout containers, and a window's tabs are what its children are read
+// for. Tab bars, tabs and whatever a caller walks to from them are AT-SPI
+// elements with the port's roles, titles, selection and actions.
+//
+// Without an accessibility bus the port is the X11 port alone and windows
+// have no inside; `tabsAvailable` then says so.
+class AtspiAccessibility final : public Accessibility {
+  public:
+    AtspiAccessibility(std::shared_ptr<X11Connection> connection,
+                       std::shared_ptr<X11Accessibility> windows,
+                       std::shared_ptr<AtspiConnection> atspi, std::function<Runtime&()> runtime);
+
+    // Opens the session's accessibility bus and builds the port on it, or on
+    // the X11 port alone when there is none (the reason then in `whyNoTabs`).
+    static std::shared_ptr<AtspiAccessibility> make(std::shared_ptr<X11Connection> connection,
+                                                    std::function<Runtime&()> runtime,
+                                                    std::shared_ptr<X11EventHub> events,
+                                                    std::string& whyNoTabs);
+
+    bool tabsAvailable() const { return atspi_ != nullptr; }
+
+    bool isProcessTrusted() override { return true; }
+    bool isProcessTrustedWithPrompt(bool) override { return true; }
+
+    AXElement applicationElement(ProcessIdentifier processIdentifier) override;
+    std::optional<ProcessIdentifier> processIdentifier(const AXElement& element) override;
+    AXError setMessagingTimeout(const AXElement& element, float seconds) override;
+    AXAttributeResult copyAttributeValue(const AXElement& element,
+                                         const std::string& attribute) override;
+    AXError setAttributeValue(const AXElement& element, const std::string& attribute,
+                              const AXValue& value) override;
+    AXActionNamesResult copyActionNames(const AXElement& element) override;
+    AXError performAction(const AXElement& element, const std::string& action) override;
+    AXObserverResult createObserver(ProcessIdentifier processIdentifier,
+                                    AXObserverCallback callback) override;
+
+    // How long a call waits for an application whose element has no
+    // time-out of its own, in seconds.
+    static constexpr double defaultMessagingTimeout = 1.0;
+
+  private:
+    double timeoutOf(const AXElement& element);
+    AXAttributeResult windowChildren(ProcessIdentifier pid, xcb_window_t window, double seconds);
+    // The frame drawing `window`, matched anew when the remembered one is gone.
+    AXError frameOf(ProcessIdentifier pid, xcb_window_t window, double seconds,
+                    std::shared_ptr<const AtspiNode>& frame);
+    AXError matchFrames(ProcessIdentifier pid, double seconds);
+    AXAttributeResult nodeAttribute(const AXElement& element, const std::string& attribute);
+    // Runs `work` on the element's node on the bus within the element's
+    // time-out; nothing when it did not finish in time.
+    template <class T>
+    std::optional<T> onNode(const AXElement& element, std::function<T(const AtspiNode&)> work);
+
+    std::shared_ptr<X11Connection> connection_;
+    std::shared_ptr<X11Accessibility> windows_;
+    std::shared_ptr<AtspiConnection> atspi_;
+    std::function<Runtime&()> runtime_;
+
+    std::mutex mutex_;
+    // Guarded: the frames matched to windows, and the time-outs set on
+    // window elements (whose nodes are the X11 port's).
+    std::map<std::pair<ProcessIdentifier, xcb_window_t>, std::shared_ptr<const AtspiNode>> frames_;
+    std::map<std::pair<ProcessIdentifier, xcb_window_t>, float> windowTimeouts_;
+};
+
+}  // namespace vorsett

@@ -1,0 +1,128 @@
+#include "platform/x11/AtspiRoles.h"
+
+#include <atspi/atspi.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace vorsett {
+
+AtspiRoles::Mapped AtspiRoles::map(int atspiRole) {
+    switch (static_cast<AtspiRole>(atspiRole)) {
+        case ATSPI_ROLE_APPLICATION:
+            return {"AXApplication", std::nullopt};
+        case ATSPI_ROLE_FRAME:
+        case ATSPI_ROLE_WINDOW:
+            return {"AXWindow", "AXStandardWindow"};
+        case ATSPI_ROLE_DIALOG:
+        case ATSPI_ROLE_ALERT:
+        case ATSPI_ROLE_FILE_CHOOSER:
+        case ATSPI_ROLE_COLOR_CHOOSER:
+            return {"AXWindow", "AXDialog"};
+        case ATSPI_ROLE_PAGE_TAB_LIST:
+            return {"AXTabGroup", std::nullopt};
+        case ATSPI_ROLE_PAGE_TAB:
+            return {"AXRadioButton", "AXTabButton"};
+        case ATSPI_ROLE_PUSH_BUTTON:
+            return {"AXButton", std::nullopt};
+        case ATSPI_ROLE_TOGGLE_BUTTON:
+            return {"AXCheckBox", "AXToggle"};
+        case ATSPI_ROLE_RADIO_BUTTON:
+            return {"AXRadioButton", std::nullopt};
+        case ATSPI_ROLE_CHECK_BOX:
+            return {"AXCheckBox", std::nullopt};
+        case ATSPI_ROLE_LIST:
+        case ATSPI_ROLE_LIST_BOX:
+            return {"AXList", std::nullopt};
+        case ATSPI_ROLE_LIST_ITEM:
+        case ATSPI_ROLE_TABLE_ROW:
+        case ATSPI_ROLE_TREE_ITEM:
+            return {"AXRow", std::nullopt};
+        case ATSPI_ROLE_TREE:
+        case ATSPI_ROLE_TREE_TABLE:
+            return {"AXOutline", std::nullopt};
+        case ATSPI_ROLE_TABLE:
+            return {"AXTable", std::nullopt};
+        case ATSPI_ROLE_TABLE_CELL:
+            return {"AXCell", std::nullopt};
+        case ATSPI_ROLE_MENU_BAR:
+            return {"AXMenuBar", std::nullopt};
+        case ATSPI_ROLE_MENU:
+            return {"AXMenu", std::nullopt};
+        case ATSPI_ROLE_MENU_ITEM:
+        case ATSPI_ROLE_CHECK_MENU_ITEM:
+        case ATSPI_ROLE_RADIO_MENU_ITEM:
+            return {"AXMenuItem", std::nullopt};
+        case ATSPI_ROLE_TOOL_BAR:
+            return {"AXToolbar", std::nullopt};
+        case ATSPI_ROLE_LABEL:
+        case ATSPI_ROLE_STATIC:
+        case ATSPI_ROLE_CAPTION:
+            return {"AXStaticText", std::nullopt};
+        case ATSPI_ROLE_ENTRY:
+        case ATSPI_ROLE_PASSWORD_TEXT:
+            return {"AXTextField", std::nullopt};
+        case ATSPI_ROLE_TEXT:
+        case ATSPI_ROLE_TERMINAL:
+            return {"AXTextArea", std::nullopt};
+        case ATSPI_ROLE_DOCUMENT_WEB:
+            return {"AXWebArea", std::nullopt};
+        case ATSPI_ROLE_SCROLL_PANE:
+            return {"AXScrollArea", std::nullopt};
+        case ATSPI_ROLE_SCROLL_BAR:
+            return {"AXScrollBar", std::nullopt};
+        case ATSPI_ROLE_SPLIT_PANE:
+            return {"AXSplitGroup", std::nullopt};
+        case ATSPI_ROLE_IMAGE:
+        case ATSPI_ROLE_ICON:
+            return {"AXImage", std::nullopt};
+        case ATSPI_ROLE_LINK:
+            return {"AXLink", std::nullopt};
+        case ATSPI_ROLE_HEADING:
+            return {"AXHeading", std::nullopt};
+        case ATSPI_ROLE_COMBO_BOX:
+            return {"AXComboBox", std::nullopt};
+        case ATSPI_ROLE_SLIDER:
+            return {"AXSlider", std::nullopt};
+        case ATSPI_ROLE_PROGRESS_BAR:
+            return {"AXProgressIndicator", std::nullopt};
+        case ATSPI_ROLE_INVALID:
+        case ATSPI_ROLE_UNKNOWN:
+            return {"AXUnknown", std::nullopt};
+        default:
+            return {"AXGroup", std::nullopt};
+    }
+}
+
+bool AtspiRoles::isPressAction(std::string_view name) {
+    static constexpr std::array<std::string_view, 6> names = {"press",  "click",  "activate",
+                                                              "switch", "select", "jump"};
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::find(names.begin(), names.end(), lower) != names.end();
+}
+
+bool AtspiRoles::isContent(int atspiRole) {
+    switch (static_cast<AtspiRole>(atspiRole)) {
+        case ATSPI_ROLE_DOCUMENT_WEB:
+        case ATSPI_ROLE_DOCUMENT_FRAME:
+        case ATSPI_ROLE_DOCUMENT_TEXT:
+        case ATSPI_ROLE_DOCUMENT_EMAIL:
+        case ATSPI_ROLE_EMBEDDED:
+        case ATSPI_ROLE_TERMINAL:
+        case ATSPI_ROLE_TEXT:
+        case ATSPI_ROLE_PAGE_TAB:
+        case ATSPI_ROLE_LIST:
+        case ATSPI_ROLE_TREE:
+        case ATSPI_ROLE_TREE_TABLE:
+        case ATSPI_ROLE_TABLE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace vorsett

@@ -1,0 +1,283 @@
+// The accessibility port over AT-SPI, against a fixture application of our own
+// on a private desktop with its own session and accessibility buses.
+
+#include "platform/x11/AtspiAccessibility.h"
+
+#include <gtest/gtest.h>
+
+#include "inventory/TabReading.h"
+#include "platform/Installed.h"
+#include "platform/ThreadRuntime.h"
+#include "platform/x11/AtspiSession.h"
+#include "platform/x11/X11EventHub.h"
+#include "platform/x11/XvfbDesktop.h"
+
+namespace vorsett::test {
+namespace {
+
+class AtspiAccessibilityTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string whyNot;
+        desktop = XvfbDesktop::start(whyNot);
+        ASSERT_TRUE(desktop) << whyNot;
+        session = AtspiSession::start(whyNot);
+        ASSERT_TRUE(session) << whyNot;
+        connection = X11Connection::open(desktop->display());
+        events = X11EventHub::start(desktop->display());
+        ASSERT_TRUE(connection && events);
+        port = AtspiAccessibility::make(
+            connection, [runtime = runtime]() -> Runtime& { return *runtime; }, events, whyNot);
+        ASSERT_TRUE(port->tabsAvailable()) << whyNot;
+        installed = std::make_unique<ScopedInstall<Accessibility>>(port);
+        ASSERT_TRUE(session->startFixture(desktop->display()));
+        pid = session->fixturePid();
+        ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+            tabsWindow = windowTitled("Fixture Tabs");
+            secondWindow = windowTitled("Fixture Second");
+            return tabsWindow != 0 && secondWindow != 0;
+        }));
+    }
+
+    xcb_window_t windowTitled(const std::string& title) {
+        for (xcb_window_t window : connection->clientListStacking()) {
+            if (connection->windowPID(window) == static_cast<std::uint32_t>(pid) &&
+                connection->windowTitle(window) == title) {
+                return window;
+            }
+        }
+        return 0;
+    }
+
+    AXElement windowElement(xcb_window_t window) {
+        AXElement element = X11Accessibility::windowElement(pid, window);
+        port->setMessagingTimeout(element, 0.005f);
+        return element;
+    }
+
+    // The tabs as the inventory reads them.
+    std::vector<AccessibilityTabTarget> tabs(xcb_window_t window) {
+        auto [targets, outcome] =
+            readTabTargets(windowElement(window), "", EligibleWindowTabPresentation::nested, true);
+        lastOutcome = outcome;
+        return targets;
+    }
+    std::vector<std::string> tabTitles(xcb_window_t window) {
+        std::vector<std::string> titles;
+        for (const AccessibilityTabTarget& target : tabs(window)) {
+            titles.push_back(target.title + (target.isSelected ? " *" : ""));
+        }
+        return titles;
+    }
+
+    // The first read that gives `count` tabs. A read can fail on a busy
+    // machine when a reply is later than the tab reader's short time-outs, so
+    // a test that needs a good read waits for one.
+    std::vector<AccessibilityTabTarget> readTabs(xcb_window_t window, std::size_t count) {
+        std::vector<AccessibilityTabTarget> targets;
+        XvfbDesktop::waitFor([&] {
+            targets = tabs(window);
+            return targets.size() == count;
+        });
+        return targets;
+    }
+    bool titlesBecome(xcb_window_t window, const std::vector<std::string>& titles) {
+        return XvfbDesktop::waitFor([&] { return tabTitles(window) == titles; });
+    }
+
+    std::optional<AXValue> read(const AXElement& element, const std::string& attribute) {
+        return port->copyAttributeValue(element, attribute).value;
+    }
+
+    std::shared_ptr<ThreadRuntime> runtime = std::make_shared<ThreadRuntime>();
+    ScopedInstall<Runtime> installedRuntime{runtime};
+    std::unique_ptr<XvfbDesktop> desktop;
+    std::unique_ptr<AtspiSession> session;
+    std::shared_ptr<X11Connection> connection;
+    std::shared_ptr<X11EventHub> events;
+    std::shared_ptr<AtspiAccessibility> port;
+    std::unique_ptr<ScopedInstall<Accessibility>> installed;
+    pid_t pid = 0;
+    xcb_window_t tabsWindow = 0;
+    xcb_window_t secondWindow = 0;
+    TabReadOutcome lastOutcome = TabReadOutcome::success();
+};
+
+TEST_F(AtspiAccessibilityTest, ReadsTheTabsOfAWindowInOrderAndSelectsOneByPressingIt) {
+    // The tab bar is the window's child however deep the toolkit nests it,
+    // and reads as a tab group of tab buttons.
+    ASSERT_TRUE(titlesBecome(tabsWindow, {"alpha notes *", "beta report", "gamma list"}))
+        << ::testing::PrintToString(tabTitles(tabsWindow));
+    std::optional<AXValue> children =
+        read(X11Accessibility::windowElement(pid, tabsWindow), "AXChildren");
+    ASSERT_TRUE(children && children->get<AXArray>() && children->get<AXArray>()->size() == 1);
+    AXElement bar = *children->get<AXArray>()->front().get<AXElement>();
+    EXPECT_EQ(read(bar, "AXRole"), AXValue("AXTabGroup"));
+
+    std::vector<AccessibilityTabTarget> targets = readTabs(tabsWindow, 3);
+    ASSERT_EQ(targets.size(), 3u);
+    AXElement second = targets[1].element;
+    EXPECT_EQ(read(second, "AXRole"), AXValue("AXRadioButton"));
+    EXPECT_EQ(read(second, "AXSubrole"), AXValue("AXTabButton"));
+    EXPECT_EQ(read(second, "AXParent"), AXValue(bar));
+    // Two reads name the same element with equal handles and hashes.
+    std::vector<AccessibilityTabTarget> again = readTabs(tabsWindow, 3);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(second, again[1].element);
+    EXPECT_EQ(second.hashValue(), again[1].element.hashValue());
+    EXPECT_NE(second, targets[0].element);
+
+    // The window without a tab bar has no tabs, and reading it is no failure.
+    EXPECT_TRUE(XvfbDesktop::waitFor(
+        [&] { return tabs(secondWindow).empty() && lastOutcome == TabReadOutcome::success(); }));
+
+    EXPECT_EQ(port->performAction(second, "AXPress"), AXError::success);
+    ASSERT_TRUE(titlesBecome(tabsWindow, {"alpha notes", "beta report *", "gamma list"}))
+        << ::testing::PrintToString(tabTitles(tabsWindow));
+    EXPECT_EQ(read(second, "AXValue"), AXValue::boolean(true));
+    EXPECT_EQ(port->performAction(second, "AXNoSuchAction"), AXError::actionUnsupported);
+}
+
+TEST_F(AtspiAccessibilityTest, TheTabBarsObserverReportsSelectedRenamedAddedAndClosedTabs) {
+    std::vector<AccessibilityTabTarget> targets = readTabs(tabsWindow, 3);
+    ASSERT_EQ(targets.size(), 3u);
+    std::optional<AXValue> parent = read(targets[0].element, "AXParent");
+    ASSERT_TRUE(parent && parent->get<AXElement>());
+    AXElement bar = *parent->get<AXElement>();
+
+    std::mutex mutex;
+    std::vector<std::string> delivered;
+    auto context = std::make_shared<int>(0);
+    AXObserverResult created =
+        port->createObserver(pid, [&](AXObserver&, const AXElement& element,
+                                      const std::string& name, const std::weak_ptr<void>& owner) {
+            EXPECT_TRUE(runtime->mainQueue()->isCurrent());
+            if (owner.lock() && element == bar) {
+                std::lock_guard lock(mutex);
+                delivered.push_back(name);
+            }
+        });
+    ASSERT_EQ(created.error, AXError::success);
+    AXObserver& observer = *created.observer;
+    EXPECT_EQ(observer.addNotification(bar, "AXValueChanged", context), AXError::success);
+    EXPECT_EQ(observer.addNotification(bar, "AXValueChanged", context),
+              AXError::notificationAlreadyRegistered);
+    EXPECT_EQ(observer.addNotification(bar, "AXWindowCreated", context),
+              AXError::notificationUnsupported);
+    // The windows' own notifications are the X11 side's.
+    EXPECT_EQ(observer.addNotification(windowElement(tabsWindow), "AXWindowMoved", context),
+              AXError::success);
+    observer.attachToMainRunLoop();
+
+    auto count = [&] {
+        std::lock_guard lock(mutex);
+        return delivered.size();
+    };
+    // Each change reaches the observer, and the tabs read afterwards show it.
+    struct Step {
+        std::string command;
+        std::vector<std::string> titles;
+    };
+    const std::vector<Step> steps = {
+        {"select 2", {"alpha notes", "beta report", "gamma list *"}},
+        {"rename 1 beta draft", {"alpha notes", "beta draft", "gamma list *"}},
+        {"add delta", {"alpha notes", "beta draft", "gamma list *", "delta"}},
+        {"close 0", {"beta draft", "gamma list *", "delta"}},
+    };
+    for (const Step& step : steps) {
+        std::size_t before = count();
+        ASSERT_TRUE(session->command(step.command)) << step.command;
+        ASSERT_TRUE(runtime->runMainUntil([&] { return count() > before; }, 30.0)) << step.command;
+        EXPECT_TRUE(titlesBecome(tabsWindow, step.titles))
+            << step.command << ": " << ::testing::PrintToString(tabTitles(tabsWindow));
+    }
+    std::lock_guard lock(mutex);
+    for (const std::string& name : delivered) {
+        EXPECT_EQ(name, "AXValueChanged");
+    }
+}
+
+TEST_F(AtspiAccessibilityTest, AnApplicationThatStopsAnsweringFailsTheCallInsteadOfStallingIt) {
+    std::vector<AccessibilityTabTarget> targets = readTabs(tabsWindow, 3);
+    ASSERT_EQ(targets.size(), 3u);
+    AXElement tab = targets[0].element;
+    port->setMessagingTimeout(tab, 0.05f);
+    ASSERT_TRUE(session->command("hang 4", false));
+    // Wait until the application is certainly inside its hang: a read fails.
+    ASSERT_TRUE(XvfbDesktop::waitFor(
+        [&] { return port->copyAttributeValue(tab, "AXTitle").error == AXError::cannotComplete; }));
+    // Each read gave up while the application was still hanging.
+    EXPECT_EQ(port->copyAttributeValue(tab, "AXValue").error, AXError::cannotComplete);
+    EXPECT_TRUE(tabs(tabsWindow).empty());
+    EXPECT_EQ(lastOutcome.kind, TabReadOutcome::Kind::failed);
+    EXPECT_FALSE(session->finishedCommand(false));
+    // Once it answers again, so does the port.
+    ASSERT_TRUE(session->finishedCommand(true));
+    EXPECT_EQ(readTabs(tabsWindow, 3).size(), 3u);
+    EXPECT_TRUE(
+        XvfbDesktop::waitFor([&] { return read(tab, "AXTitle") == AXValue("alpha notes"); }));
+}
+
+TEST(AtspiAccessibilityStartTest, ApplicationsAlreadyRunningPublishTheirTreesOnceThePortStarts) {
+    std::string whyNot;
+    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    std::unique_ptr<AtspiSession> session = AtspiSession::start(whyNot);
+    ASSERT_TRUE(session) << whyNot;
+    // The application starts while accessibility is off, so its toolkit
+    // keeps its tree to itself until told otherwise.
+    ASSERT_TRUE(session->startFixture(desktop->display(), {}, false));
+    auto runtime = std::make_shared<ThreadRuntime>();
+    ScopedInstall<Runtime> installedRuntime(runtime);
+    std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
+    std::shared_ptr<X11EventHub> events = X11EventHub::start(desktop->display());
+    ASSERT_TRUE(connection && events);
+    auto port = AtspiAccessibility::make(
+        connection, [runtime]() -> Runtime& { return *runtime; }, events, whyNot);
+    ASSERT_TRUE(port->tabsAvailable()) << whyNot;
+    ScopedInstall<Accessibility> installed(port);
+
+    const pid_t pid = session->fixturePid();
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        for (xcb_window_t window : connection->clientListStacking()) {
+            if (connection->windowPID(window) == static_cast<std::uint32_t>(pid) &&
+                connection->windowTitle(window) == "Fixture Tabs") {
+                AXElement element = X11Accessibility::windowElement(pid, window);
+                port->setMessagingTimeout(element, 0.005f);
+                return readTabTargets(element, "", EligibleWindowTabPresentation::nested, true)
+                           .first.size() == 3;
+            }
+        }
+        return false;
+    }));
+}
+
+TEST(AtspiAccessibilityFallbackTest, WithoutABusWindowsStillReadButHaveNoInside) {
+    std::string whyNot;
+    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    auto runtime = std::make_shared<ThreadRuntime>();
+    std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
+    std::shared_ptr<X11EventHub> events = X11EventHub::start(desktop->display());
+    ASSERT_TRUE(connection && events);
+    xcb_window_t window = desktop->startXterm("plain");
+    ASSERT_NE(window, 0u);
+
+    // The tests' environment names no session bus at all.
+    std::string whyNoTabs;
+    auto port = AtspiAccessibility::make(
+        connection, [runtime]() -> Runtime& { return *runtime; }, events, whyNoTabs);
+    EXPECT_FALSE(port->tabsAvailable());
+    EXPECT_NE(whyNoTabs.find("bus"), std::string::npos) << whyNoTabs;
+
+    AXElement application = port->applicationElement(desktop->pidOfLastClient());
+    AXElement element = X11Accessibility::windowElement(desktop->pidOfLastClient(), window);
+    EXPECT_EQ(port->copyAttributeValue(application, "AXWindows").value, AXValue(AXArray{element}));
+    EXPECT_EQ(port->copyAttributeValue(element, "AXTitle").value, AXValue("plain"));
+    EXPECT_EQ(port->copyAttributeValue(element, "AXChildren").value, AXValue(AXArray{}));
+    AXObserverResult observer = port->createObserver(desktop->pidOfLastClient(), [](auto&&...) {});
+    EXPECT_EQ(observer.error, AXError::success);
+}
+
+}  // namespace
+}  // namespace vorsett::test

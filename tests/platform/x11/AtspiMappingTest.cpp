@@ -1,0 +1,84 @@
+// How AT-SPI trees read through the port: roles, press actions and the pairing
+// of X windows with the frames of an application's tree.
+
+#include <atspi/atspi.h>
+#include <gtest/gtest.h>
+
+#include "platform/x11/AtspiFrameMatching.h"
+#include "platform/x11/AtspiRoles.h"
+
+namespace vorsett {
+namespace {
+
+TEST(AtspiRolesTest, MapsTheRolesThatTabsWindowsAndListsAreReadBy) {
+    struct Case {
+        AtspiRole role;
+        std::string mapped;
+        std::optional<std::string> subrole;
+    };
+    const std::vector<Case> cases = {
+        {ATSPI_ROLE_FRAME, "AXWindow", "AXStandardWindow"},
+        {ATSPI_ROLE_DIALOG, "AXWindow", "AXDialog"},
+        {ATSPI_ROLE_PAGE_TAB_LIST, "AXTabGroup", std::nullopt},
+        {ATSPI_ROLE_PAGE_TAB, "AXRadioButton", "AXTabButton"},
+        {ATSPI_ROLE_PUSH_BUTTON, "AXButton", std::nullopt},
+        {ATSPI_ROLE_LIST_ITEM, "AXRow", std::nullopt},
+        {ATSPI_ROLE_FILLER, "AXGroup", std::nullopt},
+        {ATSPI_ROLE_UNKNOWN, "AXUnknown", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        AtspiRoles::Mapped mapped = AtspiRoles::map(c.role);
+        EXPECT_EQ(mapped.role, c.mapped) << c.role;
+        EXPECT_EQ(mapped.subrole, c.subrole) << c.role;
+    }
+    EXPECT_TRUE(AtspiRoles::isPressAction("Press"));
+    EXPECT_TRUE(AtspiRoles::isPressAction("click"));
+    EXPECT_FALSE(AtspiRoles::isPressAction("SetFocus"));
+    EXPECT_FALSE(AtspiRoles::isPressAction("pressure"));
+}
+
+TEST(AtspiFrameMatchingTest, PairsWindowsWithFramesByTitleThenGeometry) {
+    using Window = AtspiFrameMatching::Window;
+    using Frame = AtspiFrameMatching::Frame;
+    const Rect left{{0, 0}, {400, 300}};
+    const Rect right{{600, 0}, {400, 300}};
+    const Rect far{{0, 500}, {200, 100}};
+    struct Case {
+        std::string name;
+        std::vector<Window> windows;
+        std::vector<Frame> frames;
+        std::map<unsigned long, std::size_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"titles decide, whatever the order",
+         {{1, "One", left}, {2, "Two", right}},
+         {{"Two", right}, {"One", left}},
+         {{1, 1}, {2, 0}}},
+        {"equal titles go to the first unused frame each",
+         {{1, "Same", left}, {2, "Same", right}},
+         {{"Same", std::nullopt}, {"Same", std::nullopt}},
+         {{1, 0}, {2, 1}}},
+        {"a frame named otherwise is paired by its extents, with decorations' slack",
+         {{1, "Title", right}, {2, "Other", left}},
+         {{"label", Rect{{4, 22}, {400, 300}}}, {"Title", right}},
+         {{1, 1}, {2, 0}}},
+        {"a frame too far from any window is not guessed at",
+         {{1, "A", left}, {2, "B", right}},
+         {{"x", far}, {"y", far}},
+         {}},
+        {"one window and one frame left over belong together",
+         {{1, "A", left}, {2, "B", right}},
+         {{"A", left}, {"unnamed", std::nullopt}},
+         {{1, 0}, {2, 1}}},
+        {"a frame without a window is never answered",
+         {{1, "A", left}},
+         {{"A", left}, {"B", right}},
+         {{1, 0}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AtspiFrameMatching::match(c.windows, c.frames), c.expected) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace vorsett
