@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "control/ui/PanelWindowHints.h"
 #include "platform/Confinement.h"
 #include "platform/KeyEvent.h"
 #include "platform/Strings.h"
@@ -178,6 +179,9 @@ std::optional<WindowNumber> orderInQtSentinelPanel(std::unique_ptr<QWidget>& pan
         panel->setAttribute(Qt::WA_TranslucentBackground);
         panel->setAttribute(Qt::WA_ShowWithoutActivating);
         panel->setFixedSize(1, 1);
+        // The panel only has to be on screen; taskbars, pagers and other
+        // switchers must not list it as a window of the user's.
+        preparePanelWindowHints(*panel);
     }
     // With no screen attached the panel stays where it was last put.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
