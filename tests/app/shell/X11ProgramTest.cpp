@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "app/AppSettings.h"
+#include "platform/UserDefaults.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keys.h"
 #include "platform/x11/XvfbDesktop.h"
@@ -105,6 +107,10 @@ class X11ProgramTest : public ::testing::Test {
         ASSERT_TRUE(desktop->activate(first));
 
         ::chmod(home.path().c_str(), 0700);
+        // A first run opens the welcome window, which would take the focus
+        // the switches below are measured against.
+        UserDefaults::suite(UserDefaults::standardDomainName, home.path() / "config" / "vorsett")
+            ->set(AppSettings::Key::completedWelcome, true);
         startProgram(program);
         ASSERT_TRUE(program.waitForStarted(generousMilliseconds));
         if (programTakesAltTab()) {
