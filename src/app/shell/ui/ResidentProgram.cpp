@@ -50,6 +50,7 @@
 #include "platform/qt/SvgSymbolImageSource.h"
 #include "previews/PreviewCache.h"
 #include "switching/ApplicationCatalog.h"
+#include "windows/SwitchStatisticsStore.h"
 
 #ifdef VORSETT_HAS_X11
 #include "platform/x11/X11Connection.h"
@@ -218,6 +219,10 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments) {
     dependencies.settings = std::make_shared<AppSettings>(UserDefaults::makeVolatile("mode"));
     dependencies.permissions = std::make_shared<NoDesktopPermissions>();
     dependencies.windows = std::make_shared<NoWindowsInMode>();
+    // The mode's own ports are gone by termination, when the statistics
+    // store is first asked for, so its file is named here.
+    dependencies.statisticsFile =
+        statisticsFileURLIn(SystemProcessInfo().applicationSupportDirectory());
     dependencies.host = std::make_shared<QtApplicationHost>();
     dependencies.modes = std::make_shared<QtModeRunner>();
     // Never asked for anything in a mode: the controller creates no
@@ -370,6 +375,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     };
     dependencies.arguments = arguments;
     dependencies.operatingSystem = operatingSystemLine();
+    dependencies.statisticsFile = statisticsFileURLIn(process.applicationSupportDirectory());
     std::shared_ptr<AppController> controller = AppController::make(std::move(dependencies));
     *controllerSlot = controller;
 
