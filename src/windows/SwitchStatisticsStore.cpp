@@ -75,9 +75,13 @@ void replaceFileAtomically(const fs::path& file, const std::string& text) {
 
 }  // namespace
 
+fs::path statisticsFileURLIn(const fs::path& dataFolder) {
+    return dataFolder / "statistics.json";
+}
+
 const fs::path& defaultStatisticsFileURL() {
     static const fs::path url =
-        Installed<ProcessInfo>::get().applicationSupportDirectory() / "statistics.json";
+        statisticsFileURLIn(Installed<ProcessInfo>::get().applicationSupportDirectory());
     return url;
 }
 

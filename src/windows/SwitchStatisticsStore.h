@@ -13,6 +13,9 @@ namespace vorsett {
 // The statistics file in the program's data folder
 // ($XDG_DATA_HOME/vorsett/statistics.json); worked out once per process.
 const std::filesystem::path& defaultStatisticsFileURL();
+// The statistics file in this data folder, for a process that has no
+// process-information port installed.
+std::filesystem::path statisticsFileURLIn(const std::filesystem::path& dataFolder);
 
 // Counts completed switches in memory and keeps the statistics file current.
 // Counting happens under a lock on the caller's thread; the file is rewritten

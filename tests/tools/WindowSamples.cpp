@@ -50,7 +50,7 @@ struct SamplePermissions : PermissionProviding {
 
 struct SampleLoginItem : LaunchAtLoginManaging {
     std::optional<std::string> setEnabled(bool) override { return std::nullopt; }
-    bool isEnabled() const override { return true; }
+    LaunchAtLoginStatus status() const override { return LaunchAtLoginStatus::enabled; }
 };
 
 WindowSample settingsSample(SettingsPane pane) {

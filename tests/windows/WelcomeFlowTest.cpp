@@ -35,7 +35,9 @@ struct LoginItem : LaunchAtLoginManaging {
         enabled = value;
         return std::nullopt;
     }
-    bool isEnabled() const override { return enabled; }
+    LaunchAtLoginStatus status() const override {
+        return enabled ? LaunchAtLoginStatus::enabled : LaunchAtLoginStatus::disabled;
+    }
 };
 
 struct WelcomeFlowTest : ::testing::Test {

@@ -150,6 +150,8 @@ void AppController::showWelcomeOrSettings() {
 
 void AppController::prepareForTermination() {
     VORSETT_ASSERT_MAIN_QUEUE();
+    // The counts of the last switches reach the disk before the process ends.
+    statisticsStore()->drain();
     // Only what this process started is stopped. Creating the interceptor here
     // would enable the system hot keys again and delete the suspension record
     // that a resident instance running beside a command-line mode still needs.
@@ -158,6 +160,21 @@ void AppController::prepareForTermination() {
     }
     dependencies_.switcher->stopTracking();
     permissionMonitor_->stopMonitoring();
+}
+
+void AppController::switchDidActivate(const SwitchRecord& record) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    statisticsStore()->record(record);
+}
+
+const std::shared_ptr<SwitchStatisticsStore>& AppController::statisticsStore() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!statisticsStore_) {
+        statisticsStore_ = std::make_shared<SwitchStatisticsStore>(
+            dependencies_.statisticsFile.empty() ? defaultStatisticsFileURL()
+                                                 : dependencies_.statisticsFile);
+    }
+    return statisticsStore_;
 }
 
 // ---- Menus -----------------------------------------------------------------------------

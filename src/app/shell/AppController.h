@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "app/shell/SwitcherServices.h"
 #include "modes/CommandLineMode.h"
 #include "platform/Log.h"
+#include "windows/SwitchStatisticsStore.h"
 
 namespace vorsett {
 
@@ -53,6 +55,8 @@ class AppController : public std::enable_shared_from_this<AppController> {
         bool testHostVariableIsSet = false;
         // The operating system as the feedback mail names it ("Linux 6.1.0").
         std::string operatingSystem;
+        // The usage statistics file; empty for the program's default location.
+        std::filesystem::path statisticsFile;
     };
 
     // Builds the controller; starts nothing.
@@ -67,8 +71,11 @@ class AppController : public std::enable_shared_from_this<AppController> {
     // The program was started again while running (or its entry clicked):
     // the settings window once everything is set up, else the welcome window.
     void reopen();
-    // Stops what runs, in order: interception, the inventory, the poll.
+    // Stops what runs, in order: the statistics writes are waited for, then
+    // interception, the inventory and the poll stop.
     void prepareForTermination();
+    // A switch completed: it is counted in the usage statistics.
+    void switchDidActivate(const SwitchRecord& record);
 
     // ---- Menus and status item ---------------------------------------------------
 
@@ -116,6 +123,8 @@ class AppController : public std::enable_shared_from_this<AppController> {
     SoftwareUpdater& softwareUpdater();
     const std::shared_ptr<ApplicationCoordinator>& applicationCoordinator();
     PermissionMonitor& permissionMonitor() { return *permissionMonitor_; }
+    // Loads the statistics file the first time.
+    const std::shared_ptr<SwitchStatisticsStore>& statisticsStore();
     const std::shared_ptr<AppSettings>& settings() const { return dependencies_.settings; }
     const std::shared_ptr<LaunchAtLoginManaging>& launchAtLogin() const {
         return dependencies_.launchAtLogin;
@@ -136,6 +145,7 @@ class AppController : public std::enable_shared_from_this<AppController> {
     std::shared_ptr<PermissionMonitor> permissionMonitor_;
     std::unique_ptr<SoftwareUpdater> softwareUpdater_;
     std::shared_ptr<ApplicationCoordinator> applicationCoordinator_;
+    std::shared_ptr<SwitchStatisticsStore> statisticsStore_;
     std::optional<CommandLineModeKind> runningMode_;
     bool statusItemShown_ = false;
 };

@@ -4,29 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "windows/LaunchAtLoginManaging.h"
+
 namespace vorsett {
-
-enum class LaunchAtLoginStatus {
-    disabled,
-    enabled,
-    // The desktop waits for the user's approval; counts as on.
-    requiresApproval,
-    // The program cannot be registered (its own location is unknown).
-    unavailable,
-};
-
-// Starting the program when the user logs in, as the settings and welcome
-// windows see it. Main queue.
-class LaunchAtLoginManaging {
-  public:
-    virtual ~LaunchAtLoginManaging() = default;
-    // Asked afresh at each call.
-    virtual LaunchAtLoginStatus status() const = 0;
-    // Registers (true) or unregisters (false) when the status asks for it;
-    // answers the failure's text, or nothing when it succeeded or had
-    // nothing to do.
-    virtual std::optional<std::string> setEnabled(bool enabled) = 0;
-};
 
 // Launch at login as an XDG autostart entry, "vorsett.desktop" in the
 // autostart folder, written and removed atomically. The state is read back

@@ -220,6 +220,26 @@ TEST(AppControllerTermination, StopsInterceptionThenTheInventoryThenThePoll) {
     EXPECT_EQ(world.switcher->interception->secureInputRefreshes, refreshes);
 }
 
+TEST(AppControllerTermination, CompletedSwitchesReachTheStatisticsFileBeforeTheProcessEnds) {
+    ShellWorld world;
+    world.setFlag(AppSettings::Key::completedWelcome, true);
+    world.make();
+    world.controller->finishLaunching();
+    world.controller->switchDidActivate({"org.example.editor", true, false});
+    world.controller->switchDidActivate({"org.example.editor", false, true});
+    // The writes sit on the statistics queue until termination waits for them.
+    EXPECT_FALSE(std::filesystem::exists(world.statisticsFile));
+    world.controller->prepareForTermination();
+
+    SwitchStatisticsStore reread(world.statisticsFile);
+    const SwitchStatistics statistics = reread.statistics();
+    EXPECT_EQ(statistics.total, 2);
+    EXPECT_EQ(statistics.beyondCommandTab, 1);
+    EXPECT_EQ(statistics.fromSearch, 1);
+    EXPECT_EQ(statistics.countsByBundleIdentifier.at("org.example.editor"), 2);
+    EXPECT_EQ(world.controller->statisticsStore()->statistics().total, 2);
+}
+
 TEST(AppControllerTermination, AModeCreatesNoInterceptorSoTheResidentsHotKeysStaySuspended) {
     ShellWorld world;
     world.make({"vorsett", "--benchmark"});

@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/VirtualRuntime.h"
 #include "support/RuntimeHarness.h"
+#include "support/TemporaryFolder.h"
 
 namespace vorsett::test {
 
@@ -192,12 +193,17 @@ struct ShellWorld {
     std::shared_ptr<ShellFakePermissions> permissions = std::make_shared<ShellFakePermissions>();
     std::shared_ptr<FakeSwitcher> switcher = std::make_shared<FakeSwitcher>(log);
     std::shared_ptr<FakeWindows> windows = std::make_shared<FakeWindows>(log);
+    // Replaces the fake windows when set.
+    std::shared_ptr<WindowOpening> windowOpening;
     std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>(log);
     std::shared_ptr<FakeModes> modes = std::make_shared<FakeModes>(log);
     std::shared_ptr<FakeSentinel> sentinel = std::make_shared<FakeSentinel>(log);
     std::shared_ptr<FakeLaunchAtLogin> launchAtLogin = std::make_shared<FakeLaunchAtLogin>(log);
     bool secureInput = false;
     bool screenLocked = false;
+    // Keeps the usage statistics away from the user's own file.
+    TemporaryFolder dataFolder;
+    std::filesystem::path statisticsFile = dataFolder.path() / "statistics.json";
     std::shared_ptr<AppController> controller;
 
     AppController& make(std::vector<std::string> arguments = {"vorsett"}, bool testHost = false) {
@@ -206,7 +212,7 @@ struct ShellWorld {
         dependencies.permissions = permissions;
         dependencies.launchAtLogin = launchAtLogin;
         dependencies.switcher = switcher;
-        dependencies.windows = windows;
+        dependencies.windows = windowOpening ? windowOpening : windows;
         dependencies.host = host;
         dependencies.modes = modes;
         dependencies.sentinel = sentinel;
@@ -215,6 +221,7 @@ struct ShellWorld {
         dependencies.arguments = std::move(arguments);
         dependencies.testHostVariableIsSet = testHost;
         dependencies.operatingSystem = "Linux 6.1.0";
+        dependencies.statisticsFile = statisticsFile;
         controller = AppController::make(std::move(dependencies));
         return *controller;
     }

@@ -16,10 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "app/AppSettings.h"
+#include "platform/Installed.h"
+#include "platform/UserDefaults.h"
+#include "platform/VirtualRuntime.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keys.h"
 #include "platform/x11/XvfbDesktop.h"
 #include "support/TemporaryFolder.h"
+#include "windows/SwitchStatisticsStore.h"
 
 #ifndef VORSETT_PROGRAM
 #error "the tests need the path of the built program"
@@ -105,6 +110,10 @@ class X11ProgramTest : public ::testing::Test {
         ASSERT_TRUE(desktop->activate(first));
 
         ::chmod(home.path().c_str(), 0700);
+        // A first run opens the welcome window, which would take the focus
+        // the switches below are measured against.
+        UserDefaults::suite(UserDefaults::standardDomainName, home.path() / "config" / "vorsett")
+            ->set(AppSettings::Key::completedWelcome, true);
         startProgram(program);
         ASSERT_TRUE(program.waitForStarted(generousMilliseconds));
         if (programTakesAltTab()) {
@@ -154,6 +163,8 @@ class X11ProgramTest : public ::testing::Test {
         environment.insert("HOME", QString::fromStdString(home.path().string()));
         environment.insert("XDG_CONFIG_HOME",
                            QString::fromStdString((home.path() / "config").string()));
+        environment.insert("XDG_DATA_HOME",
+                           QString::fromStdString((home.path() / "data").string()));
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
         target.setProcessEnvironment(environment);
         target.start(QStringLiteral(VORSETT_PROGRAM), {});
@@ -295,6 +306,14 @@ TEST_F(X11ProgramTest, AQuickAltTabSwitchesWithoutMappingTheOverlayAndASecondGoe
     ASSERT_TRUE(type({"key", "alt+Tab"}));
     EXPECT_TRUE(becomesActiveInFrontAndFocused(first));
     EXPECT_FALSE(watch->sawOverlayMapped()) << "a quick switch mapped the overlay";
+
+    // Both switches are counted, and the counts are on disk once it has quit.
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(generousMilliseconds)) << errorOutput();
+    EXPECT_EQ(program.exitCode(), 0) << errorOutput();
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    SwitchStatisticsStore written(home.path() / "data" / "vorsett" / "statistics.json");
+    EXPECT_EQ(written.statistics().total, 2) << errorOutput();
 }
 
 TEST_F(X11ProgramTest, AltTabTabReachesTheThirdWindow) {

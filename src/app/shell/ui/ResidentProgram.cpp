@@ -18,11 +18,11 @@
 #include "app/shell/AppController.h"
 #include "app/shell/DesktopChoice.h"
 #include "app/shell/LaunchAtLogin.h"
-#include "app/shell/PendingWindows.h"
 #include "app/shell/ProgramSwitcher.h"
 #include "app/shell/ReplacementLaunch.h"
 #include "app/shell/SimulatedDesktopSession.h"
 #include "app/shell/SingleInstance.h"
+#include "app/shell/ui/ProgramWindowOpening.h"
 #include "app/shell/ui/QtApplicationHost.h"
 #include "app/shell/ui/QtModeRunner.h"
 #include "app/shell/ui/QtScriptReader.h"
@@ -50,6 +50,7 @@
 #include "platform/qt/SvgSymbolImageSource.h"
 #include "previews/PreviewCache.h"
 #include "switching/ApplicationCatalog.h"
+#include "windows/SwitchStatisticsStore.h"
 
 #ifdef VORSETT_HAS_X11
 #include "platform/x11/X11Connection.h"
@@ -181,6 +182,15 @@ class NoDesktopPermissions final : public PermissionProviding {
     void requestScreenRecording() override {}
 };
 
+// A command-line mode opens none of the program's windows.
+class NoWindowsInMode final : public WindowOpening {
+  public:
+    void showWelcome() override {}
+    void showSettings() override {}
+    void showInsights() override {}
+    void stopShortcutRecording() override {}
+};
+
 // The ports the Qt host gives the overlay, installed while Qt runs.
 struct QtHostPorts {
     ScopedInstall<Screens> screens;
@@ -208,7 +218,11 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments) {
     // there only for the controller, which reads nothing of it in a mode.
     dependencies.settings = std::make_shared<AppSettings>(UserDefaults::makeVolatile("mode"));
     dependencies.permissions = std::make_shared<NoDesktopPermissions>();
-    dependencies.windows = std::make_shared<PendingWindows>();
+    dependencies.windows = std::make_shared<NoWindowsInMode>();
+    // The mode's own ports are gone by termination, when the statistics
+    // store is first asked for, so its file is named here.
+    dependencies.statisticsFile =
+        statisticsFileURLIn(SystemProcessInfo().applicationSupportDirectory());
     dependencies.host = std::make_shared<QtApplicationHost>();
     dependencies.modes = std::make_shared<QtModeRunner>();
     // Never asked for anything in a mode: the controller creates no
@@ -303,6 +317,11 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
             controller->showSettings();
         }
     };
+    switcher.switchDidActivate = [controllerSlot](const SwitchRecord& record) {
+        if (auto controller = controllerSlot->lock()) {
+            controller->switchDidActivate(record);
+        }
+    };
     switcher.applicationMenu = [controllerSlot]() -> std::shared_ptr<OverlayMenu> {
         auto controller = controllerSlot->lock();
         return std::make_shared<QtOverlayMenu>(controller ? controller->makeStatusMenu()
@@ -317,16 +336,31 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     };
     const std::optional<std::filesystem::path> executable = currentExecutable();
 
-    AppController::Dependencies dependencies;
-    dependencies.settings = settings;
-    dependencies.permissions = permissions;
-    dependencies.launchAtLogin =
+    auto launchAtLogin =
         std::make_shared<LaunchAtLoginManager>(LaunchAtLoginManager::defaultAutostartDirectory(
                                                    variable("XDG_CONFIG_HOME"), variable("HOME"))
                                                    .value_or(std::filesystem::path()),
                                                executable.value_or(std::filesystem::path()));
+    ProgramWindowOpening::Parts windowParts;
+    windowParts.settings = settings;
+    windowParts.permissions = permissions;
+    windowParts.launchAtLogin = launchAtLogin;
+    windowParts.previewCache = previewCache;
+    windowParts.screenRecordingAtLaunch = switcher.screenRecordingPermissionAtLaunch;
+    windowParts.controller = controllerSlot;
+    std::weak_ptr<ApplicationHost> weakHost = host;
+    windowParts.quit = [weakHost] {
+        if (auto strong = weakHost.lock()) {
+            strong->requestTermination();
+        }
+    };
+
+    AppController::Dependencies dependencies;
+    dependencies.settings = settings;
+    dependencies.permissions = permissions;
+    dependencies.launchAtLogin = launchAtLogin;
     dependencies.switcher = std::make_shared<ProgramSwitcher>(std::move(switcher));
-    dependencies.windows = std::make_shared<PendingWindows>();
+    dependencies.windows = std::make_shared<ProgramWindowOpening>(std::move(windowParts));
     dependencies.host = host;
     dependencies.modes = std::make_shared<QtModeRunner>();
     dependencies.sentinel = desktop->sentinel();
@@ -341,6 +375,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     };
     dependencies.arguments = arguments;
     dependencies.operatingSystem = operatingSystemLine();
+    dependencies.statisticsFile = statisticsFileURLIn(process.applicationSupportDirectory());
     std::shared_ptr<AppController> controller = AppController::make(std::move(dependencies));
     *controllerSlot = controller;
 

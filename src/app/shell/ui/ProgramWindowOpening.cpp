@@ -1,0 +1,125 @@
+#include "app/shell/ui/ProgramWindowOpening.h"
+
+#include <QImage>
+#include <utility>
+
+#include "app/shell/AppController.h"
+#include "platform/Installed.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "previews/PreviewCache.h"
+#include "windows/ui/InsightsWindow.h"
+#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/WelcomeWindow.h"
+
+namespace vorsett {
+
+namespace {
+
+using ControllerSlot = std::shared_ptr<std::weak_ptr<AppController>>;
+
+// Runs `action` on the controller while it exists; the windows outlive
+// nothing they call, but a late callback during shutdown must not crash.
+template <typename Action>
+std::function<void()> onController(const ControllerSlot& slot, Action action) {
+    return [slot, action] {
+        if (auto controller = slot->lock()) {
+            action(*controller);
+        }
+    };
+}
+
+std::vector<RunningApplication> runningApplications() {
+    return Installed<Workspace>::get().runningApplications();
+}
+
+// The name of a running application with this identifier; applications that
+// are not running show their identifier.
+std::optional<std::string> runningApplicationName(const std::string& bundleIdentifier) {
+    for (const RunningApplication& application : runningApplications()) {
+        if (application.bundleIdentifier == bundleIdentifier && application.localizedName &&
+            !application.localizedName->empty()) {
+            return application.localizedName;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ProgramWindowOpening::ProgramWindowOpening(Parts parts) : windows_(makeFactories(parts)) {}
+
+ProgramWindowOpening::~ProgramWindowOpening() = default;
+
+ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts) {
+    const ControllerSlot slot = parts.controller;
+    std::weak_ptr<PreviewCache> weakCache = parts.previewCache;
+    auto clearPreviewCache = [weakCache] {
+        if (auto cache = weakCache.lock()) {
+            cache->clear();
+        }
+    };
+
+    ProgramWindows::Factories factories;
+    factories.settings = [parts, slot, clearPreviewCache] {
+        auto window = std::make_unique<SettingsWindow>(SettingsWindow::Dependencies{
+            parts.settings, parts.permissions, parts.launchAtLogin, runningApplications,
+            clearPreviewCache, std::string(UserDefaults::standardDomainName)});
+        window->settingsDidChange =
+            onController(slot, [](AppController& c) { c.settingsWindowDidChange(); });
+        window->tabPresentationDidChange =
+            onController(slot, [](AppController& c) { c.tabPresentationDidChange(); });
+        return window;
+    };
+    factories.welcome = [parts, slot, clearPreviewCache] {
+        WelcomeFlow::Dependencies dependencies;
+        dependencies.settings = parts.settings;
+        dependencies.permissions = parts.permissions;
+        dependencies.launchAtLogin = parts.launchAtLogin;
+        dependencies.shortcutCaptureUnavailable = [slot] {
+            auto controller = slot->lock();
+            return controller && controller->shortcutCaptureUnavailable();
+        };
+        dependencies.retryShortcutCapture =
+            onController(slot, [](AppController& c) { c.retryShortcutCapture(); });
+        dependencies.clearPreviewCache = clearPreviewCache;
+        // The new instance starts asynchronously; when it cannot, the
+        // coordinator takes its note back and this instance goes on.
+        dependencies.launchReplacement = [slot]() -> std::optional<std::string> {
+            auto controller = slot->lock();
+            if (!controller) {
+                return std::string("the program is quitting");
+            }
+            controller->applicationCoordinator()->relaunch(
+                AppSettings::RelaunchDestination::welcome,
+                [](const std::optional<std::string>& error) {
+                    if (error) {
+                        Logger("App").error("Relaunch failed: " + *error);
+                    }
+                });
+            return std::nullopt;
+        };
+        dependencies.screenRecordingAtLaunch = parts.screenRecordingAtLaunch;
+        auto window = std::make_unique<WelcomeWindow>(std::move(dependencies));
+        window->flow().settingsDidChange =
+            onController(slot, [](AppController& c) { c.welcomeWindowDidChange(); });
+        window->settingsRequested = onController(slot, [](AppController& c) { c.showSettings(); });
+        window->quitRequested = parts.quit;
+        return window;
+    };
+    factories.insights = [slot] {
+        InsightsWindow::Sources sources;
+        sources.statistics = [slot] {
+            auto controller = slot->lock();
+            return controller ? controller->statisticsStore()->statistics() : SwitchStatistics{};
+        };
+        sources.applicationName = runningApplicationName;
+        // No icon source yet: the window draws its placeholder symbol.
+        sources.applicationIcon = [](const std::string&) { return QImage(); };
+        return std::make_unique<InsightsWindow>(std::move(sources));
+    };
+    return factories;
+}
+
+}  // namespace vorsett

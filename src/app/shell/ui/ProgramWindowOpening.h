@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/AppSettings.h"
+#include "app/PermissionProviding.h"
+#include "app/shell/ShellPorts.h"
+#include "windows/LaunchAtLoginManaging.h"
+#include "windows/ui/ProgramWindows.h"
+
+namespace vorsett {
+
+class AppController;
+class PreviewCache;
+
+// The window-opening port over the program's real welcome, settings and
+// insights windows. Each window is made on first use and kept. Main queue.
+class ProgramWindowOpening final : public WindowOpening {
+  public:
+    // What the windows are built from. The controller is made after this
+    // port (it is one of the controller's dependencies), so the windows reach
+    // it through a slot filled in later and held weakly.
+    struct Parts {
+        std::shared_ptr<AppSettings> settings;
+        std::shared_ptr<PermissionProviding> permissions;
+        std::shared_ptr<LaunchAtLoginManaging> launchAtLogin;
+        std::shared_ptr<PreviewCache> previewCache;
+        std::optional<bool> screenRecordingAtLaunch;
+        std::shared_ptr<std::weak_ptr<AppController>> controller;
+        // The welcome window's Quit button.
+        std::function<void()> quit;
+    };
+
+    explicit ProgramWindowOpening(Parts parts);
+    ~ProgramWindowOpening() override;
+
+    void showWelcome() override { windows_.showWelcome(); }
+    void showSettings() override { windows_.showSettings(); }
+    void showInsights() override { windows_.showInsights(); }
+    void stopShortcutRecording() override { windows_.stopShortcutRecording(); }
+
+    ProgramWindows& windows() { return windows_; }
+
+  private:
+    static ProgramWindows::Factories makeFactories(const Parts& parts);
+
+    ProgramWindows windows_;
+};
+
+}  // namespace vorsett
