@@ -99,7 +99,7 @@ LaunchAtLoginManager::LaunchAtLoginManager(std::filesystem::path autostartDirect
 
 std::optional<std::filesystem::path> LaunchAtLoginManager::defaultAutostartDirectory(
     const std::optional<std::string>& configHome, const std::optional<std::string>& home) {
-    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    // XDG base directories ignore a relative XDG_CONFIG_HOME.
     if (configHome && !configHome->empty() && configHome->front() == '/') {
         return std::filesystem::path(*configHome) / "autostart";
     }
