@@ -46,6 +46,7 @@
 #include "platform/x11/X11DesktopPorts.h"
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11HotKeys.h"
+#include "platform/x11/X11KeyTimeSource.h"
 #include "platform/x11/X11Keys.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "previews/PreviewCache.h"
@@ -324,24 +325,6 @@ class X11SwitchWorld {
     Recorder activations;
 
   private:
-    // The tap whose last key time activations carry; read on the
-    // activator's queue while the main queue may replace it.
-    class KeyTimeSource {
-      public:
-        void set(std::shared_ptr<X11EventTap> tap) {
-            std::lock_guard lock(mutex_);
-            tap_ = std::move(tap);
-        }
-        xcb_timestamp_t time() {
-            std::lock_guard lock(mutex_);
-            return tap_ ? tap_->lastKeyTime() : XCB_CURRENT_TIME;
-        }
-
-      private:
-        std::mutex mutex_;
-        std::shared_ptr<X11EventTap> tap_;
-    };
-
     // The ports the Qt host gives, installed while Qt runs.
     struct QtPorts {
         ScopedInstall<TextMeasurer> measurer{std::make_shared<QtTextMeasurer>()};
@@ -468,7 +451,7 @@ class X11SwitchWorld {
         });
     }
 
-    std::shared_ptr<KeyTimeSource> keyTime_ = std::make_shared<KeyTimeSource>();
+    std::shared_ptr<X11KeyTimeSource> keyTime_ = std::make_shared<X11KeyTimeSource>();
     std::optional<QByteArray> previousDisplay_;
     std::vector<std::string> arguments_;
     std::vector<char*> argv_;

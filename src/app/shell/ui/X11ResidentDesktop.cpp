@@ -20,6 +20,7 @@
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11HotKeys.h"
+#include "platform/x11/X11KeyTimeSource.h"
 #include "platform/x11/X11Keys.h"
 #include "platform/x11/X11PrivateFunctions.h"
 #include "platform/x11/X11ScreenCapture.h"
@@ -30,25 +31,6 @@
 namespace vorsett {
 
 namespace {
-
-// The tap whose last key time activations carry (the window manager weighs
-// it against focus stealing); read on the activator's queue while the main
-// queue sets it.
-class KeyTimeSource {
-  public:
-    void set(std::shared_ptr<X11EventTap> tap) {
-        std::lock_guard lock(mutex_);
-        tap_ = std::move(tap);
-    }
-    xcb_timestamp_t time() {
-        std::lock_guard lock(mutex_);
-        return tap_ ? tap_->lastKeyTime() : XCB_CURRENT_TIME;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::shared_ptr<X11EventTap> tap_;
-};
 
 class X11ResidentDesktop final : public ResidentDesktop {
   public:
@@ -158,7 +140,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
 
     std::shared_ptr<UserDefaults> defaults_ = UserDefaults::standard();
     std::shared_ptr<SystemProcessInfo> process_ = std::make_shared<SystemProcessInfo>();
-    std::shared_ptr<KeyTimeSource> keyTime_ = std::make_shared<KeyTimeSource>();
+    std::shared_ptr<X11KeyTimeSource> keyTime_ = std::make_shared<X11KeyTimeSource>();
     std::shared_ptr<X11Connection> connection_;
     std::shared_ptr<X11EventHub> events_;
     std::unique_ptr<ScopedInstall<ProcessInfo>> processInfo_;
