@@ -69,14 +69,15 @@ demo_open_terminal() {
   demo_wait_for 100 xdotool search --name "^$1\$"
 }
 
-# demo_start_switcher <vorsett executable>: runs it with its status item on;
-# its pid is in demo_switcher_pid.
+# demo_start_switcher <vorsett executable>: runs it with its status item on and
+# its welcome already seen (a first start's welcome window would take the focus
+# and stand in front of the terminals); its pid is in demo_switcher_pid.
 demo_start_switcher() {
   export XDG_CONFIG_HOME="$demo_work/config" XDG_RUNTIME_DIR="$demo_work/runtime"
   export XDG_DATA_HOME="$demo_work/data"
   mkdir -p "$XDG_CONFIG_HOME/vorsett" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME"
   chmod 700 "$XDG_RUNTIME_DIR"
-  printf '{"showMenuBarIcon": true}\n' >"$XDG_CONFIG_HOME/vorsett/app.quorvell.Vorsett.json"
+  printf '{"showMenuBarIcon": true, "completedWelcome": true}\n' >"$XDG_CONFIG_HOME/vorsett/app.quorvell.Vorsett.json"
   export DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb
   "$1" >"$demo_work/vorsett.log" 2>&1 &
   demo_switcher_pid=$!
