@@ -10,7 +10,10 @@
 #include "overlay/theme/ui/MistSwitch.h"
 #include "platform/Strings.h"
 #include "platform/qt/QtTestApplication.h"
+#include "platform/qt/SvgSymbolImageSource.h"
 #include "windows/ui/SettingsWindow.h"
+#include "windows/ui/ShortcutRecorderControl.h"
+#include "windows/ui/WelcomeWindow.h"
 
 namespace vorsett::test {
 namespace {
@@ -61,6 +64,53 @@ TEST(ProgramWindowOpening, TheStatusMenusSettingsOpensTheWindowWhoseChangesReloa
     world.controller.reset();
     previews->setChecked(!previews->isChecked());
     EXPECT_EQ(world.log.size(), before + 1);
+    window.close();
+}
+
+// While a recorder records, the event tap takes the next key press for it,
+// so a chord the switcher would act on can be recorded; then the keys are
+// the switcher's again.
+TEST(ProgramWindowOpening, ARecordingRecorderTakesTheNextKeyPressAtTheTap) {
+    ProgramWindowsWorld world;
+    // The welcome window draws its steps' symbols.
+    ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
+    world.controller->finishLaunching();
+    world.opening->windows().showSettings();
+    SettingsWindow& window = world.opening->windows().settings();
+    window.selectPane(SettingsPane::keyboard);
+    ShortcutRecorderControl* forward = window.recorderNamed(localizedString("shortcut_forward"));
+    ASSERT_NE(forward, nullptr);
+
+    const std::size_t before = world.log.size();
+    forward->click();
+    FakeInterception* interception = world.switcher->interception.get();
+    ASSERT_NE(interception, nullptr);
+    ASSERT_TRUE(interception->capture);
+    EXPECT_TRUE(forward->recordsAtTap());
+
+    const KeyboardShortcut controlTab(48, ModifierFlags::control, "\u21E5");
+    interception->capture(controlTab);
+    EXPECT_EQ(world.settings->forwardShortcut(), controlTab);
+    EXPECT_FALSE(forward->recorder().isRecording());
+    EXPECT_FALSE(interception->capture) << "the keys are the switcher's again";
+    EXPECT_EQ(
+        world.eventsSince(before),
+        (std::vector<std::string>{"interceptor.captureShortcut", "interceptor.reloadShortcuts",
+                                  "interceptor.endShortcutCapture"}));
+
+    // Without a running tap the recorder reads the keys it receives itself.
+    interception->tap = false;
+    forward->click();
+    EXPECT_TRUE(forward->recorder().isRecording());
+    EXPECT_FALSE(forward->recordsAtTap());
+    forward->recorder().stopRecording();
+
+    // The welcome window's recorder takes the same route.
+    WelcomeWindow& welcome = world.opening->windows().welcome();
+    welcome.forwardRecorder()->click();
+    EXPECT_TRUE(interception->capture);
+    welcome.forwardRecorder()->recorder().stopRecording();
+    EXPECT_FALSE(interception->capture);
     window.close();
 }
 
