@@ -7,8 +7,8 @@ namespace vorsett {
 std::vector<std::string> WindowSymbolNames::all() {
     std::vector<std::string> names;
     for (std::string_view name :
-         {applicationPlaceholder, insightsHeader, privacyNote, permissionGranted, permissionMissing,
-          externalLink, retry, accessibilityStep, previewsStep, shortcutStep, launchStep}) {
+         {applicationPlaceholder, insightsHeader, privacyNote, permissionGranted, externalLink,
+          retry, accessibilityStep, previewsStep, shortcutStep, launchStep}) {
         names.emplace_back(name);
     }
     std::sort(names.begin(), names.end());

@@ -13,9 +13,8 @@ struct WindowSymbolNames {
     static constexpr std::string_view applicationPlaceholder = "app.dashed";
     static constexpr std::string_view insightsHeader = "chart.bar.xaxis";
     static constexpr std::string_view privacyNote = "lock";
-    // A permission row: granted, and not granted yet.
+    // A granted permission's row.
     static constexpr std::string_view permissionGranted = "checkmark.circle.fill";
-    static constexpr std::string_view permissionMissing = "exclamationmark.circle";
     // A button that leaves the window for the desktop's own settings.
     static constexpr std::string_view externalLink = "arrow.up.right";
     static constexpr std::string_view retry = "arrow.clockwise";
