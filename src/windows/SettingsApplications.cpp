@@ -5,6 +5,8 @@
 #include <set>
 
 #include "inventory/TabDiscovery.h"
+#include "platform/DesktopEntry.h"
+#include "platform/IntegrationApplicationIdentifiers.h"
 #include "platform/Text.h"
 
 namespace vorsett {
@@ -185,6 +187,82 @@ void applyApplicationLevel(AppSettings& settings,
                                                   ? EligibleWindowTabPresentation::nested
                                                   : EligibleWindowTabPresentation::separate,
                                               application.bundleIdentifier);
+}
+
+std::vector<AppSettings::CollapsedApplication> installedSupportedApplications(
+    const ApplicationLocator& locate) {
+    std::vector<AppSettings::CollapsedApplication> found;
+    if (!locate) {
+        return found;
+    }
+    for (const AppSupport& row : supportedApplications()) {
+        for (const std::string& identifier : row.bundleIdentifiers) {
+            if (std::optional<std::string> path = locate(identifier)) {
+                found.push_back({identifier, row.name, *path});
+            }
+        }
+    }
+    return found;
+}
+
+std::optional<InstalledAppSupport> integrationSupport(
+    const AppSettings::CollapsedApplication& application, const ApplicationLocator& locate) {
+    std::optional<AppSupport> row = supportedApplication(application.bundleIdentifier);
+    if (!row || row->availability != AppSupport::Availability::available || row->options.empty() ||
+        !locate || !locate(application.bundleIdentifier)) {
+        return std::nullopt;
+    }
+    return InstalledAppSupport{*row, application.bundleIdentifier,
+                               application.path.value_or("/usr/share/applications")};
+}
+
+std::string_view integrationSectionTitleKey(const std::string& bundleIdentifier) {
+    if (bundleIdentifier == "com.tinyspeck.slackmacgap") {
+        return "settings_workspace_support";
+    }
+    if (bundleIdentifier == "com.hnc.Discord") {
+        return "settings_server_support";
+    }
+    return "settings_profile_support";
+}
+
+IntegrationOptionSwitch integrationOptionSwitch(AppSupport::Option option) {
+    using Option = AppSupport::Option;
+    using Key = AppSettings::Key;
+    switch (option) {
+        case Option::splitByWorkspace:
+            return {"split_by_workspace", Key::splitsSlackByWorkspace};
+        case Option::splitByServer:
+            return {"split_by_server", Key::splitsDiscordByServer};
+        case Option::showServerIcons:
+            return {"show_server_icons", Key::showsDiscordServerIcons};
+        case Option::showWorkspaceIcons:
+            return {"show_workspace_icons", Key::showsSlackWorkspaceIcons};
+        case Option::splitByProfile:
+            return {"split_by_profile", Key::splitsSafariByProfile};
+        case Option::showProfileIcons:
+            return {"show_profile_icons", Key::showsSafariProfileIcons};
+    }
+    return {"split_by_profile", Key::splitsSafariByProfile};
+}
+
+std::optional<AppSettings::CollapsedApplication> chosenApplicationRecord(
+    const std::filesystem::path& file, std::string_view messagesLocale) {
+    if (file.extension() != ".desktop") {
+        return std::nullopt;
+    }
+    std::optional<DesktopEntry> entry = DesktopEntry::read(file, messagesLocale);
+    if (!entry || entry->type != "Application") {
+        return std::nullopt;
+    }
+    const std::string desktopIdentifier = file.stem().string();
+    if (desktopIdentifier.empty()) {
+        return std::nullopt;
+    }
+    std::string identifier =
+        integrationBundleIdentifier(desktopIdentifier).value_or(desktopIdentifier);
+    std::string name = entry->name.empty() ? desktopIdentifier : entry->name;
+    return AppSettings::CollapsedApplication{std::move(identifier), std::move(name), file.string()};
 }
 
 }  // namespace vorsett

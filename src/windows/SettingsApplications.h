@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/AppSettings.h"
+#include "integrations/AppSupport.h"
 #include "inventory/TrackerIntegrations.h"
 #include "platform/RunningApplication.h"
 
@@ -82,5 +84,37 @@ ApplicationLevel currentApplicationLevel(const AppSettings& settings,
 void applyApplicationLevel(AppSettings& settings,
                            const AppSettings::CollapsedApplication& application,
                            ApplicationLevel level);
+
+// Finds where an application with this bundle identifier is installed.
+using ApplicationLocator = std::function<std::optional<std::string>(const std::string&)>;
+
+// The supported applications found installed: for each row of the table, in
+// order, one record per identifier `locate` finds, named after the row.
+std::vector<AppSettings::CollapsedApplication> installedSupportedApplications(
+    const ApplicationLocator& locate);
+
+// The supported-table row whose integration options the applications pane
+// shows for this application: the first row listing it, when that row is
+// available, has options and the application is installed.
+std::optional<InstalledAppSupport> integrationSupport(
+    const AppSettings::CollapsedApplication& application, const ApplicationLocator& locate);
+
+// The title of the integration section: workspaces for Slack, servers for
+// Discord, profiles for any other.
+std::string_view integrationSectionTitleKey(const std::string& bundleIdentifier);
+
+// An integration option's switch: its title and the setting it shows.
+struct IntegrationOptionSwitch {
+    std::string_view titleKey;
+    std::string_view settingKey;
+};
+IntegrationOptionSwitch integrationOptionSwitch(AppSupport::Option option);
+
+// The application a chosen file stands for: on Linux an application is its
+// desktop entry, identified by the entry's file name without ".desktop" (or
+// the identifier the integrations know the program by) and named by its
+// Name. Nothing for a file that is not an application's readable entry.
+std::optional<AppSettings::CollapsedApplication> chosenApplicationRecord(
+    const std::filesystem::path& file, std::string_view messagesLocale);
 
 }  // namespace vorsett

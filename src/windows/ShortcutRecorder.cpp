@@ -1,6 +1,7 @@
 #include "windows/ShortcutRecorder.h"
 
 #include "platform/AccessibilityAnnouncer.h"
+#include "platform/Confinement.h"
 #include "platform/Strings.h"
 #include "windows/ShortcutLabel.h"
 
@@ -22,10 +23,12 @@ ShortcutRecorder::ShortcutRecorder(std::optional<KeyboardShortcut> shortcut, boo
     : shortcut_(std::move(shortcut)),
       allowsClearing_(allowsClearing),
       recordsKeyOnly_(recordsKeyOnly) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     updateTitle();
 }
 
 void ShortcutRecorder::setShortcut(std::optional<KeyboardShortcut> shortcut) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     shortcut_ = std::move(shortcut);
     if (!isRecording_) {
         updateTitle();
@@ -42,6 +45,7 @@ void ShortcutRecorder::updateTitle() {
 }
 
 void ShortcutRecorder::startRecording() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (isRecording_) {
         stopRecording();
         return;
@@ -70,12 +74,14 @@ void ShortcutRecorder::endRecording() {
 }
 
 void ShortcutRecorder::stopRecording() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (isRecording_) {
         endRecording();
     }
 }
 
 void ShortcutRecorder::capture(std::optional<KeyboardShortcut> candidate) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!isRecording_) {
         return;
     }
@@ -92,6 +98,7 @@ void ShortcutRecorder::capture(std::optional<KeyboardShortcut> candidate) {
 }
 
 bool ShortcutRecorder::keyDown(const KeyEvent& event) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!isRecording_) {
         return false;
     }
@@ -104,6 +111,7 @@ bool ShortcutRecorder::keyDown(const KeyEvent& event) {
 }
 
 bool ShortcutRecorder::performKeyEquivalent(const KeyEvent& event) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!isRecording_) {
         return false;
     }

@@ -1,6 +1,7 @@
 #include "windows/WelcomeFlow.h"
 
 #include "platform/AccessibilityAnnouncer.h"
+#include "platform/Confinement.h"
 #include "platform/Strings.h"
 #include "windows/ShortcutCaptures.h"
 
@@ -18,6 +19,7 @@ void announce(std::string_view key) {
 
 WelcomeFlow::WelcomeFlow(Dependencies dependencies)
     : dependencies_(std::move(dependencies)), settings_(*dependencies_.settings) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     lastScreenRecordingState_ = dependencies_.screenRecordingAtLaunch.value_or(
         dependencies_.permissions->isScreenRecordingGranted());
 }
@@ -27,6 +29,7 @@ bool WelcomeFlow::launchAtLoginSetting() const {
 }
 
 WelcomeState WelcomeFlow::refreshState() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     WelcomeInputs inputs;
     inputs.accessibilityGranted = dependencies_.permissions->isAccessibilityGranted();
     inputs.shortcutCaptureUnavailable = inputs.accessibilityGranted &&
@@ -47,6 +50,7 @@ WelcomeState WelcomeFlow::refreshState() {
 }
 
 void WelcomeFlow::didOpen() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     launchAtLoginPreferenceOnOpen_ = launchAtLoginSetting();
     // Taken now, so the first tick announces no accessibility change that
     // happened while the window was closed.
@@ -54,6 +58,7 @@ void WelcomeFlow::didOpen() {
 }
 
 bool WelcomeFlow::poll() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     const bool accessibility = dependencies_.permissions->isAccessibilityGranted();
     const bool screenRecording = dependencies_.permissions->isScreenRecordingGranted();
     const bool captureUnavailable = accessibility && dependencies_.shortcutCaptureUnavailable &&
@@ -81,6 +86,7 @@ bool WelcomeFlow::poll() {
 }
 
 bool WelcomeFlow::completeWelcome() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!dependencies_.permissions->isAccessibilityGranted()) {
         return false;
     }
@@ -100,6 +106,7 @@ bool WelcomeFlow::completeWelcome() {
 }
 
 bool WelcomeFlow::finish() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!completeWelcome()) {
         return false;
     }
@@ -108,6 +115,7 @@ bool WelcomeFlow::finish() {
 }
 
 bool WelcomeFlow::shouldClose() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (isClosingAfterCompletion_) {
         return true;
     }
@@ -120,6 +128,7 @@ bool WelcomeFlow::shouldClose() {
 }
 
 void WelcomeFlow::didClose() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     isClosingAfterCompletion_ = false;
     if (settings_.defaults().boolForKey(AppSettings::Key::completedWelcome)) {
         message_.reset();
@@ -138,11 +147,13 @@ void WelcomeFlow::applyLaunchAtLoginChangeIfNeeded() {
 }
 
 void WelcomeFlow::setLaunchAtLogin(bool enabled) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     // Applied when the welcome completes or closes, not at each flip.
     settings_.defaults().set(AppSettings::Key::launchAtLogin, enabled);
 }
 
 void WelcomeFlow::setPreviewsEnabled(bool enabled) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     settings_.defaults().set(AppSettings::Key::previewsEnabled, enabled);
     if (!enabled && dependencies_.clearPreviewCache) {
         dependencies_.clearPreviewCache();
@@ -150,21 +161,25 @@ void WelcomeFlow::setPreviewsEnabled(bool enabled) {
 }
 
 void WelcomeFlow::retryShortcuts() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (dependencies_.retryShortcutCapture) {
         dependencies_.retryShortcutCapture();
     }
 }
 
 void WelcomeFlow::requestAccessibility() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     dependencies_.permissions->requestAccessibility();
 }
 
 void WelcomeFlow::requestScreenRecording() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     settings_.defaults().set(AppSettings::Key::screenRecordingRelaunchPending, true);
     dependencies_.permissions->requestScreenRecording();
 }
 
 void WelcomeFlow::relaunch() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     settings_.defaults().set(AppSettings::Key::welcomeRelaunchPending, true);
     std::optional<std::string> error =
         dependencies_.launchReplacement
@@ -177,6 +192,7 @@ void WelcomeFlow::relaunch() {
 }
 
 bool WelcomeFlow::captureForwardShortcut(const std::optional<KeyboardShortcut>& shortcut) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!shortcut) {
         return false;
     }

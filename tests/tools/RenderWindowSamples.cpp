@@ -16,6 +16,7 @@
 
 #include "platform/Installed.h"
 #include "platform/StandardSystemAppearance.h"
+#include "platform/VirtualRuntime.h"
 #include "platform/qt/SvgSymbolImageSource.h"
 #include "tools/WindowSamples.h"
 #include "windows/ui/InsightsWindow.h"
@@ -40,6 +41,8 @@ bool save(QWidget& window, const std::filesystem::path& file) {
 int run(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    // The windows check that they run on the main queue: this thread.
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
     ScopedInstall<SymbolImageSource> symbols(std::make_shared<SvgSymbolImageSource>());
     bool ok = true;
     for (bool dark : {false, true}) {

@@ -58,22 +58,29 @@ WindowSample settingsSample(SettingsPane pane) {
     settings->setSearchShortcut(KeyboardShortcut(3, ModifierFlags::control, "F"));
     settings->addApplicationKey({"org.gnome.Terminal", "Terminal", std::nullopt});
     settings->setApplicationKey(KeyboardShortcut(17, 0, "T"), "org.gnome.Terminal");
-    auto window = std::make_unique<SettingsWindow>(SettingsWindow::Dependencies{
-        settings,
-        std::make_shared<SamplePermissions>(),
-        std::make_shared<SampleLoginItem>(),
-        [] {
-            std::vector<RunningApplication> running;
-            for (const char* name : {"Firefox", "Terminal", "Files", "Editor 10", "Editor 2"}) {
-                RunningApplication application;
-                application.bundleIdentifier = std::string("org.example.") + name;
-                application.localizedName = name;
-                running.push_back(application);
-            }
-            return running;
-        },
-        {},
-        "app.quorvell.Vorsett"});
+    SettingsWindow::Dependencies dependencies;
+    dependencies.settings = settings;
+    dependencies.permissions = std::make_shared<SamplePermissions>();
+    dependencies.launchAtLogin = std::make_shared<SampleLoginItem>();
+    dependencies.runningApplications = [] {
+        std::vector<RunningApplication> running;
+        for (const char* name : {"Firefox", "Terminal", "Files", "Editor 10", "Editor 2"}) {
+            RunningApplication application;
+            application.bundleIdentifier = std::string("org.example.") + name;
+            application.localizedName = name;
+            running.push_back(application);
+        }
+        return running;
+    };
+    dependencies.ownBundleIdentifier = "app.quorvell.Vorsett";
+    // Discord is installed, so the applications pane opens on its detail
+    // with the integration switches.
+    dependencies.locateApplication = [](const std::string& identifier) {
+        return identifier == "com.hnc.Discord"
+                   ? std::optional<std::string>("/usr/share/applications/discord.desktop")
+                   : std::nullopt;
+    };
+    auto window = std::make_unique<SettingsWindow>(std::move(dependencies));
     SettingsWindow* raw = window.get();
     return {"settings-" + std::string(rawValue(pane)), std::move(window),
             [raw, pane] {

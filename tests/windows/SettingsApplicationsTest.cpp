@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TemporaryFolder.h"
+
 namespace vorsett {
 namespace settingsapplications_test {
 namespace {
@@ -127,6 +129,65 @@ TEST(SettingsApplicationsTest, LevelsOfferedAndStored) {
     EXPECT_TRUE(customizedApplications(settings, [](const std::string& id) {
                     return Record{id, id, std::nullopt};
                 }).empty());
+}
+
+// Discord is found under its identifier, Slack not at all, IntelliJ under
+// its second one: each found identifier gives a record named after its row.
+TEST(SettingsApplicationsTest, InstalledSupportedApplicationsAndTheirIntegrationRows) {
+    const ApplicationLocator locate = [](const std::string& identifier) {
+        if (identifier == "com.hnc.Discord") {
+            return std::optional<std::string>("/usr/share/applications/discord.desktop");
+        }
+        if (identifier == "com.jetbrains.intellij.ce") {
+            return std::optional<std::string>("/opt/idea.desktop");
+        }
+        return std::optional<std::string>();
+    };
+    const std::vector<Record> found = installedSupportedApplications(locate);
+    EXPECT_EQ(identifiers(found),
+              (std::vector<std::string>{"com.hnc.Discord", "com.jetbrains.intellij.ce"}));
+    EXPECT_EQ(found[1].name, "IntelliJ IDEA");
+    EXPECT_TRUE(installedSupportedApplications(nullptr).empty());
+
+    const Record discord{"com.hnc.Discord", "Discord", std::nullopt};
+    std::optional<InstalledAppSupport> support = integrationSupport(discord, locate);
+    ASSERT_TRUE(support.has_value());
+    EXPECT_EQ(support->application.options,
+              (std::vector<AppSupport::Option>{AppSupport::Option::splitByServer,
+                                               AppSupport::Option::showServerIcons}));
+    // Not installed, or installed without options: no integration section.
+    EXPECT_FALSE(integrationSupport({"com.tinyspeck.slackmacgap", "Slack", std::nullopt}, locate));
+    EXPECT_FALSE(integrationSupport({"com.jetbrains.intellij.ce", "IDEA", std::nullopt}, locate));
+
+    EXPECT_EQ(integrationSectionTitleKey("com.tinyspeck.slackmacgap"),
+              "settings_workspace_support");
+    EXPECT_EQ(integrationSectionTitleKey("com.hnc.Discord"), "settings_server_support");
+    EXPECT_EQ(integrationSectionTitleKey("com.apple.Safari"), "settings_profile_support");
+    EXPECT_EQ(integrationOptionSwitch(AppSupport::Option::showWorkspaceIcons).settingKey,
+              AppSettings::Key::showsSlackWorkspaceIcons);
+}
+
+TEST(SettingsApplicationsTest, AChosenFileIsAnApplicationOnlyAsItsDesktopEntry) {
+    test::TemporaryFolder folder;
+    const auto entry = [&](const std::string& file, const std::string& text) {
+        return folder.write(file, text);
+    };
+    const std::string application = "[Desktop Entry]\nType=Application\nName=Editor\nExec=ed\n";
+    std::optional<Record> editor =
+        chosenApplicationRecord(entry("org.example.Editor.desktop", application), "C");
+    ASSERT_TRUE(editor.has_value());
+    EXPECT_EQ(editor->bundleIdentifier, "org.example.Editor");
+    EXPECT_EQ(editor->name, "Editor");
+    EXPECT_EQ(editor->path, (folder.path() / "org.example.Editor.desktop").string());
+    // The integrations know Discord by their own identifier.
+    EXPECT_EQ(chosenApplicationRecord(entry("discord.desktop", application), "C")->bundleIdentifier,
+              "com.hnc.Discord");
+
+    EXPECT_FALSE(chosenApplicationRecord(
+        entry("link.desktop", "[Desktop Entry]\nType=Link\nName=Site\n"), "C"));
+    EXPECT_FALSE(chosenApplicationRecord(entry("editor.txt", application), "C"));
+    EXPECT_FALSE(chosenApplicationRecord(entry("broken.desktop", "Name=Editor\n"), "C"));
+    EXPECT_FALSE(chosenApplicationRecord(folder.path() / "missing.desktop", "C"));
 }
 
 }  // namespace

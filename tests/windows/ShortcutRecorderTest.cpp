@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/AccessibilityAnnouncer.h"
+#include "platform/VirtualRuntime.h"
 #include "support/ModifierKeys.h"
 #include "windows/ShortcutLabel.h"
 
@@ -31,6 +32,7 @@ struct ShortcutRecorderTest : ::testing::Test {
         recorder.setRecordingStateHandler([this](bool recording) { states.push_back(recording); });
     }
 
+    ScopedInstall<Runtime> installRuntime{std::make_shared<VirtualRuntime>()};
     std::shared_ptr<RecordingAccessibilityAnnouncer> announcer =
         std::make_shared<RecordingAccessibilityAnnouncer>();
     ScopedInstall<AccessibilityAnnouncer> installAnnouncer{announcer};

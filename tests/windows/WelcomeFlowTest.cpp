@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/AccessibilityAnnouncer.h"
+#include "platform/VirtualRuntime.h"
 #include "support/ModifierKeys.h"
 
 namespace vorsett {
@@ -56,6 +57,7 @@ struct WelcomeFlowTest : ::testing::Test {
     }
     bool flag(std::string_view key) const { return settings->defaults().boolForKey(key); }
 
+    ScopedInstall<Runtime> installRuntime{std::make_shared<VirtualRuntime>()};
     std::shared_ptr<RecordingAccessibilityAnnouncer> announcer =
         std::make_shared<RecordingAccessibilityAnnouncer>();
     ScopedInstall<AccessibilityAnnouncer> installAnnouncer{announcer};

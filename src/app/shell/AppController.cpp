@@ -337,6 +337,19 @@ void AppController::retryShortcutCapture() {
     permissionMonitor_->updateShortcutInterception();
 }
 
+bool AppController::routeShortcutCapture(ShortcutInterception::ShortcutCapture capture) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (capture) {
+        ShortcutInterception& interception = dependencies_.switcher->interceptor();
+        interception.routeShortcutCapture(std::move(capture));
+        return interception.hasEventTap();
+    }
+    if (ShortcutInterception* interception = dependencies_.switcher->existingInterceptor()) {
+        interception->routeShortcutCapture(nullptr);
+    }
+    return false;
+}
+
 // ---- On first use ------------------------------------------------------------------------------
 
 SoftwareUpdater& AppController::softwareUpdater() {

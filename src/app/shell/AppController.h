@@ -117,6 +117,10 @@ class AppController : public std::enable_shared_from_this<AppController> {
     // cannot be captured although nothing forbids it.
     bool shortcutCaptureUnavailable();
     void retryShortcutCapture();
+    // A recorder of the welcome or settings window starts (a capture) or
+    // stops (none) recording: the interceptor takes the next key press for it.
+    // Answers whether a running event tap takes the key presses.
+    bool routeShortcutCapture(ShortcutInterception::ShortcutCapture capture);
 
     // ---- Services made on first use -----------------------------------------------
 

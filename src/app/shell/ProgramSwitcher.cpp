@@ -26,6 +26,13 @@ class ProgramSwitcher::Interception final : public ShortcutInterception {
     bool hasEventTap() const override { return interceptor_->isRunning(); }
     void refreshSecureInputState() override { interceptor_->refreshSecureInputState(); }
     void reloadShortcuts() override { interceptor_->reloadShortcuts(); }
+    void routeShortcutCapture(ShortcutCapture capture) override {
+        if (capture) {
+            interceptor_->setShortcutCaptureHandler(std::move(capture));
+        } else {
+            interceptor_->clearShortcutCapture();
+        }
+    }
 
   private:
     std::shared_ptr<ShortcutInterceptor> interceptor_;

@@ -3,17 +3,9 @@
 #include <functional>
 #include <string>
 
-namespace vorsett {
+#include "windows/SoftwareUpdating.h"
 
-// The program's updates as the settings window and the status menu see them.
-class SoftwareUpdating {
-  public:
-    virtual ~SoftwareUpdating() = default;
-    virtual bool automaticallyChecksForUpdates() const = 0;
-    virtual void setAutomaticallyChecksForUpdates(bool checks) = 0;
-    // Checks now and tells the user the outcome.
-    virtual void checkForUpdates() = 0;
-};
+namespace vorsett {
 
 // On Linux the distribution's package manager updates the program, so the
 // updater downloads nothing: it never checks by itself, and a check asked for

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
+#include "app/KeyboardShortcut.h"
+
 namespace vorsett {
 
 // The shortcut interception as the shell drives it. Main queue.
@@ -13,6 +18,15 @@ class ShortcutInterception {
     virtual bool hasEventTap() const = 0;
     virtual void refreshSecureInputState() = 0;
     virtual void reloadShortcuts() = 0;
+
+    // Gets the shortcut of a key press taken at the event tap, none for
+    // Escape; on the main queue.
+    using ShortcutCapture = std::function<void(std::optional<KeyboardShortcut>)>;
+    // While a shortcut recorder records, the next key press at the tap goes
+    // to `capture` instead of the switcher, so chords the switcher or the
+    // desktop would act on can be recorded. None ends the route and forgets
+    // the key it took.
+    virtual void routeShortcutCapture(ShortcutCapture capture) = 0;
 };
 
 // The long-lived services of the switcher (window inventory, panel

@@ -11,7 +11,9 @@
 
 #include "overlay/theme/ui/MistBackgroundView.h"
 #include "overlay/theme/ui/MistFillView.h"
+#include "platform/Confinement.h"
 #include "platform/qt/QtConversions.h"
+#include "windows/WindowSymbolNames.h"
 #include "windows/ui/WindowKit.h"
 
 namespace vorsett {
@@ -76,6 +78,7 @@ InsightsWindow::InsightsWindow(Sources sources, QWidget* parent)
       sources_(std::move(sources)),
       background_(new MistBackgroundView(this)),
       contentStack_(new QVBoxLayout(background_)) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     setWindowTitle(localizedText("insights_title"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* outer = new QVBoxLayout(this);
@@ -88,6 +91,7 @@ InsightsWindow::InsightsWindow(Sources sources, QWidget* parent)
 }
 
 void InsightsWindow::showWindow() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     content_ = makeInsightsContent(sources_.statistics ? sources_.statistics() : SwitchStatistics{},
                                    sources_.applicationName);
     rebuildInsights();
@@ -136,8 +140,9 @@ QWidget* InsightsWindow::makeApplicationRow(const InsightsContent::Application& 
     line->setSpacing(10);
     QImage icon = sources_.applicationIcon ? sources_.applicationIcon(application.bundleIdentifier)
                                            : QImage();
-    QLabel* iconView =
-        icon.isNull() ? makeSymbolLabel("app.dashed", tokens.secondaryText, 16) : new QLabel();
+    QLabel* iconView = icon.isNull() ? makeSymbolLabel(WindowSymbolNames::applicationPlaceholder,
+                                                       tokens.secondaryText, 16)
+                                     : new QLabel();
     if (!icon.isNull()) {
         iconView->setPixmap(
             QPixmap::fromImage(icon.scaled(22 * devicePixelRatio(), 22 * devicePixelRatio(),
@@ -164,6 +169,7 @@ QWidget* InsightsWindow::makeApplicationRow(const InsightsContent::Application& 
 }
 
 void InsightsWindow::rebuildInsights() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!content_) {
         return;
     }
@@ -182,7 +188,8 @@ void InsightsWindow::rebuildInsights() {
     auto* headerLine = new QHBoxLayout(header);
     headerLine->setContentsMargins(20, 0, 20, 0);
     headerLine->setSpacing(7);
-    headerLine->addWidget(makeSymbolLabel("chart.bar.xaxis", tokens.primaryText, 12));
+    headerLine->addWidget(
+        makeSymbolLabel(WindowSymbolNames::insightsHeader, tokens.primaryText, 12));
     headerLine->addWidget(
         makeWindowLabel(localizedText("insights_title"), 13, QFont::DemiBold, tokens.primaryText));
     headerLine->addStretch(1);
@@ -246,7 +253,8 @@ void InsightsWindow::rebuildInsights() {
     auto* footLine = new QHBoxLayout(footnote);
     footLine->setContentsMargins(32, 16, 32, 20);
     footLine->setSpacing(8);
-    footLine->addWidget(makeSymbolLabel("lock", tokens.tertiaryText, 11), 0, Qt::AlignTop);
+    footLine->addWidget(makeSymbolLabel(WindowSymbolNames::privacyNote, tokens.tertiaryText, 11), 0,
+                        Qt::AlignTop);
     footLine->addWidget(makeWindowLabel(localizedText("insights_privacy"), 12.5, QFont::Normal,
                                         tokens.tertiaryText, true),
                         1);
@@ -264,6 +272,7 @@ void InsightsWindow::rebuildInsights() {
 }
 
 void InsightsWindow::keyPressEvent(QKeyEvent* event) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
         close();
         return;

@@ -1,5 +1,6 @@
 #include "windows/ui/ProgramWindows.h"
 
+#include "platform/Confinement.h"
 #include "windows/ui/InsightsWindow.h"
 #include "windows/ui/SettingsWindow.h"
 #include "windows/ui/ShortcutRecorderControl.h"
@@ -12,6 +13,7 @@ ProgramWindows::ProgramWindows(Factories factories) : factories_(std::move(facto
 ProgramWindows::~ProgramWindows() = default;
 
 WelcomeWindow& ProgramWindows::welcome() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!welcome_) {
         welcome_ = factories_.welcome();
     }
@@ -19,6 +21,7 @@ WelcomeWindow& ProgramWindows::welcome() {
 }
 
 SettingsWindow& ProgramWindows::settings() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!settings_) {
         settings_ = factories_.settings();
     }
@@ -26,6 +29,7 @@ SettingsWindow& ProgramWindows::settings() {
 }
 
 InsightsWindow& ProgramWindows::insights() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!insights_) {
         insights_ = factories_.insights();
     }
@@ -33,18 +37,22 @@ InsightsWindow& ProgramWindows::insights() {
 }
 
 void ProgramWindows::showWelcome() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     welcome().showWindow();
 }
 
 void ProgramWindows::showSettings() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     settings().showWindow();
 }
 
 void ProgramWindows::showInsights() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     insights().showWindow();
 }
 
 void ProgramWindows::stopShortcutRecording() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (settings_) {
         settings_->stopShortcutRecording();
     }

@@ -7,12 +7,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "overlay/theme/ui/MistSwitch.h"
 #include "platform/AccessibilityAnnouncer.h"
+#include "platform/Confinement.h"
 #include "platform/Strings.h"
+#include "windows/WindowSymbolNames.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
@@ -45,7 +48,11 @@ SettingsWindow::SettingsWindow(Dependencies dependencies, QWidget* parent)
       rootStack_(new QVBoxLayout()),
       messageLabel_(new QLabel()),
       digitConflictButton_(new QPushButton()),
-      permissionTimer_(new QTimer(this)) {
+      permissionTimer_(new QTimer(this)),
+      hasScreenRecordingPermissionAtLaunch_(dependencies_.screenRecordingAtLaunch.value_or(
+          dependencies_.permissions->isScreenRecordingGranted())),
+      lastScreenRecordingState_(hasScreenRecordingPermissionAtLaunch_) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     permissionTimer_->setInterval(1000);
     connect(permissionTimer_, &QTimer::timeout, this, [this] { pollPermissions(); });
     setWindowTitle(localizedText("settings_window_title"));
@@ -95,7 +102,10 @@ SettingsWindow::SettingsWindow(Dependencies dependencies, QWidget* parent)
 SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::showWindow() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     clearMessage();
+    // The login item's status is shown afresh, an approval message included.
+    lastLaunchAtLoginStatus_.reset();
     refreshControls();
     const bool wasVisible = isVisible();
     show();
@@ -106,31 +116,195 @@ void SettingsWindow::showWindow() {
     }
     raise();
     activateWindow();
-    lastAccessibility_ = dependencies_.permissions->isAccessibilityGranted();
-    lastScreenRecording_ = dependencies_.permissions->isScreenRecordingGranted();
+    // The poll's first tick runs at once, so the rows are current when seen.
+    pollPermissions();
     permissionTimer_->start();
 }
 
 void SettingsWindow::pollPermissions() {
-    const bool accessibility = dependencies_.permissions->isAccessibilityGranted();
+    VORSETT_ASSERT_MAIN_QUEUE();
     const bool screenRecording = dependencies_.permissions->isScreenRecordingGranted();
-    if (accessibility == lastAccessibility_ && screenRecording == lastScreenRecording_) {
+    // Window capture granted while running reaches only a new process.
+    if (screenRecording && !lastScreenRecordingState_) {
+        settings_.defaults().set(AppSettings::Key::screenRecordingRelaunchPending, true);
+    }
+    const bool changed = screenRecording != lastScreenRecordingState_;
+    lastScreenRecordingState_ = screenRecording;
+    refreshPermissionStatus();
+    refreshLaunchAtLoginStatus();
+    if (selectedPane_ == SettingsPane::apps && isVisible() && updateDiscordServerIconStatus()) {
+        fitWindowToContent();
+    }
+    if (changed && Installed<AccessibilityAnnouncer>::isInstalled()) {
+        announceForAccessibility(localizedString(screenRecording ? "screen_recording_granted"
+                                                                 : "screen_recording_missing"));
+    }
+}
+
+void SettingsWindow::refreshPermissionStatus() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    PermissionProviding& permissions = *dependencies_.permissions;
+    const bool accessibility = permissions.isAccessibilityGranted();
+    const bool captureFailure = accessibility && dependencies_.shortcutCaptureUnavailable &&
+                                dependencies_.shortcutCaptureUnavailable();
+    if (captureFailure != showsShortcutCaptureFailure_) {
+        showsShortcutCaptureFailure_ = captureFailure;
+        if (selectedPane_ == SettingsPane::general && paneView_ != nullptr) {
+            // The failure row comes or goes with a new general pane.
+            selectPane(SettingsPane::general);
+        }
+    }
+    const bool screenRecording = permissions.isScreenRecordingGranted();
+    const auto showStatus = [](bool granted, QLabel* image, QLabel* label) {
+        if (image != nullptr) {
+            image->setVisible(granted);
+        }
+        if (label != nullptr) {
+            label->setVisible(granted);
+        }
+    };
+    showStatus(accessibility, accessibilityStatusImage_, accessibilityStatusLabel_);
+    showStatus(screenRecording, screenRecordingStatusImage_, screenRecordingStatusLabel_);
+    if (accessibilitySettingsButton_) {
+        accessibilitySettingsButton_->setVisible(!accessibility);
+    }
+    if (!screenRecordingButton_) {
         return;
     }
-    lastAccessibility_ = accessibility;
-    lastScreenRecording_ = screenRecording;
-    if (selectedPane_ == SettingsPane::general) {
-        selectPane(SettingsPane::general);
+    UserDefaults& defaults = settings_.defaults();
+    const bool relaunchPending =
+        defaults.boolForKey(AppSettings::Key::screenRecordingRelaunchPending);
+    screenRecordingButton_->setVisible(!screenRecording || relaunchPending);
+    // Only a feature that needs window capture makes the relaunch worth it.
+    const bool needsCapture = defaults.boolForKey(AppSettings::Key::previewsEnabled) ||
+                              (defaults.boolForKey(AppSettings::Key::splitsDiscordByServer) &&
+                               defaults.boolForKey(AppSettings::Key::showsDiscordServerIcons));
+    const bool offersRelaunch = needsCapture && screenRecording && relaunchPending;
+    screenRecordingButton_->setProperty("vorsettRelaunch", offersRelaunch);
+    if (offersRelaunch) {
+        screenRecordingButton_->setText(localizedText("relaunch"));
+        screenRecordingButton_->setAccessibleName(localizedText("relaunch"));
+        screenRecordingButton_->setIcon(QIcon());
+    } else {
+        screenRecordingButton_->setText(localizedText("settings_open_settings"));
+        screenRecordingButton_->setAccessibleName(localizedText("open_screen_recording_settings"));
+        screenRecordingButton_->setIcon(
+            makeSymbolIcon(WindowSymbolNames::externalLink, windowTokens(*this).primaryText, 11));
+    }
+}
+
+void SettingsWindow::refreshLaunchAtLoginStatus() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    const LaunchAtLoginStatus status = dependencies_.launchAtLogin->status();
+    if (status == LaunchAtLoginStatus::requiresApproval) {
+        if (launchAtLoginApprovalButton_) {
+            launchAtLoginApprovalButton_->show();
+        }
+        if (launchAtLoginSwitch_) {
+            const QSignalBlocker quiet(launchAtLoginSwitch_.data());
+            launchAtLoginSwitch_->setChecked(true);
+        }
+        // Said once when the approval becomes due; an error stays in view.
+        if (lastLaunchAtLoginStatus_ != LaunchAtLoginStatus::requiresApproval &&
+            messageKind_ != MessageKind::error) {
+            showMessage(localizedString("launch_at_login_requires_approval"),
+                        MessageKind::approval);
+        }
+        lastLaunchAtLoginStatus_ = status;
+        return;
+    }
+    lastLaunchAtLoginStatus_ = status;
+    if (launchAtLoginApprovalButton_) {
+        launchAtLoginApprovalButton_->hide();
+    }
+    if (launchAtLoginSwitch_) {
+        const QSignalBlocker quiet(launchAtLoginSwitch_.data());
+        launchAtLoginSwitch_->setChecked(status == LaunchAtLoginStatus::enabled);
+    }
+    if (messageKind_ == MessageKind::approval) {
+        clearMessage();
+    }
+}
+
+void SettingsWindow::changeLaunchAtLogin(bool on) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (std::optional<std::string> error = dependencies_.launchAtLogin->setEnabled(on)) {
+        // The stored choice stays; the switch goes back to it.
+        if (launchAtLoginSwitch_) {
+            const QSignalBlocker quiet(launchAtLoginSwitch_.data());
+            launchAtLoginSwitch_->setChecked(
+                settings_.defaults().boolForKey(AppSettings::Key::launchAtLogin));
+        }
+        showMessage(localizedFormat("launch_at_login_error", *error), MessageKind::error);
+    } else {
+        settings_.defaults().set(AppSettings::Key::launchAtLogin, on);
+        clearMessage();
+        refreshLaunchAtLoginStatus();
+    }
+    if (settingsDidChange) {
+        settingsDidChange();
+    }
+}
+
+void SettingsWindow::openScreenRecordingSettings() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (screenRecordingButton_ && screenRecordingButton_->property("vorsettRelaunch").toBool()) {
+        relaunch();
+        return;
+    }
+    if (!dependencies_.permissions->isScreenRecordingGranted()) {
+        settings_.defaults().set(AppSettings::Key::screenRecordingRelaunchPending, true);
+    }
+    dependencies_.permissions->requestScreenRecording();
+}
+
+void SettingsWindow::relaunch() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!dependencies_.relaunch) {
+        reportRelaunchError(localizedString("relaunch_unsupported"));
+        return;
+    }
+    // This instance ends when the new one starts; only a failure comes back.
+    dependencies_.relaunch(
+        [window = QPointer<SettingsWindow>(this)](const std::optional<std::string>& error) {
+            if (error && window) {
+                window->reportRelaunchError(*error);
+            }
+        });
+}
+
+void SettingsWindow::reportRelaunchError(const std::string& error) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    showMessage(localizedFormat("relaunch_error", error), MessageKind::error);
+}
+
+void SettingsWindow::retryShortcuts() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (dependencies_.retryShortcutCapture) {
+        dependencies_.retryShortcutCapture();
+    }
+    pollPermissions();
+}
+
+void SettingsWindow::resetOverlayGeometry() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    // An empty geometry removes the stored key, so every part is the default.
+    settings_.setOverlayGeometry(OverlayGeometry{});
+    refreshControls();
+    if (settingsDidChange) {
+        settingsDidChange();
     }
 }
 
 void SettingsWindow::stopShortcutRecording() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     for (ShortcutRecorderControl* recorder : recorders_) {
         recorder->recorder().stopRecording();
     }
 }
 
 void SettingsWindow::refreshControls() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     // The keyboard and applications panes read the settings when built; the
     // others are rebuilt too, so every control shows what is stored now.
     if (paneView_ != nullptr) {
@@ -139,6 +313,7 @@ void SettingsWindow::refreshControls() {
 }
 
 void SettingsWindow::selectPane(SettingsPane pane) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     stopShortcutRecording();
     const QPoint topLeft = pos();
     QWidget* view = nullptr;
@@ -169,6 +344,10 @@ void SettingsWindow::selectPane(SettingsPane pane) {
     rootStack_->insertWidget(0, paneView_);
     selectedPane_ = pane;
     paneControl_->button(static_cast<int>(pane))->setChecked(true);
+    if (pane == SettingsPane::general) {
+        refreshPermissionStatus();
+        refreshLaunchAtLoginStatus();
+    }
     fitWindowToContent();
     if (isVisible()) {
         move(topLeft);
@@ -193,7 +372,7 @@ void SettingsWindow::rebuildSelectedPaneLater() {
 bool SettingsWindow::accept(const ShortcutCaptures::Outcome& outcome) {
     if (!outcome.accepted) {
         if (outcome.messageKey) {
-            showMessage(localizedString(*outcome.messageKey));
+            showMessage(localizedString(*outcome.messageKey), MessageKind::error);
         }
         if (outcome.digitConflict) {
             digitConflictButton_->show();
@@ -215,9 +394,24 @@ void SettingsWindow::settingsChanged() {
     }
 }
 
-void SettingsWindow::showMessage(const std::string& text) {
-    messageLabel_->setText(QString::fromStdString(text));
+void SettingsWindow::notifyTabPresentationAndSettings() {
+    if (tabPresentationDidChange) {
+        tabPresentationDidChange();
+    }
+    if (settingsDidChange) {
+        settingsDidChange();
+    }
+}
+
+void SettingsWindow::showMessage(const std::string& text, MessageKind kind) {
+    const QString shown = QString::fromStdString(text);
+    // The same text once more is not news: nothing is said again.
+    if (!messageLabel_->isHidden() && messageLabel_->text() == shown) {
+        return;
+    }
+    messageLabel_->setText(shown);
     messageLabel_->show();
+    messageKind_ = kind;
     if (Installed<AccessibilityAnnouncer>::isInstalled()) {
         announceForAccessibility(text);
     }
@@ -227,6 +421,7 @@ void SettingsWindow::showMessage(const std::string& text) {
 void SettingsWindow::clearMessage() {
     messageLabel_->clear();
     messageLabel_->hide();
+    messageKind_.reset();
     digitConflictButton_->hide();
     fitWindowToContent();
 }
@@ -235,6 +430,18 @@ ShortcutRecorderControl* SettingsWindow::recorderNamed(const std::string& access
     for (ShortcutRecorderControl* recorder : recorders_) {
         if (recorder->accessibleName().toStdString() == accessibleName) {
             return recorder;
+        }
+    }
+    return nullptr;
+}
+
+QPushButton* SettingsWindow::buttonNamed(const std::string& accessibleName) const {
+    if (paneView_ == nullptr) {
+        return nullptr;
+    }
+    for (QPushButton* button : paneView_->findChildren<QPushButton*>()) {
+        if (button->accessibleName().toStdString() == accessibleName) {
+            return button;
         }
     }
     return nullptr;
@@ -284,6 +491,7 @@ MistSwitch* SettingsWindow::makeSwitch(const std::string& nameKey, bool on,
 }
 
 void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     // Escape alone closes; with a modifier it is left to the focused control.
     if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
         close();
@@ -293,12 +501,14 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     stopShortcutRecording();
     permissionTimer_->stop();
     QWidget::closeEvent(event);
 }
 
 void SettingsWindow::changeEvent(QEvent* event) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
         stopShortcutRecording();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -10,20 +13,20 @@
 
 #include "app/AppSettings.h"
 #include "app/PermissionProviding.h"
+#include "overlay/theme/ui/MistSwitch.h"
 #include "platform/RunningApplication.h"
 #include "windows/LaunchAtLoginManaging.h"
 #include "windows/SettingsApplications.h"
 #include "windows/ShortcutCaptures.h"
+#include "windows/SoftwareUpdating.h"
 
 class QButtonGroup;
-class QLabel;
-class QPushButton;
 class QTimer;
 class QVBoxLayout;
 
 namespace vorsett {
 
-class MistSwitch;
+class MistBadge;
 class ShortcutRecorderControl;
 
 // The settings window: four panes (general, keyboard, appearance,
@@ -40,7 +43,29 @@ class SettingsWindow : public QWidget {
         // Empties the preview cache when previews are turned off.
         std::function<void()> clearPreviewCache;
         std::string ownBundleIdentifier;
+        // The update checker; without one the window has no update row.
+        std::shared_ptr<SoftwareUpdating> softwareUpdater;
+        // True while accessibility is granted but the keys cannot be caught,
+        // and the way to try catching them again.
+        std::function<bool()> shortcutCaptureUnavailable;
+        std::function<void()> retryShortcutCapture;
+        // Starts a new instance that opens the settings, and ends this one;
+        // the completion gets the failure's text when it could not start.
+        using RelaunchCompletion = std::function<void(const std::optional<std::string>& error)>;
+        std::function<void(RelaunchCompletion)> relaunch;
+        // Shows where the desktop lets the user approve starting at login.
+        std::function<void()> openLoginItemsSettings;
+        // Screen recording when the process started; asked when absent.
+        std::optional<bool> screenRecordingAtLaunch;
+        // Where an application is installed; without it none is found.
+        ApplicationLocator locateApplication;
+        std::function<DiscordServerIconAvailability()> discordServerIconAvailability;
+        // Asks the user for an application's file; nothing when cancelled.
+        // Without it a file dialog asks for a desktop entry.
+        std::function<std::optional<std::string>(QWidget* window)> chooseApplicationFile;
     };
+
+    enum class MessageKind { approval, error };
 
     explicit SettingsWindow(Dependencies dependencies, QWidget* parent = nullptr);
     ~SettingsWindow() override;
@@ -58,14 +83,32 @@ class SettingsWindow : public QWidget {
     void stopShortcutRecording();
     void refreshControls();
     // One tick of the once-a-second permission poll while the window is
-    // open: a permission that changed redraws its row.
+    // open: screen recording granted since the last tick makes a relaunch
+    // due, the status rows follow, and a change of screen recording is
+    // announced.
     void pollPermissions();
+    void refreshPermissionStatus();
+    void refreshLaunchAtLoginStatus();
 
     // For the tests and the renders: what is on screen now.
     QWidget* paneView() const { return paneView_; }
     QLabel* messageLabel() const { return messageLabel_; }
+    std::optional<MessageKind> messageKind() const { return messageKind_; }
+    QPushButton* digitConflictButton() const { return digitConflictButton_; }
+    QPushButton* buttonNamed(const std::string& accessibleName) const;
     ShortcutRecorderControl* recorderNamed(const std::string& accessibleName) const;
     MistSwitch* switchNamed(const std::string& accessibleName) const;
+    // The badges of the general pane's permission rows, in order.
+    const std::vector<MistBadge*>& permissionBadges() const { return permissionBadges_; }
+    // The reason under the Discord server icon switch while it is shown.
+    QLabel* discordServerIconsReason() const { return discordServerIconsReason_; }
+    // The applications pane's rows, in order.
+    const std::vector<AppSettings::CollapsedApplication>& applications() const {
+        return applications_;
+    }
+    // Applies the Discord server icon status to its switch; true when it
+    // changed. The permission poll runs it while the applications show.
+    bool updateDiscordServerIconStatus();
 
     static constexpr int windowWidth = 640;
 
@@ -80,6 +123,13 @@ class SettingsWindow : public QWidget {
     QWidget* makeAppearancePane();
     QWidget* makeApplicationsPane();
     QWidget* makeApplicationDetail(const AppSettings::CollapsedApplication& application);
+    QWidget* makeIntegrationOptions(const InstalledAppSupport& support);
+    AppSettings::CollapsedApplication applicationRecord(const std::string& bundleIdentifier) const;
+    DiscordServerIconStatus currentDiscordServerIconStatus() const;
+    void changeShowsDiscordServerIcons(bool on);
+    void addApplication();
+    void didChooseApplication(const AppSettings::CollapsedApplication& application);
+    void showShortcuts();
 
     ShortcutRecorderControl* makeRecorder(
         const std::string& name, std::optional<KeyboardShortcut> shortcut, bool allowsClearing,
@@ -91,8 +141,21 @@ class SettingsWindow : public QWidget {
     // ending of a stored change for an acceptance.
     bool accept(const ShortcutCaptures::Outcome& outcome);
     void settingsChanged();
-    void showMessage(const std::string& text);
+    void showMessage(const std::string& text, MessageKind kind);
     void clearMessage();
+    void notifyTabPresentationAndSettings();
+
+    QWidget* makePermissionRow(const std::string& titleKey, const std::string& badgeKey,
+                               const std::string& descriptionKey, QWidget* trailing);
+    QWidget* makeStatusCluster(QPointer<QLabel>& image, QPointer<QLabel>& label,
+                               QPushButton* button);
+    QPushButton* makeLinkButton(const std::string& titleKey, const std::string& nameKey);
+    void changeLaunchAtLogin(bool on);
+    void openScreenRecordingSettings();
+    void relaunch();
+    void reportRelaunchError(const std::string& error);
+    void retryShortcuts();
+    void resetOverlayGeometry();
     void fitWindowToContent();
     void rebuildSelectedPaneLater();
 
@@ -109,10 +172,29 @@ class SettingsWindow : public QWidget {
     std::vector<MistSwitch*> switches_;
     std::vector<AppSettings::CollapsedApplication> applications_;
     std::optional<std::string> selectedApplication_;
+    // Chosen or selected in this window, so they stay listed after a reset;
+    // never stored.
+    std::vector<AppSettings::CollapsedApplication> addedApplications_;
+    QPointer<MistSwitch> discordServerIconsSwitch_;
+    QPointer<QLabel> discordServerIconsReason_;
+    std::optional<DiscordServerIconStatus> lastDiscordServerIconStatus_;
     bool shortcutPaneNeedsRefresh_ = false;
     QTimer* permissionTimer_;
-    bool lastAccessibility_ = false;
-    bool lastScreenRecording_ = false;
+    std::optional<MessageKind> messageKind_;
+    bool hasScreenRecordingPermissionAtLaunch_;
+    bool lastScreenRecordingState_;
+    std::optional<LaunchAtLoginStatus> lastLaunchAtLoginStatus_;
+    bool showsShortcutCaptureFailure_ = false;
+    // The status controls of the general pane, while it is shown.
+    QPointer<MistSwitch> launchAtLoginSwitch_;
+    QPointer<QPushButton> launchAtLoginApprovalButton_;
+    QPointer<QLabel> accessibilityStatusImage_;
+    QPointer<QLabel> accessibilityStatusLabel_;
+    QPointer<QPushButton> accessibilitySettingsButton_;
+    QPointer<QLabel> screenRecordingStatusImage_;
+    QPointer<QLabel> screenRecordingStatusLabel_;
+    QPointer<QPushButton> screenRecordingButton_;
+    std::vector<MistBadge*> permissionBadges_;
 };
 
 }  // namespace vorsett

@@ -13,94 +13,114 @@
 #include "platform/Installed.h"
 #include "platform/qt/QtSystemAppearance.h"
 
+#include "overlay/theme/ui/MistBadge.h"
 #include "overlay/theme/ui/MistSwitch.h"
 #include "platform/Strings.h"
+#include "windows/WindowSymbolNames.h"
+#include "windows/ui/SettingsRows.h"
 #include "windows/ui/SettingsWindow.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
 namespace vorsett {
 
-namespace {
+QWidget* SettingsWindow::makePermissionRow(const std::string& titleKey, const std::string& badgeKey,
+                                           const std::string& descriptionKey, QWidget* trailing) {
+    const OverlayThemeTokens tokens = windowTokens(*this);
+    auto* badge = new MistBadge();
+    badge->style = badgeKey == "permission_required"   ? MistBadgeStyle::required
+                   : badgeKey == "permission_optional" ? MistBadgeStyle::optional
+                                                       : MistBadgeStyle::setupTip;
+    badge->label()->setText(localizedText(badgeKey));
+    badge->setTokens(tokens);
+    permissionBadges_.push_back(badge);
 
-// A settings row: title and optional description on the left, the control
-// on the right.
-QWidget* settingsRow(const OverlayThemeTokens& tokens, const std::string& titleKey,
-                     const std::optional<std::string>& descriptionKey, QWidget* control) {
     auto* row = new QWidget();
     row->setMinimumHeight(42);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 6, 0, 6);
     line->setSpacing(12);
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    texts->addWidget(
-        makeWindowLabel(localizedText(titleKey), 10, QFont::Normal, tokens.primaryText));
-    if (descriptionKey) {
-        auto* description = makeWindowLabel(localizedText(*descriptionKey), 8.5, QFont::Normal,
-                                            tokens.secondaryText, true);
-        texts->addWidget(description);
-        control->setAccessibleDescription(description->text());
-    }
+    texts->setSpacing(3);
+    auto* headline = new QHBoxLayout();
+    headline->setSpacing(6);
+    headline->addWidget(
+        makeWindowLabel(localizedText(titleKey), 10, QFont::DemiBold, tokens.primaryText));
+    headline->addWidget(badge, 0, Qt::AlignVCenter);
+    headline->addStretch(1);
+    texts->addLayout(headline);
+    auto* description = makeWindowLabel(localizedText(descriptionKey), 8.5, QFont::Normal,
+                                        tokens.secondaryText, true);
+    // It may hold a command to type, so it can be copied.
+    description->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(description);
     line->addLayout(texts, 1);
-    line->addWidget(control, 0, Qt::AlignVCenter);
+    line->addWidget(trailing, 0, Qt::AlignVCenter);
     return row;
 }
 
-QVBoxLayout* section(QVBoxLayout* pane, const OverlayThemeTokens& tokens,
-                     const std::string& titleKey) {
-    auto* heading =
-        makeWindowLabel(localizedText(titleKey), 8.5, QFont::DemiBold, tokens.secondaryText);
-    pane->addWidget(heading);
-    auto* rows = new QVBoxLayout();
-    rows->setSpacing(0);
-    pane->addLayout(rows);
-    return rows;
+QWidget* SettingsWindow::makeStatusCluster(QPointer<QLabel>& image, QPointer<QLabel>& label,
+                                           QPushButton* button) {
+    auto* cluster = new QWidget();
+    auto* line = new QHBoxLayout(cluster);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(5);
+    image = makeSymbolLabel(WindowSymbolNames::permissionGranted, Color::rgb8(52, 168, 83), 12);
+    image->setFixedSize(16, 16);
+    image->setAlignment(Qt::AlignCenter);
+    label = makeWindowLabel(localizedText("permission_allowed"), 10, QFont::Medium,
+                            Color::rgb8(52, 168, 83));
+    line->addWidget(image);
+    line->addWidget(label);
+    line->addWidget(button);
+    return cluster;
 }
 
-QComboBox* choice(const std::vector<std::string>& titleKeys, int selected,
-                  std::function<void(int)> changed) {
-    auto* box = new QComboBox();
-    for (const std::string& key : titleKeys) {
-        box->addItem(localizedText(key));
-    }
-    box->setCurrentIndex(selected);
-    QObject::connect(box, &QComboBox::currentIndexChanged, box, std::move(changed));
-    return box;
+QPushButton* SettingsWindow::makeLinkButton(const std::string& titleKey,
+                                            const std::string& nameKey) {
+    auto* button = new QPushButton(localizedText(titleKey));
+    button->setAccessibleName(localizedText(nameKey));
+    button->setLayoutDirection(Qt::RightToLeft);
+    button->setIcon(
+        makeSymbolIcon(WindowSymbolNames::externalLink, windowTokens(*this).primaryText, 11));
+    return button;
 }
-
-}  // namespace
 
 QWidget* SettingsWindow::makeGeneralPane() {
     const OverlayThemeTokens tokens = windowTokens(*this);
     UserDefaults& defaults = settings_.defaults();
+    permissionBadges_.clear();
     auto* pane = new QWidget();
     auto* stack = new QVBoxLayout(pane);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(14);
 
-    QVBoxLayout* permissions = section(stack, tokens, "settings_permissions");
-    const auto permissionRow = [&](const std::string& titleKey, const std::string& descriptionKey,
-                                   bool granted, std::function<void()> request) {
-        QWidget* trailing;
-        if (granted) {
-            trailing = makeWindowLabel(localizedText("permission_allowed"), 10, QFont::Medium,
-                                       Color::rgb8(52, 168, 83));
-        } else {
-            auto* button = new QPushButton(localizedText("settings_permission_how"));
-            connect(button, &QPushButton::clicked, this, std::move(request));
-            trailing = button;
-        }
-        permissions->addWidget(settingsRow(tokens, titleKey, descriptionKey, trailing));
-    };
-    permissionRow("welcome_accessibility_title", "welcome_accessibility_description",
-                  dependencies_.permissions->isAccessibilityGranted(),
-                  [this] { dependencies_.permissions->requestAccessibility(); });
-    permissionRow("welcome_previews_title", "welcome_previews_description",
-                  dependencies_.permissions->isScreenRecordingGranted(),
-                  [this] { dependencies_.permissions->requestScreenRecording(); });
+    QVBoxLayout* permissions = settingsSection(stack, tokens, "settings_permissions");
+    accessibilitySettingsButton_ =
+        makeLinkButton("settings_permission_how", "open_accessibility_settings");
+    connect(accessibilitySettingsButton_, &QPushButton::clicked, this,
+            [this] { dependencies_.permissions->requestAccessibility(); });
+    permissions->addWidget(makePermissionRow(
+        "welcome_accessibility_title", "permission_required", "welcome_accessibility_description",
+        makeStatusCluster(accessibilityStatusImage_, accessibilityStatusLabel_,
+                          accessibilitySettingsButton_)));
+    if (showsShortcutCaptureFailure_) {
+        auto* retry = new QPushButton(localizedText("retry"));
+        retry->setAccessibleName(retry->text());
+        connect(retry, &QPushButton::clicked, this, [this] { retryShortcuts(); });
+        permissions->addWidget(
+            settingsRow(tokens, "shortcut_capture_unavailable", std::nullopt, retry));
+    }
+    screenRecordingButton_ =
+        makeLinkButton("settings_permission_how", "open_screen_recording_settings");
+    connect(screenRecordingButton_, &QPushButton::clicked, this,
+            [this] { openScreenRecordingSettings(); });
+    permissions->addWidget(makePermissionRow(
+        "welcome_previews_title", "permission_optional", "welcome_previews_description",
+        makeStatusCluster(screenRecordingStatusImage_, screenRecordingStatusLabel_,
+                          screenRecordingButton_)));
 
-    QVBoxLayout* general = section(stack, tokens, "settings_general");
+    QVBoxLayout* general = settingsSection(stack, tokens, "settings_general");
     const bool previews = defaults.boolForKey(AppSettings::Key::previewsEnabled);
     general->addWidget(settingsRow(
         tokens, "settings_previews", "settings_previews_description",
@@ -113,6 +133,8 @@ QWidget* SettingsWindow::makeGeneralPane() {
             if (MistSwitch* visits = switchNamed(localizedString("settings_tab_visit_previews"))) {
                 visits->setEnabled(on);
             }
+            // Previews decide whether window capture asks for a relaunch.
+            refreshPermissionStatus();
             settingsChanged();
         })));
     MistSwitch* tabVisits =
@@ -124,20 +146,26 @@ QWidget* SettingsWindow::makeGeneralPane() {
     tabVisits->setEnabled(previews);
     general->addWidget(settingsRow(tokens, "settings_tab_visit_previews",
                                    "settings_tab_visit_previews_description", tabVisits));
-    general->addWidget(settingsRow(
-        tokens, "settings_launch_at_login", "welcome_launch_description",
+
+    launchAtLoginSwitch_ =
         makeSwitch("settings_launch_at_login", defaults.boolForKey(AppSettings::Key::launchAtLogin),
-                   [this](bool on) {
-                       settings_.defaults().set(AppSettings::Key::launchAtLogin, on);
-                       if (std::optional<std::string> error =
-                               dependencies_.launchAtLogin->setEnabled(on)) {
-                           settings_.defaults().set(AppSettings::Key::launchAtLogin,
-                                                    dependencies_.launchAtLogin->isEnabled());
-                           showMessage(localizedFormat("launch_at_login_error", *error));
-                           return;
-                       }
-                       settingsChanged();
-                   })));
+                   [this](bool on) { changeLaunchAtLogin(on); });
+    launchAtLoginApprovalButton_ =
+        makeLinkButton("open_login_items_settings", "open_login_items_settings");
+    launchAtLoginApprovalButton_->hide();
+    connect(launchAtLoginApprovalButton_, &QPushButton::clicked, this, [this] {
+        if (dependencies_.openLoginItemsSettings) {
+            dependencies_.openLoginItemsSettings();
+        }
+    });
+    auto* launchControls = new QWidget();
+    auto* launchLine = new QHBoxLayout(launchControls);
+    launchLine->setContentsMargins(0, 0, 0, 0);
+    launchLine->setSpacing(8);
+    launchLine->addWidget(launchAtLoginApprovalButton_);
+    launchLine->addWidget(launchAtLoginSwitch_);
+    general->addWidget(settingsRow(tokens, "settings_launch_at_login", "welcome_launch_description",
+                                   launchControls));
     general->addWidget(settingsRow(
         tokens, "settings_menu_bar_icon", std::nullopt,
         makeSwitch("settings_menu_bar_icon", defaults.boolForKey(AppSettings::Key::showMenuBarIcon),
@@ -145,6 +173,16 @@ QWidget* SettingsWindow::makeGeneralPane() {
                        settings_.defaults().set(AppSettings::Key::showMenuBarIcon, on);
                        settingsChanged();
                    })));
+    if (dependencies_.softwareUpdater) {
+        general->addWidget(settingsRow(
+            tokens, "check_for_updates_automatically",
+            "check_for_updates_automatically_description",
+            makeSwitch("check_for_updates_automatically",
+                       dependencies_.softwareUpdater->automaticallyChecksForUpdates(),
+                       [this](bool on) {
+                           dependencies_.softwareUpdater->setAutomaticallyChecksForUpdates(on);
+                       })));
+    }
     general->addWidget(settingsRow(
         tokens, "settings_group_non_visible", "settings_group_non_visible_description",
         makeSwitch("settings_group_non_visible",
@@ -167,7 +205,7 @@ QWidget* SettingsWindow::makeKeyboardPane() {
     stack->setSpacing(14);
     using Candidate = std::optional<KeyboardShortcut>;
 
-    QVBoxLayout* global = section(stack, tokens, "settings_global_shortcuts");
+    QVBoxLayout* global = settingsSection(stack, tokens, "settings_global_shortcuts");
     const bool customReverse = settings_.hasCustomReverseShortcut();
     global->addWidget(settingsRow(
         tokens, "shortcut_forward",
@@ -195,7 +233,7 @@ QWidget* SettingsWindow::makeKeyboardPane() {
                          return captures_.captureCurrentApplicationShortcut(c);
                      })));
 
-    QVBoxLayout* overlay = section(stack, tokens, "settings_in_overlay");
+    QVBoxLayout* overlay = settingsSection(stack, tokens, "settings_in_overlay");
     const ShortcutCaptures::NumberedShortcuts numbered = captures_.numberedShortcuts();
     MistSwitch* numberedSwitch = makeSwitch("numbered_shortcuts", numbered.on, [this](bool on) {
         settings_.defaults().set(AppSettings::Key::numberedShortcutsEnabled, on);
@@ -248,7 +286,7 @@ QWidget* SettingsWindow::makeAppearancePane() {
     auto* stack = new QVBoxLayout(pane);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(14);
-    QVBoxLayout* look = section(stack, tokens, "settings_appearance");
+    QVBoxLayout* look = settingsSection(stack, tokens, "settings_appearance");
     const auto store = [this](std::string_view key, std::string_view raw) {
         settings_.defaults().set(key, std::string(raw));
         settingsChanged();
@@ -298,7 +336,7 @@ QWidget* SettingsWindow::makeAppearancePane() {
     look->addWidget(settingsRow(tokens, "settings_theme", "settings_theme_description", themes));
     look->addWidget(settingsRow(
         tokens, "settings_overlay_appearance", std::nullopt,
-        choice(
+        choiceControl(
             {"settings_appearance_system", "settings_appearance_light", "settings_appearance_dark"},
             static_cast<int>(settings_.overlayAppearance()), [this, store](int index) {
                 store(AppSettings::Key::overlayAppearance,
@@ -308,177 +346,29 @@ QWidget* SettingsWindow::makeAppearancePane() {
             })));
     look->addWidget(settingsRow(
         tokens, "settings_density", std::nullopt,
-        choice({"settings_density_compact", "settings_density_comfortable"},
-               settings_.density() == Density::comfortable ? 1 : 0, [this, store](int index) {
-                   store(AppSettings::Key::density, index == 1 ? "comfortable" : "compact");
-                   rebuildSelectedPaneLater();
-               })));
-    look->addWidget(
-        settingsRow(tokens, "settings_display", std::nullopt,
-                    choice({"settings_display_all", "settings_display_focused",
-                            "settings_display_main", "settings_display_mouse"},
-                           static_cast<int>(settings_.displayVisibility()), [this](int index) {
-                               settings_.setDisplayVisibility(
-                                   static_cast<AppSettings::DisplayVisibility>(index));
-                               settingsChanged();
-                           })));
+        choiceControl({"settings_density_compact", "settings_density_comfortable"},
+                      settings_.density() == Density::comfortable ? 1 : 0,
+                      [this, store](int index) {
+                          store(AppSettings::Key::density, index == 1 ? "comfortable" : "compact");
+                          rebuildSelectedPaneLater();
+                      })));
+    look->addWidget(settingsRow(
+        tokens, "settings_display", std::nullopt,
+        choiceControl({"settings_display_all", "settings_display_focused", "settings_display_main",
+                       "settings_display_mouse"},
+                      static_cast<int>(settings_.displayVisibility()), [this](int index) {
+                          settings_.setDisplayVisibility(
+                              static_cast<AppSettings::DisplayVisibility>(index));
+                          settingsChanged();
+                      })));
+    auto* resetGeometry = new QPushButton(localizedText("settings_reset_geometry"));
+    resetGeometry->setAccessibleName(localizedText("reset_overlay_size_and_position"));
+    // Nothing to reset while every part is the default.
+    resetGeometry->setEnabled(!settings_.overlayGeometry().isEmpty());
+    connect(resetGeometry, &QPushButton::clicked, this, [this] { resetOverlayGeometry(); });
+    look->addWidget(settingsRow(tokens, "overlay_size_and_position", std::nullopt, resetGeometry));
     stack->addStretch(1);
     return pane;
-}
-
-QWidget* SettingsWindow::makeApplicationsPane() {
-    const OverlayThemeTokens tokens = windowTokens(*this);
-    std::vector<AppSettings::CollapsedApplication> running;
-    if (dependencies_.runningApplications) {
-        for (const RunningApplication& application : runningApplicationsForSettings(
-                 dependencies_.runningApplications(), dependencies_.ownBundleIdentifier)) {
-            running.push_back({*application.bundleIdentifier,
-                               application.localizedName.value_or(*application.bundleIdentifier),
-                               application.bundleLocation});
-        }
-    }
-    std::vector<AppSettings::CollapsedApplication> keyed;
-    for (const AppSettings::ApplicationKey& entry : settings_.applicationKeys()) {
-        keyed.push_back(entry.application);
-    }
-    const auto recordOf = [&running](const std::string& identifier) {
-        for (const auto& record : running) {
-            if (record.bundleIdentifier == identifier) {
-                return record;
-            }
-        }
-        return AppSettings::CollapsedApplication{identifier, identifier, std::nullopt};
-    };
-    applications_ =
-        mergeApplicationSources({customizedApplications(settings_, recordOf), running, keyed});
-
-    auto* pane = new QWidget();
-    auto* columns = new QHBoxLayout(pane);
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(17);
-    auto* left = new QVBoxLayout();
-    left->addWidget(makeWindowLabel(localizedText("settings_applications"), 8.5, QFont::DemiBold,
-                                    tokens.secondaryText));
-    auto* list = new QListWidget();
-    list->setFixedSize(168, 340);
-    list->setAccessibleName(localizedText("settings_applications"));
-    for (const auto& application : applications_) {
-        list->addItem(QString::fromStdString(application.name));
-    }
-    left->addWidget(list);
-    left->addStretch(1);
-    columns->addLayout(left);
-    auto* detail = new QVBoxLayout();
-    columns->addLayout(detail, 1);
-
-    int selected = applications_.empty() ? -1 : 0;
-    for (std::size_t index = 0; index < applications_.size(); ++index) {
-        if (applications_[index].bundleIdentifier == selectedApplication_) {
-            selected = static_cast<int>(index);
-        }
-    }
-    if (selected >= 0) {
-        selectedApplication_ = applications_[static_cast<std::size_t>(selected)].bundleIdentifier;
-        detail->addWidget(makeApplicationDetail(applications_[static_cast<std::size_t>(selected)]));
-        list->setCurrentRow(selected);
-    }
-    detail->addStretch(1);
-    connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row < 0 || row >= static_cast<int>(applications_.size())) {
-            return;
-        }
-        const std::string identifier =
-            applications_[static_cast<std::size_t>(row)].bundleIdentifier;
-        if (identifier == selectedApplication_) {
-            return;
-        }
-        stopShortcutRecording();
-        selectedApplication_ = identifier;
-        rebuildSelectedPaneLater();
-    });
-    return pane;
-}
-
-QWidget* SettingsWindow::makeApplicationDetail(
-    const AppSettings::CollapsedApplication& application) {
-    const OverlayThemeTokens tokens = windowTokens(*this);
-    auto* detail = new QWidget();
-    auto* stack = new QVBoxLayout(detail);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->addWidget(makeWindowLabel(QString::fromStdString(application.name), 13, QFont::DemiBold,
-                                     tokens.primaryText));
-    const ApplicationLevel level = currentApplicationLevel(settings_, application.bundleIdentifier);
-    const std::vector<ApplicationLevel> levels =
-        applicationLevelsOffered(application.bundleIdentifier, level);
-    std::vector<std::string> levelKeys;
-    int selectedLevel = 0;
-    for (std::size_t index = 0; index < levels.size(); ++index) {
-        levelKeys.push_back("application_level_" + std::string(rawValue(levels[index])));
-        if (levels[index] == level) {
-            selectedLevel = static_cast<int>(index);
-        }
-    }
-    QComboBox* levelControl =
-        choice(levelKeys, selectedLevel, [this, application, levels](int index) {
-            if (index < 0 || index >= static_cast<int>(levels.size())) {
-                return;
-            }
-            applyApplicationLevel(settings_, application, levels[static_cast<std::size_t>(index)]);
-            if (tabPresentationDidChange) {
-                tabPresentationDidChange();
-            }
-            if (settingsDidChange) {
-                settingsDidChange();
-            }
-        });
-    levelControl->setAccessibleName(localizedText("settings_switcher_rows"));
-    stack->addWidget(settingsRow(tokens, "settings_switcher_rows", std::nullopt, levelControl));
-
-    std::optional<KeyboardShortcut> key;
-    for (const AppSettings::ApplicationKey& entry : settings_.applicationKeys()) {
-        if (entry.application.bundleIdentifier == application.bundleIdentifier) {
-            key = entry.key;
-        }
-    }
-    ShortcutRecorderControl* recorder =
-        makeRecorder(localizedFormat("application_key_for", application.name), key, false, true,
-                     [this, application](const std::optional<KeyboardShortcut>& candidate) {
-                         return captures_.captureApplicationKey(candidate, application);
-                     });
-    auto* remove = new QPushButton(localizedText("settings_remove_app_key"));
-    remove->setEnabled(key.has_value());
-    connect(remove, &QPushButton::clicked, this, [this, identifier = application.bundleIdentifier] {
-        settings_.removeApplicationKey(identifier);
-        rebuildSelectedPaneLater();
-        if (settingsDidChange) {
-            settingsDidChange();
-        }
-    });
-    auto* keyControls = new QWidget();
-    auto* keyLine = new QHBoxLayout(keyControls);
-    keyLine->setContentsMargins(0, 0, 0, 0);
-    keyLine->addWidget(recorder);
-    keyLine->addWidget(remove);
-    stack->addWidget(
-        settingsRow(tokens, "settings_app_key", "settings_app_key_description", keyControls));
-
-    auto* reset = new QPushButton(localizedText("restore_defaults"));
-    reset->setAccessibleName(
-        QString::fromStdString(localizedFormat("settings_reset_application", application.name)));
-    connect(reset, &QPushButton::clicked, this, [this, identifier = application.bundleIdentifier] {
-        settings_.resetApplicationSettings(identifier);
-        settings_.removeApplicationKey(identifier);
-        rebuildSelectedPaneLater();
-        if (tabPresentationDidChange) {
-            tabPresentationDidChange();
-        }
-        if (settingsDidChange) {
-            settingsDidChange();
-        }
-    });
-    stack->addWidget(
-        settingsRow(tokens, "settings_reset_title", "settings_restore_app_description", reset));
-    return detail;
 }
 
 }  // namespace vorsett

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/Confinement.h"
 #include "platform/Installed.h"
 #include "platform/KeyboardLayout.h"
 
@@ -48,6 +49,7 @@ ShortcutRecorderControl::ShortcutRecorderControl(std::optional<KeyboardShortcut>
                                                  bool allowsClearing, bool recordsKeyOnly,
                                                  QWidget* parent)
     : QPushButton(parent), recorder_(std::move(shortcut), allowsClearing, recordsKeyOnly) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     setMinimumWidth(120);
     setFocusPolicy(Qt::StrongFocus);
     recorder_.setDisplayHandler([this] { showRecorder(); });
@@ -60,7 +62,17 @@ ShortcutRecorderControl::ShortcutRecorderControl(std::optional<KeyboardShortcut>
     showRecorder();
 }
 
+void ShortcutRecorderControl::setRecordsAtTap(bool atTap) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    recordsAtTap_ = atTap && recorder_.isRecording();
+}
+
 void ShortcutRecorderControl::showRecorder() {
+    if (wasRecording_ && !recorder_.isRecording() && recordsAtTap_) {
+        recordsAtTap_ = false;
+        leavesKeysUntilRelease_ = true;
+    }
+    wasRecording_ = recorder_.isRecording();
     setText(QString::fromStdString(recorder_.title()));
     setAccessibleDescription(QString::fromStdString(recorder_.accessibilityHelp()));
     setToolTip(QString::fromStdString(recorder_.accessibilityHelp()));
@@ -109,6 +121,17 @@ std::optional<KeyEvent> ShortcutRecorderControl::keyEventFromQt(const QKeyEvent&
 }
 
 bool ShortcutRecorderControl::event(QEvent* event) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    const QEvent::Type type = event->type();
+    const bool keyEvent =
+        type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease;
+    if (keyEvent && (leavesKeysUntilRelease_ || (recordsAtTap_ && recorder_.isRecording()))) {
+        if (type == QEvent::KeyRelease) {
+            leavesKeysUntilRelease_ = false;
+        }
+        event->accept();
+        return true;
+    }
     // While recording every key belongs to the recorder, Tab and the
     // window's shortcuts included.
     if (recorder_.isRecording() &&
@@ -125,6 +148,7 @@ bool ShortcutRecorderControl::event(QEvent* event) {
 }
 
 void ShortcutRecorderControl::keyPressEvent(QKeyEvent* event) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!recorder_.isRecording()) {
         QPushButton::keyPressEvent(event);
         return;
@@ -153,6 +177,7 @@ void ShortcutRecorderControl::keyPressEvent(QKeyEvent* event) {
 }
 
 void ShortcutRecorderControl::focusOutEvent(QFocusEvent* event) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     recorder_.stopRecording();
     QPushButton::focusOutEvent(event);
 }

@@ -28,6 +28,15 @@ class ShortcutRecorderControl : public QPushButton {
     // desktop backend maps them. Nothing for a key without such a code.
     static std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event);
 
+    // Whether the event tap takes the key presses of the running recording
+    // and hands their shortcut to `recorder().capture(...)`. On a desktop
+    // where the tap sees keys without keeping them from this window, the
+    // presses that arrive here too are then left to the tap, and so is the
+    // press that ended the recording, until its key is released: a Space
+    // that was recorded must not press the button again.
+    void setRecordsAtTap(bool atTap);
+    bool recordsAtTap() const { return recordsAtTap_; }
+
     // At least its minimum width, so layouts that place it by its hint keep
     // room for a long shortcut.
     QSize sizeHint() const override;
@@ -41,6 +50,9 @@ class ShortcutRecorderControl : public QPushButton {
     void showRecorder();
 
     ShortcutRecorder recorder_;
+    bool wasRecording_ = false;
+    bool recordsAtTap_ = false;
+    bool leavesKeysUntilRelease_ = false;
 };
 
 }  // namespace vorsett

@@ -13,7 +13,9 @@
 #include "overlay/theme/ui/MistStepView.h"
 #include "overlay/theme/ui/MistSwitch.h"
 #include "overlay/theme/ui/MistVerbButton.h"
+#include "platform/Confinement.h"
 #include "platform/Strings.h"
+#include "windows/WindowSymbolNames.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
@@ -24,6 +26,7 @@ WelcomeWindow::WelcomeWindow(WelcomeFlow::Dependencies dependencies, QWidget* pa
       flow_(std::make_unique<WelcomeFlow>(std::move(dependencies))),
       background_(new MistBackgroundView(this)),
       timer_(new QTimer(this)) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     setWindowTitle(localizedText("welcome_window_title"));
     setFixedWidth(windowWidth);
     auto* outer = new QVBoxLayout(this);
@@ -62,14 +65,15 @@ void WelcomeWindow::buildContent() {
         refreshState();
     });
     retryButton_ =
-        new MistVerbButton(localizedText("welcome_retry"), std::string("arrow.clockwise"));
+        new MistVerbButton(localizedText("welcome_retry"), std::string(WindowSymbolNames::retry));
     connect(retryButton_, &QAbstractButton::clicked, this, [this] {
         flow_->retryShortcuts();
         refreshState();
     });
     accessibilityStatus_ = new QLabel(localizedText("welcome_capture_status"));
     accessibilityStep_ =
-        new MistStepView("lock", localizedText("welcome_accessibility_title"),
+        new MistStepView(std::string(WindowSymbolNames::accessibilityStep),
+                         localizedText("welcome_accessibility_title"),
                          localizedText("welcome_accessibility_description"), accessibilityBadge_,
                          accessibilityButton_, MistBadgeStyle::required, nullptr,
                          accessibilityStatus_, {retryButton_});
@@ -100,10 +104,10 @@ void WelcomeWindow::buildContent() {
     previewLine->addWidget(previewButton_);
     previewLine->addWidget(previewSwitch_);
     previewStatus_ = new QLabel();
-    previewStep_ = new MistStepView("macwindow", localizedText("welcome_previews_title"),
-                                    localizedText("welcome_previews_description"), previewBadge_,
-                                    previewAccessory, MistBadgeStyle::optional, nullptr,
-                                    previewStatus_, {relaunchButton_});
+    previewStep_ = new MistStepView(
+        std::string(WindowSymbolNames::previewsStep), localizedText("welcome_previews_title"),
+        localizedText("welcome_previews_description"), previewBadge_, previewAccessory,
+        MistBadgeStyle::optional, nullptr, previewStatus_, {relaunchButton_});
     stack->addWidget(previewStep_);
 
     forwardRecorder_ =
@@ -122,9 +126,9 @@ void WelcomeWindow::buildContent() {
             shortcutCaptureDidChange(recording ? forwardRecorder_ : nullptr);
         }
     });
-    shortcutStep_ =
-        new MistStepView("rectangle.2.swap", localizedText("welcome_shortcut_title"), QString(),
-                         nullptr, forwardRecorder_, MistBadgeStyle::setupTip, nullptr, nullptr, {});
+    shortcutStep_ = new MistStepView(
+        std::string(WindowSymbolNames::shortcutStep), localizedText("welcome_shortcut_title"),
+        QString(), nullptr, forwardRecorder_, MistBadgeStyle::setupTip, nullptr, nullptr, {});
     stack->addWidget(shortcutStep_);
 
     launchSwitch_ = new MistSwitch(localizedText("welcome_launch_title"));
@@ -132,7 +136,8 @@ void WelcomeWindow::buildContent() {
         flow_->setLaunchAtLogin(on);
         refreshState();
     });
-    launchStep_ = new MistStepView("clock.arrow.circlepath", localizedText("welcome_launch_title"),
+    launchStep_ = new MistStepView(std::string(WindowSymbolNames::launchStep),
+                                   localizedText("welcome_launch_title"),
                                    localizedText("welcome_launch_description"), nullptr,
                                    launchSwitch_, MistBadgeStyle::setupTip, nullptr, nullptr, {});
     stack->addWidget(launchStep_);
@@ -194,6 +199,7 @@ void WelcomeWindow::applyTokens() {
 }
 
 void WelcomeWindow::refreshState() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     const WelcomeState state = flow_->refreshState();
     accessibilityButton_->setVisible(state.accessibilityButtonShown);
     if (QWidget* row = accessibilityStep_->actionRow()) {
@@ -244,6 +250,7 @@ void WelcomeWindow::refreshState() {
 }
 
 void WelcomeWindow::showWindow() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     flow_->didOpen();
     refreshState();
     const bool wasVisible = isVisible();
@@ -258,12 +265,14 @@ void WelcomeWindow::showWindow() {
 }
 
 void WelcomeWindow::pollPermissions() {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (flow_->poll()) {
         refreshState();
     }
 }
 
 void WelcomeWindow::keyPressEvent(QKeyEvent* event) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
         close();
         return;
@@ -272,6 +281,7 @@ void WelcomeWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void WelcomeWindow::closeEvent(QCloseEvent* event) {
+    VORSETT_ASSERT_MAIN_QUEUE();
     if (!flow_->shouldClose()) {
         // Without accessibility the switcher cannot work: the window stays.
         event->ignore();

@@ -49,14 +49,24 @@ QLabel* makeWindowLabel(const QString& text, double pointSize, QFont::Weight wei
     return label;
 }
 
-QLabel* makeSymbolLabel(const std::string& name, const Color& color, double pointSize) {
+QLabel* makeSymbolLabel(std::string_view name, const Color& color, double pointSize) {
     auto* label = new QLabel();
     if (Installed<SymbolImageSource>::isInstalled()) {
-        if (auto image = OverlaySymbolImages::image(name, color, pointSize, FontWeight::medium)) {
+        if (auto image = OverlaySymbolImages::image(std::string(name), color, pointSize,
+                                                    FontWeight::medium)) {
             label->setPixmap(QPixmap::fromImage(toQImage(*image)));
         }
     }
     return label;
+}
+
+QIcon makeSymbolIcon(std::string_view name, const Color& color, double pointSize) {
+    if (!Installed<SymbolImageSource>::isInstalled()) {
+        return QIcon();
+    }
+    auto image =
+        OverlaySymbolImages::image(std::string(name), color, pointSize, FontWeight::semibold);
+    return image ? QIcon(QPixmap::fromImage(toQImage(*image))) : QIcon();
 }
 
 QImage themePreviewImage(const std::vector<ThemePreviewShape>& shapes, double scale) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QString>
@@ -29,7 +30,9 @@ QLabel* makeWindowLabel(const QString& text, double pointSize, QFont::Weight wei
 void setLabelColor(QLabel* label, const Color& color);
 
 // A symbol from the program's symbol set as a label, or an empty label.
-QLabel* makeSymbolLabel(const std::string& name, const Color& color, double pointSize);
+QLabel* makeSymbolLabel(std::string_view name, const Color& color, double pointSize);
+// The same symbol, semibold, as a button's icon; a null icon without it.
+QIcon makeSymbolIcon(std::string_view name, const Color& color, double pointSize);
 
 // A theme button's miniature overlay (164 by 104 points) at `scale` pixels
 // per point.

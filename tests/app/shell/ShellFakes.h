@@ -51,6 +51,13 @@ class FakeInterception final : public ShortcutInterception {
     bool hasEventTap() const override { return tap; }
     void refreshSecureInputState() override { secureInputRefreshes += 1; }
     void reloadShortcuts() override { log_.add("interceptor.reloadShortcuts"); }
+    void routeShortcutCapture(ShortcutCapture route) override {
+        log_.add(route ? "interceptor.captureShortcut" : "interceptor.endShortcutCapture");
+        capture = std::move(route);
+    }
+
+    // The route of the running recording; none when no recorder records.
+    ShortcutCapture capture;
 
     int secureInputRefreshes = 0;
 

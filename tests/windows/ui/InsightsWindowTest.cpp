@@ -9,6 +9,7 @@
 #include "platform/Installed.h"
 #include "platform/StandardSystemAppearance.h"
 #include "platform/Strings.h"
+#include "platform/VirtualRuntime.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
 #include "windows/ui/ShortcutRecorderControl.h"
@@ -44,6 +45,7 @@ class InsightsWindowTest : public ::testing::Test {
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
 
+    ScopedInstall<Runtime> installRuntime{std::make_shared<VirtualRuntime>()};
     ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
     ScopedInstall<SystemAppearance> system{std::make_shared<StandardSystemAppearance>()};
     SwitchStatistics statistics;
@@ -86,6 +88,7 @@ TEST_F(InsightsWindowTest, EscapeWithoutModifiersCloses) {
 }
 
 TEST(ShortcutRecorderControlTest, RecordsTheNextKeyPressItReceives) {
+    ScopedInstall<Runtime> installRuntime{std::make_shared<VirtualRuntime>()};
     ensureQtApplication();
     ShortcutRecorderControl control(KeyboardShortcut(48, ModifierFlags::command, "\u21E5"), false,
                                     false);
@@ -110,7 +113,45 @@ TEST(ShortcutRecorderControlTest, RecordsTheNextKeyPressItReceives) {
     EXPECT_EQ(control.text(), "Ctrl+Alt+Tab");
 }
 
+// On X11 the tap sees a key press without keeping it from the focused window:
+// while the tap records, the window's copy of the press is not recorded a
+// second time, and the press that ended the recording does not press the
+// button again.
+TEST(ShortcutRecorderControlTest, WhileTheTapRecordsTheKeysThatArriveHereAreLeftToIt) {
+    ScopedInstall<Runtime> installRuntime{std::make_shared<VirtualRuntime>()};
+    ensureQtApplication();
+    ShortcutRecorderControl control(std::nullopt, true, true);
+    std::vector<std::optional<KeyboardShortcut>> offered;
+    control.recorder().setCaptureHandler([&](const auto& candidate) {
+        offered.push_back(candidate);
+        return true;
+    });
+    control.setRecordsAtTap(true);
+    EXPECT_FALSE(control.recordsAtTap()) << "only a running recording records at the tap";
+    control.click();
+    control.setRecordsAtTap(true);
+    QKeyEvent spacePress(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QCoreApplication::sendEvent(&control, &spacePress);
+    EXPECT_TRUE(offered.empty());
+    EXPECT_TRUE(control.recorder().isRecording());
+
+    control.recorder().capture(KeyboardShortcut(49, 0, "Space"));
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_FALSE(control.recorder().isRecording());
+    // The window's copy of the press that ended it comes late.
+    QCoreApplication::sendEvent(&control, &spacePress);
+    QKeyEvent spaceRelease(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+    QCoreApplication::sendEvent(&control, &spaceRelease);
+    EXPECT_FALSE(control.recorder().isRecording());
+    EXPECT_EQ(offered.size(), 1u);
+
+    // Later keys are the button's again.
+    keyClick(&control, Qt::Key_Space);
+    EXPECT_TRUE(control.recorder().isRecording());
+}
+
 TEST(ShortcutRecorderControlTest, QtKeysBecomeTheVirtualCodesOfTheDesktop) {
+    ScopedInstall<Runtime> installRuntime{std::make_shared<VirtualRuntime>()};
     ensureQtApplication();
     QKeyEvent g(QEvent::KeyPress, Qt::Key_G, Qt::ShiftModifier | Qt::MetaModifier, "G");
     std::optional<KeyEvent> key = ShortcutRecorderControl::keyEventFromQt(g);

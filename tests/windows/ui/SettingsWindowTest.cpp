@@ -1,74 +1,12 @@
 #include "windows/ui/SettingsWindow.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QLabel>
 
-#include <gtest/gtest.h>
-
-#include "overlay/theme/ui/MistSwitch.h"
-#include "platform/Installed.h"
-#include "platform/StandardSystemAppearance.h"
-#include "platform/Strings.h"
-#include "platform/qt/QtTestApplication.h"
-#include "platform/qt/SvgSymbolImageSource.h"
-#include "windows/ui/ShortcutRecorderControl.h"
+#include "windows/ui/SettingsWindowFixture.h"
 
 namespace vorsett {
 namespace settingswindow_test {
 namespace {
-
-void sendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QCoreApplication::sendEvent(widget, &press);
-}
-
-struct Permissions : PermissionProviding {
-    bool screenRecording = false;
-    bool isAccessibilityGranted() const override { return true; }
-    bool isScreenRecordingGranted() const override { return screenRecording; }
-    void requestAccessibility() override {}
-    void requestScreenRecording() override {}
-};
-
-struct LoginItem : LaunchAtLoginManaging {
-    bool enabled = false;
-    std::optional<std::string> setEnabled(bool value) override {
-        enabled = value;
-        return std::nullopt;
-    }
-    LaunchAtLoginStatus status() const override {
-        return enabled ? LaunchAtLoginStatus::enabled : LaunchAtLoginStatus::disabled;
-    }
-};
-
-class SettingsWindowTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ensureQtApplication();
-        window = std::make_unique<SettingsWindow>(
-            SettingsWindow::Dependencies{settings, permissions, loginItem,
-                                         [] {
-                                             RunningApplication editor;
-                                             editor.bundleIdentifier = "org.example.editor";
-                                             editor.localizedName = "Editor";
-                                             return std::vector<RunningApplication>{editor};
-                                         },
-                                         [this] { ++cacheClears; }, "app.quorvell.Vorsett"});
-        window->settingsDidChange = [this] { ++changes; };
-    }
-
-    ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
-    ScopedInstall<SystemAppearance> system{std::make_shared<StandardSystemAppearance>()};
-    std::shared_ptr<AppSettings> settings =
-        std::make_shared<AppSettings>(UserDefaults::makeVolatile());
-    std::shared_ptr<LoginItem> loginItem = std::make_shared<LoginItem>();
-    std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>();
-    std::unique_ptr<SettingsWindow> window;
-    int cacheClears = 0;
-    int changes = 0;
-};
 
 TEST_F(SettingsWindowTest, EscapeAloneCloses) {
     window->showWindow();
@@ -155,7 +93,10 @@ TEST_F(SettingsWindowTest, AGrantedPermissionShowsAllowedAtTheNextPoll) {
     const auto allowedLabels = [this] {
         int count = 0;
         for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
-            count += label->text().toStdString() == localizedString("permission_allowed") ? 1 : 0;
+            count += label->text().toStdString() == localizedString("permission_allowed") &&
+                             !label->isHidden()
+                         ? 1
+                         : 0;
         }
         return count;
     };

@@ -11,6 +11,7 @@
 #include "platform/Installed.h"
 #include "platform/StandardSystemAppearance.h"
 #include "platform/Strings.h"
+#include "platform/VirtualRuntime.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
 #include "windows/ui/ProgramWindows.h"
@@ -60,6 +61,7 @@ class WelcomeWindowTest : public ::testing::Test {
         QCoreApplication::sendEvent(window.get(), &press);
     }
 
+    ScopedInstall<Runtime> installRuntime{std::make_shared<VirtualRuntime>()};
     ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
     ScopedInstall<SystemAppearance> system{std::make_shared<StandardSystemAppearance>()};
     std::shared_ptr<AppSettings> settings =

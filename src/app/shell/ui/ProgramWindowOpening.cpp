@@ -1,6 +1,7 @@
 #include "app/shell/ui/ProgramWindowOpening.h"
 
 #include <QImage>
+#include <QPointer>
 #include <utility>
 
 #include "app/shell/AppController.h"
@@ -8,9 +9,11 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "platform/qt/QtConversions.h"
 #include "previews/PreviewCache.h"
 #include "windows/ui/InsightsWindow.h"
 #include "windows/ui/SettingsWindow.h"
+#include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WelcomeWindow.h"
 
 namespace vorsett {
@@ -46,6 +49,42 @@ std::optional<std::string> runningApplicationName(const std::string& bundleIdent
     return std::nullopt;
 }
 
+// Routes the key presses of the event tap to a recorder while it records,
+// and back to the switcher when it stops.
+std::function<void(ShortcutRecorderControl*)> routeShortcutCapture(const ControllerSlot& slot) {
+    return [slot](ShortcutRecorderControl* control) {
+        auto controller = slot->lock();
+        if (!controller) {
+            return;
+        }
+        if (control == nullptr) {
+            controller->routeShortcutCapture(nullptr);
+            return;
+        }
+        // The recorder may be gone by the time the key arrives.
+        const bool atTap = controller->routeShortcutCapture(
+            [recorder = QPointer<ShortcutRecorderControl>(control)](
+                std::optional<KeyboardShortcut> shortcut) {
+                if (recorder) {
+                    recorder->recorder().capture(std::move(shortcut));
+                }
+            });
+        control->setRecordsAtTap(atTap);
+    };
+}
+
+// Where a running application with this identifier is installed. The
+// desktop has no query for applications that do not run, so only running
+// ones are found.
+std::optional<std::string> runningApplicationLocation(const std::string& bundleIdentifier) {
+    for (const RunningApplication& application : runningApplications()) {
+        if (application.bundleIdentifier == bundleIdentifier && application.bundleLocation) {
+            return application.bundleLocation;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ProgramWindowOpening::ProgramWindowOpening(Parts parts) : windows_(makeFactories(parts)) {}
@@ -63,13 +102,46 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
 
     ProgramWindows::Factories factories;
     factories.settings = [parts, slot, clearPreviewCache] {
-        auto window = std::make_unique<SettingsWindow>(SettingsWindow::Dependencies{
-            parts.settings, parts.permissions, parts.launchAtLogin, runningApplications,
-            clearPreviewCache, std::string(UserDefaults::standardDomainName)});
+        SettingsWindow::Dependencies dependencies;
+        dependencies.settings = parts.settings;
+        dependencies.permissions = parts.permissions;
+        dependencies.launchAtLogin = parts.launchAtLogin;
+        dependencies.runningApplications = runningApplications;
+        dependencies.clearPreviewCache = clearPreviewCache;
+        dependencies.ownBundleIdentifier = std::string(UserDefaults::standardDomainName);
+        // No update row: the distribution's package manager updates the
+        // program, which never checks by itself. No login items page either:
+        // an autostart entry never waits for the user's approval.
+        dependencies.shortcutCaptureUnavailable = [slot] {
+            auto controller = slot->lock();
+            return controller && controller->shortcutCaptureUnavailable();
+        };
+        dependencies.retryShortcutCapture =
+            onController(slot, [](AppController& c) { c.retryShortcutCapture(); });
+        dependencies.relaunch = [slot](SettingsWindow::Dependencies::RelaunchCompletion done) {
+            auto controller = slot->lock();
+            if (!controller) {
+                done(std::string("the program is quitting"));
+                return;
+            }
+            controller->applicationCoordinator()->relaunch(
+                AppSettings::RelaunchDestination::settings,
+                [done](const std::optional<std::string>& error) {
+                    if (error) {
+                        Logger("App").error("Relaunch failed: " + *error);
+                        done(error);
+                    }
+                });
+        };
+        dependencies.screenRecordingAtLaunch = parts.screenRecordingAtLaunch;
+        dependencies.locateApplication = runningApplicationLocation;
+        dependencies.discordServerIconAvailability = parts.discordServerIconAvailability;
+        auto window = std::make_unique<SettingsWindow>(std::move(dependencies));
         window->settingsDidChange =
             onController(slot, [](AppController& c) { c.settingsWindowDidChange(); });
         window->tabPresentationDidChange =
             onController(slot, [](AppController& c) { c.tabPresentationDidChange(); });
+        window->shortcutCaptureDidChange = routeShortcutCapture(slot);
         return window;
     };
     factories.welcome = [parts, slot, clearPreviewCache] {
@@ -105,18 +177,32 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
         window->flow().settingsDidChange =
             onController(slot, [](AppController& c) { c.welcomeWindowDidChange(); });
         window->settingsRequested = onController(slot, [](AppController& c) { c.showSettings(); });
+        window->shortcutCaptureDidChange = routeShortcutCapture(slot);
         window->quitRequested = parts.quit;
         return window;
     };
-    factories.insights = [slot] {
+    factories.insights = [slot, iconImages = parts.iconImages] {
         InsightsWindow::Sources sources;
         sources.statistics = [slot] {
             auto controller = slot->lock();
             return controller ? controller->statisticsStore()->statistics() : SwitchStatistics{};
         };
         sources.applicationName = runningApplicationName;
-        // No icon source yet: the window draws its placeholder symbol.
-        sources.applicationIcon = [](const std::string&) { return QImage(); };
+        // The icon of the running application; without one the window draws
+        // its placeholder symbol.
+        sources.applicationIcon = [iconImages](const std::string& bundleIdentifier) {
+            if (!iconImages) {
+                return QImage();
+            }
+            for (const RunningApplication& application : runningApplications()) {
+                if (application.bundleIdentifier == bundleIdentifier && application.icon) {
+                    if (std::shared_ptr<const Image> image = iconImages(*application.icon)) {
+                        return toQImage(*image);
+                    }
+                }
+            }
+            return QImage();
+        };
         return std::make_unique<InsightsWindow>(std::move(sources));
     };
     return factories;

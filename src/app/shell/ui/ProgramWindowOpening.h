@@ -7,6 +7,9 @@
 #include "app/AppSettings.h"
 #include "app/PermissionProviding.h"
 #include "app/shell/ShellPorts.h"
+#include "inventory/TrackerIntegrations.h"
+#include "platform/Image.h"
+#include "platform/RunningApplication.h"
 #include "windows/LaunchAtLoginManaging.h"
 #include "windows/ui/ProgramWindows.h"
 
@@ -27,7 +30,11 @@ class ProgramWindowOpening final : public WindowOpening {
         std::shared_ptr<PermissionProviding> permissions;
         std::shared_ptr<LaunchAtLoginManaging> launchAtLogin;
         std::shared_ptr<PreviewCache> previewCache;
+        // The image of an application's icon, as the overlay draws it.
+        std::function<std::shared_ptr<const Image>(const IconHandle&)> iconImages;
         std::optional<bool> screenRecordingAtLaunch;
+        // Whether Discord's server icons can be read now.
+        std::function<DiscordServerIconAvailability()> discordServerIconAvailability;
         std::shared_ptr<std::weak_ptr<AppController>> controller;
         // The welcome window's Quit button.
         std::function<void()> quit;

@@ -346,6 +346,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     windowParts.permissions = permissions;
     windowParts.launchAtLogin = launchAtLogin;
     windowParts.previewCache = previewCache;
+    windowParts.iconImages = desktop->iconImages();
     windowParts.screenRecordingAtLaunch = switcher.screenRecordingPermissionAtLaunch;
     windowParts.controller = controllerSlot;
     std::weak_ptr<ApplicationHost> weakHost = host;
@@ -355,11 +356,19 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
         }
     };
 
+    auto programSwitcher = std::make_shared<ProgramSwitcher>(std::move(switcher));
+    windowParts.discordServerIconAvailability =
+        [weakSwitcher = std::weak_ptr<ProgramSwitcher>(programSwitcher)] {
+            auto strong = weakSwitcher.lock();
+            return strong ? strong->tracker()->discordServerIconAvailability()
+                          : DiscordServerIconAvailability::unavailable;
+        };
+
     AppController::Dependencies dependencies;
     dependencies.settings = settings;
     dependencies.permissions = permissions;
     dependencies.launchAtLogin = launchAtLogin;
-    dependencies.switcher = std::make_shared<ProgramSwitcher>(std::move(switcher));
+    dependencies.switcher = programSwitcher;
     dependencies.windows = std::make_shared<ProgramWindowOpening>(std::move(windowParts));
     dependencies.host = host;
     dependencies.modes = std::make_shared<QtModeRunner>();

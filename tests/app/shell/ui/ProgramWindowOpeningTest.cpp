@@ -3,14 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <algorithm>
 
 #include "app/shell/ShellFakes.h"
 #include "app/shell/ui/ProgramWindowOpening.h"
 #include "overlay/theme/ui/MistSwitch.h"
+#include "platform/MainQueueNotificationCenter.h"
+#include "platform/StandardSystemAppearance.h"
 #include "platform/Strings.h"
+#include "platform/Workspace.h"
 #include "platform/qt/QtTestApplication.h"
+#include "platform/qt/SvgSymbolImageSource.h"
+#include "windows/ui/InsightsWindow.h"
 #include "windows/ui/SettingsWindow.h"
+#include "windows/ui/ShortcutRecorderControl.h"
+#include "windows/ui/WelcomeWindow.h"
 
 namespace vorsett::test {
 namespace {
@@ -20,9 +28,11 @@ struct ProgramWindowsWorld : ShellWorld {
         std::make_shared<std::weak_ptr<AppController>>();
     std::shared_ptr<ProgramWindowOpening> opening;
 
-    ProgramWindowsWorld() {
+    explicit ProgramWindowsWorld(
+        std::function<std::shared_ptr<const Image>(const IconHandle&)> iconImages = nullptr) {
         ensureQtApplication();
         ProgramWindowOpening::Parts parts;
+        parts.iconImages = std::move(iconImages);
         parts.settings = settings;
         parts.permissions = permissions;
         parts.launchAtLogin = launchAtLogin;
@@ -33,6 +43,38 @@ struct ProgramWindowsWorld : ShellWorld {
         make();
         *slot = controller;
     }
+};
+
+// A desktop where two applications run, one of them with an icon.
+class IconWorkspace final : public Workspace {
+  public:
+    IconWorkspace()
+        : workspaceCenter_(&runtime), defaultCenter_(&runtime), distributedCenter_(&runtime) {}
+    std::vector<RunningApplication> runningApplications() override {
+        RunningApplication withIcon;
+        withIcon.bundleIdentifier = "org.example.red";
+        withIcon.localizedName = "Red";
+        withIcon.icon = IconHandle{7};
+        RunningApplication without;
+        without.bundleIdentifier = "org.example.plain";
+        without.localizedName = "Plain";
+        return {withIcon, without};
+    }
+    std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
+    std::optional<RunningApplication> runningApplication(ProcessIdentifier) override {
+        return std::nullopt;
+    }
+    NotificationCenter& workspaceNotificationCenter() override { return workspaceCenter_; }
+    NotificationCenter& defaultNotificationCenter() override { return defaultCenter_; }
+    NotificationCenter& distributedNotificationCenter() override { return distributedCenter_; }
+    WorkspaceOpenResult openURL(const std::string&) override {
+        return WorkspaceOpenResult::failed(WorkspaceOpenError::unknownCode, "nothing opens here");
+    }
+
+  private:
+    MainQueueNotificationCenter workspaceCenter_;
+    MainQueueNotificationCenter defaultCenter_;
+    MainQueueNotificationCenter distributedCenter_;
 };
 
 const MenuItemDescription& menuItem(const std::vector<MenuItemDescription>& menu,
@@ -61,6 +103,83 @@ TEST(ProgramWindowOpening, TheStatusMenusSettingsOpensTheWindowWhoseChangesReloa
     world.controller.reset();
     previews->setChecked(!previews->isChecked());
     EXPECT_EQ(world.log.size(), before + 1);
+    window.close();
+}
+
+// While a recorder records, the event tap takes the next key press for it,
+// so a chord the switcher would act on can be recorded; then the keys are
+// the switcher's again.
+TEST(ProgramWindowOpening, ARecordingRecorderTakesTheNextKeyPressAtTheTap) {
+    ProgramWindowsWorld world;
+    // The welcome window draws its steps' symbols.
+    ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
+    world.controller->finishLaunching();
+    world.opening->windows().showSettings();
+    SettingsWindow& window = world.opening->windows().settings();
+    window.selectPane(SettingsPane::keyboard);
+    ShortcutRecorderControl* forward = window.recorderNamed(localizedString("shortcut_forward"));
+    ASSERT_NE(forward, nullptr);
+
+    const std::size_t before = world.log.size();
+    forward->click();
+    FakeInterception* interception = world.switcher->interception.get();
+    ASSERT_NE(interception, nullptr);
+    ASSERT_TRUE(interception->capture);
+    EXPECT_TRUE(forward->recordsAtTap());
+
+    const KeyboardShortcut controlTab(48, ModifierFlags::control, "\u21E5");
+    interception->capture(controlTab);
+    EXPECT_EQ(world.settings->forwardShortcut(), controlTab);
+    EXPECT_FALSE(forward->recorder().isRecording());
+    EXPECT_FALSE(interception->capture) << "the keys are the switcher's again";
+    EXPECT_EQ(
+        world.eventsSince(before),
+        (std::vector<std::string>{"interceptor.captureShortcut", "interceptor.reloadShortcuts",
+                                  "interceptor.endShortcutCapture"}));
+
+    // Without a running tap the recorder reads the keys it receives itself.
+    interception->tap = false;
+    forward->click();
+    EXPECT_TRUE(forward->recorder().isRecording());
+    EXPECT_FALSE(forward->recordsAtTap());
+    forward->recorder().stopRecording();
+
+    // The welcome window's recorder takes the same route.
+    WelcomeWindow& welcome = world.opening->windows().welcome();
+    welcome.forwardRecorder()->click();
+    EXPECT_TRUE(interception->capture);
+    welcome.forwardRecorder()->recorder().stopRecording();
+    EXPECT_FALSE(interception->capture);
+    window.close();
+}
+
+TEST(ProgramWindowOpening, TheInsightsShowTheIconOfARunningApplication) {
+    const std::uint32_t red = 0xFFFF0000;
+    ProgramWindowsWorld world([red](const IconHandle& icon) -> std::shared_ptr<const Image> {
+        if (icon.imageIdentifier != 7) {
+            return nullptr;
+        }
+        return std::make_shared<Image>(32, 32, std::vector<std::uint32_t>(32 * 32, red));
+    });
+    ScopedInstall<Workspace> workspace{std::make_shared<IconWorkspace>()};
+    ScopedInstall<SystemAppearance> appearance{std::make_shared<StandardSystemAppearance>()};
+    ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
+    for (const char* application : {"org.example.red", "org.example.plain"}) {
+        SwitchRecord record;
+        record.bundleIdentifier = application;
+        world.controller->switchDidActivate(record);
+    }
+    world.opening->windows().showInsights();
+    InsightsWindow& window = world.opening->windows().insights();
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int redPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            redPixels += image.pixel(x, y) == red ? 1 : 0;
+        }
+    }
+    // The icon is drawn at 22 by 22 points.
+    EXPECT_GE(redPixels, 22 * 22);
     window.close();
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorsett {
+
+// The symbols the settings, welcome and insights windows draw, by what they
+// stand for. Every one of them ships as a drawing of our own.
+struct WindowSymbolNames {
+    // An application whose own icon cannot be found.
+    static constexpr std::string_view applicationPlaceholder = "app.dashed";
+    static constexpr std::string_view insightsHeader = "chart.bar.xaxis";
+    static constexpr std::string_view privacyNote = "lock";
+    // A granted permission's row.
+    static constexpr std::string_view permissionGranted = "checkmark.circle.fill";
+    // A button that leaves the window for the desktop's own settings.
+    static constexpr std::string_view externalLink = "arrow.up.right";
+    static constexpr std::string_view retry = "arrow.clockwise";
+    // The welcome window's steps.
+    static constexpr std::string_view accessibilityStep = "lock";
+    static constexpr std::string_view previewsStep = "macwindow";
+    static constexpr std::string_view shortcutStep = "rectangle.2.swap";
+    static constexpr std::string_view launchStep = "clock.arrow.circlepath";
+
+    // Every name above, sorted, each once.
+    static std::vector<std::string> all();
+};
+
+}  // namespace vorsett

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "overlay/theme/OverlayThemeTokens.h"
+
+class QComboBox;
+class QVBoxLayout;
+class QWidget;
+
+namespace vorsett {
+
+// The building blocks of the settings window's panes.
+
+// A settings row: title and optional description on the left, the control
+// on the right. The description is also the control's accessible help.
+QWidget* settingsRow(const OverlayThemeTokens& tokens, const std::string& titleKey,
+                     const std::optional<std::string>& descriptionKey, QWidget* control);
+
+// A titled section added to `pane`; its rows go into the returned layout.
+QVBoxLayout* settingsSection(QVBoxLayout* pane, const OverlayThemeTokens& tokens,
+                             const std::string& titleKey);
+
+// A pop-up of the texts of `titleKeys` with `selected` chosen; `changed`
+// gets the index the user picks.
+QComboBox* choiceControl(const std::vector<std::string>& titleKeys, int selected,
+                         std::function<void(int)> changed);
+
+}  // namespace vorsett

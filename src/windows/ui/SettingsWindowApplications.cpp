@@ -1,0 +1,384 @@
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+
+#include "overlay/theme/ui/MistSwitch.h"
+#include "platform/Confinement.h"
+#include "platform/DesktopEntry.h"
+#include "platform/Strings.h"
+#include "windows/ui/SettingsRows.h"
+#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/ShortcutRecorderControl.h"
+#include "windows/ui/WindowKit.h"
+
+namespace vorsett {
+
+namespace {
+
+constexpr int detailWidth = 407;
+
+QLabel* helpText(const OverlayThemeTokens& tokens, const QString& text) {
+    auto* label = makeWindowLabel(text, 8.5, QFont::Normal, tokens.secondaryText, true);
+    label->setMaximumWidth(390);
+    return label;
+}
+
+}  // namespace
+
+AppSettings::CollapsedApplication SettingsWindow::applicationRecord(
+    const std::string& bundleIdentifier) const {
+    for (const AppSettings::CollapsedApplication& stored : settings_.collapsedApplications()) {
+        if (stored.bundleIdentifier == bundleIdentifier) {
+            return stored;
+        }
+    }
+    if (dependencies_.runningApplications) {
+        for (const RunningApplication& application : dependencies_.runningApplications()) {
+            if (application.bundleIdentifier == bundleIdentifier) {
+                return {bundleIdentifier, application.localizedName.value_or(bundleIdentifier),
+                        application.bundleLocation};
+            }
+        }
+    }
+    if (dependencies_.locateApplication) {
+        if (std::optional<std::string> path = dependencies_.locateApplication(bundleIdentifier)) {
+            std::optional<AppSettings::CollapsedApplication> chosen =
+                chosenApplicationRecord(*path, DesktopEntry::currentMessagesLocale());
+            return {bundleIdentifier,
+                    chosen ? chosen->name : std::filesystem::path(*path).stem().string(), *path};
+        }
+    }
+    return {bundleIdentifier, bundleIdentifier, std::nullopt};
+}
+
+QWidget* SettingsWindow::makeApplicationsPane() {
+    const OverlayThemeTokens tokens = windowTokens(*this);
+    std::vector<AppSettings::CollapsedApplication> running;
+    if (dependencies_.runningApplications) {
+        for (const RunningApplication& application : runningApplicationsForSettings(
+                 dependencies_.runningApplications(), dependencies_.ownBundleIdentifier)) {
+            running.push_back({*application.bundleIdentifier,
+                               application.localizedName.value_or(*application.bundleIdentifier),
+                               application.bundleLocation});
+        }
+    }
+    std::vector<AppSettings::CollapsedApplication> keyed;
+    for (const AppSettings::ApplicationKey& entry : settings_.applicationKeys()) {
+        keyed.push_back(entry.application);
+    }
+    applications_ = mergeApplicationSources(
+        {customizedApplications(
+             settings_,
+             [this](const std::string& identifier) { return applicationRecord(identifier); }),
+         running, installedSupportedApplications(dependencies_.locateApplication), keyed,
+         addedApplications_});
+
+    auto* pane = new QWidget();
+    auto* columns = new QHBoxLayout(pane);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(17);
+    auto* left = new QVBoxLayout();
+    left->addWidget(makeWindowLabel(localizedText("settings_applications"), 8.5, QFont::DemiBold,
+                                    tokens.secondaryText));
+    auto* list = new QListWidget();
+    list->setFixedSize(168, 340);
+    list->setAccessibleName(localizedText("settings_applications"));
+    for (const auto& application : applications_) {
+        auto* item = new QListWidgetItem(QString::fromStdString(application.name));
+        item->setToolTip(item->text());
+        list->addItem(item);
+    }
+    left->addWidget(list);
+    auto* add = new QPushButton(localizedText("settings_add_application"));
+    add->setAccessibleName(add->text());
+    connect(add, &QPushButton::clicked, this, [this] { addApplication(); });
+    left->addWidget(add, 0, Qt::AlignLeft);
+    left->addStretch(1);
+    columns->addLayout(left);
+    auto* detail = new QVBoxLayout();
+    columns->addLayout(detail, 1);
+
+    int selected = applications_.empty() ? -1 : 0;
+    for (std::size_t index = 0; index < applications_.size(); ++index) {
+        if (applications_[index].bundleIdentifier == selectedApplication_) {
+            selected = static_cast<int>(index);
+            break;
+        }
+    }
+    discordServerIconsSwitch_ = nullptr;
+    discordServerIconsReason_ = nullptr;
+    lastDiscordServerIconStatus_.reset();
+    if (selected >= 0) {
+        const AppSettings::CollapsedApplication& record =
+            applications_[static_cast<std::size_t>(selected)];
+        // A selected application stays listed, even after its reset.
+        if (std::none_of(addedApplications_.begin(), addedApplications_.end(),
+                         [&](const auto& added) {
+                             return added.bundleIdentifier == record.bundleIdentifier;
+                         })) {
+            addedApplications_.push_back(record);
+        }
+        selectedApplication_ = record.bundleIdentifier;
+        detail->addWidget(makeApplicationDetail(record));
+        const QSignalBlocker quiet(list);
+        list->setCurrentRow(selected);
+    } else {
+        detail->addWidget(helpText(tokens, localizedText("settings_select_application")));
+    }
+    detail->addStretch(1);
+    connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0 || row >= static_cast<int>(applications_.size())) {
+            return;
+        }
+        const std::string identifier =
+            applications_[static_cast<std::size_t>(row)].bundleIdentifier;
+        if (identifier == selectedApplication_) {
+            return;
+        }
+        stopShortcutRecording();
+        clearMessage();
+        selectedApplication_ = identifier;
+        rebuildSelectedPaneLater();
+    });
+    return pane;
+}
+
+QWidget* SettingsWindow::makeApplicationDetail(
+    const AppSettings::CollapsedApplication& application) {
+    const OverlayThemeTokens tokens = windowTokens(*this);
+    auto* detail = new QWidget();
+    detail->setFixedWidth(detailWidth);
+    auto* stack = new QVBoxLayout(detail);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(14);
+    auto* names = new QVBoxLayout();
+    names->setSpacing(2);
+    names->addWidget(makeWindowLabel(QString::fromStdString(application.name), 15, QFont::DemiBold,
+                                     tokens.primaryText));
+    names->addWidget(makeWindowLabel(QString::fromStdString(application.bundleIdentifier), 8.5,
+                                     QFont::Normal, tokens.secondaryText));
+    stack->addLayout(names);
+
+    const ApplicationLevel level = currentApplicationLevel(settings_, application.bundleIdentifier);
+    const std::vector<ApplicationLevel> levels =
+        applicationLevelsOffered(application.bundleIdentifier, level);
+    std::vector<std::string> levelKeys;
+    int selectedLevel = 0;
+    for (std::size_t index = 0; index < levels.size(); ++index) {
+        levelKeys.push_back("application_level_" + std::string(rawValue(levels[index])));
+        if (levels[index] == level) {
+            selectedLevel = static_cast<int>(index);
+        }
+    }
+    QComboBox* levelControl =
+        choiceControl(levelKeys, selectedLevel, [this, application, levels](int index) {
+            if (index < 0 || index >= static_cast<int>(levels.size())) {
+                return;
+            }
+            applyApplicationLevel(settings_, application, levels[static_cast<std::size_t>(index)]);
+            notifyTabPresentationAndSettings();
+        });
+    levelControl->setAccessibleName(localizedText("settings_switcher_rows"));
+    QVBoxLayout* rows = settingsSection(stack, tokens, "settings_switcher_rows");
+    rows->addWidget(levelControl, 0, Qt::AlignLeft);
+    if (std::find(levels.begin(), levels.end(), ApplicationLevel::tabs) == levels.end()) {
+        rows->addWidget(helpText(tokens, localizedText("settings_tabs_not_available")));
+    }
+
+    QVBoxLayout* keySection = settingsSection(stack, tokens, "settings_application_key");
+    std::optional<KeyboardShortcut> key;
+    for (const AppSettings::ApplicationKey& entry : settings_.applicationKeys()) {
+        if (entry.application.bundleIdentifier == application.bundleIdentifier) {
+            key = entry.key;
+        }
+    }
+    ShortcutRecorderControl* recorder =
+        makeRecorder(localizedFormat("application_key_for", application.name), key, false, true,
+                     [this, application](const std::optional<KeyboardShortcut>& candidate) {
+                         return captures_.captureApplicationKey(candidate, application);
+                     });
+    auto* keyLine = new QHBoxLayout();
+    keyLine->addWidget(makeWindowLabel(
+        QString::fromStdString(localizedFormat("settings_open_app_scope", application.name)), 10,
+        QFont::Normal, tokens.primaryText));
+    keyLine->addStretch(1);
+    keyLine->addWidget(recorder);
+    keySection->addLayout(keyLine);
+    auto* remove = new QPushButton(localizedText("settings_remove_app_key"));
+    remove->setAccessibleName(
+        QString::fromStdString(localizedFormat("application_key_remove", application.name)));
+    remove->setEnabled(key.has_value());
+    connect(remove, &QPushButton::clicked, this, [this, identifier = application.bundleIdentifier] {
+        settings_.removeApplicationKey(identifier);
+        rebuildSelectedPaneLater();
+        if (settingsDidChange) {
+            settingsDidChange();
+        }
+    });
+    keySection->addWidget(remove, 0, Qt::AlignLeft);
+    keySection->addWidget(helpText(tokens, localizedText("settings_app_key_numbers_help")));
+    auto* numberKeys = new QPushButton(localizedText("settings_edit_number_keys"));
+    connect(numberKeys, &QPushButton::clicked, this, [this] { showShortcuts(); });
+    keySection->addWidget(numberKeys, 0, Qt::AlignLeft);
+
+    if (std::optional<InstalledAppSupport> support =
+            integrationSupport(application, dependencies_.locateApplication)) {
+        QVBoxLayout* integration = settingsSection(
+            stack, tokens, std::string(integrationSectionTitleKey(application.bundleIdentifier)));
+        integration->addWidget(makeIntegrationOptions(*support));
+    }
+
+    auto* reset = new QPushButton(localizedText("restore_defaults"));
+    reset->setAccessibleName(
+        QString::fromStdString(localizedFormat("settings_reset_application", application.name)));
+    connect(reset, &QPushButton::clicked, this, [this, identifier = application.bundleIdentifier] {
+        settings_.resetApplicationSettings(identifier);
+        settings_.removeApplicationKey(identifier);
+        rebuildSelectedPaneLater();
+        notifyTabPresentationAndSettings();
+    });
+    stack->addWidget(
+        settingsRow(tokens, "settings_reset_title", "settings_restore_app_description", reset));
+    return detail;
+}
+
+QWidget* SettingsWindow::makeIntegrationOptions(const InstalledAppSupport& support) {
+    const OverlayThemeTokens tokens = windowTokens(*this);
+    auto* group = new QWidget();
+    auto* rows = new QVBoxLayout(group);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (AppSupport::Option option : support.application.options) {
+        const IntegrationOptionSwitch described = integrationOptionSwitch(option);
+        const std::string settingKey(described.settingKey);
+        if (option == AppSupport::Option::showServerIcons) {
+            // Its state and whether it can be used follow the icon status.
+            MistSwitch* icons = makeSwitch(std::string(described.titleKey), false,
+                                           [this](bool on) { changeShowsDiscordServerIcons(on); });
+            QWidget* row =
+                settingsRow(tokens, std::string(described.titleKey),
+                            std::string(rawValue(DiscordServerIconStatus::splitDisabled)), icons);
+            discordServerIconsSwitch_ = icons;
+            for (QLabel* label : row->findChildren<QLabel*>()) {
+                if (label->wordWrap()) {
+                    discordServerIconsReason_ = label;
+                }
+            }
+            rows->addWidget(row);
+            updateDiscordServerIconStatus();
+            continue;
+        }
+        MistSwitch* control =
+            makeSwitch(std::string(described.titleKey), settings_.defaults().boolForKey(settingKey),
+                       [this, option, settingKey](bool on) {
+                           settings_.defaults().set(settingKey, on);
+                           if (option == AppSupport::Option::splitByServer) {
+                               // The icon switch follows the new split state.
+                               selectPane(SettingsPane::apps);
+                           }
+                           notifyTabPresentationAndSettings();
+                       });
+        rows->addWidget(
+            settingsRow(tokens, std::string(described.titleKey), std::nullopt, control));
+    }
+    return group;
+}
+
+DiscordServerIconStatus SettingsWindow::currentDiscordServerIconStatus() const {
+    UserDefaults& defaults = settings_.defaults();
+    return discordServerIconStatus(
+        defaults.boolForKey(AppSettings::Key::splitsDiscordByServer),
+        dependencies_.permissions->isScreenRecordingGranted(),
+        hasScreenRecordingPermissionAtLaunch_,
+        defaults.boolForKey(AppSettings::Key::screenRecordingRelaunchPending),
+        dependencies_.discordServerIconAvailability ? dependencies_.discordServerIconAvailability()
+                                                    : DiscordServerIconAvailability::unavailable);
+}
+
+bool SettingsWindow::updateDiscordServerIconStatus() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!discordServerIconsSwitch_ || !discordServerIconsReason_) {
+        return false;
+    }
+    const DiscordServerIconStatus status = currentDiscordServerIconStatus();
+    if (lastDiscordServerIconStatus_ == status) {
+        return false;
+    }
+    lastDiscordServerIconStatus_ = status;
+    const bool available = status == DiscordServerIconStatus::available;
+    discordServerIconsSwitch_->setEnabled(available);
+    {
+        const QSignalBlocker quiet(discordServerIconsSwitch_.data());
+        discordServerIconsSwitch_->setChecked(
+            available &&
+            settings_.defaults().boolForKey(AppSettings::Key::showsDiscordServerIcons));
+    }
+    if (available) {
+        discordServerIconsReason_->clear();
+        discordServerIconsReason_->hide();
+    } else {
+        discordServerIconsReason_->setText(localizedText(rawValue(status)));
+        discordServerIconsReason_->show();
+    }
+    discordServerIconsSwitch_->setAccessibleDescription(discordServerIconsReason_->text());
+    return true;
+}
+
+void SettingsWindow::changeShowsDiscordServerIcons(bool on) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (currentDiscordServerIconStatus() != DiscordServerIconStatus::available) {
+        // Nothing to show yet: the switch goes back off and says why.
+        lastDiscordServerIconStatus_.reset();
+        updateDiscordServerIconStatus();
+        return;
+    }
+    settings_.defaults().set(AppSettings::Key::showsDiscordServerIcons, on);
+    notifyTabPresentationAndSettings();
+}
+
+void SettingsWindow::addApplication() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    std::optional<std::string> file;
+    if (dependencies_.chooseApplicationFile) {
+        file = dependencies_.chooseApplicationFile(this);
+    } else {
+        const QString chosen = QFileDialog::getOpenFileName(
+            this, localizedText("choose_application"), "/usr/share/applications",
+            localizedText("choose_application_filter"));
+        if (!chosen.isEmpty()) {
+            file = chosen.toStdString();
+        }
+    }
+    if (!file) {
+        return;
+    }
+    std::optional<AppSettings::CollapsedApplication> record =
+        chosenApplicationRecord(*file, DesktopEntry::currentMessagesLocale());
+    if (!record) {
+        showMessage(localizedString("collapsed_application_invalid"), MessageKind::error);
+        return;
+    }
+    didChooseApplication(*record);
+}
+
+void SettingsWindow::didChooseApplication(const AppSettings::CollapsedApplication& application) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    addedApplications_.push_back(application);
+    selectedApplication_ = application.bundleIdentifier;
+    selectPane(SettingsPane::apps);
+}
+
+void SettingsWindow::showShortcuts() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    clearMessage();
+    selectPane(SettingsPane::keyboard);
+}
+
+}  // namespace vorsett

@@ -1,0 +1,173 @@
+// The applications pane: the integration switches with the Discord icon
+// status, adding an application from its file, and the way to the number keys.
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include "support/TemporaryFolder.h"
+#include "windows/ui/SettingsWindowFixture.h"
+
+namespace vorsett {
+namespace settingswindow_test {
+namespace {
+
+class SettingsWindowApplicationsTest : public SettingsWindowTest {
+  protected:
+    // Shows the applications pane with `name`'s detail.
+    void showApplication(const std::string& name) {
+        window->showWindow();
+        window->selectPane(SettingsPane::apps);
+        QListWidget* list = window->paneView()->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        const QList<QListWidgetItem*> found =
+            list->findItems(QString::fromStdString(name), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name;
+        list->setCurrentItem(found.front());
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<std::string> listedNames() const {
+        std::vector<std::string> names;
+        for (const auto& application : window->applications()) {
+            names.push_back(application.name);
+        }
+        return names;
+    }
+
+    std::string reason() const {
+        QLabel* label = window->discordServerIconsReason();
+        return label != nullptr && !label->isHidden() ? label->text().toStdString() : "";
+    }
+
+    MistSwitch* iconSwitch() const {
+        return window->switchNamed(localizedString("show_server_icons"));
+    }
+};
+
+TEST_F(SettingsWindowApplicationsTest, DiscordsIconSwitchFollowsTheStatusLadder) {
+    installed = {"com.hnc.Discord"};
+    int presentationChanges = 0;
+    window->tabPresentationDidChange = [&] { ++presentationChanges; };
+    showApplication("Discord");
+    ASSERT_NE(iconSwitch(), nullptr);
+    EXPECT_FALSE(iconSwitch()->isEnabled());
+    EXPECT_FALSE(iconSwitch()->isChecked());
+    EXPECT_EQ(reason(), localizedString("discord_server_icons_requires_split"));
+
+    window->switchNamed(localizedString("split_by_server"))->setChecked(true);
+    EXPECT_TRUE(settings->defaults().boolForKey(AppSettings::Key::splitsDiscordByServer));
+    EXPECT_EQ(presentationChanges, 1);
+    EXPECT_EQ(reason(), localizedString("discord_server_icons_requires_screen_recording"));
+
+    // Granted after launch: the running process cannot capture yet.
+    permissions->screenRecording = true;
+    window->pollPermissions();
+    EXPECT_EQ(reason(), localizedString("discord_server_icons_requires_relaunch"));
+    EXPECT_FALSE(iconSwitch()->isEnabled());
+
+    // A refused toggle stores nothing and turns the switch back off.
+    const int changesBefore = changes;
+    iconSwitch()->setChecked(true);
+    EXPECT_FALSE(iconSwitch()->isChecked());
+    EXPECT_EQ(changes, changesBefore);
+}
+
+TEST_F(SettingsWindowApplicationsTest, WithCaptureFromLaunchTheIconsCanBeTurnedOnceAvailable) {
+    installed = {"com.hnc.Discord"};
+    screenRecordingAtLaunch = true;
+    permissions->screenRecording = true;
+    settings->defaults().set(AppSettings::Key::splitsDiscordByServer, true);
+    settings->defaults().set(AppSettings::Key::showsDiscordServerIcons, false);
+    iconAvailability = DiscordServerIconAvailability::checking;
+    makeWindow();
+    showApplication("Discord");
+    EXPECT_EQ(reason(), localizedString("discord_server_icons_checking"));
+    iconAvailability = DiscordServerIconAvailability::available;
+    window->pollPermissions();
+    EXPECT_EQ(reason(), "");
+    ASSERT_TRUE(iconSwitch()->isEnabled());
+    iconSwitch()->setChecked(true);
+    EXPECT_TRUE(settings->defaults().boolForKey(AppSettings::Key::showsDiscordServerIcons));
+}
+
+TEST_F(SettingsWindowApplicationsTest, SlacksSwitchesWriteTheirSettings) {
+    installed = {"com.tinyspeck.slackmacgap"};
+    showApplication("Slack");
+    window->switchNamed(localizedString("split_by_workspace"))->setChecked(true);
+    window->switchNamed(localizedString("show_workspace_icons"))->setChecked(false);
+    EXPECT_TRUE(settings->defaults().boolForKey(AppSettings::Key::splitsSlackByWorkspace));
+    EXPECT_FALSE(settings->defaults().boolForKey(AppSettings::Key::showsSlackWorkspaceIcons));
+    // An application without integration options has no such switches.
+    showApplication("Editor");
+    EXPECT_EQ(window->switchNamed(localizedString("split_by_workspace")), nullptr);
+}
+
+TEST_F(SettingsWindowApplicationsTest, AddingAnApplicationListsAndSelectsItOnce) {
+    test::TemporaryFolder folder;
+    window->showWindow();
+    window->selectPane(SettingsPane::apps);
+    QPushButton* add = window->buttonNamed(localizedString("settings_add_application"));
+    ASSERT_NE(add, nullptr);
+
+    add->click();  // cancelled
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"Editor"}));
+
+    chosenFile = folder.write("notes.txt", "not an application").string();
+    add->click();
+    EXPECT_EQ(message(), localizedString("collapsed_application_invalid"));
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"Editor"}));
+
+    chosenFile = folder
+                     .write("org.example.Atlas.desktop",
+                            "[Desktop Entry]\nType=Application\nName=Atlas\nExec=atlas\n")
+                     .string();
+    window->buttonNamed(localizedString("settings_add_application"))->click();
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"Atlas", "Editor"}));
+    QListWidget* list = window->paneView()->findChild<QListWidget*>();
+    EXPECT_EQ(list->currentItem()->text().toStdString(), "Atlas");
+
+    // Adding it again, or a running application, keeps one row each.
+    window->buttonNamed(localizedString("settings_add_application"))->click();
+    chosenFile = folder
+                     .write("org.example.editor.desktop",
+                            "[Desktop Entry]\nType=Application\nName=Editor\nExec=ed\n")
+                     .string();
+    window->buttonNamed(localizedString("settings_add_application"))->click();
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"Atlas", "Editor"}));
+    EXPECT_EQ(window->paneView()->findChild<QListWidget*>()->currentItem()->text().toStdString(),
+              "Editor");
+    // Nothing of it is stored.
+    EXPECT_TRUE(settings->collapsedApplications().empty());
+}
+
+TEST_F(SettingsWindowApplicationsTest, TheDetailLeadsToTheNumberKeysAndSaysWhenTabsCannotBeRows) {
+    showApplication("Editor");
+    bool saysNoTabs = false;
+    for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
+        saysNoTabs |= label->text().toStdString() == localizedString("settings_tabs_not_available");
+    }
+    EXPECT_TRUE(saysNoTabs);
+
+    ShortcutRecorderControl* key =
+        window->recorderNamed(localizedFormat("application_key_for", std::string("Editor")));
+    key->click();
+    key->recorder().capture(KeyboardShortcut(18, 0, "1"));
+    EXPECT_EQ(message(), localizedString("settings_digit_app_key_conflict"));
+    EXPECT_FALSE(window->digitConflictButton()->isHidden());
+
+    QPushButton* numberKeys = nullptr;
+    for (QPushButton* button : window->paneView()->findChildren<QPushButton*>()) {
+        if (button->text().toStdString() == localizedString("settings_edit_number_keys")) {
+            numberKeys = button;
+        }
+    }
+    ASSERT_NE(numberKeys, nullptr);
+    numberKeys->click();
+    EXPECT_EQ(window->selectedPane(), SettingsPane::keyboard);
+    EXPECT_TRUE(window->messageLabel()->isHidden());
+    EXPECT_TRUE(window->digitConflictButton()->isHidden());
+}
+
+}  // namespace
+}  // namespace settingswindow_test
+}  // namespace vorsett

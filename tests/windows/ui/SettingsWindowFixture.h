@@ -1,0 +1,155 @@
+#pragma once
+
+// The settings window over fakes of everything it calls, for its tests.
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "windows/ui/SettingsWindow.h"
+
+#include "overlay/theme/ui/MistBadge.h"
+#include "overlay/theme/ui/MistSwitch.h"
+#include "platform/AccessibilityAnnouncer.h"
+#include "platform/Installed.h"
+#include "platform/StandardSystemAppearance.h"
+#include "platform/Strings.h"
+#include "platform/VirtualRuntime.h"
+#include "platform/qt/QtTestApplication.h"
+#include "platform/qt/SvgSymbolImageSource.h"
+#include "windows/ui/ShortcutRecorderControl.h"
+
+namespace vorsett::settingswindow_test {
+
+inline void sendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(widget, &press);
+}
+
+struct Permissions : PermissionProviding {
+    bool accessibility = true;
+    bool screenRecording = false;
+    int screenRecordingRequests = 0;
+    bool isAccessibilityGranted() const override { return accessibility; }
+    bool isScreenRecordingGranted() const override { return screenRecording; }
+    void requestAccessibility() override {}
+    void requestScreenRecording() override { ++screenRecordingRequests; }
+};
+
+struct LoginItem : LaunchAtLoginManaging {
+    bool enabled = false;
+    std::optional<LaunchAtLoginStatus> forcedStatus;
+    std::optional<std::string> failure;
+    std::optional<std::string> setEnabled(bool value) override {
+        if (failure) {
+            return failure;
+        }
+        enabled = value;
+        return std::nullopt;
+    }
+    LaunchAtLoginStatus status() const override {
+        if (forcedStatus) {
+            return *forcedStatus;
+        }
+        return enabled ? LaunchAtLoginStatus::enabled : LaunchAtLoginStatus::disabled;
+    }
+};
+
+struct Updater : SoftwareUpdating {
+    bool automatic = false;
+    bool automaticallyChecksForUpdates() const override { return automatic; }
+    void setAutomaticallyChecksForUpdates(bool checks) override { automatic = checks; }
+    void checkForUpdates() override {}
+};
+
+class SettingsWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ensureQtApplication();
+        makeWindow();
+    }
+
+    SettingsWindow::Dependencies dependencies() {
+        SettingsWindow::Dependencies made;
+        made.settings = settings;
+        made.permissions = permissions;
+        made.launchAtLogin = loginItem;
+        made.runningApplications = [] {
+            RunningApplication editor;
+            editor.bundleIdentifier = "org.example.editor";
+            editor.localizedName = "Editor";
+            return std::vector<RunningApplication>{editor};
+        };
+        made.clearPreviewCache = [this] { ++cacheClears; };
+        made.ownBundleIdentifier = "app.quorvell.Vorsett";
+        made.shortcutCaptureUnavailable = [this] { return captureUnavailable; };
+        made.retryShortcutCapture = [this] {
+            ++retries;
+            captureUnavailable = false;
+        };
+        made.relaunch = [this](SettingsWindow::Dependencies::RelaunchCompletion done) {
+            ++relaunches;
+            relaunchDone = std::move(done);
+        };
+        made.screenRecordingAtLaunch = screenRecordingAtLaunch;
+        made.locateApplication = [this](const std::string& identifier) {
+            return installed.count(identifier) != 0
+                       ? std::optional<std::string>("/usr/share/applications/" + identifier +
+                                                    ".desktop")
+                       : std::nullopt;
+        };
+        made.discordServerIconAvailability = [this] { return iconAvailability; };
+        made.chooseApplicationFile = [this](QWidget*) { return chosenFile; };
+        return made;
+    }
+
+    void makeWindow(std::shared_ptr<SoftwareUpdating> updater = nullptr) {
+        SettingsWindow::Dependencies made = dependencies();
+        made.softwareUpdater = std::move(updater);
+        window = std::make_unique<SettingsWindow>(std::move(made));
+        window->settingsDidChange = [this] { ++changes; };
+    }
+
+    // How often `text` was said to assistive technologies.
+    int announced(const std::string& text) const {
+        int count = 0;
+        for (const auto& announcement : announcer->announcements()) {
+            count += announcement.text == text ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::string message() const { return window->messageLabel()->text().toStdString(); }
+
+    ScopedInstall<Runtime> installRuntime{std::make_shared<VirtualRuntime>()};
+    ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
+    ScopedInstall<SystemAppearance> system{std::make_shared<StandardSystemAppearance>()};
+    std::shared_ptr<RecordingAccessibilityAnnouncer> announcer =
+        std::make_shared<RecordingAccessibilityAnnouncer>();
+    ScopedInstall<AccessibilityAnnouncer> installAnnouncer{announcer};
+    std::shared_ptr<AppSettings> settings =
+        std::make_shared<AppSettings>(UserDefaults::makeVolatile());
+    std::shared_ptr<LoginItem> loginItem = std::make_shared<LoginItem>();
+    std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>();
+    std::unique_ptr<SettingsWindow> window;
+    int cacheClears = 0;
+    int changes = 0;
+    bool captureUnavailable = false;
+    int retries = 0;
+    int relaunches = 0;
+    SettingsWindow::Dependencies::RelaunchCompletion relaunchDone;
+    bool screenRecordingAtLaunch = false;
+    std::set<std::string> installed;
+    DiscordServerIconAvailability iconAvailability = DiscordServerIconAvailability::available;
+    std::optional<std::string> chosenFile;
+};
+
+}  // namespace vorsett::settingswindow_test
