@@ -274,8 +274,12 @@ void IntegrationDiagnostics::checkPreviewCapture(const std::shared_ptr<Run>& run
             });
         });
     // The deadline holds the run, so it ends even when nothing else answers.
-    runtime().mainQueue()->asyncAfter(
-        previewCheckTimeout, [self = shared_from_this(), run] { self->finish(run, "timedOut"); });
+    std::weak_ptr<IntegrationDiagnostics> weakSelf = weak_from_this();
+    runtime().mainQueue()->asyncAfter(previewCheckTimeout, [weakSelf, run] {
+        if (auto self = weakSelf.lock()) {
+            self->finish(run, "timedOut");
+        }
+    });
 }
 
 void IntegrationDiagnostics::shareableContentDidArrive(
@@ -373,6 +377,14 @@ void IntegrationDiagnostics::finish(const std::shared_ptr<Run>& run,
     tracker_->stopTracking();
     dependencies_.writeResult(result.toJson());
     run->suite->removePersistentDomain(modeSuiteName(CommandLineModeKind::diagnostics));
+    // The deadline may still hold the run until the process ends, after the
+    // desktop's services are gone; the parts that use them go now.
+    run->interceptor.reset();
+    run->panelController.reset();
+    run->probeActivator.reset();
+    run->activator.reset();
+    run->catalog.reset();
+    run->previewCache.reset();
     run->completion();
 }
 

@@ -103,6 +103,11 @@ void QtApplicationHost::showStatusItem(std::vector<MenuItemDescription> menu) {
         }
         const std::function<void()> run = item.action;
         QObject::connect(action, &QAction::triggered, [run] { runLater(run); });
+        if (item.isEnabledNow) {
+            QObject::connect(
+                trayMenu_.get(), &QMenu::aboutToShow,
+                [action, isEnabledNow = item.isEnabledNow] { action->setEnabled(isEnabledNow()); });
+        }
     }
     const QString label =
         QString::fromStdString(localizedString("status_item_accessibility_label"));

@@ -209,40 +209,9 @@ struct QtHostPorts {
     explicit QtHostPorts(std::shared_ptr<QtScreens> qtScreens) : screens(std::move(qtScreens)) {}
 };
 
-// The built-in simulated desktop, driven by script lines on standard input.
-class SimulatedResidentDesktop final : public ResidentDesktop {
-  public:
-    explicit SimulatedResidentDesktop(std::shared_ptr<Runtime> runtime)
-        : session_(std::move(runtime)) {}
-
-    // A demonstration must not change the user's own settings, so it keeps
-    // its settings in memory.
-    std::shared_ptr<UserDefaults> defaults() override { return defaults_; }
-    std::shared_ptr<ScreenTimeSentinel> sentinel() override { return session_.makeSentinel(); }
-    bool secureInputEnabled() override {
-        return session_.desktop().keyboard().isSecureEventInputEnabled();
-    }
-    std::vector<std::string> applicationRoots() override { return {}; }
-    bool tabsAvailable() override { return true; }
-
-    void didFinishLaunching(const std::shared_ptr<ApplicationHost>& host) override {
-        std::weak_ptr<ApplicationHost> weak = host;
-        session_.quitRequested = [weak] {
-            if (auto strong = weak.lock()) {
-                strong->requestTermination();
-            }
-        };
-        reader_ = std::make_unique<QtScriptReader>(STDIN_FILENO, [this](const std::string& line) {
-            return session_.handleScriptLine(line);
-        });
-        writeLineToDescriptor(STDOUT_FILENO, "ready");
-    }
-
-  private:
-    std::shared_ptr<UserDefaults> defaults_ = UserDefaults::makeVolatile("simulated-desktop");
-    SimulatedDesktopSession session_;
-    std::unique_ptr<QtScriptReader> reader_;
-};
+// The built-in simulated desktop (defined below with the resident program).
+std::unique_ptr<ResidentDesktop> makeSimulatedResidentDesktop(
+    std::shared_ptr<ThreadRuntime> runtime);
 
 // The launch-at-login registration as a raw status of the login-item service.
 std::int64_t launchAtLoginServiceStatus(const LaunchAtLoginManaging& launchAtLogin) {
@@ -306,6 +275,12 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
     auto runtime = std::make_shared<ThreadRuntime>();
     ScopedInstall<Runtime> installRuntime(runtime);
     QtMainLoop mainLoop(*runtime);
+    // The self-test builds a private overlay, which measures and draws
+    // through the Qt host's ports like the resident one.
+    std::optional<QtHostPorts> hostPorts;
+    if (needsDesktop) {
+        hostPorts.emplace(std::make_shared<QtScreens>());
+    }
     std::unique_ptr<ResidentDesktop> desktop;
     if (needsDesktop && desktopKind == DesktopKind::x11) {
 #ifdef VORSETT_HAS_X11
@@ -317,7 +292,7 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
         }
 #endif
     } else if (needsDesktop) {
-        desktop = std::make_unique<SimulatedResidentDesktop>(runtime);
+        desktop = makeSimulatedResidentDesktop(runtime);
     }
 
     AppController::Dependencies dependencies;
@@ -341,6 +316,46 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
     const int status = application.exec();
     controller->prepareForTermination();
     return status;
+}
+
+// The built-in simulated desktop, driven by script lines on standard input.
+class SimulatedResidentDesktop final : public ResidentDesktop {
+  public:
+    explicit SimulatedResidentDesktop(std::shared_ptr<Runtime> runtime)
+        : session_(std::move(runtime)) {}
+
+    // A demonstration must not change the user's own settings, so it keeps
+    // its settings in memory.
+    std::shared_ptr<UserDefaults> defaults() override { return defaults_; }
+    std::shared_ptr<ScreenTimeSentinel> sentinel() override { return session_.makeSentinel(); }
+    bool secureInputEnabled() override {
+        return session_.desktop().keyboard().isSecureEventInputEnabled();
+    }
+    std::vector<std::string> applicationRoots() override { return {}; }
+    bool tabsAvailable() override { return true; }
+
+    void didFinishLaunching(const std::shared_ptr<ApplicationHost>& host) override {
+        std::weak_ptr<ApplicationHost> weak = host;
+        session_.quitRequested = [weak] {
+            if (auto strong = weak.lock()) {
+                strong->requestTermination();
+            }
+        };
+        reader_ = std::make_unique<QtScriptReader>(STDIN_FILENO, [this](const std::string& line) {
+            return session_.handleScriptLine(line);
+        });
+        writeLineToDescriptor(STDOUT_FILENO, "ready");
+    }
+
+  private:
+    std::shared_ptr<UserDefaults> defaults_ = UserDefaults::makeVolatile("simulated-desktop");
+    SimulatedDesktopSession session_;
+    std::unique_ptr<QtScriptReader> reader_;
+};
+
+std::unique_ptr<ResidentDesktop> makeSimulatedResidentDesktop(
+    std::shared_ptr<ThreadRuntime> runtime) {
+    return std::make_unique<SimulatedResidentDesktop>(std::move(runtime));
 }
 
 using DesktopMaker =
