@@ -66,6 +66,14 @@ struct RecordBuffer {
         appendNumber(value);
         append("\n");
     }
+    // Signal codes below zero say the signal was sent by a process.
+    void appendSignedLine(const char* name, std::int64_t value) {
+        append(name);
+        append(value < 0 ? " -" : " ");
+        appendNumber(value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                               : static_cast<std::uint64_t>(value));
+        append("\n");
+    }
 };
 
 void writeAll(int descriptor, const char* bytes, std::size_t length) {
@@ -91,7 +99,7 @@ void handleFatalSignal(int signal, siginfo_t* info, void*) {
         RecordBuffer record;
         record.append(recordHeader, recordHeaderLength);
         record.appendLine("signal", static_cast<std::uint64_t>(signal));
-        record.appendLine("code", static_cast<std::uint64_t>(info != nullptr ? info->si_code : 0));
+        record.appendSignedLine("code", info != nullptr ? info->si_code : 0);
         record.appendLine("address",
                           info != nullptr ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0);
         timespec now{};

@@ -311,8 +311,10 @@ TEST(IntegrationDiagnosticsTest, StateCountsAreIndependentOfEachOther) {
     DiagnosticsWorld world;
     WindowSpec away = titled("away", 500);
     away.space = 2;
-    WindowNumber awayWindow = world.desktop->addWindow(world.editor, away);
-    world.desktop->minimize(awayWindow);
+    world.desktop->addWindow(world.browser, away);
+    world.desktop->minimize(world.editorWindows[1]);
+    // A minimized window of a hidden application has both bits.
+    world.desktop->hide(world.editor);
     WindowSpec big = titled("big", 0);
     big.fullScreen = true;
     world.desktop->addWindow(world.browser, big);
@@ -322,7 +324,7 @@ TEST(IntegrationDiagnosticsTest, StateCountsAreIndependentOfEachOther) {
     EXPECT_EQ(document["minimizedWindowCount"], 1);
     EXPECT_EQ(document["otherSpaceWindowCount"], 1);
     EXPECT_EQ(document["fullscreenWindowCount"], 1);
-    EXPECT_EQ(document["hiddenWindowCount"], 0);
+    EXPECT_EQ(document["hiddenWindowCount"], 2);
 }
 
 TEST(IntegrationDiagnosticsTest, ReadsTheUsersWelcomeStateLoginItemAndTapOnly) {
