@@ -72,6 +72,9 @@ class CrashDiagnostics : public std::enable_shared_from_this<CrashDiagnostics> {
     void didReceive(std::vector<DiagnosticPayload> payloads);
     // Waits until everything queued so far has run. Not on the store's queue.
     void drain();
+    // At the program's end (main queue): waits for the queued saves and
+    // removes the attachments a mail program was still allowed to read.
+    void shutdown();
 
     bool reportAvailable() const;
     bool isSharing() const;
@@ -125,6 +128,8 @@ class CrashDiagnostics : public std::enable_shared_from_this<CrashDiagnostics> {
     // Main queue.
     std::shared_ptr<MailComposer> mailService_;
     std::optional<std::filesystem::path> attachmentDirectory_;
+    // Attachments of mails already handed over, kept until `shutdown`.
+    std::vector<std::filesystem::path> handedOverAttachmentDirectories_;
     std::function<void(std::optional<SendError>)> sharingCompletion_;
 };
 

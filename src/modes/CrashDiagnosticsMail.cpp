@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "modes/CrashDiagnostics.h"
 #include "platform/Confinement.h"
@@ -122,10 +123,26 @@ void CrashDiagnostics::composeCrashReportMail(
         if (!self || !self->mailService_ || self->mailService_ != reporting.lock()) {
             return;
         }
+        // A mail program that opens the attachment in its own time must
+        // still find it, so the folder stays until the program quits.
+        if (outcome == MailComposeOutcome::handedOver &&
+            self->mailService_->readsAttachmentsLater() && self->attachmentDirectory_) {
+            self->handedOverAttachmentDirectories_.push_back(*self->attachmentDirectory_);
+            self->attachmentDirectory_.reset();
+        }
         self->finishSharing(outcome == MailComposeOutcome::failed
                                 ? std::optional<SendError>(SendError::mailUnavailable)
                                 : std::nullopt);
     });
+}
+
+void CrashDiagnostics::shutdown() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    drain();
+    for (const fs::path& folder : std::exchange(handedOverAttachmentDirectories_, {})) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
 }
 
 void CrashDiagnostics::finishSharing(std::optional<SendError> error) {

@@ -36,6 +36,9 @@ class MailComposer {
     // on the main queue.
     virtual void compose(const ComposedMail& mail,
                          std::function<void(MailComposeOutcome)> finished) = 0;
+    // Whether the mail program may still read the attachments after the
+    // hand-over ended, so they must stay until the program quits.
+    virtual bool readsAttachmentsLater() const { return false; }
 };
 
 }  // namespace vorsett

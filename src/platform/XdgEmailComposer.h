@@ -27,6 +27,9 @@ class XdgEmailComposer final : public MailComposer {
     bool canCompose(const ComposedMail& mail) override;
     void compose(const ComposedMail& mail,
                  std::function<void(MailComposeOutcome)> finished) override;
+    // The tool ends once it has passed the mail on; a mail program that was
+    // already running opens the attachment in its own time.
+    bool readsAttachmentsLater() const override { return true; }
 
   private:
     std::filesystem::path program_;

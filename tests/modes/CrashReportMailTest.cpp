@@ -29,7 +29,10 @@ class FakeMailComposer final : public MailComposer {
     std::vector<std::string> attachmentBytes;
     std::function<void(MailComposeOutcome)> finished;
 
+    bool readsLater = false;
+
     bool canCompose(const ComposedMail&) override { return accepts; }
+    bool readsAttachmentsLater() const override { return readsLater; }
     void compose(const ComposedMail& mail, std::function<void(MailComposeOutcome)> done) override {
         mails.push_back(mail);
         std::ifstream in(mail.attachments.at(0), std::ios::binary);
@@ -143,6 +146,22 @@ TEST(CrashReportMailTest, EachEndOfTheHandOverReportsAndRemovesTheAttachment) {
         // Nothing is left in the temporary folder.
         EXPECT_TRUE(fs::is_empty(world.temporaryFiles));
     }
+}
+
+TEST(CrashReportMailTest, AnAttachmentTheMailProgramOpensLaterStaysUntilTheProgramQuits) {
+    MailWorld world;
+    world.composer->readsLater = true;
+    world.send();
+    world.composer->finished(MailComposeOutcome::handedOver);
+    world.runtime->runUntilIdle();
+    ASSERT_EQ(world.results.size(), 1U);
+    EXPECT_EQ(world.results.front(), std::nullopt);
+    EXPECT_FALSE(world.store->isSharing());
+    const fs::path attachment = world.composer->mails.front().attachments.front();
+    EXPECT_TRUE(fs::exists(attachment));
+    world.runtime->mainQueue()->async([&world] { world.store->shutdown(); });
+    world.runtime->runUntilIdle();
+    EXPECT_TRUE(fs::is_empty(world.temporaryFiles));
 }
 
 TEST(CrashReportMailTest, ReportsThatDisappearedMakeTheCommandUnavailable) {

@@ -228,7 +228,7 @@ void AppController::prepareForTermination() {
     statisticsStore()->drain();
     // So do the crash reports being saved.
     if (dependencies_.crashDiagnostics) {
-        dependencies_.crashDiagnostics->drain();
+        dependencies_.crashDiagnostics->shutdown();
     }
     // Only what this process started is stopped. Creating the interceptor here
     // would enable the system hot keys again and delete the suspension record
