@@ -68,28 +68,28 @@ TEST(CrashSignalReportTest, ACrashedRunIsStoredAsAReportAtTheNextLaunch) {
         // The process still ends with its own signal.
         EXPECT_EQ(crashInChild(pending, c.crash), c.signal);
 
-        std::vector<CrashSignalReport> reports = CrashSignalReports::collectPending(pending);
-        ASSERT_EQ(reports.size(), 1U);
-        EXPECT_EQ(reports.front().signal, c.signal);
-        EXPECT_EQ(reports.front().programVersion, "9.8.7");
-        EXPECT_FALSE(reports.front().frames.empty());
-        // Read once: the record is gone.
+        // The next launch reads the record once, as a payload for the store.
+        std::vector<DiagnosticPayload> payloads = pendingCrashPayloads(pending);
+        ASSERT_EQ(payloads.size(), 1U);
         EXPECT_TRUE(fs::is_empty(pending));
+        EXPECT_TRUE(pendingCrashPayloads(pending).empty());
 
         auto runtime = std::make_shared<VirtualRuntime>();
         ScopedInstall<Runtime> installed(runtime);
         auto store = CrashDiagnostics::make(temporary.path() / "Diagnostics", nullptr);
-        store->didReceive({{reports.front().payloadJson(), reports.front().time}});
+        store->didReceive(payloads);
         runtime->runUntilIdle();
         std::optional<std::vector<CrashDiagnostics::SavedFile>> saved =
             store->savedDiagnosticFiles();
         ASSERT_TRUE(saved && saved->size() == 1);
         EXPECT_TRUE(store->reportAvailable());
-        EXPECT_EQ(saved->front().timestamp, reports.front().time);
+        EXPECT_EQ(saved->front().timestamp, payloads.front().timeStampEnd);
         const nlohmann::json stored = nlohmann::json::parse(saved->front().data);
-        const nlohmann::json& meta = stored["crashDiagnostics"][0]["diagnosticMetaData"];
+        const nlohmann::json& crash = stored["crashDiagnostics"][0];
+        const nlohmann::json& meta = crash["diagnosticMetaData"];
         EXPECT_EQ(meta["signal"], c.signal);
         EXPECT_EQ(meta["appVersion"], "9.8.7");
+        EXPECT_FALSE(crash["callStackFrames"].empty());
         if (c.faultAddress) {
             EXPECT_EQ(meta["faultAddress"], *c.faultAddress);
         }
