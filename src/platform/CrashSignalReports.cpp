@@ -224,7 +224,6 @@ std::string CrashSignalReport::payloadJson() const {
              {"signal", signal},
              {"signalName", name != nullptr ? std::string("SIG") + name : std::to_string(signal)},
              {"signalCode", signalCode},
-             {"faultAddress", hexText(faultAddress)},
              {"processID", processIdentifier},
              {"appVersion", programVersion},
              {"osVersion", operatingSystem},
@@ -232,6 +231,11 @@ std::string CrashSignalReport::payloadJson() const {
          }},
         {"callStackFrames", frameTexts},
     };
+    // Only a fault the processor raised has an address; a signal sent by a
+    // process carries the sender there instead.
+    if (signalCode > 0) {
+        diagnostic["diagnosticMetaData"]["faultAddress"] = hexText(faultAddress);
+    }
     const std::string stamp = timeStampText(time);
     nlohmann::json payload = {
         {"timeStampBegin", stamp},

@@ -92,6 +92,9 @@ TEST(CrashSignalReportTest, ACrashedRunIsStoredAsAReportAtTheNextLaunch) {
         EXPECT_FALSE(crash["callStackFrames"].empty());
         if (c.faultAddress) {
             EXPECT_EQ(meta["faultAddress"], *c.faultAddress);
+        } else {
+            // A signal a process sent has no address of a fault.
+            EXPECT_FALSE(meta.contains("faultAddress"));
         }
         EXPECT_TRUE(stored["timeStampEnd"].is_string());
     }
