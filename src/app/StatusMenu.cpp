@@ -22,6 +22,7 @@ std::vector<MenuItemDescription> makeStatusMenu(const StatusMenuActions& actions
     MenuItemDescription crashReport = item("menu_send_crash_report", actions.sendCrashReport);
     // Sending is offered only while there is a report and none is on its way.
     crashReport.isEnabled = actions.crashReportAvailable && actions.crashReportAvailable();
+    crashReport.isEnabledNow = actions.crashReportAvailable;
     return {
         item("menu_about", actions.showAbout),
         item("menu_check_for_updates", actions.checkForUpdates),

@@ -21,6 +21,9 @@ struct MenuItemDescription {
     // Bits of `ModifierFlags` held with the key equivalent.
     std::uint64_t keyEquivalentModifiers = 0;
     bool isEnabled = true;
+    // When set, asked again each time a menu that stays built opens, for an
+    // item whose state changes while the program runs.
+    std::function<bool()> isEnabledNow;
     std::function<void()> action;
 
     static MenuItemDescription separator() {
@@ -45,7 +48,7 @@ struct StatusMenuActions {
     std::function<void()> sendCrashReport;
     std::function<void()> quit;
     // Whether a crash report can be sent now: one is saved and none is
-    // being shared. Asked once, when the menu is built.
+    // being shared. Asked when the menu is built, and again when it opens.
     std::function<bool()> crashReportAvailable;
 };
 

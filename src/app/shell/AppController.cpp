@@ -1,6 +1,7 @@
 #include "app/shell/AppController.h"
 
 #include <cassert>
+#include <cctype>
 
 #include "app/shell/CommandLine.h"
 #include "platform/Confinement.h"
@@ -96,6 +97,7 @@ AppController::LaunchOutcome AppController::finishLaunching() {
     const std::optional<AppSettings::RelaunchDestination> destination =
         dependencies_.settings->consumeRelaunchDestination(
             dependencies_.permissions->isScreenRecordingGranted());
+    startCrashDiagnostics();
     softwareUpdater().start();
     installMainMenu();
     updateStatusItemVisibility();
@@ -134,6 +136,78 @@ void AppController::applyLaunchAtLogin() {
     }
 }
 
+namespace {
+
+// The "file" address of a folder, every byte outside the unreserved set and
+// the slash percent-encoded, so that spaces and the like survive.
+std::string fileAddress(const std::filesystem::path& folder) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string address = "file://";
+    for (unsigned char c : folder.string()) {
+        if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            address.push_back(static_cast<char>(c));
+        } else {
+            address += {'%', digits[c >> 4], digits[c & 0x0f]};
+        }
+    }
+    return address;
+}
+
+}  // namespace
+
+void AppController::startCrashDiagnostics() {
+    const std::shared_ptr<CrashDiagnostics>& store = dependencies_.crashDiagnostics;
+    if (!store) {
+        return;
+    }
+    // The listing is queued before the earlier runs' reports, so it never
+    // waits for their saves.
+    store->refresh();
+    if (dependencies_.pastDiagnosticPayloads) {
+        store->didReceive(dependencies_.pastDiagnosticPayloads());
+    }
+}
+
+bool AppController::crashReportIsAvailable() const {
+    const std::shared_ptr<CrashDiagnostics>& store = dependencies_.crashDiagnostics;
+    return store && store->reportAvailable() && !store->isSharing();
+}
+
+void AppController::sendCrashReport() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!dependencies_.crashDiagnostics) {
+        return;
+    }
+    std::weak_ptr<AppController> weak = weak_from_this();
+    dependencies_.crashDiagnostics->sendReport(
+        [weak](std::optional<CrashDiagnostics::SendError> error) {
+            if (auto strong = weak.lock()) {
+                strong->showCrashReportError(error);
+            }
+        });
+}
+
+void AppController::showCrashReportError(std::optional<CrashDiagnostics::SendError> error) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!error) {
+        return;
+    }
+    ApplicationHost& host = *dependencies_.host;
+    host.activate();
+    const std::string title = localizedString("crash_report_error_title");
+    if (*error == CrashDiagnostics::SendError::reportUnavailable) {
+        host.showMessage(title, localizedString("crash_report_unavailable"));
+        return;
+    }
+    const std::string message = localizedFormat("crash_report_mail_unavailable",
+                                                std::string(CrashDiagnostics::supportAddress));
+    if (host.askToConfirm(title, message, localizedString("crash_report_reveal"),
+                          localizedString("cancel")) &&
+        dependencies_.crashDiagnostics) {
+        host.openAddress(fileAddress(dependencies_.crashDiagnostics->directoryURL()));
+    }
+}
+
 void AppController::reopen() {
     VORSETT_ASSERT_MAIN_QUEUE();
     showWelcomeOrSettings();
@@ -152,6 +226,10 @@ void AppController::prepareForTermination() {
     VORSETT_ASSERT_MAIN_QUEUE();
     // The counts of the last switches reach the disk before the process ends.
     statisticsStore()->drain();
+    // So do the crash reports being saved.
+    if (dependencies_.crashDiagnostics) {
+        dependencies_.crashDiagnostics->shutdown();
+    }
     // Only what this process started is stopped. Creating the interceptor here
     // would enable the system hot keys again and delete the suspension record
     // that a resident instance running beside a command-line mode still needs.

@@ -17,6 +17,7 @@
 #include "app/shell/SoftwareUpdater.h"
 #include "app/shell/SwitcherServices.h"
 #include "modes/CommandLineMode.h"
+#include "modes/CrashDiagnostics.h"
 #include "platform/Log.h"
 #include "windows/SwitchStatisticsStore.h"
 
@@ -57,6 +58,11 @@ class AppController : public std::enable_shared_from_this<AppController> {
         std::string operatingSystem;
         // The usage statistics file; empty for the program's default location.
         std::filesystem::path statisticsFile;
+        // The store of crash reports of earlier runs; none where reports are
+        // not kept.
+        std::shared_ptr<CrashDiagnostics> crashDiagnostics;
+        // The reports of earlier runs not yet handed to the store.
+        std::function<std::vector<DiagnosticPayload>()> pastDiagnosticPayloads;
     };
 
     // Builds the controller; starts nothing.
@@ -85,9 +91,8 @@ class AppController : public std::enable_shared_from_this<AppController> {
     // Adds or removes the status item to match "showMenuBarIcon".
     void updateStatusItemVisibility();
     bool hasStatusItem() const { return statusItemShown_; }
-    // A crash report can be sent now. Linux gives the program no crash
-    // reports, so never.
-    bool crashReportIsAvailable() const { return false; }
+    // A crash report can be sent now: one is stored and none is being mailed.
+    bool crashReportIsAvailable() const;
 
     // ---- Menu actions ---------------------------------------------------------------
 
@@ -99,7 +104,9 @@ class AppController : public std::enable_shared_from_this<AppController> {
     void openWhatsNew();
     void openHelp();
     void sendFeedback();
-    void sendCrashReport() {}
+    void sendCrashReport();
+    // Tells the user why a crash report could not be mailed; nothing when it was.
+    void showCrashReportError(std::optional<CrashDiagnostics::SendError> error);
 
     // The "mailto" address of a feedback mail.
     static std::string feedbackMailAddress(const std::string& version,
@@ -142,6 +149,7 @@ class AppController : public std::enable_shared_from_this<AppController> {
 
     void showWelcomeOrSettings();
     void applyLaunchAtLogin();
+    void startCrashDiagnostics();
 
     Dependencies dependencies_;
     const Logger log_{"App"};

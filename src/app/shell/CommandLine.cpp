@@ -9,11 +9,12 @@ namespace {
 
 // Options that stand alone, and options that take the next argument as their
 // value. The values are read by the mode they belong to.
-constexpr std::array<std::string_view, 7> flagOptions{"--help",
+constexpr std::array<std::string_view, 8> flagOptions{"--help",
                                                       "-h",
                                                       "--version",
                                                       "--benchmark",
                                                       "--diagnostics",
+                                                      "--probe-activation",
                                                       "--simulated-desktop",
                                                       "--capture-first-search-frame"};
 constexpr std::array<std::string_view, 2> valueOptions{"--mockup", "--output"};
@@ -83,7 +84,9 @@ std::string usageText() {
            "  --mockup SCENE [--output IMAGE] [--capture-first-search-frame]\n"
            "                        render the overlay of a scene file to an image\n"
            "  --benchmark           measure the switcher on the current desktop\n"
-           "  --diagnostics         check the application integrations\n"
+           "  --diagnostics [--probe-activation]\n"
+           "                        check the integration with the desktop and print the\n"
+           "                        findings as JSON; the probe activates the focused window\n"
            "  -h, --help            show this help and exit\n"
            "  --version             show the version and exit\n"
            "\n"

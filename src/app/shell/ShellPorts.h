@@ -52,6 +52,12 @@ class ApplicationHost {
     virtual bool openAddress(const std::string& address) = 0;
     // A short message the user acknowledges.
     virtual void showMessage(const std::string& title, const std::string& message) = 0;
+    // A warning with two choices; answers whether the user took the first.
+    // A host that cannot ask answers false.
+    virtual bool askToConfirm(const std::string& /*title*/, const std::string& /*message*/,
+                              const std::string& /*confirm*/, const std::string& /*cancel*/) {
+        return false;
+    }
     // Asks the application to quit; the termination steps run before it does.
     virtual void requestTermination() = 0;
 };

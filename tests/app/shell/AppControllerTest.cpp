@@ -327,6 +327,90 @@ TEST(AppControllerMenus, TheCrashReportItemIsDisabledWithoutReportsAndActionsOut
     EXPECT_TRUE(world.log.events().empty());
 }
 
+// A mail program that takes every mail at once.
+class ImmediateMailComposer final : public MailComposer {
+  public:
+    std::vector<ComposedMail> mails;
+    bool canCompose(const ComposedMail&) override { return true; }
+    void compose(const ComposedMail& mail, std::function<void(MailComposeOutcome)> done) override {
+        mails.push_back(mail);
+        runtime().mainQueue()->async([done] { done(MailComposeOutcome::handedOver); });
+    }
+};
+
+TEST(AppControllerCrashReports, AReportOfAnEarlierRunEnablesTheItemWhichMailsIt) {
+    ShellWorld world;
+    test::TemporaryFolder reports;
+    auto composer = std::make_shared<ImmediateMailComposer>();
+    world.crashDiagnostics =
+        CrashDiagnostics::make(reports.path() / "Diagnostics", [composer] { return composer; });
+    world.pastDiagnosticPayloads = [] {
+        return std::vector<DiagnosticPayload>{
+            {R"({"timeStampEnd":"2026-12-01 10:00:00","crashDiagnostics":[{"signal":11}]})",
+             std::chrono::system_clock::now()}};
+    };
+    world.make();
+    EXPECT_FALSE(
+        itemTitled(world.controller->makeStatusMenu(), "menu_send_crash_report").isEnabled);
+    world.controller->finishLaunching();
+    world.runtime->runUntilIdle();
+
+    MenuItemDescription item =
+        itemTitled(world.controller->makeStatusMenu(), "menu_send_crash_report");
+    EXPECT_TRUE(item.isEnabled);
+    const std::size_t before = world.log.events().size();
+    item.action();
+    // While the mail is being prepared the item is off.
+    EXPECT_FALSE(world.controller->crashReportIsAvailable());
+    world.runtime->runUntilIdle();
+    ASSERT_EQ(composer->mails.size(), 1U);
+    EXPECT_EQ(composer->mails.front().attachments.at(0).filename(), "Vorsett-crash-report.json");
+    EXPECT_TRUE(world.controller->crashReportIsAvailable());
+    // No alert when the mail went.
+    EXPECT_TRUE(world.eventsSince(before).empty());
+}
+
+TEST(AppControllerCrashReports, ACrashReportThatCannotGoSaysWhyAndOffersTheFolder) {
+    struct Case {
+        const char* name;
+        bool hasReport;
+        bool confirms;
+        std::vector<std::string> events;
+    };
+    const std::string title = localizedString("crash_report_error_title");
+    const std::string confirm =
+        "host.confirm " + title + " / " + localizedString("crash_report_reveal");
+    test::TemporaryFolder reports;
+    const std::filesystem::path folder = reports.path() / "Crash Reports";
+    const std::string address = "file://" + reports.path().string() + "/Crash%20Reports";
+    const std::vector<Case> cases = {
+        {"no report", false, false, {"host.activate", "host.message " + title}},
+        {"no mail program, declined", true, false, {"host.activate", confirm}},
+        {"no mail program, folder asked for",
+         true,
+         true,
+         {"host.activate", confirm, "host.open " + address}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        ShellWorld world;
+        world.host->confirms = c.confirms;
+        world.crashDiagnostics = CrashDiagnostics::make(folder, [] { return nullptr; });
+        if (c.hasReport) {
+            world.crashDiagnostics->didReceive({{R"({"timeStampEnd":"t","hangDiagnostics":[{}]})",
+                                                 std::chrono::system_clock::now()}});
+        }
+        world.make();
+        world.runtime->runUntilIdle();
+        const std::size_t before = world.log.events().size();
+        world.controller->sendCrashReport();
+        world.runtime->runUntilIdle();
+        EXPECT_EQ(world.eventsSince(before), c.events);
+        EXPECT_EQ(world.controller->crashReportIsAvailable(), c.hasReport);
+    }
+}
+
 TEST(AppControllerMenus, TheAboutPanelLinksTheProductSite) {
     ShellWorld world;
     world.make();

@@ -136,8 +136,15 @@ class FakeHost final : public ApplicationHost {
     void showMessage(const std::string& title, const std::string&) override {
         log_.add("host.message " + title);
     }
+    bool askToConfirm(const std::string& title, const std::string&, const std::string& confirm,
+                      const std::string&) override {
+        log_.add("host.confirm " + title + " / " + confirm);
+        return confirms;
+    }
     void requestTermination() override { log_.add("host.terminate"); }
 
+    // What the user answers to a question.
+    bool confirms = false;
     std::vector<MenuItemDescription> mainMenu;
     std::vector<MenuItemDescription> statusMenu;
     std::optional<AboutPanelContent> about;
@@ -211,6 +218,8 @@ struct ShellWorld {
     // Keeps the usage statistics away from the user's own file.
     TemporaryFolder dataFolder;
     std::filesystem::path statisticsFile = dataFolder.path() / "statistics.json";
+    std::shared_ptr<CrashDiagnostics> crashDiagnostics;
+    std::function<std::vector<DiagnosticPayload>()> pastDiagnosticPayloads;
     std::shared_ptr<AppController> controller;
 
     AppController& make(std::vector<std::string> arguments = {"vorsett"}, bool testHost = false) {
@@ -229,6 +238,8 @@ struct ShellWorld {
         dependencies.testHostVariableIsSet = testHost;
         dependencies.operatingSystem = "Linux 6.1.0";
         dependencies.statisticsFile = statisticsFile;
+        dependencies.crashDiagnostics = crashDiagnostics;
+        dependencies.pastDiagnosticPayloads = pastDiagnosticPayloads;
         controller = AppController::make(std::move(dependencies));
         return *controller;
     }

@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -102,6 +103,11 @@ void QtApplicationHost::showStatusItem(std::vector<MenuItemDescription> menu) {
         }
         const std::function<void()> run = item.action;
         QObject::connect(action, &QAction::triggered, [run] { runLater(run); });
+        if (item.isEnabledNow) {
+            QObject::connect(
+                trayMenu_.get(), &QMenu::aboutToShow,
+                [action, isEnabledNow = item.isEnabledNow] { action->setEnabled(isEnabledNow()); });
+        }
     }
     const QString label =
         QString::fromStdString(localizedString("status_item_accessibility_label"));
@@ -163,6 +169,17 @@ bool QtApplicationHost::openAddress(const std::string& address) {
 void QtApplicationHost::showMessage(const std::string& title, const std::string& message) {
     QMessageBox::information(nullptr, QString::fromStdString(title),
                              QString::fromStdString(message));
+}
+
+bool QtApplicationHost::askToConfirm(const std::string& title, const std::string& message,
+                                     const std::string& confirm, const std::string& cancel) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(title),
+                    QString::fromStdString(message));
+    QPushButton* first = box.addButton(QString::fromStdString(confirm), QMessageBox::AcceptRole);
+    box.addButton(QString::fromStdString(cancel), QMessageBox::RejectRole);
+    box.setDefaultButton(first);
+    box.exec();
+    return box.clickedButton() == first;
 }
 
 void QtApplicationHost::requestTermination() {

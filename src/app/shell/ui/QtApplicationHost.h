@@ -33,6 +33,8 @@ class QtApplicationHost final : public ApplicationHost {
     void showAbout(const AboutPanelContent& content) override;
     bool openAddress(const std::string& address) override;
     void showMessage(const std::string& title, const std::string& message) override;
+    bool askToConfirm(const std::string& title, const std::string& message,
+                      const std::string& confirm, const std::string& cancel) override;
     void requestTermination() override;
 
     // The tray icon while shown, for a look from tests.

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "control/ui/QtOverlayEventMonitors.h"
+#include "control/ui/QtPanelSurface.h"
 #include "modes/MarketingMockup.h"
 #include "modes/MockupScene.h"
 #include "modes/ui/QtMockupOverlay.h"
@@ -25,8 +27,32 @@ struct QtModeRunner::MockupRun {
     std::shared_ptr<MarketingMockup> mockup;
 };
 
+struct QtModeRunner::DiagnosticsRun {
+    std::shared_ptr<QtScreens> screens = std::make_shared<QtScreens>();
+    ScopedInstall<Screens> installScreens{screens};
+    std::shared_ptr<IntegrationDiagnostics> diagnostics;
+};
+
+void QtModeRunner::runDiagnostics(const std::vector<std::string>& arguments,
+                                  std::function<void()> completion) {
+    diagnostics_ = std::make_shared<DiagnosticsRun>();
+    IntegrationDiagnostics::Dependencies dependencies = diagnosticsDependencies_();
+    dependencies.arguments = arguments;
+    dependencies.screens = diagnostics_->screens;
+    // The private panel is never shown; it is there so that the shortcut
+    // interceptor has the panel it drives.
+    dependencies.surfaceFactory = std::make_shared<QtPanelSurfaceFactory>();
+    dependencies.eventMonitors = std::make_shared<QtOverlayEventMonitors>();
+    diagnostics_->diagnostics = std::make_shared<IntegrationDiagnostics>(std::move(dependencies));
+    diagnostics_->diagnostics->run(ModeCompletion(std::move(completion)));
+}
+
 void QtModeRunner::run(CommandLineModeKind mode, const std::vector<std::string>& arguments,
                        std::function<void()> completion) {
+    if (mode == CommandLineModeKind::diagnostics && diagnosticsDependencies_) {
+        runDiagnostics(arguments, std::move(completion));
+        return;
+    }
     if (mode != CommandLineModeKind::mockup) {
         writeLineToDescriptor(STDOUT_FILENO,
                               "Vorsett: " + std::string(commandLineModeEntry(mode).switchText) +

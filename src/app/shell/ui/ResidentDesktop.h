@@ -22,6 +22,9 @@ class ResidentDesktop {
     virtual bool secureInputEnabled() = 0;
     virtual std::vector<std::string> applicationRoots() = 0;
     virtual QtPanelSurfaceFactory::IconImageProvider iconImages() { return {}; }
+    // Whether applications' own accessibility trees can be read, which makes
+    // their tabs targets.
+    virtual bool tabsAvailable() { return false; }
     // Runs once the launch sequence has finished.
     virtual void didFinishLaunching(const std::shared_ptr<ApplicationHost>&) {}
 };

@@ -16,6 +16,7 @@
 #include "app/AppSettings.h"
 #include "app/PermissionManager.h"
 #include "app/shell/AppController.h"
+#include "app/shell/CommandLine.h"
 #include "app/shell/DesktopChoice.h"
 #include "app/shell/LaunchAtLogin.h"
 #include "app/shell/ProgramSwitcher.h"
@@ -32,7 +33,9 @@
 #include "control/ui/QtOverlayMenu.h"
 #include "control/ui/QtPanelSurface.h"
 #include "inventory/WindowTracker.h"
+#include "modes/CrashDiagnostics.h"
 #include "platform/AccessibilityAnnouncer.h"
+#include "platform/CrashSignalReports.h"
 #include "platform/EventTap.h"
 #include "platform/ImageScaler.h"
 #include "platform/Installed.h"
@@ -42,6 +45,7 @@
 #include "platform/SystemAppearance.h"
 #include "platform/TextMeasurer.h"
 #include "platform/ThreadRuntime.h"
+#include "platform/XdgEmailComposer.h"
 #include "platform/qt/QtImageScaler.h"
 #include "platform/qt/QtMainLoop.h"
 #include "platform/qt/QtScreens.h"
@@ -205,13 +209,91 @@ struct QtHostPorts {
     explicit QtHostPorts(std::shared_ptr<QtScreens> qtScreens) : screens(std::move(qtScreens)) {}
 };
 
-int runMode(int argc, char** argv, const std::vector<std::string>& arguments) {
+// The built-in simulated desktop (defined below with the resident program).
+std::unique_ptr<ResidentDesktop> makeSimulatedResidentDesktop(
+    std::shared_ptr<ThreadRuntime> runtime);
+
+// The launch-at-login registration as a raw status of the login-item service.
+std::int64_t launchAtLoginServiceStatus(const LaunchAtLoginManaging& launchAtLogin) {
+    switch (launchAtLogin.status()) {
+        case LaunchAtLoginStatus::disabled:
+            return 0;
+        case LaunchAtLoginStatus::enabled:
+            return 1;
+        case LaunchAtLoginStatus::requiresApproval:
+            return 2;
+        case LaunchAtLoginStatus::unavailable:
+            return 3;
+    }
+    return -1;
+}
+
+LaunchAtLoginManager makeLaunchAtLoginManager() {
+    return LaunchAtLoginManager(LaunchAtLoginManager::defaultAutostartDirectory(
+                                    environmentValue("XDG_CONFIG_HOME"), environmentValue("HOME"))
+                                    .value_or(std::filesystem::path()),
+                                currentExecutable().value_or(std::filesystem::path()));
+}
+
+// The self-test's view of the desktop the mode runs on.
+QtModeRunner::DiagnosticsDependencies diagnosticsOn(ResidentDesktop* desktop) {
+    if (desktop == nullptr) {
+        return {};
+    }
+    return [desktop] {
+        IntegrationDiagnostics::Dependencies dependencies;
+        dependencies.standardDefaults = desktop->defaults();
+        dependencies.applicationRoots = desktop->applicationRoots();
+        dependencies.tabsAvailable = [desktop] { return desktop->tabsAvailable(); };
+        dependencies.launchAtLoginServiceStatus = [] {
+            return launchAtLoginServiceStatus(makeLaunchAtLoginManager());
+        };
+        return dependencies;
+    };
+}
+
+int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
+            const CommandLineRequest& request, CommandLineModeKind mode) {
+    // The self-test looks at a desktop: the X server's, or the simulated one
+    // when asked for.
+    const bool needsDesktop = mode == CommandLineModeKind::diagnostics;
+    DesktopEnvironment environment;
+    environment.simulatedRequested = request.simulatedDesktop;
+    environment.display = environmentValue("DISPLAY");
+    environment.waylandDisplay = environmentValue("WAYLAND_DISPLAY");
+    environment.reachesXServer = reachesXServer;
+    const DesktopKind desktopKind = needsDesktop ? chooseDesktop(environment) : DesktopKind::none;
+    if (needsDesktop) {
+        if (std::optional<std::string> line = desktopUnavailableLine(desktopKind, environment)) {
+            writeStandardError(*line);
+            return 1;
+        }
+    }
     chooseOffscreenPlatformWithoutDisplay();
     quietToolkitMessages();
     QApplication application(argc, argv);
     auto runtime = std::make_shared<ThreadRuntime>();
     ScopedInstall<Runtime> installRuntime(runtime);
     QtMainLoop mainLoop(*runtime);
+    // The self-test builds a private overlay, which measures and draws
+    // through the Qt host's ports like the resident one.
+    std::optional<QtHostPorts> hostPorts;
+    if (needsDesktop) {
+        hostPorts.emplace(std::make_shared<QtScreens>());
+    }
+    std::unique_ptr<ResidentDesktop> desktop;
+    if (needsDesktop && desktopKind == DesktopKind::x11) {
+#ifdef VORSETT_HAS_X11
+        std::string whyNot;
+        desktop = startX11ResidentDesktop(runtime, *environment.display, whyNot, true);
+        if (!desktop) {
+            writeStandardError("vorsett: " + whyNot + ".");
+            return 1;
+        }
+#endif
+    } else if (needsDesktop) {
+        desktop = makeSimulatedResidentDesktop(runtime);
+    }
 
     AppController::Dependencies dependencies;
     // A mode keeps its own settings suite; the shell's settings object is
@@ -224,7 +306,7 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments) {
     dependencies.statisticsFile =
         statisticsFileURLIn(SystemProcessInfo().applicationSupportDirectory());
     dependencies.host = std::make_shared<QtApplicationHost>();
-    dependencies.modes = std::make_shared<QtModeRunner>();
+    dependencies.modes = std::make_shared<QtModeRunner>(diagnosticsOn(desktop.get()));
     // Never asked for anything in a mode: the controller creates no
     // interceptor and no inventory there, at launch or at termination.
     dependencies.switcher = std::make_shared<ProgramSwitcher>(ProgramSwitcher::Dependencies{});
@@ -250,6 +332,7 @@ class SimulatedResidentDesktop final : public ResidentDesktop {
         return session_.desktop().keyboard().isSecureEventInputEnabled();
     }
     std::vector<std::string> applicationRoots() override { return {}; }
+    bool tabsAvailable() override { return true; }
 
     void didFinishLaunching(const std::shared_ptr<ApplicationHost>& host) override {
         std::weak_ptr<ApplicationHost> weak = host;
@@ -270,11 +353,22 @@ class SimulatedResidentDesktop final : public ResidentDesktop {
     std::unique_ptr<QtScriptReader> reader_;
 };
 
+std::unique_ptr<ResidentDesktop> makeSimulatedResidentDesktop(
+    std::shared_ptr<ThreadRuntime> runtime) {
+    return std::make_unique<SimulatedResidentDesktop>(std::move(runtime));
+}
+
 using DesktopMaker =
     std::function<std::unique_ptr<ResidentDesktop>(std::shared_ptr<ThreadRuntime>)>;
 
 int runResident(int argc, char** argv, const std::vector<std::string>& arguments,
                 TerminationSignals& terminationSignals, const DesktopMaker& makeDesktop) {
+    // Installed before anything slow starts, so that a crash at any point of
+    // the run leaves its report.
+    const std::filesystem::path pendingCrashes = CrashSignalReports::defaultPendingDirectory(
+        environmentValue("XDG_DATA_HOME"), environmentValue("HOME"));
+    CrashSignalReports::install(pendingCrashes, std::string(programVersion()),
+                                operatingSystemLine());
     quietToolkitMessages();
     QApplication application(argc, argv);
     // The program lives in its status item: closing its last window (an
@@ -385,6 +479,15 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     dependencies.arguments = arguments;
     dependencies.operatingSystem = operatingSystemLine();
     dependencies.statisticsFile = statisticsFileURLIn(process.applicationSupportDirectory());
+    const std::optional<std::string> searchPath = variable("PATH");
+    dependencies.crashDiagnostics = CrashDiagnostics::make(
+        CrashDiagnostics::defaultDiagnosticsDirectory(variable("XDG_DATA_HOME"), variable("HOME")),
+        [searchPath]() -> std::shared_ptr<MailComposer> {
+            return XdgEmailComposer::find(searchPath);
+        });
+    dependencies.pastDiagnosticPayloads = [pendingCrashes] {
+        return pendingCrashPayloads(pendingCrashes);
+    };
     std::shared_ptr<AppController> controller = AppController::make(std::move(dependencies));
     *controllerSlot = controller;
 
@@ -457,7 +560,7 @@ int runProgram(int argc, char** argv, const std::vector<std::string>& arguments,
                const CommandLineRequest& request) {
     const LaunchChoice choice = chooseLaunch(arguments, false);
     if (choice.kind == LaunchChoice::Kind::mode) {
-        return runMode(argc, argv, arguments);
+        return runMode(argc, argv, arguments, request, *choice.mode);
     }
 
     DesktopEnvironment environment;

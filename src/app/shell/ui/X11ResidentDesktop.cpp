@@ -16,6 +16,9 @@
 #include "platform/Installed.h"
 #include "platform/ProcessInfo.h"
 #include "platform/x11/X11Accessibility.h"
+#ifdef VORSETT_HAS_ATSPI
+#include "platform/x11/AtspiAccessibility.h"
+#endif
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11EventTap.h"
@@ -35,7 +38,7 @@ namespace {
 class X11ResidentDesktop final : public ResidentDesktop {
   public:
     bool start(const std::shared_ptr<ThreadRuntime>& runtime, const std::string& display,
-               std::string& whyNot) {
+               std::string& whyNot, bool quiet) {
         connection_ = X11Connection::open(display);
         events_ = X11EventHub::start(display);
         if (!connection_ || !events_) {
@@ -86,7 +89,11 @@ class X11ResidentDesktop final : public ResidentDesktop {
             // A shortcut another program holds is said where the user who
             // started the program sees it, once per change; the program runs on
             // with its menu and settings, so another shortcut can be chosen.
-            [](const std::string& reason) { writeStandardError("vorsett: " + reason); });
+            [quiet](const std::string& reason) {
+                if (!quiet) {
+                    writeStandardError("vorsett: " + reason);
+                }
+            });
         keyTime_->set(tap_);
         installedTap_ = std::make_unique<ScopedInstall<EventTap>>(tap_);
         applicationRoots_ = ApplicationCatalog::defaultApplicationRoots(environment, home);
@@ -122,6 +129,17 @@ class X11ResidentDesktop final : public ResidentDesktop {
     bool secureInputEnabled() override { return tap_->isSecureEventInputEnabled(); }
 
     std::vector<std::string> applicationRoots() override { return applicationRoots_; }
+
+    bool tabsAvailable() override {
+#ifdef VORSETT_HAS_ATSPI
+        if (auto atspi =
+                std::dynamic_pointer_cast<AtspiAccessibility>(Installed<Accessibility>::shared())) {
+            return atspi->tabsAvailable();
+        }
+#endif
+        // The window tree made from the X server alone has no tabs.
+        return false;
+    }
 
     QtPanelSurfaceFactory::IconImageProvider iconImages() override {
         std::weak_ptr<X11Workspace> workspace = workspace_;
@@ -162,9 +180,9 @@ class X11ResidentDesktop final : public ResidentDesktop {
 
 std::unique_ptr<ResidentDesktop> startX11ResidentDesktop(std::shared_ptr<ThreadRuntime> runtime,
                                                          const std::string& display,
-                                                         std::string& whyNot) {
+                                                         std::string& whyNot, bool quiet) {
     auto desktop = std::make_unique<X11ResidentDesktop>();
-    if (!desktop->start(runtime, display, whyNot)) {
+    if (!desktop->start(runtime, display, whyNot, quiet)) {
         return nullptr;
     }
     return desktop;

@@ -66,5 +66,26 @@ TEST(QtApplicationHost, TheStatusItemsMenuRunsItsActionsAndCanBeRemoved) {
     EXPECT_EQ(host.statusItem(), nullptr);
 }
 
+TEST(QtApplicationHost, AnItemWhoseStateChangesIsAskedAgainWhenTheMenuOpens) {
+    ensureQtApplication();
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    QtApplicationHost host;
+    bool reportStored = false;
+    MenuItemDescription crash = item(
+        "Send Crash Report…", [] {}, false);
+    crash.isEnabledNow = [&reportStored] { return reportStored; };
+    host.showStatusItem({crash});
+    QMenu* menu = host.statusItem()->contextMenu();
+    QAction* action = menu->actions().at(0);
+    EXPECT_FALSE(action->isEnabled());
+    // A report saved after the menu was built.
+    reportStored = true;
+    emit menu->aboutToShow();
+    EXPECT_TRUE(action->isEnabled());
+    reportStored = false;
+    emit menu->aboutToShow();
+    EXPECT_FALSE(action->isEnabled());
+}
+
 }  // namespace
 }  // namespace vorsett

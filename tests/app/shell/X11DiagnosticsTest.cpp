@@ -1,0 +1,124 @@
+// The built program's self-test, started as a user starts it: on a private
+// Xvfb desktop with openbox and three xterms, and on the built-in simulated
+// desktop. What is checked is the document it prints and how it ends.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/x11/XvfbDesktop.h"
+#include "support/TemporaryFolder.h"
+
+#ifndef VORSETT_PROGRAM
+#error "the tests need the path of the built program"
+#endif
+
+namespace vorsett {
+namespace {
+
+// The bound only keeps a hung program from hanging the tests.
+constexpr int generousMilliseconds = 60000;
+
+struct SelfTestRun {
+    int exitCode = -1;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+SelfTestRun runSelfTest(const std::filesystem::path& home,
+                        const std::optional<std::string>& display, const QStringList& arguments) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("VORSETT_LOG");
+    environment.remove("DISPLAY");
+    if (display) {
+        environment.insert("DISPLAY", QString::fromStdString(*display));
+    } else {
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    environment.insert("HOME", QString::fromStdString(home.string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.string()));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VORSETT_PROGRAM), arguments);
+    SelfTestRun run;
+    if (!program.waitForFinished(generousMilliseconds)) {
+        program.kill();
+        program.waitForFinished();
+        return run;
+    }
+    run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.standardOutput = program.readAllStandardOutput().toStdString();
+    run.standardError = program.readAllStandardError().toStdString();
+    return run;
+}
+
+// The one JSON object of the output, which must end in exactly one line feed.
+nlohmann::json documentOf(const SelfTestRun& run) {
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_TRUE(run.standardOutput.size() > 2 && run.standardOutput.back() == '\n' &&
+                run.standardOutput[run.standardOutput.size() - 2] == '}')
+        << run.standardOutput;
+    return nlohmann::json::parse(run.standardOutput, nullptr, false);
+}
+
+TEST(X11DiagnosticsTest, CountsTheRealWindowsOfAnX11Desktop) {
+    std::string whyNot;
+    std::unique_ptr<test::XvfbDesktop> desktop = test::XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    for (const char* title : {"first", "second", "third"}) {
+        const unsigned long window = desktop->startXterm(title);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(desktop->activate(window));
+    }
+    test::TemporaryFolder home;
+    ::chmod(home.path().c_str(), 0700);
+
+    const nlohmann::json document = documentOf(
+        runSelfTest(home.path(), desktop->display(), {"--diagnostics", "--probe-activation"}));
+    ASSERT_TRUE(document.is_object());
+    EXPECT_EQ(document.size(), 17U);
+    EXPECT_EQ(document["trackedWindowCount"], 3);
+    EXPECT_EQ(document["displayCount"], 1);
+    EXPECT_EQ(document["minimizedWindowCount"], 0);
+    EXPECT_EQ(document["hiddenWindowCount"], 0);
+    EXPECT_EQ(document["accessibilityPermission"], true);
+    EXPECT_EQ(document["eventTapAvailable"], true);
+    EXPECT_EQ(document["exactActivationBridgeAvailable"], true);
+    // The focused xterm is activated again in place.
+    EXPECT_EQ(document["exactActivationProbeStatus"], "passed");
+    EXPECT_EQ(document["screenRecordingPermission"], true);
+    EXPECT_EQ(document["matchedWindowCount"], 3);
+    EXPECT_GE(document["shareableWindowCount"].get<int>(), 3);
+    EXPECT_EQ(document["previewCaptureStatus"], "passed");
+    EXPECT_EQ(document["welcomeCompleted"], false);
+    EXPECT_EQ(document["launchAtLoginStatus"], "notRegistered");
+    // The X server alone tells nothing of applications' tabs.
+    EXPECT_EQ(document["tabsAvailable"], false);
+}
+
+TEST(X11DiagnosticsTest, OnTheSimulatedDesktopItCountsItsWindows) {
+    test::TemporaryFolder home;
+    ::chmod(home.path().c_str(), 0700);
+    const nlohmann::json document = documentOf(
+        runSelfTest(home.path(), std::nullopt, {"--diagnostics", "--simulated-desktop"}));
+    ASSERT_TRUE(document.is_object());
+    EXPECT_EQ(document["trackedWindowCount"], 3);
+    EXPECT_EQ(document["exactActivationProbeStatus"], "notRequested");
+    EXPECT_EQ(document["tabsAvailable"], true);
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "modes/CrashDiagnostics.h"
+#include "platform/CrashSignalReports.h"
+#include "platform/Installed.h"
+#include "platform/VirtualRuntime.h"
+#include "support/TemporaryFolder.h"
+
+namespace vorsett {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `crash` in a child process with the handler installed and answers the
+// signal that ended the child (0 when it ended otherwise).
+int crashInChild(const fs::path& pending, const std::function<void()>& crash) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A plain process: a sanitizer's handlers of the test binary would
+        // keep their signals.
+        for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP}) {
+            ::signal(signal, SIG_DFL);
+        }
+        if (!CrashSignalReports::install(pending, "9.8.7", "Linux test")) {
+            ::_exit(2);
+        }
+        crash();
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+TEST(CrashSignalReportTest, ACrashedRunIsStoredAsAReportAtTheNextLaunch) {
+    struct Case {
+        const char* name;
+        int signal;
+        std::function<void()> crash;
+        std::optional<std::string> faultAddress;
+    };
+    const std::vector<Case> cases = {
+        {"bad address", SIGSEGV,
+         [] {
+             volatile int* nowhere = reinterpret_cast<volatile int*>(std::uintptr_t{16});
+             *nowhere = 1;
+         },
+         "0x10"},
+        {"abort", SIGABRT, [] { std::abort(); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryFolder temporary;
+        const fs::path pending = temporary.path() / "PendingCrashes";
+        // The process still ends with its own signal.
+        EXPECT_EQ(crashInChild(pending, c.crash), c.signal);
+
+        // The next launch reads the record once, as a payload for the store.
+        std::vector<DiagnosticPayload> payloads = pendingCrashPayloads(pending);
+        ASSERT_EQ(payloads.size(), 1U);
+        EXPECT_TRUE(fs::is_empty(pending));
+        EXPECT_TRUE(pendingCrashPayloads(pending).empty());
+
+        auto runtime = std::make_shared<VirtualRuntime>();
+        ScopedInstall<Runtime> installed(runtime);
+        auto store = CrashDiagnostics::make(temporary.path() / "Diagnostics", nullptr);
+        store->didReceive(payloads);
+        runtime->runUntilIdle();
+        std::optional<std::vector<CrashDiagnostics::SavedFile>> saved =
+            store->savedDiagnosticFiles();
+        ASSERT_TRUE(saved && saved->size() == 1);
+        EXPECT_TRUE(store->reportAvailable());
+        EXPECT_EQ(saved->front().timestamp, payloads.front().timeStampEnd);
+        const nlohmann::json stored = nlohmann::json::parse(saved->front().data);
+        const nlohmann::json& crash = stored["crashDiagnostics"][0];
+        const nlohmann::json& meta = crash["diagnosticMetaData"];
+        EXPECT_EQ(meta["signal"], c.signal);
+        EXPECT_EQ(meta["appVersion"], "9.8.7");
+        EXPECT_FALSE(crash["callStackFrames"].empty());
+        if (c.faultAddress) {
+            EXPECT_EQ(meta["faultAddress"], *c.faultAddress);
+        } else {
+            // A signal a process sent has no address of a fault.
+            EXPECT_FALSE(meta.contains("faultAddress"));
+        }
+        EXPECT_TRUE(stored["timeStampEnd"].is_string());
+    }
+}
+
+TEST(CrashSignalReportTest, RecordsThatCannotBeReadAreDroppedAndOthersLeftAlone) {
+    test::TemporaryFolder temporary;
+    const fs::path pending =
+        temporary.write("PendingCrashes/crash-12.record", "garbage\n").parent_path();
+    std::ofstream(pending / "crash-13.record") << "vorsett-crash-record 1\nsignal 11\n";
+    std::ofstream(pending / "keep.txt") << "not ours";
+    EXPECT_TRUE(CrashSignalReports::collectPending(pending).empty());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(pending)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
+}
+
+TEST(CrashSignalReportTest, AFolderThatIsALinkGetsNoHandler) {
+    test::TemporaryFolder temporary;
+    fs::create_directories(temporary.path() / "real");
+    fs::create_directory_symlink(temporary.path() / "real", temporary.path() / "link");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(CrashSignalReports::install(temporary.path() / "link", "1", "Linux") ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace vorsett
