@@ -19,6 +19,9 @@ void OverlayMonitorSet::installHoldOpen(HoldOpenHandlers handlers) {
     globalClick_ = monitors_->addGlobalMouseDownMonitor(std::move(handlers.globalClick));
     localClick_ = monitors_->addLocalMouseDownMonitor(std::move(handlers.localClick));
     resignKey_ = monitors_->addResignKeyObserver(std::move(handlers.resignKey));
+    if (handlers.becomeKey) {
+        becomeKey_ = monitors_->addBecomeKeyObserver(std::move(handlers.becomeKey));
+    }
 }
 
 void OverlayMonitorSet::installPointerFollow(const std::function<void()>& handler) {
@@ -42,6 +45,7 @@ void OverlayMonitorSet::removeAll() {
     remove(globalClick_);
     remove(localClick_);
     remove(resignKey_);
+    remove(becomeKey_);
     remove(globalPointer_);
     remove(localPointer_);
 }

@@ -24,9 +24,10 @@ class OverlayMonitorSet {
         std::function<void()> globalClick;
         std::function<void(std::int64_t windowNumber)> localClick;
         std::function<void()> resignKey;
+        std::function<void()> becomeKey;
     };
 
-    // Installs the outside-click and resign-key monitors unless installed.
+    // Installs the outside-click and key-window monitors unless installed.
     void installHoldOpen(HoldOpenHandlers handlers);
     // Installs the pointer-move monitors unless installed.
     void installPointerFollow(const std::function<void()>& handler);
@@ -44,6 +45,7 @@ class OverlayMonitorSet {
     std::optional<OverlayEventMonitors::Token> globalClick_;
     std::optional<OverlayEventMonitors::Token> localClick_;
     std::optional<OverlayEventMonitors::Token> resignKey_;
+    std::optional<OverlayEventMonitors::Token> becomeKey_;
     std::optional<OverlayEventMonitors::Token> globalPointer_;
     std::optional<OverlayEventMonitors::Token> localPointer_;
 };

@@ -180,6 +180,9 @@ class OverlayEventMonitors {
     virtual Token addLocalPointerMoveMonitor(std::function<void()> handler) = 0;
     // Any window of this application resigns key status.
     virtual Token addResignKeyObserver(std::function<void()> handler) = 0;
+    // A window of this application becomes key. Where the window system
+    // grants the focus later than it is asked for, this is when it arrives.
+    virtual Token addBecomeKeyObserver(std::function<void()> handler) = 0;
     virtual void remove(Token token) = 0;
 
     // The window number of this application's key window; 0 without one.

@@ -340,6 +340,12 @@ bool ShortcutInterceptor::typeIntoSearchLocked(const KeyEvent& event, std::uint6
         // The field's panel is the key window: the key reaches it directly.
         return false;
     }
+    if (event.reachesFocusedWindow) {
+        // The key is typed where the focus is, whatever the answer: kept for
+        // the field as well, it would be typed twice once the field takes the
+        // focus (or into two windows).
+        return false;
+    }
     if (SearchKeystrokeBuffer::isSearchInputKey(keyCode, event.modifierFlags)) {
         searchBuffer_.appendKeystroke(event);
     }

@@ -389,6 +389,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void handleGlobalOutsideClick();
     void handleLocalOutsideClick(std::int64_t windowNumber);
     void handleResignKey();
+    void handleBecomeKey();
 
     // ---- Content-view wiring and inventory updates ---------------------------
     void connectContentView(const std::shared_ptr<PanelSurface>& surface);

@@ -147,6 +147,11 @@ void SwitcherPanelController::installHoldOpenMonitors() {
             }
         });
     };
+    handlers.becomeKey = [weakSelf] {
+        if (auto controller = weakSelf.lock()) {
+            controller->handleBecomeKey();
+        }
+    };
     monitors_.installHoldOpen(std::move(handlers));
 }
 

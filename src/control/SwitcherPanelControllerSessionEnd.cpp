@@ -186,4 +186,17 @@ void SwitcherPanelController::handleResignKey() {
     }
 }
 
+void SwitcherPanelController::handleBecomeKey() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    // Where the focus arrives some time after the search asked for it (an
+    // X11 window manager grants it), the field was not yet editing when the
+    // search began: it is ready for keys only now.
+    if (!callbacks_.searchFieldDidFocus || !primaryPanelIsKeyWindow() ||
+        !hasActiveSearchFieldEditor()) {
+        return;
+    }
+    auto callback = callbacks_.searchFieldDidFocus;
+    callback();
+}
+
 }  // namespace vorsett

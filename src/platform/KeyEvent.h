@@ -37,6 +37,10 @@ struct KeyEvent {
     // for events that carry no text (flag changes).
     std::optional<std::string> characters;
     std::optional<std::string> charactersIgnoringModifiers;
+    // Set by a tap that cannot hold this key back: the window with the
+    // keyboard focus receives it whatever the tap answers. An X server's taps
+    // only listen unless their program holds the keyboard.
+    bool reachesFocusedWindow = false;
 
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };

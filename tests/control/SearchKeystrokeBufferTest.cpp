@@ -49,6 +49,35 @@ TEST(SearchKeystrokeBufferTest, KeysTypedBeforeTheFieldHasFocusArriveInOrder) {
     EXPECT_EQ(world.phase().kind, K::idle);
 }
 
+// Where the tap only listens (an X server while the program holds no grab),
+// the window with the focus gets the key anyway: once the overlay has the
+// focus its field types it directly, so the buffer must not type it again
+// when the field reports ready. Keys held back before still arrive.
+TEST(SearchKeystrokeBufferTest, KeysTheFocusedWindowReceivedAreNotTypedAgain) {
+    std::unique_ptr<InterceptorWorld> holder;
+    InterceptorWorld& world = *openSearch(holder);
+    EXPECT_FALSE(world.down(letterKey('a'), 0, false, "a"));
+    for (char letter : std::string("bc")) {
+        KeyEvent typed;
+        typed.keyCode = letterKey(letter);
+        typed.characters = std::string(1, letter);
+        typed.charactersIgnoringModifiers = typed.characters;
+        typed.reachesFocusedWindow = true;
+        EXPECT_TRUE(world.keyboard().post(typed)) << letter;
+        typed.type = KeyEvent::Type::keyUp;
+        EXPECT_TRUE(world.keyboard().post(typed)) << letter;
+    }
+    world.down(keys::returnKey, 0);
+    world.run();
+    world.panel->present();
+    world.panel->take();
+    world.panel->focusSearchField();
+    world.run();
+    EXPECT_EQ(world.panel->typed, Strings{"a"});
+    EXPECT_EQ(world.panel->take(), (Strings{"clearSessionHoveredIndex",
+                                            "setModifierReleaseCanCommit", "commitSelection"}));
+}
+
 TEST(SearchKeystrokeBufferTest, ThirtyTwoEntriesAndAReturnIsNeverLost) {
     std::unique_ptr<InterceptorWorld> holder;
     InterceptorWorld& world = *openSearch(holder);

@@ -184,5 +184,33 @@ TEST(SwitcherPanelControllerActions, LosingKeyStatusClosesOnlyASearchingOrHeldOp
     EXPECT_FALSE(controller.hasSession());
 }
 
+TEST(SwitcherPanelControllerActions, TheSearchFieldIsReportedFocusedOnceTheFocusArrives) {
+    ActionsWorld world;
+    SwitcherPanelController& controller = *world.controller;
+    int focused = 0;
+    controller.setSearchFieldDidFocus([&] { ++focused; });
+    controller.requestOverlayOpen(SwitchDirection::forward);
+    world.finishPreparation();
+    world.primary()->deferKey();
+
+    controller.beginSearch();
+    ASSERT_FALSE(controller.primaryPanelIsKeyWindow());
+    ASSERT_EQ(focused, 1) << "the search reports the field when it begins";
+
+    // Another window becoming key says nothing about the field.
+    world.monitors->trigger(MonitorKind::becomeKey);
+    EXPECT_EQ(focused, 1);
+
+    // Once the panel holds the focus, the field can take keys: said again.
+    world.primary()->grantKey();
+    world.monitors->trigger(MonitorKind::becomeKey);
+    EXPECT_EQ(focused, 2);
+
+    // Not for a panel whose search has ended.
+    controller.endSession();
+    world.monitors->trigger(MonitorKind::becomeKey);
+    EXPECT_EQ(focused, 2);
+}
+
 }  // namespace
 }  // namespace vorsett

@@ -44,6 +44,15 @@ class RecordingPanelSurface final : public PanelSurface {
           frame_{0, 0, contentSize.width, contentSize.height},
           windowNumber_(windowNumber) {}
 
+    // A window system that grants the focus some time after it is asked
+    // for: from here on the panel is key only once the test calls
+    // `grantKey`.
+    void deferKey() {
+        keyArrivesLater_ = true;
+        key_ = false;
+    }
+    void grantKey() { key_ = visible_; }
+
     // ---- What happened ----
     const bool comfortable;
     std::vector<std::string> events;
@@ -111,7 +120,7 @@ class RecordingPanelSurface final : public PanelSurface {
     }
     bool isVisible() const override { return visible_; }
     void makeKeyWindow() override {
-        key_ = true;
+        key_ = !keyArrivesLater_;
         events.push_back("makeKey");
     }
     bool isKeyWindow() const override { return key_; }
@@ -247,6 +256,7 @@ class RecordingPanelSurface final : public PanelSurface {
     std::int64_t windowNumber_ = 0;
     bool visible_ = false;
     bool key_ = false;
+    bool keyArrivesLater_ = false;
     double alpha_ = 1;
 };
 
@@ -325,7 +335,14 @@ class RecordingSurfaceFactory final : public PanelSurfaceFactory {
 // Event monitors the test triggers by hand.
 class ManualEventMonitors final : public OverlayEventMonitors {
   public:
-    enum class Kind { globalMouseDown, localMouseDown, globalPointer, localPointer, resignKey };
+    enum class Kind {
+        globalMouseDown,
+        localMouseDown,
+        globalPointer,
+        localPointer,
+        resignKey,
+        becomeKey
+    };
 
     Token addGlobalMouseDownMonitor(std::function<void()> handler) override {
         return add(Kind::globalMouseDown, [handler](std::int64_t) { handler(); });
@@ -341,6 +358,9 @@ class ManualEventMonitors final : public OverlayEventMonitors {
     }
     Token addResignKeyObserver(std::function<void()> handler) override {
         return add(Kind::resignKey, [handler](std::int64_t) { handler(); });
+    }
+    Token addBecomeKeyObserver(std::function<void()> handler) override {
+        return add(Kind::becomeKey, [handler](std::int64_t) { handler(); });
     }
     void remove(Token token) override { monitors_.erase(token); }
     std::int64_t keyWindowNumber() const override { return keyWindow; }

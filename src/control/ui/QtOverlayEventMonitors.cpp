@@ -73,6 +73,11 @@ OverlayEventMonitors::Token QtOverlayEventMonitors::addResignKeyObserver(
     return add(Monitor{Kind::resignKey, std::move(handler), nullptr});
 }
 
+OverlayEventMonitors::Token QtOverlayEventMonitors::addBecomeKeyObserver(
+    std::function<void()> handler) {
+    return add(Monitor{Kind::becomeKey, std::move(handler), nullptr});
+}
+
 void QtOverlayEventMonitors::remove(Token token) {
     VORSETT_ASSERT_MAIN_QUEUE();
     monitors_.erase(token);
@@ -163,9 +168,13 @@ void QtOverlayEventMonitors::applicationStateChanged(Qt::ApplicationState state)
 
 void QtOverlayEventMonitors::focusWindowChanged(QWindow* window) {
     const bool resigned = focusWindow_ != nullptr && focusWindow_ != window;
+    const bool became = window != nullptr && focusWindow_ != window;
     focusWindow_ = window;
     if (resigned) {
         dispatch(Kind::resignKey);
+    }
+    if (became) {
+        dispatch(Kind::becomeKey);
     }
 }
 

@@ -42,6 +42,7 @@ class QtOverlayEventMonitors final : public QObject, public OverlayEventMonitors
     Token addGlobalPointerMoveMonitor(std::function<void()> handler) override;
     Token addLocalPointerMoveMonitor(std::function<void()> handler) override;
     Token addResignKeyObserver(std::function<void()> handler) override;
+    Token addBecomeKeyObserver(std::function<void()> handler) override;
     void remove(Token token) override;
 
     std::int64_t keyWindowNumber() const override;
@@ -56,7 +57,8 @@ class QtOverlayEventMonitors final : public QObject, public OverlayEventMonitors
         localMouseDown,
         globalPointerMove,
         localPointerMove,
-        resignKey
+        resignKey,
+        becomeKey
     };
     struct Monitor {
         Kind kind;

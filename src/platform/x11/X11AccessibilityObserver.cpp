@@ -237,6 +237,7 @@ void X11AccessibilityObserver::handle(const X11EventHub::Event& event) {
             break;
         case Kind::mapped:
         case Kind::unmapped:
+        case Kind::screenSaverChanged:
             break;
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/x11/X11EventHub.h"
 
+#include <xcb/screensaver.h>
+
 #include <cstdlib>
 
 namespace vorsett {
@@ -27,6 +29,11 @@ X11EventHub::X11EventHub(std::shared_ptr<X11Connection> connection)
     xcb_connection_t* raw = connection_->raw();
     std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(raw, connection_->root(), XCB_CW_EVENT_MASK, &rootMask);
+    const xcb_query_extension_reply_t* saver = xcb_get_extension_data(raw, &xcb_screensaver_id);
+    if (saver != nullptr && saver->present != 0) {
+        screenSaverNotify_ = saver->first_event + XCB_SCREENSAVER_NOTIFY;
+        xcb_screensaver_select_input(raw, connection_->root(), XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
+    }
     wakeWindow_ = connection_->createWakeWindow();
     watchClients();
     connection_->flush();
@@ -141,6 +148,10 @@ void X11EventHub::handleBatch(const std::vector<EventPointer>& batch) {
 }
 
 void X11EventHub::handle(const xcb_generic_event_t& generic) {
+    if (screenSaverNotify_ != 0 && (generic.response_type & 0x7F) == screenSaverNotify_) {
+        dispatch({Event::Kind::screenSaverChanged, connection_->root(), XCB_ATOM_NONE});
+        return;
+    }
     const xcb_atom_t clientListAtom = connection_->atom("_NET_CLIENT_LIST");
     const xcb_atom_t stackingAtom = connection_->atom("_NET_CLIENT_LIST_STACKING");
     switch (generic.response_type & 0x7F) {

@@ -17,9 +17,9 @@ namespace vorsett {
 
 // One thread that listens to an X server for what the other pieces of the
 // backend observe: property changes of the root window and of every managed
-// client window, and client windows moving, resizing, mapping, unmapping and
-// going away. It has a connection of its own, so its blocking wait never
-// holds up requests made elsewhere. Listeners are called on the hub's thread,
+// client window, client windows moving, resizing, mapping, unmapping and
+// going away, and the screen saver starting and stopping. It has a connection of its own, so its
+// blocking wait never holds up requests made elsewhere. Listeners are called on the hub's thread,
 // in the order they were added, with no lock of the hub held (a listener may
 // add and remove listeners, or wait for a thread that does); they hand work
 // to the main queue themselves.
@@ -32,7 +32,14 @@ namespace vorsett {
 class X11EventHub {
   public:
     struct Event {
-        enum class Kind { propertyChanged, configured, mapped, unmapped, destroyed };
+        enum class Kind {
+            propertyChanged,
+            configured,
+            mapped,
+            unmapped,
+            destroyed,
+            screenSaverChanged,  // the screen saver started or stopped
+        };
         Kind kind;
         xcb_window_t window = XCB_WINDOW_NONE;
         xcb_atom_t atom = XCB_ATOM_NONE;  // for propertyChanged
@@ -82,6 +89,7 @@ class X11EventHub {
     std::uint64_t runningToken_ = 0;               // guarded: the listener being called, or 0
     std::thread::id hubThread_;                    // set before the thread runs a listener
     std::set<xcb_window_t> watched_;               // hub thread only
+    std::uint8_t screenSaverNotify_ = 0;           // the saver's event code; 0 without it
 };
 
 }  // namespace vorsett

@@ -47,12 +47,13 @@ class X11EventTap::Tap final : public KeyEventTap {
 
     Tap(Callback callback, std::shared_ptr<Channel> channel,
         std::unique_ptr<X11KeyboardMonitor> monitor, std::shared_ptr<X11Connection> grabConnection,
-        std::shared_ptr<const X11KeyboardLayout> layout)
+        std::shared_ptr<const X11KeyboardLayout> layout, std::shared_ptr<X11ScreenLock> screenLock)
         : callback_(std::move(callback)),
           channel_(std::move(channel)),
           monitor_(std::move(monitor)),
           grabConnection_(std::move(grabConnection)),
-          grabs_(std::make_unique<X11KeyGrabs>(grabConnection_, std::move(layout))) {}
+          grabs_(std::make_unique<X11KeyGrabs>(grabConnection_, std::move(layout))),
+          screenLock_(std::move(screenLock)) {}
 
     ~Tap() override {
         monitor_->stop();
@@ -76,18 +77,31 @@ class X11EventTap::Tap final : public KeyEventTap {
         if (!channel_->enabled.load()) {
             return;
         }
-        if (type == EventTapType::keyDown && !givenToUs(event, time)) {
-            // Another client holds the keyboard (a screen locker, a password
-            // prompt): the press is its own, and no session opens behind it.
-            return;
+        KeyEvent seen = event;
+        if (type == EventTapType::keyDown) {
+            const Receiver receiver = receiverOf(event, time);
+            if (receiver == Receiver::anotherClient) {
+                if (screenLock_) {
+                    screenLock_->keyboardHeldElsewhere();
+                }
+                // Another client holds the keyboard (a screen locker, a
+                // password prompt): the press is its own, and no session
+                // opens behind it.
+                return;
+            }
+            seen.reachesFocusedWindow = receiver == Receiver::focusedWindow;
+            if (receiver == Receiver::shortcutTaken && screenLock_) {
+                screenLock_->keyboardIsFree();
+            }
         }
-        const bool swallowed = callback_(type, event);
+        const bool swallowed = callback_(type, seen);
         // The keyboard is ours from the first key down the callback takes
         // until every modifier is up: a session's keys must not reach the
         // focused window, and a grab that outlived the held modifiers would
         // take the user's typing.
         const bool modifiersHeld = (event.modifierFlags & heldModifiers) != 0;
         bool refused = false;
+        bool grabbedNow = false;
         {
             std::lock_guard lock(keyboardMutex_);
             collectGrabbedPresses();
@@ -96,10 +110,16 @@ class X11EventTap::Tap final : public KeyEventTap {
             if (wanted && !keyboardGrabbed_) {
                 keyboardGrabbed_ = grabs_->grabKeyboard(grabConnection_->root(), XCB_CURRENT_TIME);
                 refused = !keyboardGrabbed_;
+                grabbedNow = keyboardGrabbed_;
             } else if (!wanted && keyboardGrabbed_) {
                 grabs_->ungrabKeyboard(XCB_CURRENT_TIME);
                 keyboardGrabbed_ = false;
             }
+        }
+        if (screenLock_ && refused) {
+            screenLock_->keyboardHeldElsewhere();
+        } else if (screenLock_ && grabbedNow) {
+            screenLock_->keyboardIsFree();
         }
         if (refused) {
             // Without the keyboard the session's keys would reach another
@@ -127,27 +147,36 @@ class X11EventTap::Tap final : public KeyEventTap {
     }
 
   private:
-    // Whether the server gave this key press to us. The raw events show
-    // every press whoever has the keyboard; the grabs make the server send
-    // ours to the grab connection as well. A press of one of our shortcuts
-    // that did not come there went to a client holding the keyboard. Other
-    // keys are handed on as before while no session holds the keyboard:
-    // the callback passes them, or records one for the settings.
-    bool givenToUs(const KeyEvent& event, xcb_timestamp_t time) {
+    // Who the server gave a key press to.
+    enum class Receiver {
+        us,             // held back by our keyboard grab
+        shortcutTaken,  // held back by the grab of one of our shortcuts
+        anotherClient,  // a client holding the keyboard took our shortcut
+        focusedWindow,  // no grab of ours took it: it went where the focus is
+    };
+
+    // The raw events show every press whoever has the keyboard; the grabs
+    // make the server send ours to the grab connection as well. A press of
+    // one of our shortcuts that did not come there went to a client holding
+    // the keyboard. Other keys, while no session holds the keyboard, reach
+    // the focused window whatever the callback answers.
+    Receiver receiverOf(const KeyEvent& event, xcb_timestamp_t time) {
+        bool shortcut = false;
         {
             std::lock_guard lock(grabsMutex_);
-            const auto matches = [&](const Shortcut& shortcut) {
-                return shortcut.keyCode == event.keyCode &&
-                       (shortcut.flags & heldModifiers) == (event.modifierFlags & heldModifiers);
+            const auto matches = [&](const Shortcut& grabbed) {
+                return grabbed.keyCode == event.keyCode &&
+                       (grabbed.flags & heldModifiers) == (event.modifierFlags & heldModifiers);
             };
-            if (std::none_of(grabbed_.begin(), grabbed_.end(), matches)) {
-                return true;
-            }
+            shortcut = std::any_of(grabbed_.begin(), grabbed_.end(), matches);
         }
         std::optional<xcb_keycode_t> keycode = X11Keys::keycodeAt(event.keyCode);
         std::lock_guard lock(keyboardMutex_);
-        if (keyboardGrabbed_ || !keycode) {
-            return true;
+        if (keyboardGrabbed_) {
+            return Receiver::us;
+        }
+        if (!shortcut || !keycode) {
+            return Receiver::focusedWindow;
         }
         collectGrabbedPresses();
         if (!takePress(*keycode, time)) {
@@ -157,10 +186,10 @@ class X11EventTap::Tap final : public KeyEventTap {
             grabConnection_->sync();
             collectGrabbedPresses();
             if (!takePress(*keycode, time)) {
-                return false;
+                return Receiver::anotherClient;
             }
         }
-        return true;
+        return Receiver::shortcutTaken;
     }
 
     // Keyboard lock held. Keeps the presses that reached the grab
@@ -211,6 +240,8 @@ class X11EventTap::Tap final : public KeyEventTap {
     bool keyboardGrabbed_ = false;  // guarded by keyboardMutex_
     // Presses the server sent to the grab connection: key code and time.
     std::deque<std::pair<xcb_keycode_t, xcb_timestamp_t>> grabbedPresses_;  // keyboardMutex_
+    // Told what the grabs learn of who holds the keyboard; may be null.
+    const std::shared_ptr<X11ScreenLock> screenLock_;
 };
 
 // The tap's port in a run loop: while scheduled, the tap's events run there.
@@ -273,8 +304,13 @@ std::shared_ptr<KeyEventTap> X11EventTap::createTap(std::uint64_t eventMask, Cal
     if (!grabConnection) {
         return fail("Keys cannot be taken: no X server at " + display_);
     }
+    std::shared_ptr<X11ScreenLock> screenLock;
+    {
+        std::lock_guard lock(mutex_);
+        screenLock = screenLock_;
+    }
     auto tap = std::make_shared<Tap>(std::move(callback), channel, std::move(monitor),
-                                     std::move(grabConnection), layout_);
+                                     std::move(grabConnection), layout_, std::move(screenLock));
     if (std::optional<X11KeyGrabs::Refusal> refusal =
             tap->grab(shortcuts_ ? shortcuts_() : std::vector<Shortcut>{})) {
         // Half a set of shortcuts would leave the user guessing which work:
@@ -315,6 +351,11 @@ std::shared_ptr<RunLoopSource> X11EventTap::createRunLoopSource(
 std::optional<std::string> X11EventTap::lastFailure() const {
     std::lock_guard lock(mutex_);
     return lastFailure_;
+}
+
+void X11EventTap::reportKeyboardHoldersTo(std::shared_ptr<X11ScreenLock> lock) {
+    std::lock_guard guard(mutex_);
+    screenLock_ = std::move(lock);
 }
 
 std::optional<X11KeyGrabs::Refusal> X11EventTap::refreshGrabs() {

@@ -12,6 +12,7 @@
 #include "platform/EventTap.h"
 #include "platform/x11/X11KeyGrabs.h"
 #include "platform/x11/X11Keys.h"
+#include "platform/x11/X11ScreenLock.h"
 
 namespace vorsett {
 
@@ -57,6 +58,10 @@ class X11EventTap final : public EventTap {
     // X11 has no Secure Event Input: no program can keep keys from the tap.
     bool isSecureEventInputEnabled() override { return false; }
 
+    // Taps made from now on tell `lock` what their grabs learn of who holds
+    // the keyboard.
+    void reportKeyboardHoldersTo(std::shared_ptr<X11ScreenLock> lock);
+
     // Why the last attempt to make a tap failed, in words for the user;
     // nothing once a tap was made.
     std::optional<std::string> lastFailure() const;
@@ -86,6 +91,7 @@ class X11EventTap final : public EventTap {
     const std::shared_ptr<std::atomic<xcb_timestamp_t>> lastKeyTime_;
 
     mutable std::mutex mutex_;
+    std::shared_ptr<X11ScreenLock> screenLock_;
     std::optional<std::string> lastFailure_;
     // The refusal of the live tap's last refresh, said once like the above.
     std::optional<std::string> lastRefusal_;

@@ -1,7 +1,6 @@
 #include "platform/x11/X11WindowServer.h"
 
 #include <xcb/composite.h>
-#include <xcb/screensaver.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,8 +14,11 @@ using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
 
 }  // namespace
 
-X11WindowServer::X11WindowServer(std::shared_ptr<X11Connection> connection)
-    : connection_(std::move(connection)) {}
+X11WindowServer::X11WindowServer(std::shared_ptr<X11Connection> connection,
+                                 std::shared_ptr<X11ScreenLock> screenLock)
+    : connection_(std::move(connection)),
+      screenLock_(screenLock ? std::move(screenLock)
+                             : std::make_shared<X11ScreenLock>(connection_)) {}
 
 std::optional<PropertyDictionary> X11WindowServer::describe(xcb_window_t window, Point origin,
                                                             bool& onScreen, int& layer) {
@@ -136,55 +138,10 @@ std::vector<Display> X11WindowServer::displays() {
     return result;
 }
 
-bool X11WindowServer::screenIsLocked() {
-    xcb_connection_t* raw = connection_->raw();
-    std::call_once(screenSaverChecked_, [&] {
-        const xcb_query_extension_reply_t* saver = xcb_get_extension_data(raw, &xcb_screensaver_id);
-        hasScreenSaver_ = saver != nullptr && saver->present != 0;
-    });
-    if (hasScreenSaver_) {
-        ReplyPointer<xcb_screensaver_query_info_reply_t> info(
-            xcb_screensaver_query_info_reply(
-                raw, xcb_screensaver_query_info(raw, connection_->root()), nullptr),
-            &std::free);
-        if (info && info->state == XCB_SCREENSAVER_STATE_ON) {
-            return true;
-        }
-    }
-    // A locker grabs the keyboard and the pointer and keeps them. Asking
-    // for both tells whether someone holds them; what we get we give back
-    // at once. This program's own switch grabs only the keyboard.
-    ReplyPointer<xcb_grab_keyboard_reply_t> keyboard(
-        xcb_grab_keyboard_reply(raw,
-                                xcb_grab_keyboard(raw, 0, connection_->root(), XCB_CURRENT_TIME,
-                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                nullptr),
-        &std::free);
-    if (!keyboard || keyboard->status != XCB_GRAB_STATUS_ALREADY_GRABBED) {
-        if (keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS) {
-            xcb_ungrab_keyboard(raw, XCB_CURRENT_TIME);
-            connection_->flush();
-        }
-        return false;
-    }
-    ReplyPointer<xcb_grab_pointer_reply_t> pointer(
-        xcb_grab_pointer_reply(raw,
-                               xcb_grab_pointer(raw, 0, connection_->root(), 0, XCB_GRAB_MODE_ASYNC,
-                                                XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
-                                                XCB_CURSOR_NONE, XCB_CURRENT_TIME),
-                               nullptr),
-        &std::free);
-    if (pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS) {
-        xcb_ungrab_pointer(raw, XCB_CURRENT_TIME);
-        connection_->flush();
-    }
-    return pointer && pointer->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-}
-
 std::optional<PropertyDictionary> X11WindowServer::sessionDictionary() {
     PropertyDictionary session;
     session.set(SessionKey::onConsole, true);
-    session.set(SessionKey::screenIsLocked, screenIsLocked());
+    session.set(SessionKey::screenIsLocked, screenLock_->isLocked());
     return session;
 }
 

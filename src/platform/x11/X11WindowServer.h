@@ -1,25 +1,26 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include "platform/WindowServer.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11ScreenLock.h"
 
 namespace vorsett {
 
 // The window server of an X11 desktop with an EWMH window manager: the
 // managed client windows in stacking order, described with the keys the
 // inventory reads; the monitors; a login session that is always on the
-// console, and locked while the screen saver runs or another client holds
-// both the keyboard and the pointer, as screen lockers do (X11 has no
-// standard lock notice).
+// console, and locked as its screen lock says.
 //
 // Window numbers are X window ids. Layers follow the window type: the desktop
 // below everything, docks and windows kept above in front of normal windows.
 class X11WindowServer final : public WindowServer {
   public:
-    explicit X11WindowServer(std::shared_ptr<X11Connection> connection);
+    // Without a screen lock of its own, the server follows one that sees only
+    // the screen saver.
+    explicit X11WindowServer(std::shared_ptr<X11Connection> connection,
+                             std::shared_ptr<X11ScreenLock> screenLock = nullptr);
 
     std::optional<std::vector<PropertyDictionary>> windowList(WindowListOptions options) override;
     std::optional<std::vector<PropertyDictionary>> windowDescriptions(
@@ -36,16 +37,13 @@ class X11WindowServer final : public WindowServer {
     static constexpr int dockLayer = 20;
 
   private:
-    bool screenIsLocked();
-
     // Nothing when the window is gone. Frames are moved so that `origin` (the
     // main display's top left in root coordinates) is the zero point.
     std::optional<PropertyDictionary> describe(xcb_window_t window, Point origin, bool& onScreen,
                                                int& layer);
 
     std::shared_ptr<X11Connection> connection_;
-    std::once_flag screenSaverChecked_;
-    bool hasScreenSaver_ = false;
+    std::shared_ptr<X11ScreenLock> screenLock_;
 };
 
 }  // namespace vorsett

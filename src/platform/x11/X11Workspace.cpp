@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -100,11 +101,40 @@ std::optional<RunningApplication> X11Workspace::describe(ProcessIdentifier pid, 
         application.localizedName = executableName;
     }
     application.icon = icons_.iconOf(window);
-    if (!application.icon && installed != nullptr && installed->entry.icon && themedIcons_) {
-        application.icon = themedIcons_->icon(*installed->entry.icon);
+    if (!application.icon) {
+        application.icon = themedIconOf(installed, instance, className);
     }
     application.isActive = active == pid;
     return application;
+}
+
+std::optional<IconHandle> X11Workspace::themedIconOf(
+    const DesktopApplicationIndex::Application* installed, const std::string& instance,
+    const std::string& className) {
+    if (!themedIcons_) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    if (installed != nullptr && installed->entry.icon) {
+        names.push_back(*installed->entry.icon);
+    }
+    // Programs without a desktop entry (or whose entry names an icon the
+    // theme lacks) often install one under their class name.
+    for (const std::string& name : {instance, className}) {
+        std::string lowered = name;
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (!lowered.empty() && std::find(names.begin(), names.end(), lowered) == names.end()) {
+            names.push_back(lowered);
+        }
+    }
+    names.push_back(genericApplicationIconName);
+    for (const std::string& name : names) {
+        if (std::optional<IconHandle> icon = themedIcons_->icon(name)) {
+            return icon;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<RunningApplication> X11Workspace::runningApplications() {
@@ -211,6 +241,12 @@ std::shared_ptr<const Image> X11Workspace::iconImage(const IconHandle& icon) con
         return image;
     }
     return themedIcons_ ? themedIcons_->image(icon) : nullptr;
+}
+
+void X11Workspace::postScreenLockChange(bool locked) {
+    distributedCenter_.post(Notification{locked ? DistributedNotification::screenIsLocked
+                                                : DistributedNotification::screenIsUnlocked,
+                                         std::nullopt});
 }
 
 void X11Workspace::handle(const X11EventHub::Event& event) {

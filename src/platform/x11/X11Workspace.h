@@ -23,8 +23,9 @@ namespace vorsett {
 // notifications (activation, launch, termination, active desktop).
 //
 // An application's icon is its window's "_NET_WM_ICON"; with themed icons,
-// an application whose window has none gets the icon its desktop entry
-// names from the icon theme.
+// an application whose window has none gets, from the icon theme, the icon
+// its desktop entry names, else the icon named as its window class (in lower
+// case), else the theme's generic application icon.
 class X11Workspace final : public Workspace {
   public:
     X11Workspace(std::shared_ptr<X11Connection> connection, std::function<Runtime&()> runtime,
@@ -53,6 +54,12 @@ class X11Workspace final : public Workspace {
     // The icon size asked of windows, in pixels: the largest the overlay
     // draws an application icon at on a double-density display.
     static constexpr int applicationIconPixels = 128;
+    // The theme's icon of an application that has no icon of its own.
+    static constexpr const char* genericApplicationIconName = "application-x-executable";
+
+    // Posts the distributed notice that the screen was locked or unlocked.
+    // Any thread.
+    void postScreenLockChange(bool locked);
 
     // X11 hides no applications: a running one has nothing to show again.
     bool unhideApplication(ProcessIdentifier processIdentifier) override;
@@ -69,6 +76,9 @@ class X11Workspace final : public Workspace {
     void handle(const X11EventHub::Event& event);  // hub thread
     void postChanges(const Snapshot& before, const Snapshot& after,
                      const std::vector<RunningApplication>& applicationsBefore);
+    std::optional<IconHandle> themedIconOf(const DesktopApplicationIndex::Application* installed,
+                                           const std::string& instance,
+                                           const std::string& className);
     std::optional<RunningApplication> describe(ProcessIdentifier pid, xcb_window_t window,
                                                std::optional<ProcessIdentifier> active);
 

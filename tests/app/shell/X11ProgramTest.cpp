@@ -336,7 +336,7 @@ TEST_F(X11ProgramTest, EscapeClosesTheOverlayAndChangesNothing) {
 
 // Off until Return in the search field activates on the real desktop: the
 // field takes the focus and the typing, but Return leaves the overlay open.
-TEST_F(X11ProgramTest, DISABLED_TypingFiltersAndReturnActivatesTheMatch) {
+TEST_F(X11ProgramTest, TypingFiltersAndReturnActivatesTheMatch) {
     ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
     const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
     // Alt+S begins the search; the overlay takes the focus for the typing.

@@ -102,17 +102,20 @@ TEST_F(QtOverlayEventMonitorsTest, LocalClicksNameTheirWindowOnTheNextTurn) {
     EXPECT_EQ(clicks.size(), 2u);
 }
 
-TEST_F(QtOverlayEventMonitorsTest, LosingKeyStatusAndTheApplicationAreReported) {
+TEST_F(QtOverlayEventMonitorsTest, KeyStatusChangesAndLosingTheApplicationAreReported) {
     activate(first());
     int resigned = 0;
+    int became = 0;
     int elsewhere = 0;
     onMain([&] {
         monitors_->addResignKeyObserver([&] { ++resigned; });
+        monitors_->addBecomeKeyObserver([&] { ++became; });
         monitors_->addGlobalMouseDownMonitor([&] { ++elsewhere; });
         EXPECT_EQ(monitors_->keyWindowNumber(), static_cast<std::int64_t>(first().winId()));
     });
     activate(second());
     EXPECT_EQ(resigned, 1);
+    EXPECT_EQ(became, 1) << "the window that took the focus became key";
     EXPECT_EQ(elsewhere, 0) << "a window of this application took the focus";
 
     // A click into another application deactivates this one. The offscreen

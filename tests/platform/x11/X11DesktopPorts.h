@@ -15,6 +15,7 @@
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11PrivateFunctions.h"
+#include "platform/x11/X11ScreenLock.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XvfbDesktop.h"
@@ -31,6 +32,7 @@ struct X11DesktopPorts {
     std::unique_ptr<XvfbDesktop> desktop;
     std::shared_ptr<X11Connection> connection;
     std::shared_ptr<X11EventHub> events;
+    std::shared_ptr<X11ScreenLock> screenLock;
     std::unique_ptr<ScopedInstall<WindowServer>> windowServer;
     std::unique_ptr<ScopedInstall<Workspace>> workspace;
     std::unique_ptr<ScopedInstall<Accessibility>> accessibility;
@@ -50,11 +52,19 @@ struct X11DesktopPorts {
             return false;
         }
         auto runtimeOf = [runtime = runtime]() -> Runtime& { return *runtime; };
+        screenLock = std::make_shared<X11ScreenLock>(connection, events);
         windowServer = std::make_unique<ScopedInstall<WindowServer>>(
-            std::make_shared<X11WindowServer>(connection));
-        workspace = std::make_unique<ScopedInstall<Workspace>>(std::make_shared<X11Workspace>(
+            std::make_shared<X11WindowServer>(connection, screenLock));
+        auto x11Workspace = std::make_shared<X11Workspace>(
             connection, runtimeOf, DesktopApplicationIndex::load({"/usr/share/applications"}, ""),
-            events));
+            events);
+        workspace = std::make_unique<ScopedInstall<Workspace>>(x11Workspace);
+        screenLock->setChangeHandler(
+            [weak = std::weak_ptr<X11Workspace>(x11Workspace)](bool locked) {
+                if (auto strong = weak.lock()) {
+                    strong->postScreenLockChange(locked);
+                }
+            });
         accessibility = std::make_unique<ScopedInstall<Accessibility>>(
             std::make_shared<X11Accessibility>(connection, runtimeOf, events));
         privateFunctions = std::make_unique<ScopedInstall<PrivateFunctions>>(
@@ -66,8 +76,12 @@ struct X11DesktopPorts {
     void stop() {
         privateFunctions.reset();
         accessibility.reset();
+        if (screenLock) {
+            screenLock->setChangeHandler(nullptr);
+        }
         workspace.reset();
         windowServer.reset();
+        screenLock.reset();
         if (events) {
             events->stop();
         }

@@ -246,6 +246,65 @@ TEST_F(X11ShortcutInterceptorTest, WhileAnotherProgramHoldsTheKeyboardTheShortcu
     EXPECT_TRUE(tap->hasSeen("down 48 taken"));
 }
 
+// A screen locker holds the keyboard and the pointer: the shortcut it took
+// tells the running program the screen is locked, and the shortcut reaching
+// the program again that it is unlocked, through the workspace's notices.
+TEST_F(X11ShortcutInterceptorTest, ALockerTakingTheShortcutIsNoticedAsALockUntilItLetsGo) {
+    std::vector<std::string> notices;
+    NotificationCenter& center = Installed<Workspace>::get().distributedNotificationCenter();
+    std::vector<NotificationToken> tokens;
+    for (const char* name :
+         {DistributedNotification::screenIsLocked, DistributedNotification::screenIsUnlocked}) {
+        tokens.push_back(center.addObserver(
+            name, [&](const Notification& notice) { notices.push_back(notice.name); }));
+    }
+    x11Tap->reportKeyboardHoldersTo(ports.screenLock);
+    panel->preparationReady = true;
+    ASSERT_TRUE(interceptor->start());
+    std::shared_ptr<X11Connection> locker = X11Connection::open(ports.desktop->display());
+    xcb_connection_t* raw = locker->raw();
+    auto keyboard = std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)>(
+        xcb_grab_keyboard_reply(raw,
+                                xcb_grab_keyboard(raw, 0, locker->root(), XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr),
+        &std::free);
+    auto pointer = std::unique_ptr<xcb_grab_pointer_reply_t, decltype(&std::free)>(
+        xcb_grab_pointer_reply(
+            raw,
+            xcb_grab_pointer(raw, 0, locker->root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                             XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+            nullptr),
+        &std::free);
+    ASSERT_TRUE(keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS);
+    ASSERT_TRUE(pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS);
+
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    EXPECT_TRUE(ports.runtime->runMainUntil(
+        [&] {
+            return notices == std::vector<std::string>{DistributedNotification::screenIsLocked};
+        },
+        30.0))
+        << ::testing::PrintToString(notices);
+    EXPECT_EQ(sessionScreenIsLocked(), true);
+
+    xcb_ungrab_keyboard(raw, XCB_CURRENT_TIME);
+    xcb_ungrab_pointer(raw, XCB_CURRENT_TIME);
+    locker->sync();
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    EXPECT_TRUE(ports.runtime->runMainUntil(
+        [&] {
+            return notices == std::vector<std::string>{DistributedNotification::screenIsLocked,
+                                                       DistributedNotification::screenIsUnlocked};
+        },
+        30.0))
+        << ::testing::PrintToString(notices);
+    EXPECT_EQ(sessionScreenIsLocked(), false);
+    for (NotificationToken token : tokens) {
+        center.removeObserver(token);
+    }
+}
+
 // The press was ours, but by the time the session wants the whole keyboard
 // another program has it: the session is given up, nothing is switched.
 TEST_F(X11ShortcutInterceptorTest, ASessionThatCannotHaveTheKeyboardIsGivenUp) {

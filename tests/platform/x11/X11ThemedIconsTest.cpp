@@ -88,5 +88,83 @@ TEST(X11ThemedIconsTest, AnApplicationWithoutAWindowIconGetsItsEntrysThemedIcon)
     EXPECT_EQ(centre(themedHandle), SolidDecoder::colour);
 }
 
+// Each file decodes to a square whose colour says which icon it is.
+class NamedDecoder : public ImageFileDecoder {
+  public:
+    static std::uint32_t colourOf(const std::string& stem) {
+        return stem == "entry-icon" ? 0xFF0000FF : stem == "classterm" ? 0xFF00FF00 : 0xFFFF00FF;
+    }
+    std::shared_ptr<const Image> decode(const std::filesystem::path& file, int pixels) override {
+        return std::make_shared<const Image>(
+            pixels, pixels,
+            std::vector<std::uint32_t>(std::size_t(pixels) * pixels,
+                                       colourOf(file.stem().string())));
+    }
+};
+
+// A window without an icon of its own, as xterm's: the entry's icon when the
+// theme has it, else the icon named as its class, else the generic one.
+TEST(X11ThemedIconsTest, AWindowWithoutAnIconFallsBackToItsClassThenTheGenericIcon) {
+    std::string whyNot;
+    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    test::ThreadHarness harness;
+    test::TemporaryFolder root;
+    // The entry names an icon the theme does not have.
+    root.write("applications/class-term.desktop",
+               "[Desktop Entry]\nType=Application\nName=Class Term\nIcon=mini.classterm\n"
+               "Exec=class-term\nStartupWMClass=ClassTerm\n");
+    root.write("applications/entry-term.desktop",
+               "[Desktop Entry]\nType=Application\nName=Entry Term\nIcon=entry-icon\n"
+               "Exec=entry-term\nStartupWMClass=EntryTerm\n");
+    root.write("icons/hicolor/index.theme",
+               "[Icon Theme]\nDirectories=128x128/apps,48x48/mimetypes\n"
+               "[128x128/apps]\nSize=128\nType=Fixed\n[48x48/mimetypes]\nSize=48\n"
+               "Type=Scalable\nMinSize=8\nMaxSize=512\n");
+    root.write("icons/hicolor/128x128/apps/classterm.png", "image");
+    root.write("icons/hicolor/128x128/apps/entry-icon.png", "image");
+    root.write("icons/hicolor/48x48/mimetypes/application-x-executable.png", "image");
+    IconTheme::Folders folders;
+    folders.icons = {root.path() / "icons"};
+    auto runtime = [&]() -> Runtime& { return *harness.runtime; };
+    std::shared_ptr<ThemedIcons> themed = ThemedIcons::make(
+        std::make_shared<const IconTheme>(IconTheme::load(folders, "hicolor")),
+        std::make_shared<NamedDecoder>(), runtime, X11Workspace::applicationIconPixels);
+
+    std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
+    std::shared_ptr<X11EventHub> events = X11EventHub::start(desktop->display());
+    ASSERT_TRUE(connection && events);
+    X11Workspace workspace(
+        connection, runtime,
+        DesktopApplicationIndex::load({(root.path() / "applications").string()}, ""), events,
+        themed);
+    const xcb_atom_t iconAtom = connection->atom("_NET_WM_ICON");
+    struct Case {
+        const char* windowClass;
+        std::uint32_t colour;
+    };
+    const Case cases[] = {
+        {"EntryTerm", NamedDecoder::colourOf("entry-icon")},
+        {"ClassTerm", NamedDecoder::colourOf("classterm")},
+        {"UnknownTerm", NamedDecoder::colourOf("application-x-executable")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        xcb_window_t window = desktop->startXterm(c.windowClass, {"-class", c.windowClass});
+        pid_t pid = desktop->pidOfLastClient();
+        ASSERT_NE(window, 0u);
+        xcb_delete_property(connection->raw(), window, iconAtom);
+        connection->sync();
+        auto centre = [&]() -> std::uint32_t {
+            std::optional<RunningApplication> application = workspace.runningApplication(pid);
+            std::shared_ptr<const Image> image = application && application->icon
+                                                     ? workspace.iconImage(*application->icon)
+                                                     : nullptr;
+            return image ? image->pixel(64, 64) : 0;
+        };
+        EXPECT_TRUE(XvfbDesktop::waitFor([&] { return centre() == c.colour; })) << centre();
+    }
+}
+
 }  // namespace
 }  // namespace vorsett

@@ -190,49 +190,13 @@ TEST_F(X11WindowServerTest, OneMainDisplayAtTheOrigin) {
     EXPECT_TRUE(server->preflightScreenCaptureAccess());
 }
 
-// What a screen locker does: holds the keyboard and the pointer.
-struct Locker {
-    explicit Locker(const std::string& display) : connection(X11Connection::open(display)) {
-        xcb_connection_t* raw = connection->raw();
-        std::free(
-            xcb_grab_keyboard_reply(raw,
-                                    xcb_grab_keyboard(raw, 0, connection->root(), XCB_CURRENT_TIME,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                    nullptr));
-        std::free(xcb_grab_pointer_reply(
-            raw,
-            xcb_grab_pointer(raw, 0, connection->root(), 0, XCB_GRAB_MODE_ASYNC,
-                             XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE,
-                             XCB_CURRENT_TIME),
-            nullptr));
-    }
-    std::shared_ptr<X11Connection> connection;
-};
-
-TEST_F(X11WindowServerTest, TheSessionIsLockedWhileALockerHoldsTheInputOrTheSaverRuns) {
+// The session reports what the screen lock knows: here, the screen saver.
+TEST_F(X11WindowServerTest, TheSessionIsLockedWhileTheSaverRuns) {
     auto locked = [&] {
         std::optional<PropertyDictionary> session = server->sessionDictionary();
         return session && session->boolean(SessionKey::screenIsLocked) == true;
     };
     EXPECT_FALSE(locked());
-    {
-        Locker locker(desktop->display());
-        EXPECT_TRUE(locked());
-        // Asking took nothing from the locker.
-        EXPECT_TRUE(locked());
-    }
-    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return !locked(); }));
-
-    // Only the keyboard held is a program's own business, such as a switch.
-    std::shared_ptr<X11Connection> other = X11Connection::open(desktop->display());
-    std::free(
-        xcb_grab_keyboard_reply(other->raw(),
-                                xcb_grab_keyboard(other->raw(), 0, other->root(), XCB_CURRENT_TIME,
-                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                nullptr));
-    EXPECT_FALSE(locked());
-    other.reset();
-
     xcb_force_screen_saver(connection->raw(), XCB_SCREEN_SAVER_ACTIVE);
     connection->sync();
     EXPECT_TRUE(locked());

@@ -15,11 +15,14 @@
 #include "platform/DesktopEntry.h"
 #include "platform/Installed.h"
 #include "platform/ProcessInfo.h"
+#include "platform/ThemedIcons.h"
+#include "platform/qt/QtImageFileDecoder.h"
 #include "platform/x11/X11Accessibility.h"
 #ifdef VORSETT_HAS_ATSPI
 #include "platform/x11/AtspiAccessibility.h"
 #endif
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11DesktopSettings.h"
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11HotKeys.h"
@@ -27,6 +30,7 @@
 #include "platform/x11/X11Keys.h"
 #include "platform/x11/X11PrivateFunctions.h"
 #include "platform/x11/X11ScreenCapture.h"
+#include "platform/x11/X11ScreenLock.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
 #include "switching/ApplicationCatalog.h"
@@ -49,14 +53,29 @@ class X11ResidentDesktop final : public ResidentDesktop {
         processInfo_ = std::make_unique<ScopedInstall<ProcessInfo>>(process_);
         const std::map<std::string, std::string> environment = process_->environment();
         const std::filesystem::path home = homeFolder(environment);
+        screenLock_ = std::make_shared<X11ScreenLock>(connection_, events_);
         windowServer_ = std::make_unique<ScopedInstall<WindowServer>>(
-            std::make_shared<X11WindowServer>(connection_));
+            std::make_shared<X11WindowServer>(connection_, screenLock_));
+        // Applications whose windows bring no icon are drawn with the one the
+        // user's icon theme has for them.
+        std::shared_ptr<ThemedIcons> themedIcons = ThemedIcons::make(
+            std::make_shared<const IconTheme>(IconTheme::load(
+                IconTheme::Folders::standard(environment, home),
+                X11DesktopSettings::iconThemeName(*connection_, environment, home))),
+            std::make_shared<QtImageFileDecoder>(), runtimeOf, X11Workspace::applicationIconPixels);
         workspace_ = std::make_shared<X11Workspace>(
             connection_, runtimeOf,
             DesktopApplicationIndex::load(DesktopEntry::applicationFolders(environment, home),
                                           DesktopEntry::currentMessagesLocale()),
-            events_);
+            events_, std::move(themedIcons));
         installedWorkspace_ = std::make_unique<ScopedInstall<Workspace>>(workspace_);
+        // A running tracker follows the lock through the workspace's notices.
+        screenLock_->setChangeHandler(
+            [workspace = std::weak_ptr<X11Workspace>(workspace_)](bool locked) {
+                if (auto strong = workspace.lock()) {
+                    strong->postScreenLockChange(locked);
+                }
+            });
         accessibility_ = std::make_unique<ScopedInstall<Accessibility>>(
             std::make_shared<X11Accessibility>(connection_, runtimeOf, events_));
         privateFunctions_ =
@@ -94,6 +113,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
                     writeStandardError("vorsett: " + reason);
                 }
             });
+        tap_->reportKeyboardHoldersTo(screenLock_);
         keyTime_->set(tap_);
         installedTap_ = std::make_unique<ScopedInstall<EventTap>>(tap_);
         applicationRoots_ = ApplicationCatalog::defaultApplicationRoots(environment, home);
@@ -110,6 +130,9 @@ class X11ResidentDesktop final : public ResidentDesktop {
         layout_.reset();
         privateFunctions_.reset();
         accessibility_.reset();
+        if (screenLock_) {
+            screenLock_->setChangeHandler(nullptr);
+        }
         installedWorkspace_.reset();
         workspace_.reset();
         windowServer_.reset();
@@ -161,6 +184,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
     std::shared_ptr<X11KeyTimeSource> keyTime_ = std::make_shared<X11KeyTimeSource>();
     std::shared_ptr<X11Connection> connection_;
     std::shared_ptr<X11EventHub> events_;
+    std::shared_ptr<X11ScreenLock> screenLock_;
     std::unique_ptr<ScopedInstall<ProcessInfo>> processInfo_;
     std::unique_ptr<ScopedInstall<WindowServer>> windowServer_;
     std::shared_ptr<X11Workspace> workspace_;
