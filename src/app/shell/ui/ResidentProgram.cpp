@@ -42,6 +42,7 @@
 #include "platform/SystemAppearance.h"
 #include "platform/TextMeasurer.h"
 #include "platform/ThreadRuntime.h"
+#include "platform/qt/QtImageDataDecoder.h"
 #include "platform/qt/QtImageScaler.h"
 #include "platform/qt/QtMainLoop.h"
 #include "platform/qt/QtScreens.h"
@@ -308,6 +309,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     switcher.screens = qtScreens;
     switcher.eventMonitors = std::make_shared<QtOverlayEventMonitors>();
     switcher.applicationRoots = desktop->applicationRoots();
+    switcher.imageDecoder = std::make_shared<QtImageDataDecoder>();
     switcher.screenRecordingPermissionAtLaunch = permissions->isScreenRecordingGranted();
     ResidentDesktop* desktopPointer = desktop.get();
     switcher.secureInputEnabled = [desktopPointer] { return desktopPointer->secureInputEnabled(); };
