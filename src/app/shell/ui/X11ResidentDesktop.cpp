@@ -14,8 +14,12 @@
 #include "platform/DesktopApplicationIndex.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Installed.h"
+#include "platform/Log.h"
 #include "platform/ProcessInfo.h"
 #include "platform/x11/X11Accessibility.h"
+#ifdef VORSETT_HAS_ATSPI
+#include "platform/x11/AtspiAccessibility.h"
+#endif
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11EventTap.h"
@@ -31,6 +35,30 @@
 namespace vorsett {
 
 namespace {
+
+// The accessibility port: the applications' own trees where the session has
+// an accessibility bus, so windows show their tabs; otherwise the X windows
+// alone, still switched but without tabs, and `tabsUnavailable` says why.
+std::shared_ptr<Accessibility> makeAccessibility(const std::shared_ptr<X11Connection>& connection,
+                                                 const std::function<Runtime&()>& runtime,
+                                                 const std::shared_ptr<X11EventHub>& events,
+                                                 std::optional<std::string>& tabsUnavailable) {
+#ifdef VORSETT_HAS_ATSPI
+    std::string whyNoTabs;
+    std::shared_ptr<AtspiAccessibility> port =
+        AtspiAccessibility::make(connection, runtime, events, whyNoTabs);
+    if (port->tabsAvailable()) {
+        return port;
+    }
+#else
+    const std::string whyNoTabs = "this build has no AT-SPI support";
+    auto port = std::make_shared<X11Accessibility>(connection, runtime, events);
+#endif
+    tabsUnavailable = "tabs are not available: " + whyNoTabs;
+    static const Logger log{"X11ResidentDesktop"};
+    log.notice(*tabsUnavailable);
+    return port;
+}
 
 class X11ResidentDesktop final : public ResidentDesktop {
   public:
@@ -55,7 +83,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
             events_);
         installedWorkspace_ = std::make_unique<ScopedInstall<Workspace>>(workspace_);
         accessibility_ = std::make_unique<ScopedInstall<Accessibility>>(
-            std::make_shared<X11Accessibility>(connection_, runtimeOf, events_));
+            makeAccessibility(connection_, runtimeOf, events_, tabsUnavailableReason_));
         privateFunctions_ =
             std::make_unique<ScopedInstall<PrivateFunctions>>(std::make_shared<X11PrivateFunctions>(
                 connection_, [keyTime = keyTime_] { return keyTime->time(); }));
@@ -123,6 +151,10 @@ class X11ResidentDesktop final : public ResidentDesktop {
 
     std::vector<std::string> applicationRoots() override { return applicationRoots_; }
 
+    std::optional<std::string> tabsUnavailableReason() const override {
+        return tabsUnavailableReason_;
+    }
+
     QtPanelSurfaceFactory::IconImageProvider iconImages() override {
         std::weak_ptr<X11Workspace> workspace = workspace_;
         return [workspace](const IconHandle& icon) -> std::shared_ptr<const Image> {
@@ -155,6 +187,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
     std::shared_ptr<X11EventTap> tap_;
     std::unique_ptr<ScopedInstall<EventTap>> installedTap_;
     std::vector<std::string> applicationRoots_;
+    std::optional<std::string> tabsUnavailableReason_;
     std::unique_ptr<QWidget> sentinelPanel_;
 };
 
