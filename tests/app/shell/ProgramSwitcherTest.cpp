@@ -65,9 +65,10 @@ TEST(ProgramSwitcherTest, TheProgramsTrackerShowsADiscordWindowsServers) {
         SimulatedDiscord app(world.desktop, window,
                              {{"Design", "general"}, {"Games", "lobby"}, {"Reading", "books"}}, 0);
         world.start();
-        EXPECT_EQ(world.titlesOf(discord),
-                  splits ? std::vector<std::string>{"Design - general", "Games", "Reading"}
-                         : std::vector<std::string>{"general"});
+        const std::vector<std::string> expected =
+            splits ? std::vector<std::string>{"Design - general", "Games", "Reading"}
+                   : std::vector<std::string>{"general"};
+        EXPECT_EQ(world.titlesOf(discord), expected) << "split: " << splits;
     }
 }
 
