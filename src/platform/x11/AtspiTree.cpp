@@ -36,12 +36,10 @@ std::string take(gchar* text) {
 // property's empty default and no error, which would make a stalled
 // application look like one with no names and no children. An empty answer is
 // therefore confirmed by a method call, which does report a missing reply;
-// when that fails, its error is the read's. The call must be one libatspi
-// never answers from its cache (it keeps the role once read) and whose
-// missing reply it reports: the localized role name is such a call.
+// when that fails, its error is the read's.
 void confirmEmpty(AtspiAccessible* object, GError** error) {
     if (*error == nullptr) {
-        g_free(atspi_accessible_get_localized_role_name(object, error));
+        atspi_accessible_get_role(object, error);
     }
 }
 
@@ -234,13 +232,9 @@ AtspiTree::Frames AtspiTree::frames(const std::weak_ptr<AtspiConnection>& connec
             g_object_unref(application);
             continue;
         }
-        // Every read of what can change goes to the application: what
-        // libatspi would keep is only as fresh as the events it happened to
-        // see. An element's role and interfaces are fixed for its life, so
-        // they are asked once; a tab's reads would otherwise ask for them
-        // again and again.
-        atspi_accessible_set_cache_mask(
-            application, static_cast<AtspiCache>(ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES));
+        // Every read goes to the application: what libatspi would keep is
+        // only as fresh as the events it happened to see.
+        atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
         int count = childCountOf(application, &error);
         frames.error = errorOf(error);
         for (int child = 0; frames.error == AXError::success && child < count; ++child) {
@@ -345,16 +339,6 @@ AXAttributeResult AtspiTree::read(const AtspiNode& node, const std::string& attr
         if (states == nullptr) {
             return AXAttributeResult{known ? AXError::cannotComplete : roleError, std::nullopt};
         }
-        // libatspi answers a state read that failed (no reply in time, or an
-        // object that is gone) as a defunct object; a call that reports its
-        // failure tells which.
-        if (hasState(states, ATSPI_STATE_DEFUNCT)) {
-            g_object_unref(states);
-            confirmEmpty(object, &error);
-            AXError code = errorOf(error);
-            return AXAttributeResult{code != AXError::success ? code : AXError::invalidUIElement,
-                                     std::nullopt};
-        }
         const int role = *known;
         // Toolkits that do not report tabs as selectable mark the shown tab
         // as the focused one instead.
@@ -454,9 +438,6 @@ AXActionNamesResult AtspiTree::actionNames(const AtspiNode& node) {
     }
     if (AtspiAction* action = atspi_accessible_get_action_iface(node.object())) {
         int count = atspi_action_get_n_actions(action, &error);
-        if (count <= 0) {
-            confirmEmpty(node.object(), &error);
-        }
         AXError code = errorOf(error);
         for (int index = 0; code == AXError::success && index < count; ++index) {
             std::string name = take(atspi_action_get_action_name(action, index, &error));
@@ -466,13 +447,6 @@ AXActionNamesResult AtspiTree::actionNames(const AtspiNode& node) {
         }
         g_object_unref(action);
         if (code != AXError::success) {
-            return {code, std::nullopt};
-        }
-    } else {
-        // The role may have come from libatspi's cache; the application
-        // must still answer.
-        confirmEmpty(node.object(), &error);
-        if (AXError code = errorOf(error); code != AXError::success) {
             return {code, std::nullopt};
         }
     }
