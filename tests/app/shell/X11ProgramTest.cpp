@@ -317,8 +317,10 @@ TEST_F(X11ProgramTest, HeldAltTabMapsTheOverlayAndReleaseBringsTheSecondWindowTo
     EXPECT_TRUE(overlayIsUnmapped());
     // Without a session bus windows are switched all the same, and the log
     // says why no tabs are shown.
-    EXPECT_NE(errorOutput().find("tabs are not available: no session bus"), std::string::npos)
-        << errorOutput();
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        program.waitForReadyRead(50);
+        return errorOutput().find("tabs are not available: no session bus") != std::string::npos;
+    })) << errorOutput();
 }
 
 TEST_F(X11ProgramTest, AQuickAltTabSwitchesWithoutMappingTheOverlayAndASecondGoesBack) {
