@@ -60,7 +60,11 @@ std::pair<std::vector<AccessibilityTabTarget>, TabReadOutcome> readTabTargets(
     const AXElement& window, const std::string& bundleIdentifier,
     EligibleWindowTabPresentation tabPresentation, bool hasNativeTabEvidence) {
     TabApplicationKind kind = supportedTabApplicationKind(bundleIdentifier);
-    if (kind == TabApplicationKind::other && !hasNativeTabEvidence) {
+    // An application without rules of its own shows tabs either as native window tabs in the
+    // window list or, on a desktop whose windows show the tab bars applications draw, as a
+    // tab group among the window's children; anything else in its tree is not a tab.
+    if (kind == TabApplicationKind::other && !hasNativeTabEvidence &&
+        !Installed<Accessibility>::get().windowsShowTheirTabBars()) {
         return {{}, TabReadOutcome::success()};
     }
     TabCandidateSource source = tabBarSource(kind);

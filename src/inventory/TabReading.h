@@ -17,7 +17,8 @@ std::string accessibilityElementKey(const AXElement& element);
 
 // The tabs of one accessibility window in tab-bar order, and how reading them went. The
 // caller has set the window's messaging time-out. Windows of applications without tab rules
-// of their own are read only when the window list shows native window tabs for them.
+// of their own are read only when the window list shows native window tabs for them, or when
+// the accessibility port shows every window's tab bars.
 std::pair<std::vector<AccessibilityTabTarget>, TabReadOutcome> readTabTargets(
     const AXElement& window, const std::string& bundleIdentifier,
     EligibleWindowTabPresentation tabPresentation, bool hasNativeTabEvidence);

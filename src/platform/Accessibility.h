@@ -248,6 +248,13 @@ class Accessibility {
 
     virtual AXObserverResult createObserver(ProcessIdentifier processIdentifier,
                                             AXObserverCallback callback) = 0;
+
+    // Whether every application's window element has the tab bars the
+    // application draws among its children, so a window's own tree is the
+    // evidence that it has tabs. Where it is not, tabs of applications the
+    // switcher knows nothing about are looked for only when the window list
+    // shows native window tabs.
+    virtual bool windowsShowTheirTabBars() const { return false; }
 };
 
 // The process-wide count of accessibility requests sent to other

@@ -46,6 +46,50 @@ struct TabWorld {
     }
 };
 
+// The simulated desktop's port, on a desktop whose windows show the tab bars applications
+// draw (as the applications' own trees do on Linux).
+class TabBarShowingAccessibility final : public Accessibility {
+  public:
+    explicit TabBarShowingAccessibility(std::shared_ptr<Accessibility> port)
+        : port_(std::move(port)) {}
+
+    bool windowsShowTheirTabBars() const override { return true; }
+
+    bool isProcessTrusted() override { return port_->isProcessTrusted(); }
+    bool isProcessTrustedWithPrompt(bool prompt) override {
+        return port_->isProcessTrustedWithPrompt(prompt);
+    }
+    AXElement applicationElement(ProcessIdentifier pid) override {
+        return port_->applicationElement(pid);
+    }
+    std::optional<ProcessIdentifier> processIdentifier(const AXElement& element) override {
+        return port_->processIdentifier(element);
+    }
+    AXError setMessagingTimeout(const AXElement& element, float seconds) override {
+        return port_->setMessagingTimeout(element, seconds);
+    }
+    AXAttributeResult copyAttributeValue(const AXElement& element,
+                                         const std::string& attribute) override {
+        return port_->copyAttributeValue(element, attribute);
+    }
+    AXError setAttributeValue(const AXElement& element, const std::string& attribute,
+                              const AXValue& value) override {
+        return port_->setAttributeValue(element, attribute, value);
+    }
+    AXActionNamesResult copyActionNames(const AXElement& element) override {
+        return port_->copyActionNames(element);
+    }
+    AXError performAction(const AXElement& element, const std::string& action) override {
+        return port_->performAction(element, action);
+    }
+    AXObserverResult createObserver(ProcessIdentifier pid, AXObserverCallback callback) override {
+        return port_->createObserver(pid, std::move(callback));
+    }
+
+  private:
+    std::shared_ptr<Accessibility> port_;
+};
+
 std::vector<std::string> titlesOf(const std::vector<AccessibilityTabTarget>& targets) {
     std::vector<std::string> titles;
     for (const AccessibilityTabTarget& target : targets) {
@@ -114,6 +158,25 @@ TEST(TabReading, OtherApplicationsAreReadOnlyWithNativeTabEvidence) {
 
     auto [withEvidence, evidenceOutcome] = world.read(true);
     EXPECT_EQ(titlesOf(withEvidence), (std::vector<std::string>{"left", "right"}));
+}
+
+// Where windows show their tab bars, the window's tab group is the evidence; a window
+// without one still gives no tabs.
+TEST(TabReading, OtherApplicationsAreReadWhereWindowsShowTheirTabBars) {
+    TabWorld world("com.example.Editor");
+    ScopedInstall<Accessibility> port(std::make_shared<TabBarShowingAccessibility>(
+        std::shared_ptr<Accessibility>(&Installed<Accessibility>::get(), [](Accessibility*) {})));
+    world.desktop->addCustomElement(world.window, "AXToolbar");
+    auto [none, noneOutcome] = world.read(false);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(noneOutcome, TabReadOutcome::success());
+
+    world.tabGroup({"left", "right"}, 1);
+    auto [targets, outcome] = world.read(false);
+    EXPECT_EQ(titlesOf(targets), (std::vector<std::string>{"left", "right"}));
+    EXPECT_EQ(outcome, TabReadOutcome::success());
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_TRUE(targets[1].isSelected);
 }
 
 TEST(TabReading, ExplicitTabListOfOneTabIsOneTarget) {

@@ -5,6 +5,9 @@
 #include "control/ShortcutInterceptor.h"
 #include "control/SystemHotKeySuspension.h"
 #include "control/WindowActivator.h"
+#include "integrations/ActivationRoutes.h"
+#include "integrations/ApplicationIntegrations.h"
+#include "integrations/SafariProfiles.h"
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
 #include "inventory/WindowTracker.h"
@@ -69,6 +72,14 @@ const std::shared_ptr<WindowTracker>& ProgramSwitcher::tracker() {
         environment.privateBridge =
             std::make_shared<PrivateAPIBridge>(Installed<PrivateFunctions>::get().resolve());
         environment.sessionReportsScreenLocked = dependencies_.screenIsLocked;
+        ApplicationIntegrations::Configuration integrations;
+        integrations.safariProfileStorage = SafariProfileStorage::over(settings);
+        if (dependencies_.imageDecoder) {
+            integrations.slackIconSource =
+                ApplicationIntegrations::standardSlackIcons(dependencies_.imageDecoder);
+        }
+        environment.integrations =
+            std::make_shared<ApplicationIntegrations>(std::move(integrations));
         tracker_ = WindowTracker::make(store_, std::move(trackerSettings), std::move(environment));
     }
     return tracker_;
@@ -91,7 +102,7 @@ const std::shared_ptr<SwitcherPanelController>& ProgramSwitcher::panelController
             WindowActivator::Configuration activation;
             activation.system = std::make_shared<MacWindowActivationSystem>(
                 std::make_shared<PrivateAPIBridge>(Installed<PrivateFunctions>::get().resolve()));
-            activator_ = WindowActivator::make(std::move(activation));
+            activator_ = WindowActivator::make(withIntegrationRoutes(std::move(activation)));
         }
         SwitcherPanelController::Dependencies dependencies;
         dependencies.tracker = tracker();

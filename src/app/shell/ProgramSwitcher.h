@@ -11,6 +11,7 @@
 #include "control/PanelSurface.h"
 #include "control/SwitchRecord.h"
 #include "control/SwitcherPanelController.h"
+#include "platform/ImageDataDecoder.h"
 #include "platform/PrivateFunctions.h"
 #include "platform/Screens.h"
 #include "platform/UserDefaults.h"
@@ -42,6 +43,8 @@ class ProgramSwitcher final : public SwitcherServices {
         std::shared_ptr<Screens> screens;
         std::shared_ptr<OverlayEventMonitors> eventMonitors;
         std::vector<std::string> applicationRoots;
+        // Decodes the chat applications' downloaded icons; without it none are shown.
+        std::shared_ptr<ImageDataDecoder> imageDecoder;
         bool screenRecordingPermissionAtLaunch = false;
         std::function<bool()> secureInputEnabled;
         std::function<bool()> screenIsLocked;

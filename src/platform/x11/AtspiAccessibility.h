@@ -41,6 +41,8 @@ class AtspiAccessibility final : public Accessibility {
                                                     std::string& whyNoTabs);
 
     bool tabsAvailable() const { return atspi_ != nullptr; }
+    // A window's children are the page tab lists of its frame.
+    bool windowsShowTheirTabBars() const override { return tabsAvailable(); }
 
     bool isProcessTrusted() override { return true; }
     bool isProcessTrustedWithPrompt(bool) override { return true; }

@@ -3,11 +3,14 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include "platform/IntegrationApplicationIdentifiers.h"
 
 namespace vorsett {
 
@@ -99,6 +102,20 @@ std::optional<RunningApplication> X11Workspace::describe(ProcessIdentifier pid, 
         application.localizedName = className.empty() ? instance : className;
     } else if (!executableName.empty()) {
         application.localizedName = executableName;
+    }
+    // The chat applications are known to the integrations by one identifier whatever package
+    // they came from. The window's own class is asked first, since a client may run under
+    // another program's executable (a Flatpak wrapper, an Electron runtime).
+    const std::string* entry = installed != nullptr ? &installed->identifier : nullptr;
+    const std::array<const std::string*, 3> names{&className, &instance, entry};
+    for (const std::string* name : names) {
+        if (name == nullptr || name->empty()) {
+            continue;
+        }
+        if (std::optional<std::string> identifier = integrationBundleIdentifier(*name)) {
+            application.bundleIdentifier = std::move(*identifier);
+            break;
+        }
     }
     application.icon = icons_.iconOf(window);
     if (!application.icon) {

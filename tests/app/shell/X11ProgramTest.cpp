@@ -23,6 +23,13 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keys.h"
 #include "platform/x11/XvfbDesktop.h"
+#ifdef VORSETT_HAS_ATSPI
+#include "inventory/TabReading.h"
+#include "platform/ThreadRuntime.h"
+#include "platform/x11/AtspiAccessibility.h"
+#include "platform/x11/AtspiSession.h"
+#include "platform/x11/X11Accessibility.h"
+#endif
 #include "support/TemporaryFolder.h"
 #include "windows/SwitchStatisticsStore.h"
 
@@ -108,6 +115,10 @@ class X11ProgramTest : public ::testing::Test {
         ASSERT_TRUE(desktop->activate(third));
         ASSERT_TRUE(desktop->activate(second));
         ASSERT_TRUE(desktop->activate(first));
+        prepareDesktop();
+        if (HasFatalFailure()) {
+            return;
+        }
 
         ::chmod(home.path().c_str(), 0700);
         // A first run opens the welcome window, which would take the focus
@@ -128,6 +139,12 @@ class X11ProgramTest : public ::testing::Test {
     }
 
     virtual test::XvfbDesktop::Options desktopOptions() const { return {}; }
+    // Starts what a case needs on the desktop besides the xterms, before the
+    // program starts.
+    virtual void prepareDesktop() {}
+    // The session bus the program is given; by default none, as on a
+    // desktop without one.
+    virtual std::string sessionBusAddress() const { return "disabled:"; }
     // Whether the program can take Alt+Tab on this desktop; the start waits
     // until it has.
     virtual bool programTakesAltTab() const { return true; }
@@ -159,7 +176,7 @@ class X11ProgramTest : public ::testing::Test {
         environment.insert("DISPLAY", QString::fromStdString(desktop->display()));
         // The log comes with a failure's message.
         environment.insert("VORSETT_LOG", "info");
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(sessionBusAddress()));
         environment.insert("HOME", QString::fromStdString(home.path().string()));
         environment.insert("XDG_CONFIG_HOME",
                            QString::fromStdString((home.path() / "config").string()));
@@ -298,6 +315,12 @@ TEST_F(X11ProgramTest, HeldAltTabMapsTheOverlayAndReleaseBringsTheSecondWindowTo
     ASSERT_TRUE(type({"keyup", "alt"}));
     EXPECT_TRUE(becomesActiveInFrontAndFocused(second));
     EXPECT_TRUE(overlayIsUnmapped());
+    // Without a session bus windows are switched all the same, and the log
+    // says why no tabs are shown.
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        program.waitForReadyRead(50);
+        return errorOutput().find("tabs are not available: no session bus") != std::string::npos;
+    })) << errorOutput();
 }
 
 TEST_F(X11ProgramTest, AQuickAltTabSwitchesWithoutMappingTheOverlayAndASecondGoesBack) {
@@ -409,6 +432,113 @@ TEST_F(X11ProgramOnATakenShortcutTest, SaysOnceWhoHoldsTheShortcutAndTakesItOnce
         << errorOutput();
     EXPECT_EQ(refusalsSaid(), 1u) << errorOutput();
 }
+
+#ifdef VORSETT_HAS_ATSPI
+// The same desktop with a session bus of its own (which starts the
+// accessibility bus) and an application of the tests' own with a tab bar,
+// used last before the program starts. The program reads the tabs from the
+// application's accessibility tree; the tests check the application's tab
+// the same way, in this process.
+class X11ProgramTabsTest : public X11ProgramTest {
+  protected:
+    void prepareDesktop() override {
+        std::string whyNot;
+        session = test::AtspiSession::start(whyNot);
+        ASSERT_TRUE(session) << whyNot;
+        ASSERT_TRUE(session->startFixture(desktop->display()));
+        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+            tabsWindow = fixtureWindowTitled("Fixture Tabs");
+            return tabsWindow != XCB_WINDOW_NONE;
+        }));
+        ASSERT_TRUE(desktop->activate(tabsWindow));
+    }
+
+    std::string sessionBusAddress() const override { return session->address(); }
+
+    void TearDown() override {
+        installedPort.reset();
+        port.reset();
+        X11ProgramTest::TearDown();
+        session.reset();
+    }
+
+    xcb_window_t fixtureWindowTitled(const std::string& title) {
+        for (xcb_window_t window : server->clientListStacking()) {
+            if (server->windowPID(window) == static_cast<std::uint32_t>(session->fixturePid()) &&
+                server->windowTitle(window) == title) {
+                return window;
+            }
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    // The fixture's window is the window manager's active window and the
+    // topmost client but for the program's own.
+    bool isActiveAndInFront(xcb_window_t window) {
+        if (server->activeWindow() != window) {
+            return false;
+        }
+        const auto programPid = static_cast<std::uint32_t>(program.processId());
+        xcb_window_t top = XCB_WINDOW_NONE;
+        for (xcb_window_t stacked : server->clientListStacking()) {
+            if (server->windowPID(stacked) != programPid) {
+                top = stacked;
+            }
+        }
+        return top == window;
+    }
+
+    // The title of the tab the application shows, read through its
+    // accessibility tree.
+    std::optional<std::string> currentTab() {
+        if (!port) {
+            std::string whyNot;
+            port = AtspiAccessibility::make(
+                X11Connection::open(desktop->display()),
+                [runtime = runtime]() -> Runtime& { return *runtime; }, nullptr, whyNot);
+            EXPECT_TRUE(port->tabsAvailable()) << whyNot;
+            installedPort = std::make_unique<ScopedInstall<Accessibility>>(port);
+        }
+        AXElement window = X11Accessibility::windowElement(session->fixturePid(), tabsWindow);
+        port->setMessagingTimeout(window, 0.5f);
+        for (const AccessibilityTabTarget& tab :
+             readTabTargets(window, "", EligibleWindowTabPresentation::nested, false).first) {
+            if (tab.isSelected) {
+                return tab.title;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::unique_ptr<test::AtspiSession> session;
+    xcb_window_t tabsWindow = XCB_WINDOW_NONE;
+    std::shared_ptr<ThreadRuntime> runtime = std::make_shared<ThreadRuntime>();
+    std::shared_ptr<AtspiAccessibility> port;
+    std::unique_ptr<ScopedInstall<Accessibility>> installedPort;
+};
+
+// Off until Return in the search field activates on the real desktop (as above).
+TEST_F(X11ProgramTabsTest, DISABLED_SearchingForASecondTabAndReturnShowsThatTabInFront) {
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return currentTab() == "alpha notes"; }));
+    ASSERT_TRUE(desktop->activate(first));
+
+    ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+    const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
+    ASSERT_TRUE(type({"key", "s"}));
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return server->activeWindow() == overlay; }))
+        << errorOutput();
+    ASSERT_TRUE(type({"keyup", "alt"}));
+    ASSERT_TRUE(type({"type", "beta rep"}));
+    ASSERT_TRUE(type({"key", "Return"}));
+
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] { return currentTab() == "beta report"; }))
+        << currentTab().value_or("no tab") << "\n"
+        << errorOutput();
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] { return isActiveAndInFront(tabsWindow); }))
+        << errorOutput();
+    EXPECT_TRUE(overlayIsUnmapped());
+}
+#endif
 
 }  // namespace
 }  // namespace vorsett

@@ -55,10 +55,12 @@ class AtspiAccessibilityTest : public ::testing::Test {
         return element;
     }
 
-    // The tabs as the inventory reads them.
+    // The tabs as the inventory reads them, for an application it has no
+    // rules for and whose windows the window list shows no native tabs of:
+    // the tab bar in the window's own tree is what makes them tabs.
     std::vector<AccessibilityTabTarget> tabs(xcb_window_t window) {
         auto [targets, outcome] =
-            readTabTargets(windowElement(window), "", EligibleWindowTabPresentation::nested, true);
+            readTabTargets(windowElement(window), "", EligibleWindowTabPresentation::nested, false);
         lastOutcome = outcome;
         return targets;
     }

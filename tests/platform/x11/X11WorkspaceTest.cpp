@@ -153,6 +153,30 @@ TEST_F(X11WorkspaceTest, TheServerNamesAWindowsOwnerNotTheWindowsClaim) {
     EXPECT_EQ(connection->windowPID(unclaimed), std::nullopt);
 }
 
+// The chat applications are filed under the identifiers the integrations key their tables
+// by, told by the class their windows carry, though the program behind them (here an xterm,
+// which has a desktop entry of its own) says otherwise.
+TEST_F(X11WorkspaceTest, ChatApplicationsAreFiledByTheirWindowClass) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string bundleIdentifier;
+    };
+    const std::vector<Case> cases{
+        {{"-name", "discord", "-class", "discord"}, "com.hnc.Discord"},
+        {{"-class", "Slack"}, "com.tinyspeck.slackmacgap"},
+        {{"-name", "slack"}, "com.tinyspeck.slackmacgap"},
+        // Case matters: this is no client of the table's.
+        {{"-name", "DISCORD", "-class", "DISCORD"}, "debian-xterm"},
+    };
+    for (const Case& item : cases) {
+        ASSERT_NE(desktop->startXterm("chat", item.options), 0u);
+        std::optional<RunningApplication> application =
+            workspace->runningApplication(desktop->pidOfLastClient());
+        ASSERT_TRUE(application);
+        EXPECT_EQ(application->bundleIdentifier, item.bundleIdentifier) << item.options.back();
+    }
+}
+
 TEST_F(X11WorkspaceTest, AnUnhandledURLIsNotOpenedAndSaysWhy) {
     const WorkspaceOpenResult result = workspace->openURL("vorsett-no-such-scheme:nothing");
     ASSERT_FALSE(result.succeeded());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,9 @@ class ResidentDesktop {
     virtual bool secureInputEnabled() = 0;
     virtual std::vector<std::string> applicationRoots() = 0;
     virtual QtPanelSurfaceFactory::IconImageProvider iconImages() { return {}; }
-    // Whether applications' own accessibility trees can be read, which makes
-    // their tabs targets.
-    virtual bool tabsAvailable() { return false; }
+    // Why windows' tabs cannot be read on this desktop (for the settings and
+    // the self-test to show); nothing when they can.
+    virtual std::optional<std::string> tabsUnavailableReason() const { return std::nullopt; }
     // Runs once the launch sequence has finished.
     virtual void didFinishLaunching(const std::shared_ptr<ApplicationHost>&) {}
 };

@@ -46,6 +46,7 @@
 #include "platform/TextMeasurer.h"
 #include "platform/ThreadRuntime.h"
 #include "platform/XdgEmailComposer.h"
+#include "platform/qt/QtImageDataDecoder.h"
 #include "platform/qt/QtImageScaler.h"
 #include "platform/qt/QtMainLoop.h"
 #include "platform/qt/QtScreens.h"
@@ -244,7 +245,7 @@ QtModeRunner::DiagnosticsDependencies diagnosticsOn(ResidentDesktop* desktop) {
         IntegrationDiagnostics::Dependencies dependencies;
         dependencies.standardDefaults = desktop->defaults();
         dependencies.applicationRoots = desktop->applicationRoots();
-        dependencies.tabsAvailable = [desktop] { return desktop->tabsAvailable(); };
+        dependencies.tabsAvailable = [desktop] { return !desktop->tabsUnavailableReason(); };
         dependencies.launchAtLoginServiceStatus = [] {
             return launchAtLoginServiceStatus(makeLaunchAtLoginManager());
         };
@@ -332,7 +333,6 @@ class SimulatedResidentDesktop final : public ResidentDesktop {
         return session_.desktop().keyboard().isSecureEventInputEnabled();
     }
     std::vector<std::string> applicationRoots() override { return {}; }
-    bool tabsAvailable() override { return true; }
 
     void didFinishLaunching(const std::shared_ptr<ApplicationHost>& host) override {
         std::weak_ptr<ApplicationHost> weak = host;
@@ -402,6 +402,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     switcher.screens = qtScreens;
     switcher.eventMonitors = std::make_shared<QtOverlayEventMonitors>();
     switcher.applicationRoots = desktop->applicationRoots();
+    switcher.imageDecoder = std::make_shared<QtImageDataDecoder>();
     switcher.screenRecordingPermissionAtLaunch = permissions->isScreenRecordingGranted();
     ResidentDesktop* desktopPointer = desktop.get();
     switcher.secureInputEnabled = [desktopPointer] { return desktopPointer->secureInputEnabled(); };

@@ -14,6 +14,7 @@
 #include "platform/DesktopApplicationIndex.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Installed.h"
+#include "platform/Log.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ThemedIcons.h"
 #include "platform/qt/QtImageFileDecoder.h"
@@ -38,6 +39,30 @@
 namespace vorsett {
 
 namespace {
+
+// The accessibility port: the applications' own trees where the session has
+// an accessibility bus, so windows show their tabs; otherwise the X windows
+// alone, still switched but without tabs, and `tabsUnavailable` says why.
+std::shared_ptr<Accessibility> makeAccessibility(const std::shared_ptr<X11Connection>& connection,
+                                                 const std::function<Runtime&()>& runtime,
+                                                 const std::shared_ptr<X11EventHub>& events,
+                                                 std::optional<std::string>& tabsUnavailable) {
+#ifdef VORSETT_HAS_ATSPI
+    std::string whyNoTabs;
+    std::shared_ptr<AtspiAccessibility> port =
+        AtspiAccessibility::make(connection, runtime, events, whyNoTabs);
+    if (port->tabsAvailable()) {
+        return port;
+    }
+#else
+    const std::string whyNoTabs = "this build has no AT-SPI support";
+    auto port = std::make_shared<X11Accessibility>(connection, runtime, events);
+#endif
+    tabsUnavailable = "tabs are not available: " + whyNoTabs;
+    static const Logger log{"X11ResidentDesktop"};
+    log.notice(*tabsUnavailable);
+    return port;
+}
 
 class X11ResidentDesktop final : public ResidentDesktop {
   public:
@@ -77,7 +102,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
                 }
             });
         accessibility_ = std::make_unique<ScopedInstall<Accessibility>>(
-            std::make_shared<X11Accessibility>(connection_, runtimeOf, events_));
+            makeAccessibility(connection_, runtimeOf, events_, tabsUnavailableReason_));
         privateFunctions_ =
             std::make_unique<ScopedInstall<PrivateFunctions>>(std::make_shared<X11PrivateFunctions>(
                 connection_, [keyTime = keyTime_] { return keyTime->time(); }));
@@ -153,15 +178,8 @@ class X11ResidentDesktop final : public ResidentDesktop {
 
     std::vector<std::string> applicationRoots() override { return applicationRoots_; }
 
-    bool tabsAvailable() override {
-#ifdef VORSETT_HAS_ATSPI
-        if (auto atspi =
-                std::dynamic_pointer_cast<AtspiAccessibility>(Installed<Accessibility>::shared())) {
-            return atspi->tabsAvailable();
-        }
-#endif
-        // The window tree made from the X server alone has no tabs.
-        return false;
+    std::optional<std::string> tabsUnavailableReason() const override {
+        return tabsUnavailableReason_;
     }
 
     QtPanelSurfaceFactory::IconImageProvider iconImages() override {
@@ -197,6 +215,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
     std::shared_ptr<X11EventTap> tap_;
     std::unique_ptr<ScopedInstall<EventTap>> installedTap_;
     std::vector<std::string> applicationRoots_;
+    std::optional<std::string> tabsUnavailableReason_;
     std::unique_ptr<QWidget> sentinelPanel_;
 };
 

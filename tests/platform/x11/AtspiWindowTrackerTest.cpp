@@ -1,0 +1,92 @@
+// The window tracker over the X11 ports with the applications' own trees on
+// the accessibility bus, against the tests' Qt application with a tab bar.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "inventory/MRUStore.h"
+#include "inventory/PrivateAPIBridge.h"
+#include "inventory/WindowTracker.h"
+#include "platform/x11/AtspiAccessibility.h"
+#include "platform/x11/AtspiSession.h"
+#include "platform/x11/X11DesktopPorts.h"
+
+namespace vorsett::test {
+namespace {
+
+TEST(AtspiWindowTrackerTest, TheTabsOfAnApplicationWithoutTabRulesAreTargets) {
+    X11DesktopPorts ports;
+    std::string whyNot;
+    ASSERT_TRUE(ports.start(whyNot)) << whyNot;
+    std::unique_ptr<AtspiSession> session = AtspiSession::start(whyNot);
+    ASSERT_TRUE(session) << whyNot;
+    std::shared_ptr<AtspiAccessibility> port = AtspiAccessibility::make(
+        ports.connection, [runtime = ports.runtime]() -> Runtime& { return *runtime; },
+        ports.events, whyNot);
+    ASSERT_TRUE(port->tabsAvailable()) << whyNot;
+    // The X11 port goes before this one comes, so the installation is undone in order.
+    ports.accessibility.reset();
+    ports.accessibility = std::make_unique<ScopedInstall<Accessibility>>(port);
+    ASSERT_TRUE(session->startFixture(ports.desktop->display()));
+
+    auto store = std::make_shared<MRUStore>();
+    WindowTracker::Settings settings;
+    settings.tabPresentation = [](const std::string&) {
+        return WindowTracker::TabPresentation::nested;
+    };
+    WindowTracker::Environment environment;
+    environment.privateBridge =
+        std::make_shared<PrivateAPIBridge>(X11PrivateFunctions(ports.connection).resolve());
+    std::shared_ptr<WindowTracker> tracker =
+        WindowTracker::make(store, std::move(settings), std::move(environment));
+    tracker->startTracking();
+
+    // The fixture's tab window, its tabs in tab-bar order under it, and its
+    // second window; nothing else of it is a target.
+    auto fixtureTargets = [&] {
+        std::vector<WindowModel> models;
+        for (const WindowModel& model : store->orderedWindows()) {
+            if (model.identity.processIdentifier == session->fixturePid()) {
+                models.push_back(model);
+            }
+        }
+        return models;
+    };
+    auto tabTitles = [&] {
+        std::vector<WindowModel> tabs;
+        for (const WindowModel& model : fixtureTargets()) {
+            if (model.containerIdentity) {
+                tabs.push_back(model);
+            }
+        }
+        std::sort(tabs.begin(), tabs.end(), [](const WindowModel& a, const WindowModel& b) {
+            return a.childOrder < b.childOrder;
+        });
+        std::vector<std::string> titles;
+        for (const WindowModel& tab : tabs) {
+            titles.push_back(tab.title + (tab.isFrontTab ? " *" : ""));
+        }
+        return titles;
+    };
+    const std::vector<std::string> expected{"alpha notes *", "beta report", "gamma list"};
+    EXPECT_TRUE(ports.runtime->runMainUntil([&] { return tabTitles() == expected; }, 60.0))
+        << ::testing::PrintToString(tabTitles());
+    std::vector<std::string> hosts;
+    for (const WindowModel& model : fixtureTargets()) {
+        if (!model.containerIdentity) {
+            hosts.push_back(model.title);
+        }
+    }
+    std::sort(hosts.begin(), hosts.end());
+    EXPECT_EQ(hosts, (std::vector<std::string>{"Fixture Second", "Fixture Tabs"}));
+
+    tracker->stopTracking();
+    ports.runtime->runMainFor(0.2);
+    // The port lets go of the bus before the session ends it.
+    ports.accessibility.reset();
+    port.reset();
+}
+
+}  // namespace
+}  // namespace vorsett::test
