@@ -9,14 +9,26 @@ namespace {
 
 // Options that stand alone, and options that take the next argument as their
 // value. The values are read by the mode they belong to.
-constexpr std::array<std::string_view, 7> flagOptions{"--help",
-                                                      "-h",
-                                                      "--version",
-                                                      "--benchmark",
-                                                      "--diagnostics",
-                                                      "--simulated-desktop",
-                                                      "--capture-first-search-frame"};
-constexpr std::array<std::string_view, 2> valueOptions{"--mockup", "--output"};
+constexpr std::array<std::string_view, 14> flagOptions{"--help",
+                                                       "-h",
+                                                       "--version",
+                                                       "--benchmark",
+                                                       "--diagnostics",
+                                                       "--simulated-desktop",
+                                                       "--capture-first-search-frame",
+                                                       "--benchmark-maximum-geometry",
+                                                       "--benchmark-list-only",
+                                                       "--benchmark-memory-only",
+                                                       "--benchmark-skip-idle",
+                                                       "--benchmark-retain-hidden-surfaces",
+                                                       "--benchmark-observe-graphics",
+                                                       "--benchmark-include-non-visible-windows"};
+constexpr std::array<std::string_view, 6> valueOptions{"--mockup",
+                                                       "--output",
+                                                       "--benchmark-target-counts",
+                                                       "--benchmark-preview-count",
+                                                       "--benchmark-display-visibility",
+                                                       "--benchmark-theme"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& options, std::string_view argument) {
@@ -82,7 +94,9 @@ std::string usageText() {
            "                        (for demonstrations and tests)\n"
            "  --mockup SCENE [--output IMAGE] [--capture-first-search-frame]\n"
            "                        render the overlay of a scene file to an image\n"
-           "  --benchmark           measure the switcher on the current desktop\n"
+           "  --benchmark [--benchmark-skip-idle] [--benchmark-target-counts N,N...]\n"
+           "                        measure the switcher on the current desktop and print\n"
+           "                        the figures as JSON\n"
            "  --diagnostics         check the application integrations\n"
            "  -h, --help            show this help and exit\n"
            "  --version             show the version and exit\n"
