@@ -72,8 +72,8 @@ TEST(BenchmarkConfigurationTest, CountsTooLargeForAWindowNumberAreRefusedAndName
 
 TEST(BenchmarkConfigurationTest, PreviewCount) {
     const std::vector<std::pair<std::string, std::int64_t>> cases = {
-        {"12", 12}, {"13", 3}, {"0", 3}, {"-1", 3}, {"+", 3}, {"abc", 3}, {"+4", 4}, {"", 3},
-        {"1", 1},   {" 4", 3},
+        {"12", 12}, {"13", 3}, {"0", 3}, {"-1", 3}, {"+", 3},
+        {"abc", 3}, {"+4", 4}, {"", 3},  {"1", 1},  {" 4", 3},
     };
     for (const auto& [value, count] : cases) {
         EXPECT_EQ(parse({"--benchmark-preview-count", value}).previewCount, count) << value;

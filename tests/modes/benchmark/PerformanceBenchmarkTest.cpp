@@ -69,15 +69,15 @@ struct BenchmarkWorld : ControllerWorld {
         dependencies.writeErrorLine = [this](std::string_view line) {
             errorLines.emplace_back(line);
         };
-        dependencies.runSynthetic = [this](PerformanceBenchmark::SyntheticStage stage,
-                                           std::function<void(SyntheticBenchmarkFormat::Result)>
-                                               completion) {
-            syntheticStage = stage;
-            SyntheticBenchmarkFormat::Result result;
-            result.selectionByTargetCount = {{1000, {100, 1, 2, 3}}, {300, {100, 4, 5, 6}}};
-            result.searchByTargetCount = {{300, 1.5}, {1000, 2.5}, {1000, 3.5}};
-            completion(result);
-        };
+        dependencies.runSynthetic =
+            [this](PerformanceBenchmark::SyntheticStage stage,
+                   std::function<void(SyntheticBenchmarkFormat::Result)> completion) {
+                syntheticStage = stage;
+                SyntheticBenchmarkFormat::Result result;
+                result.selectionByTargetCount = {{1000, {100, 1, 2, 3}}, {300, {100, 4, 5, 6}}};
+                result.searchByTargetCount = {{300, 1.5}, {1000, 2.5}, {1000, 3.5}};
+                completion(result);
+            };
         benchmark = PerformanceBenchmark::make(std::move(dependencies));
         runtime->mainQueue()->async([this] { benchmark->run([this] { completed = true; }); });
         runtime->advance(400);
@@ -93,9 +93,8 @@ double phaseEnd(const nlohmann::json& document, const char* phase) {
 
 TEST(PerformanceBenchmarkTest, ListOnlyRunWithoutIdleClosesAfterThePanelOnlyPhase) {
     BenchmarkWorld world;
-    const nlohmann::json document =
-        world.run({"--benchmark-list-only", "--benchmark-skip-idle", "--benchmark-target-counts",
-                   "300,1000"});
+    const nlohmann::json document = world.run({"--benchmark-list-only", "--benchmark-skip-idle",
+                                               "--benchmark-target-counts", "300,1000"});
 
     EXPECT_EQ(document["benchmarkMode"], "skipIdle");
     EXPECT_EQ(document["realPreviewStatus"], "listOnly");
@@ -116,8 +115,7 @@ TEST(PerformanceBenchmarkTest, ListOnlyRunWithoutIdleClosesAfterThePanelOnlyPhas
     const nlohmann::json& panelOnly = document["memoryPhases"]["panelOnly"];
     const double start = panelOnly["startMilliseconds"].get<double>();
     EXPECT_NEAR(phaseEnd(document, "panelOnly") - start, 2000, 1e-6);
-    EXPECT_NEAR(document["closeMilliseconds"].get<double>(), phaseEnd(document, "panelOnly"),
-                1e-6);
+    EXPECT_NEAR(document["closeMilliseconds"].get<double>(), phaseEnd(document, "panelOnly"), 1e-6);
     EXPECT_NEAR(document["teardownStartMilliseconds"].get<double>() -
                     document["closeMilliseconds"].get<double>(),
                 30000, 1e-6);

@@ -60,11 +60,10 @@ TEST(SyntheticBenchmarkFormatTest, EmptyResultKeepsItsArraysAndLeavesNavigationO
     EXPECT_EQ(document["selectionByTargetCount"], nlohmann::json::array());
     EXPECT_EQ(document["searchByTargetCount"], nlohmann::json::array());
     EXPECT_EQ(document["presentation"]["outcomes"], nlohmann::json::object());
-    EXPECT_EQ(document["warmOverlay"],
-              (nlohmann::json{{"sampleCount", 0},
-                              {"medianMilliseconds", 0.0},
-                              {"p95Milliseconds", 0.0},
-                              {"maximumMilliseconds", 0.0}}));
+    EXPECT_EQ(document["warmOverlay"], (nlohmann::json{{"sampleCount", 0},
+                                                       {"medianMilliseconds", 0.0},
+                                                       {"p95Milliseconds", 0.0},
+                                                       {"maximumMilliseconds", 0.0}}));
     EXPECT_EQ(document.size(), 7u);
 }
 

@@ -18,10 +18,10 @@ std::vector<std::string> titles(const std::vector<WindowModel>& windows) {
 }
 
 TEST(SyntheticBenchmarkTest, TabbedWindowsPairEachParentWithItsTab) {
-    EXPECT_EQ(titles(SyntheticBenchmark::makeTabbedWindows(5)),
-              (std::vector<std::string>{"Benchmark Parent 1", "Benchmark Tab 1",
-                                        "Benchmark Parent 2", "Benchmark Tab 2",
-                                        "Benchmark Parent 3"}));
+    EXPECT_EQ(
+        titles(SyntheticBenchmark::makeTabbedWindows(5)),
+        (std::vector<std::string>{"Benchmark Parent 1", "Benchmark Tab 1", "Benchmark Parent 2",
+                                  "Benchmark Tab 2", "Benchmark Parent 3"}));
     const std::vector<WindowModel> two = SyntheticBenchmark::makeTabbedWindows(2);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[1].destinationKind, WindowDestinationKind::nestedTab);
@@ -109,13 +109,12 @@ TEST(SyntheticBenchmarkTest, WholeRunInVirtualTimeTakesEverySample) {
     EXPECT_EQ(presentation.repeatedOpenRenderCPU.sampleCount, 100);
     EXPECT_EQ(presentation.reopenWithNewSurfacesRenderCPU.sampleCount, 20);
     // Every opening of every scenario ended exactly once.
-    const std::map<std::string, std::int64_t> openings = {
-        {"repeatedOpen", 110},
-        {"reopenWithNewSurfaces", 22},
-        {"openAfterQuickTap", 110},
-        {"openAfterReleaseAndQuickTap", 22},
-        {"openAfterReleaseWithoutQuickTap", 22},
-        {"rapidOpenCancel", 110}};
+    const std::map<std::string, std::int64_t> openings = {{"repeatedOpen", 110},
+                                                          {"reopenWithNewSurfaces", 22},
+                                                          {"openAfterQuickTap", 110},
+                                                          {"openAfterReleaseAndQuickTap", 22},
+                                                          {"openAfterReleaseWithoutQuickTap", 22},
+                                                          {"rapidOpenCancel", 110}};
     for (const auto& [label, count] : openings) {
         ASSERT_TRUE(presentation.outcomes.count(label)) << label;
         std::int64_t total = 0;
