@@ -21,6 +21,13 @@ Format::PhaseMemory phase(double start, double end, double peak) {
     return memory;
 }
 
+SyntheticBenchmarkFormat::Search searchEntry(std::int64_t count, double cold) {
+    SyntheticBenchmarkFormat::Search search;
+    search.targetCount = count;
+    search.matcherColdMilliseconds = cold;
+    return search;
+}
+
 // A full run: every optional member has a value.
 Format::Inputs fullRun() {
     Format::Inputs inputs;
@@ -39,7 +46,7 @@ Format::Inputs fullRun() {
     inputs.warmPreparationSamples = {4, 1, 3, 2};
     SyntheticBenchmarkFormat::Result synthetic;
     synthetic.selectionByTargetCount = {{300, {100, 1, 2, 3}}};
-    synthetic.searchByTargetCount = {{10000, 9}};
+    synthetic.searchByTargetCount = {searchEntry(10000, 9)};
     inputs.synthetic = synthetic;
     inputs.screens = {Screen{"main", Rect{0, 0, 1512, 982}, Rect{0, 0, 1512, 950}, 2, 7}};
     return inputs;
@@ -121,7 +128,8 @@ TEST(PerformanceBenchmarkResultTest, DerivedMembers) {
     // figures come from the largest list, the first of equals.
     Format::Inputs other = fullRun();
     other.synthetic->selectionByTargetCount = {{1000, {}}, {2000, {}}};
-    other.synthetic->searchByTargetCount = {{1000, 1}, {2000, 2}, {2000, 3}};
+    other.synthetic->searchByTargetCount = {searchEntry(1000, 1), searchEntry(2000, 2),
+                                            searchEntry(2000, 3)};
     const nlohmann::json document = assembleBenchmarkResult(other);
     EXPECT_FALSE(document.contains("synthetic300TargetSelectionMedianMilliseconds"));
     EXPECT_EQ(document["syntheticSearchInventorySize"], 2000);

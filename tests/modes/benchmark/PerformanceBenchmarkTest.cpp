@@ -49,7 +49,10 @@ struct BenchmarkWorld : ControllerWorld {
     bool completed = false;
     std::shared_ptr<PerformanceBenchmark> benchmark;
 
-    BenchmarkWorld() { addSingleWindowApplications({"Mail", "Notes", "Terminal"}, 100, 50); }
+    BenchmarkWorld() {
+        permissions->screenRecording = true;
+        addSingleWindowApplications({"Mail", "Notes", "Terminal"}, 100, 50);
+    }
 
     nlohmann::json run(std::vector<std::string> options) {
         options.insert(options.begin(), {"/usr/bin/vorsett", "--benchmark"});
@@ -75,7 +78,13 @@ struct BenchmarkWorld : ControllerWorld {
                 syntheticStage = stage;
                 SyntheticBenchmarkFormat::Result result;
                 result.selectionByTargetCount = {{1000, {100, 1, 2, 3}}, {300, {100, 4, 5, 6}}};
-                result.searchByTargetCount = {{300, 1.5}, {1000, 2.5}, {1000, 3.5}};
+                for (const auto& [count, cold] : std::vector<std::pair<std::int64_t, double>>{
+                         {300, 1.5}, {1000, 2.5}, {1000, 3.5}}) {
+                    SyntheticBenchmarkFormat::Search search;
+                    search.targetCount = count;
+                    search.matcherColdMilliseconds = cold;
+                    result.searchByTargetCount.push_back(search);
+                }
                 completion(result);
             };
         benchmark = PerformanceBenchmark::make(std::move(dependencies));
@@ -196,15 +205,12 @@ TEST(PerformanceBenchmarkTest, PreviewPathFollowsPermissionAndCapture) {
         EXPECT_EQ(document["requestedPreviewCount"], 2);
         EXPECT_TRUE(document["memoryPhases"].contains("firstPreview"));
         EXPECT_EQ(document["firstPreviewPanelFrames"].size(), 1u);
-        const std::string status = document["realPreviewStatus"];
+        // The first preview is stored; status and outcome follow the count.
         const std::int64_t captured = document["realPreviewCount"];
-        if (captured == 0) {
-            EXPECT_EQ(status, "unavailableForCurrentWindows");
-        } else {
-            EXPECT_TRUE(document["memoryPhases"].contains("warmedPreview"));
-            EXPECT_EQ(status, captured >= 2 ? "passed" : "partial");
-            EXPECT_EQ(document["previewOutcome"], captured >= 2 ? "complete" : "partial");
-        }
+        EXPECT_GE(captured, 1);
+        EXPECT_EQ(document["realPreviewStatus"], captured >= 2 ? "passed" : "partial");
+        EXPECT_EQ(document["previewOutcome"], captured >= 2 ? "complete" : "partial");
+        EXPECT_TRUE(document["memoryPhases"].contains("warmedPreview"));
     }
 }
 
@@ -212,9 +218,7 @@ TEST(PerformanceBenchmarkTest, ObservedGraphicsAddTheHeldAndRepeatedSelectionPha
     BenchmarkWorld world;
     const nlohmann::json document = world.run(
         {"--benchmark-memory-only", "--benchmark-skip-idle", "--benchmark-observe-graphics"});
-    if (!document["memoryPhases"].contains("warmedPreview")) {
-        GTEST_SKIP() << "no preview was captured on this desktop";
-    }
+    ASSERT_TRUE(document["memoryPhases"].contains("warmedPreview"));
     const nlohmann::json& held = document["memoryPhases"]["heldPreview"];
     EXPECT_NEAR(held["endMilliseconds"].get<double>() - held["startMilliseconds"].get<double>(),
                 10000, 1e-6);
