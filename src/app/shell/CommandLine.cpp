@@ -9,15 +9,27 @@ namespace {
 
 // Options that stand alone, and options that take the next argument as their
 // value. The values are read by the mode they belong to.
-constexpr std::array<std::string_view, 8> flagOptions{"--help",
-                                                      "-h",
-                                                      "--version",
-                                                      "--benchmark",
-                                                      "--diagnostics",
-                                                      "--probe-activation",
-                                                      "--simulated-desktop",
-                                                      "--capture-first-search-frame"};
-constexpr std::array<std::string_view, 2> valueOptions{"--mockup", "--output"};
+constexpr std::array<std::string_view, 15> flagOptions{"--help",
+                                                       "-h",
+                                                       "--version",
+                                                       "--benchmark",
+                                                       "--diagnostics",
+                                                       "--probe-activation",
+                                                       "--simulated-desktop",
+                                                       "--capture-first-search-frame",
+                                                       "--benchmark-maximum-geometry",
+                                                       "--benchmark-list-only",
+                                                       "--benchmark-memory-only",
+                                                       "--benchmark-skip-idle",
+                                                       "--benchmark-retain-hidden-surfaces",
+                                                       "--benchmark-observe-graphics",
+                                                       "--benchmark-include-non-visible-windows"};
+constexpr std::array<std::string_view, 6> valueOptions{"--mockup",
+                                                       "--output",
+                                                       "--benchmark-target-counts",
+                                                       "--benchmark-preview-count",
+                                                       "--benchmark-display-visibility",
+                                                       "--benchmark-theme"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& options, std::string_view argument) {
@@ -83,7 +95,9 @@ std::string usageText() {
            "                        (for demonstrations and tests)\n"
            "  --mockup SCENE [--output IMAGE] [--capture-first-search-frame]\n"
            "                        render the overlay of a scene file to an image\n"
-           "  --benchmark           measure the switcher on the current desktop\n"
+           "  --benchmark [--benchmark-skip-idle] [--benchmark-target-counts N,N...]\n"
+           "                        measure the switcher on the current desktop and print\n"
+           "                        the figures as JSON\n"
            "  --diagnostics [--probe-activation]\n"
            "                        check the integration with the desktop and print the\n"
            "                        findings as JSON; the probe activates the focused window\n"

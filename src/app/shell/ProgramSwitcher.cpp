@@ -8,6 +8,7 @@
 #include "integrations/ActivationRoutes.h"
 #include "integrations/ApplicationIntegrations.h"
 #include "integrations/SafariProfiles.h"
+#include "inventory/ApplicationTrackerSettings.h"
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
 #include "inventory/WindowTracker.h"
@@ -49,25 +50,9 @@ ProgramSwitcher::~ProgramSwitcher() = default;
 const std::shared_ptr<WindowTracker>& ProgramSwitcher::tracker() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!tracker_) {
-        // Each reader looks at the settings when it is called, so a change
-        // in the settings window takes effect at the next refresh.
-        std::shared_ptr<AppSettings> settings = dependencies_.settings;
-        std::shared_ptr<PermissionProviding> permissions = dependencies_.permissions;
-        WindowTracker::Settings trackerSettings;
-        trackerSettings.tabPresentation = [settings](const std::string& bundleIdentifier) {
-            return settings->eligibleWindowTabPresentation(bundleIdentifier);
-        };
-        auto flag = [settings](std::string_view key) {
-            return [settings, key] { return settings->defaults().boolForKey(key); };
-        };
-        trackerSettings.splitsSlackByWorkspace = flag(AppSettings::Key::splitsSlackByWorkspace);
-        trackerSettings.showsSlackWorkspaceIcons = flag(AppSettings::Key::showsSlackWorkspaceIcons);
-        trackerSettings.splitsDiscordByServer = flag(AppSettings::Key::splitsDiscordByServer);
-        trackerSettings.showsDiscordServerIcons = flag(AppSettings::Key::showsDiscordServerIcons);
-        const bool atLaunch = dependencies_.screenRecordingPermissionAtLaunch;
-        trackerSettings.canCaptureDiscordIcons = [atLaunch, permissions] {
-            return atLaunch && permissions->isScreenRecordingGranted();
-        };
+        WindowTracker::Settings trackerSettings =
+            applicationTrackerSettings(dependencies_.settings, dependencies_.permissions,
+                                       dependencies_.screenRecordingPermissionAtLaunch);
         WindowTracker::Environment environment;
         environment.privateBridge =
             std::make_shared<PrivateAPIBridge>(Installed<PrivateFunctions>::get().resolve());

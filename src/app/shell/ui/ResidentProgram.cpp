@@ -34,12 +34,15 @@
 #include "control/ui/QtPanelSurface.h"
 #include "inventory/WindowTracker.h"
 #include "modes/CrashDiagnostics.h"
+#include "modes/CommandLineMode.h"
+#include "modes/benchmark/PerformanceBenchmark.h"
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/CrashSignalReports.h"
 #include "platform/EventTap.h"
 #include "platform/ImageScaler.h"
 #include "platform/Installed.h"
 #include "platform/ProcessInfo.h"
+#include "platform/ProcessMeasurements.h"
 #include "platform/Strings.h"
 #include "platform/SymbolImageSource.h"
 #include "platform/SystemAppearance.h"
@@ -504,6 +507,45 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     return status;
 }
 
+// The benchmark measures the switcher on a desktop, so unlike the other
+// modes it starts one; it takes no instance lock and reads no script, since
+// its standard output is its result.
+int runBenchmark(int argc, char** argv, const std::vector<std::string>& arguments,
+                 const DesktopMaker& makeDesktop) {
+    quietToolkitMessages();
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto runtime = std::make_shared<ThreadRuntime>();
+    ScopedInstall<Runtime> installRuntime(runtime);
+    QtMainLoop mainLoop(*runtime);
+    auto qtScreens = std::make_shared<QtScreens>();
+    QtHostPorts hostPorts(qtScreens);
+    std::unique_ptr<ResidentDesktop> desktop = makeDesktop(runtime);
+    if (!desktop) {
+        return 1;
+    }
+    ResidentDesktop* desktopPointer = desktop.get();
+    PerformanceBenchmark::Dependencies dependencies;
+    dependencies.arguments = arguments;
+    dependencies.openSuite = [] { return openWipedModeSuite(CommandLineModeKind::benchmark); };
+    dependencies.measurements = std::make_shared<ProcFileMeasurements>();
+    dependencies.surfaceFactory = std::make_shared<QtPanelSurfaceFactory>(desktop->iconImages());
+    dependencies.screens = qtScreens;
+    dependencies.eventMonitors = std::make_shared<QtOverlayEventMonitors>();
+    dependencies.applicationRoots = desktop->applicationRoots();
+    dependencies.standardDefaults = desktop->defaults();
+    dependencies.permissions = std::make_shared<PermissionManager>(desktop->defaults());
+    dependencies.screenIsLocked = [] { return sessionScreenIsLocked(); };
+    dependencies.secureInputEnabled = [desktopPointer] {
+        return desktopPointer->secureInputEnabled();
+    };
+    dependencies.executablePath = currentExecutable();
+    std::shared_ptr<PerformanceBenchmark> benchmark =
+        PerformanceBenchmark::make(std::move(dependencies));
+    runtime->mainQueue()->async([benchmark] { benchmark->run([] { QCoreApplication::exit(0); }); });
+    return application.exec();
+}
+
 int runOnSimulatedDesktop(int argc, char** argv, const std::vector<std::string>& arguments) {
     TerminationSignals terminationSignals;
     chooseOffscreenPlatformWithoutDisplay();
@@ -560,7 +602,8 @@ int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
 int runProgram(int argc, char** argv, const std::vector<std::string>& arguments,
                const CommandLineRequest& request) {
     const LaunchChoice choice = chooseLaunch(arguments, false);
-    if (choice.kind == LaunchChoice::Kind::mode) {
+    const bool benchmark = choice.mode == CommandLineModeKind::benchmark;
+    if (choice.kind == LaunchChoice::Kind::mode && !benchmark) {
         return runMode(argc, argv, arguments, request, *choice.mode);
     }
 
@@ -573,6 +616,26 @@ int runProgram(int argc, char** argv, const std::vector<std::string>& arguments,
     if (std::optional<std::string> line = desktopUnavailableLine(desktopKind, environment)) {
         writeStandardError(*line);
         return 1;
+    }
+    if (benchmark && desktopKind == DesktopKind::x11) {
+        const std::string display = *environment.display;
+        return runBenchmark(argc, argv, arguments,
+                            [display](std::shared_ptr<ThreadRuntime> runtime) {
+                                std::string whyNot;
+                                std::unique_ptr<ResidentDesktop> desktop =
+                                    startX11ResidentDesktop(std::move(runtime), display, whyNot,
+                                                            true);
+                                if (!desktop) {
+                                    writeStandardError("vorsett: " + whyNot + ".");
+                                }
+                                return desktop;
+                            });
+    }
+    if (benchmark) {
+        chooseOffscreenPlatformWithoutDisplay();
+        return runBenchmark(argc, argv, arguments, [](std::shared_ptr<ThreadRuntime> runtime) {
+            return std::make_unique<SimulatedResidentDesktop>(std::move(runtime));
+        });
     }
     if (desktopKind == DesktopKind::x11) {
         return runOnX11(argc, argv, arguments, *environment.display);
