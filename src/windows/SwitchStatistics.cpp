@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
+
 namespace vorsett {
 
 namespace {
@@ -80,7 +82,7 @@ std::string SwitchStatistics::encoded() const {
 }
 
 std::optional<SwitchStatistics> SwitchStatistics::decode(const std::string& text) {
-    nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json document = parseBoundedJson(text);
     if (document.is_discarded() || !document.is_object()) {
         return std::nullopt;
     }

@@ -1,6 +1,5 @@
 #include "platform/x11/X11Connection.h"
 
-#include <unicode/utf8.h>
 #include <xcb/randr.h>
 #include <xcb/res.h>
 
@@ -8,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/Log.h"
+#include "platform/x11/X11PropertyDecoding.h"
 
 namespace vorsett {
 
@@ -21,48 +21,17 @@ ReplyPointer<Reply> own(Reply* reply) {
     return ReplyPointer<Reply>(reply, &std::free);
 }
 
-// Another program's bytes, made valid UTF-8: each ill-formed sequence
-// becomes U+FFFD, so that everything downstream can count on valid text.
-std::string validUTF8(const std::string& bytes) {
-    std::string result;
-    result.reserve(bytes.size());
-    const auto* text = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    auto length = static_cast<std::int32_t>(bytes.size());
-    std::int32_t index = 0;
-    while (index < length) {
-        std::int32_t start = index;
-        UChar32 c = 0;
-        U8_NEXT(text, index, length, c);
-        if (c < 0) {
-            result += "\xEF\xBF\xBD";
-        } else {
-            result.append(bytes, static_cast<std::size_t>(start),
-                          static_cast<std::size_t>(index - start));
-        }
-    }
-    return result;
+X11PropertyReply propertyReply(const xcb_get_property_reply_t& reply) {
+    const int length = xcb_get_property_value_length(&reply);
+    return X11PropertyReply{
+        reply.type, reply.format,
+        std::string_view(static_cast<const char*>(xcb_get_property_value(&reply)),
+                         static_cast<std::size_t>(std::max(length, 0)))};
 }
 
 const Logger& connectionLog() {
     static const Logger log{"X11Connection"};
     return log;
-}
-
-// Drops a UTF-8 sequence that a read cut short at the end of `text`.
-void dropCutSequence(std::string& text) {
-    std::size_t lead = text.size();
-    while (lead > 0 && text.size() - lead < 4 &&
-           (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
-        --lead;
-    }
-    if (lead == 0) {
-        return;
-    }
-    const auto first = static_cast<unsigned char>(text[lead - 1]);
-    const std::size_t needed = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-    if (text.size() - (lead - 1) < needed) {
-        text.resize(lead - 1);
-    }
 }
 
 }  // namespace
@@ -136,12 +105,10 @@ std::optional<std::vector<std::uint32_t>> X11Connection::cardinals(xcb_window_t 
                                                                    std::uint32_t length) {
     auto reply = own(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, property, type, 0, length), nullptr));
-    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) {
+    if (!reply) {
         return std::nullopt;
     }
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    int count = xcb_get_property_value_length(reply.get()) / 4;
-    return std::vector<std::uint32_t>(values, values + std::max(count, 0));
+    return decodeCardinalProperty(propertyReply(*reply));
 }
 
 std::optional<std::string> X11Connection::bytes(xcb_window_t window, xcb_atom_t property,
@@ -149,15 +116,14 @@ std::optional<std::string> X11Connection::bytes(xcb_window_t window, xcb_atom_t 
                                                 std::uint32_t length) {
     auto reply = own(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, property, type, 0, length), nullptr));
-    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8) {
+    if (!reply) {
         return std::nullopt;
     }
-    if (actualType != nullptr) {
+    std::optional<std::string> value = decodeByteProperty(propertyReply(*reply));
+    if (value && actualType != nullptr) {
         *actualType = reply->type;
     }
-    const char* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
-    int size = xcb_get_property_value_length(reply.get());
-    return std::string(value, static_cast<std::size_t>(std::max(size, 0)));
+    return value;
 }
 
 std::vector<xcb_window_t> X11Connection::clientListStacking() {
@@ -259,10 +225,7 @@ std::optional<std::string> X11Connection::windowTitle(xcb_window_t window) {
     // The EWMH name is UTF-8 whatever type a client gave it (some tools
     // store it as STRING).
     if (auto title = bytes(window, atom("_NET_WM_NAME"), XCB_ATOM_ANY, nullptr, length)) {
-        if (title->size() == titleByteLimit) {
-            dropCutSequence(*title);
-        }
-        return validUTF8(*title);
+        return decodeTitle(*title, X11TextEncoding::utf8, titleByteLimit);
     }
     // The legacy name is Latin-1 unless the client stored it as UTF-8;
     // compound text is not decoded and passes on only its ASCII subset, so
@@ -272,26 +235,10 @@ std::optional<std::string> X11Connection::windowTitle(xcb_window_t window) {
     if (!legacy) {
         return std::nullopt;
     }
-    if (type == atom("UTF8_STRING")) {
-        if (legacy->size() == titleByteLimit) {
-            dropCutSequence(*legacy);
-        }
-        return validUTF8(*legacy);
-    }
-    std::string title;
-    for (char c : *legacy) {
-        auto byte = static_cast<unsigned char>(c);
-        if (title.size() + 2 > titleByteLimit) {
-            break;  // Latin-1 grows in UTF-8; the limit holds all the same
-        }
-        if (byte < 0x80) {
-            title.push_back(c);
-        } else if (type == XCB_ATOM_STRING) {
-            title += static_cast<char>(0xC0 | (byte >> 6));
-            title += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return title;
+    const X11TextEncoding encoding = type == atom("UTF8_STRING") ? X11TextEncoding::utf8
+                                     : type == XCB_ATOM_STRING   ? X11TextEncoding::latin1
+                                                                 : X11TextEncoding::other;
+    return decodeTitle(*legacy, encoding, titleByteLimit);
 }
 
 std::optional<std::pair<std::string, std::string>> X11Connection::windowClass(xcb_window_t window) {
@@ -299,13 +246,7 @@ std::optional<std::pair<std::string, std::string>> X11Connection::windowClass(xc
     if (!value) {
         return std::nullopt;
     }
-    // Two NUL-terminated strings: instance, then class.
-    std::string instance(value->c_str());
-    std::string className;
-    if (instance.size() + 1 < value->size()) {
-        className = std::string(value->c_str() + instance.size() + 1);
-    }
-    return std::make_pair(validUTF8(instance), validUTF8(className));
+    return decodeWindowClass(*value);
 }
 
 std::vector<xcb_atom_t> X11Connection::windowStates(xcb_window_t window) {
@@ -331,19 +272,11 @@ std::optional<Rect> X11Connection::windowFrame(xcb_window_t window) {
     if (!geometry || !translated) {
         return std::nullopt;
     }
-    double left = 0;
-    double right = 0;
-    double top = 0;
-    double bottom = 0;
-    auto extents = cardinals(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-    if (extents && extents->size() == 4) {
-        left = (*extents)[0];
-        right = (*extents)[1];
-        top = (*extents)[2];
-        bottom = (*extents)[3];
-    }
-    return Rect{translated->dst_x - left, translated->dst_y - top, geometry->width + left + right,
-                geometry->height + top + bottom};
+    const X11FrameExtents extents =
+        decodeFrameExtents(cardinals(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL));
+    return Rect{translated->dst_x - extents.left, translated->dst_y - extents.top,
+                geometry->width + extents.left + extents.right,
+                geometry->height + extents.top + extents.bottom};
 }
 
 std::optional<bool> X11Connection::isViewable(xcb_window_t window) {

@@ -10,6 +10,7 @@
 #include "platform/Image.h"
 #include "platform/RunningApplication.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11PropertyDecoding.h"
 
 namespace vorsett {
 
@@ -23,7 +24,7 @@ namespace vorsett {
 class X11WindowIcons {
   public:
     // The largest side this program accepts; bigger entries are skipped.
-    static constexpr std::uint32_t largestSide = 1024;
+    static constexpr std::uint32_t largestSide = largestWindowIconSide;
     // How much of the property is read, in 32-bit values: room for an entry
     // of the largest accepted size and for one entry of each halved size
     // below it, as icon sets usually come. An entry that does not fit ends
@@ -35,13 +36,6 @@ class X11WindowIcons {
         }
         return length;
     }();
-
-    // Of the images in a property's values, the one whose larger side is
-    // nearest `wantedPixels` (the larger one of two equally near), as a
-    // premultiplied `Image`. Nothing when there is none; a value that breaks
-    // off or claims more pixels than it holds ends the list there.
-    static std::shared_ptr<const Image> nearestIcon(const std::vector<std::uint32_t>& values,
-                                                    int wantedPixels);
 
     X11WindowIcons(std::shared_ptr<X11Connection> connection, int wantedPixels);
 

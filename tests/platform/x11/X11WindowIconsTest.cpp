@@ -30,7 +30,7 @@ TEST(X11WindowIconsTest, PicksTheSizeNearestTheRequest) {
     };
     // Between two equally near sizes the larger wins: it scales down well.
     for (const Case& c : {Case{8, 16}, Case{30, 32}, Case{40, 48}, Case{24, 32}, Case{256, 48}}) {
-        std::shared_ptr<const Image> icon = X11WindowIcons::nearestIcon(values, c.wanted);
+        std::shared_ptr<const Image> icon = nearestWindowIcon(values, c.wanted);
         ASSERT_TRUE(icon) << c.wanted;
         EXPECT_EQ(icon->pixelWidth(), c.side) << c.wanted;
         EXPECT_EQ(icon->pixelHeight(), c.side) << c.wanted;
@@ -39,7 +39,7 @@ TEST(X11WindowIconsTest, PicksTheSizeNearestTheRequest) {
 
 TEST(X11WindowIconsTest, ConvertsToPremultipliedPixels) {
     std::vector<std::uint32_t> values{2, 1, 0x80FF8000, 0x00FFFFFF};
-    std::shared_ptr<const Image> icon = X11WindowIcons::nearestIcon(values, 2);
+    std::shared_ptr<const Image> icon = nearestWindowIcon(values, 2);
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->pixel(0, 0), 0x80804000u);
     EXPECT_EQ(icon->pixel(1, 0), 0x00000000u);
@@ -62,19 +62,19 @@ TEST(X11WindowIconsTest, ADamagedPropertyIsReadOnlyAsFarAsItHolds) {
     for (const Case& c : cases) {
         std::vector<std::uint32_t> values = good;
         values.insert(values.end(), c.tail.begin(), c.tail.end());
-        std::shared_ptr<const Image> icon = X11WindowIcons::nearestIcon(values, 64);
+        std::shared_ptr<const Image> icon = nearestWindowIcon(values, 64);
         ASSERT_TRUE(icon) << c.name;
         EXPECT_EQ(icon->pixelWidth(), 4) << c.name;
         // Alone, the damaged entry gives no icon at all.
-        EXPECT_FALSE(X11WindowIcons::nearestIcon(c.tail, 64)) << c.name;
+        EXPECT_FALSE(nearestWindowIcon(c.tail, 64)) << c.name;
     }
-    EXPECT_FALSE(X11WindowIcons::nearestIcon({}, 64));
+    EXPECT_FALSE(nearestWindowIcon({}, 64));
 
     // An absurdly large entry is skipped, the next one is still read.
     std::vector<std::uint32_t> values;
     appendIcon(values, X11WindowIcons::largestSide + 1, 1, 0xFFFFFFFF);
     appendIcon(values, 8, 8, 0xFF000000);
-    std::shared_ptr<const Image> icon = X11WindowIcons::nearestIcon(values, 2048);
+    std::shared_ptr<const Image> icon = nearestWindowIcon(values, 2048);
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->pixelWidth(), 8);
 }

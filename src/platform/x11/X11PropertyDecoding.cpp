@@ -1,0 +1,181 @@
+#include "platform/x11/X11PropertyDecoding.h"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace vorsett {
+
+namespace {
+
+// Another program's bytes, made valid UTF-8: each ill-formed sequence
+// becomes U+FFFD, so that everything downstream can count on valid text. The
+// replacement is longer than most broken sequences, so the text stops before
+// a character that would take it past `byteLimit`.
+std::string validUTF8(std::string_view bytes, std::size_t byteLimit = std::string::npos) {
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string result;
+    result.reserve(std::min(bytes.size(), byteLimit));
+    const auto* text = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    auto length = static_cast<std::int32_t>(bytes.size());
+    std::int32_t index = 0;
+    while (index < length) {
+        std::int32_t start = index;
+        UChar32 c = 0;
+        U8_NEXT(text, index, length, c);
+        const std::string_view character =
+            c < 0 ? replacement
+                  : bytes.substr(static_cast<std::size_t>(start),
+                                 static_cast<std::size_t>(index - start));
+        if (result.size() + character.size() > byteLimit) {
+            break;
+        }
+        result.append(character);
+    }
+    return result;
+}
+
+// Drops a UTF-8 sequence that a read cut short at the end of `text`.
+void dropCutSequence(std::string_view& text) {
+    std::size_t lead = text.size();
+    while (lead > 0 && text.size() - lead < 4 &&
+           (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+    }
+    if (lead == 0) {
+        return;
+    }
+    const auto first = static_cast<unsigned char>(text[lead - 1]);
+    const std::size_t needed = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (text.size() - (lead - 1) < needed) {
+        text = text.substr(0, lead - 1);
+    }
+}
+
+std::uint32_t premultiplied(std::uint32_t argb) {
+    const std::uint32_t alpha = argb >> 24;
+    auto scale = [alpha](std::uint32_t component) { return (component * alpha + 127) / 255; };
+    return (alpha << 24) | (scale((argb >> 16) & 0xFF) << 16) | (scale((argb >> 8) & 0xFF) << 8) |
+           scale(argb & 0xFF);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> decodeCardinalProperty(const X11PropertyReply& reply) {
+    if (reply.type == 0 || reply.format != 32) {
+        return std::nullopt;
+    }
+    std::vector<std::uint32_t> values(reply.value.size() / 4);
+    // The reply's buffer promises no alignment for 32-bit reads.
+    if (!values.empty()) {
+        std::memcpy(values.data(), reply.value.data(), values.size() * 4);
+    }
+    return values;
+}
+
+std::optional<std::string> decodeByteProperty(const X11PropertyReply& reply) {
+    if (reply.type == 0 || reply.format != 8) {
+        return std::nullopt;
+    }
+    return std::string(reply.value);
+}
+
+std::string decodeTitle(std::string_view bytes, X11TextEncoding encoding, std::size_t byteLimit) {
+    if (encoding == X11TextEncoding::utf8) {
+        if (bytes.size() >= byteLimit) {
+            bytes = bytes.substr(0, byteLimit);
+            dropCutSequence(bytes);
+        }
+        return validUTF8(bytes, byteLimit);
+    }
+    std::string title;
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if (title.size() + 2 > byteLimit) {
+            break;  // Latin-1 grows in UTF-8; the limit holds all the same
+        }
+        if (byte < 0x80) {
+            title.push_back(c);
+        } else if (encoding == X11TextEncoding::latin1) {
+            title += static_cast<char>(0xC0 | (byte >> 6));
+            title += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return title;
+}
+
+std::pair<std::string, std::string> decodeWindowClass(std::string_view bytes) {
+    const std::size_t instanceEnd = std::min(bytes.find('\0'), bytes.size());
+    std::string_view instance = bytes.substr(0, instanceEnd);
+    std::string_view className;
+    if (instanceEnd < bytes.size()) {
+        std::string_view rest = bytes.substr(instanceEnd + 1);
+        className = rest.substr(0, std::min(rest.find('\0'), rest.size()));
+    }
+    return {validUTF8(instance), validUTF8(className)};
+}
+
+X11FrameExtents decodeFrameExtents(const std::optional<std::vector<std::uint32_t>>& values) {
+    if (!values || values->size() != 4) {
+        return {};
+    }
+    const std::vector<std::uint32_t>& v = *values;
+    // A window manager's mistake must not throw a window's frame off the
+    // screen by billions of pixels.
+    if (std::any_of(v.begin(), v.end(), [](std::uint32_t e) { return e > largestFrameExtent; })) {
+        return {};
+    }
+    return X11FrameExtents{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
+}
+
+std::shared_ptr<const Image> nearestWindowIcon(const std::vector<std::uint32_t>& values,
+                                               int wantedPixels) {
+    struct Entry {
+        std::uint32_t width;
+        std::uint32_t height;
+        std::size_t offset;
+    };
+    std::optional<Entry> best;
+    auto distance = [wantedPixels](const Entry& entry) {
+        const auto side = static_cast<long long>(std::max(entry.width, entry.height));
+        return std::llabs(side - wantedPixels);
+    };
+    std::size_t at = 0;
+    // The values come from another program: every length is checked against
+    // what is really there before a pixel is read.
+    while (values.size() - at >= 2) {
+        const std::uint32_t width = values[at];
+        const std::uint32_t height = values[at + 1];
+        if (width == 0 || height == 0) {
+            break;
+        }
+        const std::uint64_t count = std::uint64_t{width} * height;
+        if (count > values.size() - at - 2) {
+            break;
+        }
+        const Entry entry{width, height, at + 2};
+        at += 2 + static_cast<std::size_t>(count);
+        if (width > largestWindowIconSide || height > largestWindowIconSide) {
+            continue;
+        }
+        if (!best || distance(entry) < distance(*best) ||
+            (distance(entry) == distance(*best) &&
+             std::max(width, height) > std::max(best->width, best->height))) {
+            best = entry;
+        }
+    }
+    if (!best) {
+        return nullptr;
+    }
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(std::size_t{best->width} * best->height);
+    for (std::size_t index = 0; index < std::size_t{best->width} * best->height; ++index) {
+        pixels.push_back(premultiplied(values[best->offset + index]));
+    }
+    return std::make_shared<const Image>(static_cast<int>(best->width),
+                                         static_cast<int>(best->height), std::move(pixels));
+}
+
+}  // namespace vorsett

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/Image.h"
+
+namespace vorsett {
+
+// Window properties are written by any client (and by the window manager),
+// so every rule that turns a property's reply into a value lives here, as a
+// pure function of the reply's bytes: the connection only fetches them. None
+// of these needs the X server, which is what lets the rules be tested and
+// fuzzed on their own.
+
+// A property as the server answered a read of it.
+struct X11PropertyReply {
+    // The property's type atom; 0 (None) when the window has no such property.
+    std::uint32_t type = 0;
+    // Bits per item: 8, 16 or 32.
+    std::uint8_t format = 0;
+    // The items as they came, in the machine's byte order.
+    std::string_view value;
+};
+
+// The items of a property in format 32 (cardinals, atoms, window ids);
+// nothing when it is absent or in another format. Trailing bytes that do not
+// make a whole item are ignored.
+std::optional<std::vector<std::uint32_t>> decodeCardinalProperty(const X11PropertyReply& reply);
+
+// The bytes of a property in format 8; nothing when it is absent or in
+// another format.
+std::optional<std::string> decodeByteProperty(const X11PropertyReply& reply);
+
+// What a client's text property holds, by the type it was stored with.
+enum class X11TextEncoding {
+    utf8,    // UTF8_STRING, and "_NET_WM_NAME" whatever its type
+    latin1,  // STRING
+    other,   // COMPOUND_TEXT and anything else: only its ASCII subset is kept
+};
+
+// A title as valid UTF-8 of at most `byteLimit` bytes. `bytes` is at most
+// what a read of `byteLimit` bytes returned: when it fills the limit, a UTF-8
+// sequence the read cut short at its end is dropped rather than shown as a
+// replacement character. Ill-formed UTF-8 becomes U+FFFD; Latin-1 is
+// converted, and stops before a character that would not fit whole.
+std::string decodeTitle(std::string_view bytes, X11TextEncoding encoding, std::size_t byteLimit);
+
+// The instance and class names of "WM_CLASS" (two NUL-terminated strings),
+// each valid UTF-8. A missing class part is empty.
+std::pair<std::string, std::string> decodeWindowClass(std::string_view bytes);
+
+// The decorations the window manager adds around a client ("_NET_FRAME_EXTENTS").
+struct X11FrameExtents {
+    double left = 0;
+    double right = 0;
+    double top = 0;
+    double bottom = 0;
+};
+
+// Extents larger than this are no decoration: X coordinates are 16-bit.
+inline constexpr std::uint32_t largestFrameExtent = 32767;
+
+// The extents of a "_NET_FRAME_EXTENTS" value; none (all zero) unless it
+// holds exactly four values within `largestFrameExtent`.
+X11FrameExtents decodeFrameExtents(const std::optional<std::vector<std::uint32_t>>& values);
+
+// The largest side of a window icon this program accepts; bigger entries are
+// skipped.
+inline constexpr std::uint32_t largestWindowIconSide = 1024;
+
+// Of the images in a "_NET_WM_ICON" value (each its width, its height, then
+// its pixels in non-premultiplied ARGB, rows top to bottom), the one whose
+// larger side is nearest `wantedPixels` (the larger one of two equally near),
+// as a premultiplied `Image`. Nothing when there is none; an entry that
+// breaks off or claims more pixels than the value holds ends the list there.
+std::shared_ptr<const Image> nearestWindowIcon(const std::vector<std::uint32_t>& values,
+                                               int wantedPixels);
+
+}  // namespace vorsett
