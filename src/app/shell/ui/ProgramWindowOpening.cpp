@@ -136,6 +136,13 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
         dependencies.screenRecordingAtLaunch = parts.screenRecordingAtLaunch;
         dependencies.locateApplication = runningApplicationLocation;
         dependencies.discordServerIconAvailability = parts.discordServerIconAvailability;
+        // The same judgement that pauses interception. No button to a
+        // settings page: screen-time tools on Linux each keep their own.
+        dependencies.screenTimeLimiting = [slot] {
+            auto controller = slot->lock();
+            return controller &&
+                   controller->permissionMonitor().screenTimeOverlayBlock().isActive();
+        };
         auto window = std::make_unique<SettingsWindow>(std::move(dependencies));
         window->settingsDidChange =
             onController(slot, [](AppController& c) { c.settingsWindowDidChange(); });

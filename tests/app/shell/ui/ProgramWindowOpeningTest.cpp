@@ -93,6 +93,7 @@ TEST(ProgramWindowOpening, TheStatusMenusSettingsOpensTheWindowWhoseChangesReloa
     SettingsWindow& window = world.opening->windows().settings();
     EXPECT_TRUE(window.isVisible());
 
+    window.selectPane(SettingsPane::appearance);
     const std::size_t before = world.log.size();
     MistSwitch* previews = window.switchNamed(localizedString("settings_previews"));
     ASSERT_NE(previews, nullptr);
