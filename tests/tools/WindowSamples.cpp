@@ -80,6 +80,7 @@ WindowSample settingsSample(SettingsPane pane) {
                    ? std::optional<std::string>("/usr/share/applications/discord.desktop")
                    : std::nullopt;
     };
+    dependencies.screenTimeLimiting = [] { return false; };
     auto window = std::make_unique<SettingsWindow>(std::move(dependencies));
     SettingsWindow* raw = window.get();
     return {"settings-" + std::string(rawValue(pane)), std::move(window),
