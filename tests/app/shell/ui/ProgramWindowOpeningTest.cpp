@@ -89,6 +89,8 @@ const MenuItemDescription& menuItem(const std::vector<MenuItemDescription>& menu
 
 TEST(ProgramWindowOpening, TheStatusMenusSettingsOpensTheWindowWhoseChangesReloadTheShortcuts) {
     ProgramWindowsWorld world;
+    // The appearance pane draws the themes as the desktop's appearance shows them.
+    ScopedInstall<SystemAppearance> appearance{std::make_shared<StandardSystemAppearance>()};
     world.controller->finishLaunching();
     const std::vector<MenuItemDescription> menu = world.controller->makeStatusMenu();
     menuItem(menu, localizedString("menu_settings")).action();
