@@ -29,6 +29,66 @@ std::string bundleIdentifierOf(std::string desktopFileID) {
     return desktopFileID;
 }
 
+// The application the entry at `url` stands for: an entry that can't be read
+// or is not shown in launchers stands for none.
+std::optional<InstalledApplication> entryApplication(const fs::path& url,
+                                                     const std::string& canonical,
+                                                     const std::string& desktopFileID,
+                                                     const std::string& locale) {
+    std::error_code error;
+    if (!fs::exists(canonical, error) || error) {
+        return std::nullopt;
+    }
+    const auto entry = DesktopEntry::read(canonical, locale);
+    if (!entry || !entry->isVisibleApplication()) {
+        return std::nullopt;
+    }
+    return InstalledApplication(entry->name, url.string(), canonical, std::nullopt,
+                                bundleIdentifierOf(desktopFileID), std::nullopt, WindowState());
+}
+
+// The places below a root where an entry with this id can be, the plain file
+// first: an id's dashes may stand for subfolders ("kde-calligra" is
+// kde/calligra.desktop). Hidden names are never looked into, as the scan
+// skips them.
+std::vector<fs::path> entryCandidates(const std::string& identifier) {
+    std::vector<fs::path> candidates;
+    if (identifier.empty() || identifier.starts_with('.') ||
+        identifier.find('/') != std::string::npos) {
+        return candidates;
+    }
+    candidates.emplace_back(identifier + ".desktop");
+    for (std::size_t dash = identifier.find('-'); dash != std::string::npos;
+         dash = identifier.find('-', dash + 1)) {
+        std::string relative = identifier;
+        for (std::size_t i = 0; i <= dash; ++i) {
+            relative[i] = identifier[i] == '-' ? '/' : identifier[i];
+        }
+        fs::path path(relative + ".desktop");
+        const bool hidden = std::any_of(path.begin(), path.end(), [](const fs::path& part) {
+            return part.empty() || part.string().starts_with('.');
+        });
+        if (!hidden) {
+            candidates.push_back(std::move(path));
+        }
+    }
+    return candidates;
+}
+
+// Whether every folder between `root` and `relative`'s file is a real folder:
+// the scan follows no symbolic link to a folder.
+bool hasPlainFolders(const fs::path& root, const fs::path& relative) {
+    fs::path folder = root;
+    for (const fs::path& part : relative.parent_path()) {
+        folder /= part;
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(folder, error)) || error) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // One scan: the entries offered so far and what they have claimed.
 class Scan {
   public:
@@ -80,16 +140,9 @@ class Scan {
         if (!offeredIDs_.insert(desktopFileID).second) {
             return;
         }
-        std::error_code error;
-        if (!fs::exists(canonical, error) || error) {
-            return;
+        if (auto application = entryApplication(url, canonical, desktopFileID, locale_)) {
+            entries_.push_back(std::move(*application));
         }
-        const auto entry = DesktopEntry::read(canonical, locale_);
-        if (!entry || !entry->isVisibleApplication()) {
-            return;
-        }
-        entries_.emplace_back(entry->name, url.string(), canonical, std::nullopt,
-                              bundleIdentifierOf(desktopFileID), std::nullopt, WindowState());
     }
 
     std::vector<InstalledApplication> take() { return std::move(entries_); }
@@ -121,6 +174,36 @@ const std::vector<std::string>& ApplicationCatalog::additionalApplicationURLs() 
 std::vector<std::string> ApplicationCatalog::defaultApplicationRoots(
     const std::map<std::string, std::string>& environment, const fs::path& home) {
     return DesktopEntry::applicationFolders(environment, home);
+}
+
+std::optional<InstalledApplication> ApplicationCatalog::installedApplication(
+    const std::string& bundleIdentifier) const {
+    const std::string desktopFileID = bundleIdentifier + ".desktop";
+    if (desktopFileID == ownDesktopFileID) {
+        return std::nullopt;
+    }
+    const std::vector<fs::path> candidates = entryCandidates(bundleIdentifier);
+    for (const auto& root : applicationRoots_) {
+        for (const fs::path& relative : candidates) {
+            const fs::path url = fs::path(root) / relative;
+            std::error_code error;
+            if (!fs::exists(url, error) || error || fs::is_directory(url, error) ||
+                !hasPlainFolders(root, relative)) {
+                continue;
+            }
+            // The first entry with the id decides, shown or not: a user's
+            // Hidden copy removes the system's application.
+            return entryApplication(url, canonicalFileURL(url.string()), desktopFileID,
+                                    DesktopEntry::currentMessagesLocale());
+        }
+    }
+    for (const auto& url : additionalApplications_) {
+        if (fs::path(url).filename().string() == desktopFileID) {
+            return entryApplication(url, canonicalFileURL(url), desktopFileID,
+                                    DesktopEntry::currentMessagesLocale());
+        }
+    }
+    return std::nullopt;
 }
 
 void ApplicationCatalog::preload() {

@@ -73,6 +73,14 @@ class ApplicationCatalog : public std::enable_shared_from_this<ApplicationCatalo
     // The desktop-file id of this program's own entry, never listed.
     static constexpr std::string_view ownDesktopFileID = "app.quorvell.Vorsett.desktop";
 
+    // The installed application whose bundle identifier (desktop-file id
+    // without ".desktop") is `bundleIdentifier`, by the scan's rules: the
+    // first root holding an entry with that id decides, and a hidden or
+    // unreadable entry there means none. Reads the entry now, without the
+    // scan; any thread.
+    std::optional<InstalledApplication> installedApplication(
+        const std::string& bundleIdentifier) const;
+
     // Main queue. Schedules a scan on the catalog's queue and returns.
     void preload();
 

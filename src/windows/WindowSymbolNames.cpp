@@ -7,8 +7,9 @@ namespace vorsett {
 std::vector<std::string> WindowSymbolNames::all() {
     std::vector<std::string> names;
     for (std::string_view name :
-         {applicationPlaceholder, insightsHeader, privacyNote, permissionGranted, externalLink,
-          retry, accessibilityStep, previewsStep, shortcutStep, launchStep}) {
+         {applicationPlaceholder, insightsHeader, privacyNote, permissionGranted,
+          accessibilityPermission, screenRecordingPermission, screenTimeSetup, screenTimeLimiting,
+          externalLink, retry, accessibilityStep, previewsStep, shortcutStep, launchStep}) {
         names.emplace_back(name);
     }
     std::sort(names.begin(), names.end());

@@ -15,6 +15,12 @@ struct WindowSymbolNames {
     static constexpr std::string_view privacyNote = "lock";
     // A granted permission's row.
     static constexpr std::string_view permissionGranted = "checkmark.circle.fill";
+    // The icons at the left of the general pane's permission and setup rows.
+    static constexpr std::string_view accessibilityPermission = "accessibility";
+    static constexpr std::string_view screenRecordingPermission = "display";
+    static constexpr std::string_view screenTimeSetup = "info.circle";
+    // A screen-time tool hides the program's windows now.
+    static constexpr std::string_view screenTimeLimiting = "hourglass";
     // A button that leaves the window for the desktop's own settings.
     static constexpr std::string_view externalLink = "arrow.up.right";
     static constexpr std::string_view retry = "arrow.clockwise";

@@ -116,6 +116,55 @@ TEST_F(ApplicationCatalogTest, AnEarlierEntryWithTheSameIdOverridesOrRemovesALat
     EXPECT_EQ((*editors)[0].url, (user / "org.editor.desktop").string());
 }
 
+// The settings ask for one application by identifier whether or not it runs;
+// the answer follows the scan's rules without waiting for a scan.
+TEST_F(ApplicationCatalogTest, ALookupByIdentifierFollowsTheScansRules) {
+    folder.write("system/com.hnc.Discord.desktop", entry("Discord"));
+    folder.write("system/org.files.desktop", entry("Files"));
+    folder.write("user/org.files.desktop", entry("Files", "Hidden=true\n"));
+    folder.write("system/org.editor.desktop", entry("Editor"));
+    folder.write("user/org.editor.desktop", entry("Editor Custom"));
+    folder.write("system/kde/calligra.desktop", entry("Calligra"));
+    folder.write("user/.private/calx.desktop", entry("Cal In Hidden Folder"));
+    folder.write("user/quiet.desktop", entry("Quiet", "NoDisplay=true\n"));
+    folder.write("user/app.quorvell.Vorsett.desktop", entry("Vorsett"));
+    std::error_code error;
+    fs::create_directory_symlink(system / "kde", user / "linked", error);
+    ASSERT_FALSE(error);
+    auto catalog = makeCatalog();
+
+    const struct {
+        std::string identifier;
+        std::optional<std::string> name;
+        fs::path url;
+    } cases[] = {
+        {"com.hnc.Discord", "Discord", system / "com.hnc.Discord.desktop"},
+        {"org.editor", "Editor Custom", user / "org.editor.desktop"},
+        {"kde-calligra", "Calligra", system / "kde" / "calligra.desktop"},
+        {"org.files", std::nullopt, {}},  // the user's hidden copy removes it
+        {".private-calx", std::nullopt, {}},
+        {"linked-calligra", std::nullopt, {}},  // no symbolic link to a folder is followed
+        {"quiet", std::nullopt, {}},
+        {"app.quorvell.Vorsett", std::nullopt, {}},
+        {"org.absent", std::nullopt, {}},
+        {"", std::nullopt, {}},
+        {"../system/org.files", std::nullopt, {}},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.identifier);
+        const std::optional<InstalledApplication> found =
+            catalog->installedApplication(expected.identifier);
+        ASSERT_EQ(found.has_value(), expected.name.has_value());
+        if (found) {
+            EXPECT_EQ(found->name, *expected.name);
+            EXPECT_EQ(found->url, expected.url.string());
+            EXPECT_EQ(found->bundleIdentifier, expected.identifier);
+        }
+    }
+    // Nothing was scheduled: the lookup reads the entry at once.
+    EXPECT_TRUE(runtime->isIdle());
+}
+
 TEST_F(ApplicationCatalogTest, AdditionalEntriesComeAfterTheRootsAndOnlyOnce) {
     const auto outside = folder.write("elsewhere/org.manager.desktop", entry("Manager"));
     auto catalog = makeCatalog({}, {outside.string()});

@@ -60,6 +60,11 @@ int run(const std::filesystem::path& folder) {
                 palette.setColor(QPalette::Text, QColor(235, 235, 240));
                 palette.setColor(QPalette::Button, QColor(52, 54, 60));
                 palette.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+                // Disabled controls are dimmed, as in any dark style.
+                for (QPalette::ColorRole role :
+                     {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+                    palette.setColor(QPalette::Disabled, role, QColor(120, 122, 130));
+                }
                 sample.window->setPalette(palette);
             }
             sample.show();

@@ -56,8 +56,9 @@ struct SampleLoginItem : LaunchAtLoginManaging {
 WindowSample settingsSample(SettingsPane pane) {
     auto settings = std::make_shared<AppSettings>(UserDefaults::makeVolatile());
     settings->setSearchShortcut(KeyboardShortcut(3, ModifierFlags::control, "F"));
-    settings->addApplicationKey({"org.gnome.Terminal", "Terminal", std::nullopt});
-    settings->setApplicationKey(KeyboardShortcut(17, 0, "T"), "org.gnome.Terminal");
+    // The key belongs to the running Terminal below, so it is listed once.
+    settings->addApplicationKey({"org.example.Terminal", "Terminal", std::nullopt});
+    settings->setApplicationKey(KeyboardShortcut(17, 0, "T"), "org.example.Terminal");
     SettingsWindow::Dependencies dependencies;
     dependencies.settings = settings;
     dependencies.permissions = std::make_shared<SamplePermissions>();
@@ -80,6 +81,7 @@ WindowSample settingsSample(SettingsPane pane) {
                    ? std::optional<std::string>("/usr/share/applications/discord.desktop")
                    : std::nullopt;
     };
+    dependencies.screenTimeLimiting = [] { return false; };
     auto window = std::make_unique<SettingsWindow>(std::move(dependencies));
     SettingsWindow* raw = window.get();
     return {"settings-" + std::string(rawValue(pane)), std::move(window),

@@ -168,6 +168,7 @@ void SettingsWindow::refreshPermissionStatus() {
     if (accessibilitySettingsButton_) {
         accessibilitySettingsButton_->setVisible(!accessibility);
     }
+    refreshScreenTimeStatus();
     if (!screenRecordingButton_) {
         return;
     }

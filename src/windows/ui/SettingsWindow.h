@@ -3,17 +3,20 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/AppSettings.h"
 #include "app/PermissionProviding.h"
 #include "overlay/theme/ui/MistSwitch.h"
+#include "platform/Color.h"
 #include "platform/RunningApplication.h"
 #include "windows/LaunchAtLoginManaging.h"
 #include "windows/SettingsApplications.h"
@@ -63,6 +66,14 @@ class SettingsWindow : public QWidget {
         // Asks the user for an application's file; nothing when cancelled.
         // Without it a file dialog asks for a desktop entry.
         std::function<std::optional<std::string>(QWidget* window)> chooseApplicationFile;
+        // Asks before every setting is put back; without it a dialog asks.
+        std::function<bool(QWidget* window)> confirmRestoreDefaults;
+        // Whether a screen-time tool hides the program's windows now; without
+        // it the screen-time row only explains.
+        std::function<bool()> screenTimeLimiting;
+        // Shows the desktop's screen-time settings; without it the row has
+        // no button.
+        std::function<void()> openScreenTimeSettings;
     };
 
     enum class MessageKind { approval, error };
@@ -146,7 +157,13 @@ class SettingsWindow : public QWidget {
     void notifyTabPresentationAndSettings();
 
     QWidget* makePermissionRow(const std::string& titleKey, const std::string& badgeKey,
+                               std::string_view symbolName, const Color& tint,
                                const std::string& descriptionKey, QWidget* trailing);
+    QWidget* makeScreenTimeStatus();
+    void refreshThemeButtons();
+    void refreshScreenTimeStatus();
+    bool askToRestoreDefaults();
+    void restoreDefaults();
     QWidget* makeStatusCluster(QPointer<QLabel>& image, QPointer<QLabel>& label,
                                QPushButton* button);
     QPushButton* makeLinkButton(const std::string& titleKey, const std::string& nameKey);
@@ -194,6 +211,10 @@ class SettingsWindow : public QWidget {
     QPointer<QLabel> screenRecordingStatusImage_;
     QPointer<QLabel> screenRecordingStatusLabel_;
     QPointer<QPushButton> screenRecordingButton_;
+    QPointer<QToolButton> mistThemeButton_;
+    QPointer<QToolButton> nativeThemeButton_;
+    QPointer<QLabel> screenTimeStatusImage_;
+    QPointer<QLabel> screenTimeStatusLabel_;
     std::vector<MistBadge*> permissionBadges_;
 };
 

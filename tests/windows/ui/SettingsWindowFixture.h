@@ -108,6 +108,13 @@ class SettingsWindowTest : public ::testing::Test {
         };
         made.discordServerIconAvailability = [this] { return iconAvailability; };
         made.chooseApplicationFile = [this](QWidget*) { return chosenFile; };
+        made.confirmRestoreDefaults = [this](QWidget*) {
+            ++restoreQuestions;
+            return confirmsRestore;
+        };
+        if (screenTimeLimiting) {
+            made.screenTimeLimiting = [this] { return screenTimeLimiting.value_or(false); };
+        }
         return made;
     }
 
@@ -150,6 +157,10 @@ class SettingsWindowTest : public ::testing::Test {
     std::set<std::string> installed;
     DiscordServerIconAvailability iconAvailability = DiscordServerIconAvailability::available;
     std::optional<std::string> chosenFile;
+    int restoreQuestions = 0;
+    bool confirmsRestore = false;
+    // Absent: the window is given no screen-time reading.
+    std::optional<bool> screenTimeLimiting;
 };
 
 }  // namespace vorsett::settingswindow_test

@@ -66,8 +66,10 @@ TEST_F(SettingsWindowStatusTest, APendingRelaunchNothingNeedsKeepsTheSettingsBut
     button->click();
     EXPECT_EQ(relaunches, 0);
 
-    // Turning previews on makes the relaunch worth it at once.
+    // Turning previews on makes the relaunch worth it.
+    window->selectPane(SettingsPane::appearance);
     window->switchNamed(localizedString("settings_previews"))->setChecked(true);
+    window->selectPane(SettingsPane::general);
     EXPECT_EQ(screenRecordingButton()->accessibleName().toStdString(), localizedString("relaunch"));
 }
 
@@ -138,17 +140,6 @@ TEST_F(SettingsWindowStatusTest, TheCaptureFailureRowComesWithTheFailureAndRetri
     retryButton()->click();
     EXPECT_EQ(retries, 1);
     EXPECT_EQ(retryButton(), nullptr);
-}
-
-TEST_F(SettingsWindowStatusTest, ThePermissionRowsCarryTheirBadges) {
-    window->showWindow();
-    std::vector<std::pair<std::string, MistBadgeStyle>> badges;
-    for (MistBadge* badge : window->permissionBadges()) {
-        badges.emplace_back(badge->label()->text().toStdString(), badge->style);
-    }
-    EXPECT_EQ(badges, (std::vector<std::pair<std::string, MistBadgeStyle>>{
-                          {localizedString("permission_required"), MistBadgeStyle::required},
-                          {localizedString("permission_optional"), MistBadgeStyle::optional}}));
 }
 
 TEST_F(SettingsWindowStatusTest, TheUpdateRowExistsOnlyWithAnUpdater) {

@@ -30,6 +30,7 @@ TEST_F(SettingsWindowTest, SwitchingPanesKeepsTheTopLeftCornerAndTheWidth) {
 }
 
 TEST_F(SettingsWindowTest, SwitchesWriteTheSettingsAndPreviewsOffClearsTheCache) {
+    window->selectPane(SettingsPane::appearance);
     MistSwitch* previews = window->switchNamed(localizedString("settings_previews"));
     ASSERT_NE(previews, nullptr);
     previews->setChecked(true);
@@ -38,6 +39,7 @@ TEST_F(SettingsWindowTest, SwitchesWriteTheSettingsAndPreviewsOffClearsTheCache)
     EXPECT_EQ(cacheClears, 1);
     EXPECT_FALSE(window->switchNamed(localizedString("settings_tab_visit_previews"))->isEnabled());
 
+    window->selectPane(SettingsPane::general);
     MistSwitch* login = window->switchNamed(localizedString("settings_launch_at_login"));
     login->setChecked(!login->isChecked());
     EXPECT_EQ(loginItem->enabled, settings->defaults().boolForKey(AppSettings::Key::launchAtLogin));

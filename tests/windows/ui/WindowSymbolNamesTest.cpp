@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/Font.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
 

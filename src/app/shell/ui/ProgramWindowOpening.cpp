@@ -73,16 +73,20 @@ std::function<void(ShortcutRecorderControl*)> routeShortcutCapture(const Control
     };
 }
 
-// Where a running application with this identifier is installed. The
-// desktop has no query for applications that do not run, so only running
-// ones are found.
-std::optional<std::string> runningApplicationLocation(const std::string& bundleIdentifier) {
-    for (const RunningApplication& application : runningApplications()) {
-        if (application.bundleIdentifier == bundleIdentifier && application.bundleLocation) {
-            return application.bundleLocation;
+// Where an application with this identifier is installed: where a running
+// one was started from, else its desktop entry, so supported applications
+// that are not running are listed with their options too.
+std::function<std::optional<std::string>(const std::string&)> applicationLocation(
+    std::function<std::optional<std::string>(const std::string&)> installed) {
+    return [installed = std::move(installed)](
+               const std::string& bundleIdentifier) -> std::optional<std::string> {
+        for (const RunningApplication& application : runningApplications()) {
+            if (application.bundleIdentifier == bundleIdentifier && application.bundleLocation) {
+                return application.bundleLocation;
+            }
         }
-    }
-    return std::nullopt;
+        return installed ? installed(bundleIdentifier) : std::nullopt;
+    };
 }
 
 }  // namespace
@@ -134,8 +138,15 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
                 });
         };
         dependencies.screenRecordingAtLaunch = parts.screenRecordingAtLaunch;
-        dependencies.locateApplication = runningApplicationLocation;
+        dependencies.locateApplication = applicationLocation(parts.locateInstalledApplication);
         dependencies.discordServerIconAvailability = parts.discordServerIconAvailability;
+        // The same judgement that pauses interception. No button to a
+        // settings page: screen-time tools on Linux each keep their own.
+        dependencies.screenTimeLimiting = [slot] {
+            auto controller = slot->lock();
+            return controller &&
+                   controller->permissionMonitor().screenTimeOverlayBlock().isActive();
+        };
         auto window = std::make_unique<SettingsWindow>(std::move(dependencies));
         window->settingsDidChange =
             onController(slot, [](AppController& c) { c.settingsWindowDidChange(); });

@@ -33,6 +33,9 @@ class ProgramWindowOpening final : public WindowOpening {
         // The image of an application's icon, as the overlay draws it.
         std::function<std::shared_ptr<const Image>(const IconHandle&)> iconImages;
         std::optional<bool> screenRecordingAtLaunch;
+        // Where the installed application with this bundle identifier is,
+        // running or not (the application catalog's desktop entries).
+        std::function<std::optional<std::string>(const std::string&)> locateInstalledApplication;
         // Whether Discord's server icons can be read now.
         std::function<DiscordServerIconAvailability()> discordServerIconAvailability;
         std::shared_ptr<std::weak_ptr<AppController>> controller;

@@ -462,6 +462,17 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
                           : DiscordServerIconAvailability::unavailable;
         };
 
+    windowParts.locateInstalledApplication =
+        [weakSwitcher = std::weak_ptr<ProgramSwitcher>(programSwitcher)](
+            const std::string& bundleIdentifier) -> std::optional<std::string> {
+        auto strong = weakSwitcher.lock();
+        if (!strong) {
+            return std::nullopt;
+        }
+        auto application = strong->applicationCatalog()->installedApplication(bundleIdentifier);
+        return application ? std::optional<std::string>(application->url) : std::nullopt;
+    };
+
     AppController::Dependencies dependencies;
     dependencies.settings = settings;
     dependencies.permissions = permissions;

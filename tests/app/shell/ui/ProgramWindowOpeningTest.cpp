@@ -29,10 +29,12 @@ struct ProgramWindowsWorld : ShellWorld {
     std::shared_ptr<ProgramWindowOpening> opening;
 
     explicit ProgramWindowsWorld(
-        std::function<std::shared_ptr<const Image>(const IconHandle&)> iconImages = nullptr) {
+        std::function<std::shared_ptr<const Image>(const IconHandle&)> iconImages = nullptr,
+        std::function<std::optional<std::string>(const std::string&)> installed = nullptr) {
         ensureQtApplication();
         ProgramWindowOpening::Parts parts;
         parts.iconImages = std::move(iconImages);
+        parts.locateInstalledApplication = std::move(installed);
         parts.settings = settings;
         parts.permissions = permissions;
         parts.launchAtLogin = launchAtLogin;
@@ -87,12 +89,15 @@ const MenuItemDescription& menuItem(const std::vector<MenuItemDescription>& menu
 
 TEST(ProgramWindowOpening, TheStatusMenusSettingsOpensTheWindowWhoseChangesReloadTheShortcuts) {
     ProgramWindowsWorld world;
+    // The appearance pane draws the themes as the desktop's appearance shows them.
+    ScopedInstall<SystemAppearance> appearance{std::make_shared<StandardSystemAppearance>()};
     world.controller->finishLaunching();
     const std::vector<MenuItemDescription> menu = world.controller->makeStatusMenu();
     menuItem(menu, localizedString("menu_settings")).action();
     SettingsWindow& window = world.opening->windows().settings();
     EXPECT_TRUE(window.isVisible());
 
+    window.selectPane(SettingsPane::appearance);
     const std::size_t before = world.log.size();
     MistSwitch* previews = window.switchNamed(localizedString("settings_previews"));
     ASSERT_NE(previews, nullptr);
@@ -180,6 +185,36 @@ TEST(ProgramWindowOpening, TheInsightsShowTheIconOfARunningApplication) {
     }
     // The icon is drawn at 22 by 22 points.
     EXPECT_GE(redPixels, 22 * 22);
+    window.close();
+}
+
+// A supported application that is installed but not running is listed in the
+// applications pane, found through its desktop entry; one that is neither
+// running nor installed is not.
+TEST(ProgramWindowOpening, TheApplicationsPaneListsSupportedApplicationsInstalledButNotRunning) {
+    std::vector<std::string> asked;
+    ProgramWindowsWorld world(nullptr, [&asked](const std::string& identifier) {
+        asked.push_back(identifier);
+        return identifier == "com.hnc.Discord"
+                   ? std::optional<std::string>("/usr/share/applications/com.hnc.Discord.desktop")
+                   : std::nullopt;
+    });
+    ScopedInstall<Workspace> workspace{std::make_shared<IconWorkspace>()};
+    ScopedInstall<SystemAppearance> appearance{std::make_shared<StandardSystemAppearance>()};
+    ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
+    world.controller->finishLaunching();
+    world.opening->windows().showSettings();
+    SettingsWindow& window = world.opening->windows().settings();
+    window.selectPane(SettingsPane::apps);
+    std::vector<std::string> listed;
+    for (const auto& application : window.applications()) {
+        listed.push_back(application.bundleIdentifier);
+    }
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "com.hnc.Discord"), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "org.example.red"), listed.end());
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), "com.tinyspeck.slackmacgap"), listed.end());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "com.tinyspeck.slackmacgap"), asked.end())
+        << "every supported application is looked up";
     window.close();
 }
 

@@ -1,0 +1,203 @@
+// The general and appearance panes: which control sits in which pane and in
+// which order, the permission and setup rows with their icons, the screen-time
+// row, and restoring every default behind a question.
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include "windows/ui/SettingsWindowFixture.h"
+
+namespace vorsett {
+namespace settingswindow_test {
+namespace {
+
+class SettingsWindowGeneralTest : public SettingsWindowTest {
+  protected:
+    // The accessible names of the shown pane's switches, top to bottom.
+    std::vector<std::string> switchNames() const {
+        std::vector<std::string> names;
+        // The switch class has no meta-object of its own, so the cast tells it apart.
+        for (QWidget* child : window->paneView()->findChildren<QWidget*>()) {
+            if (auto* control = dynamic_cast<MistSwitch*>(child)) {
+                names.push_back(control->accessibleName().toStdString());
+            }
+        }
+        return names;
+    }
+
+    // The visible texts of the shown pane's labels, in order.
+    std::vector<std::string> labelTexts() const {
+        std::vector<std::string> texts;
+        for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                texts.push_back(label->text().toStdString());
+            }
+        }
+        return texts;
+    }
+
+    // Where `key`'s text stands among the pane's labels; -1 when it is not there.
+    long long labelIndex(const std::string& key) const {
+        const std::vector<std::string> texts = labelTexts();
+        const auto found = std::find(texts.begin(), texts.end(), localizedString(key));
+        return found == texts.end() ? -1 : found - texts.begin();
+    }
+
+    QPushButton* restoreButton() const {
+        return window->buttonNamed(localizedString("settings_restore_all"));
+    }
+};
+
+TEST_F(SettingsWindowGeneralTest, EachControlSitsInItsPaneInOrder) {
+    window->showWindow();
+    EXPECT_EQ(switchNames(), (std::vector<std::string>{localizedString("settings_launch_at_login"),
+                                                       localizedString("settings_menu_bar_icon")}));
+    // Startup, then access and setup with its three rows, then the restore row.
+    const std::vector<std::string> generalOrder = {
+        "settings_startup_updates",   "settings_launch_at_login",    "settings_menu_bar_icon",
+        "settings_access_setup",      "welcome_accessibility_title", "welcome_previews_title",
+        "screen_time_settings_title", "settings_restore_all"};
+    for (std::size_t i = 1; i < generalOrder.size(); ++i) {
+        SCOPED_TRACE(generalOrder[i]);
+        ASSERT_GE(labelIndex(generalOrder[i - 1]), 0);
+        EXPECT_LT(labelIndex(generalOrder[i - 1]), labelIndex(generalOrder[i]));
+    }
+
+    window->selectPane(SettingsPane::appearance);
+    EXPECT_EQ(switchNames(),
+              (std::vector<std::string>{localizedString("settings_group_non_visible"),
+                                        localizedString("settings_previews"),
+                                        localizedString("settings_tab_visit_previews")}));
+    const std::vector<std::string> appearanceOrder = {"settings_overlay_appearance",
+                                                      "settings_theme",
+                                                      "settings_window_list",
+                                                      "settings_density",
+                                                      "settings_window_previews",
+                                                      "settings_placement",
+                                                      "settings_display",
+                                                      "overlay_size_and_position"};
+    for (std::size_t i = 1; i < appearanceOrder.size(); ++i) {
+        SCOPED_TRACE(appearanceOrder[i]);
+        ASSERT_GE(labelIndex(appearanceOrder[i - 1]), 0);
+        EXPECT_LT(labelIndex(appearanceOrder[i - 1]), labelIndex(appearanceOrder[i]));
+    }
+    // Choosing the third place means the main display.
+    auto boxes = window->paneView()->findChildren<QComboBox*>();
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[2]->accessibleName().toStdString(), localizedString("settings_display"));
+    boxes[2]->setCurrentIndex(2);
+    EXPECT_EQ(settings->displayVisibility(), AppSettings::DisplayVisibility::mainDisplay);
+}
+
+TEST_F(SettingsWindowGeneralTest, ThePermissionRowsCarryIconsBadgesAndTheScreenTimeTip) {
+    window->showWindow();
+    std::vector<std::pair<std::string, MistBadgeStyle>> badges;
+    for (MistBadge* badge : window->permissionBadges()) {
+        badges.emplace_back(badge->label()->text().toStdString(), badge->style);
+    }
+    EXPECT_EQ(badges, (std::vector<std::pair<std::string, MistBadgeStyle>>{
+                          {localizedString("permission_required"), MistBadgeStyle::required},
+                          {localizedString("permission_optional"), MistBadgeStyle::optional},
+                          {localizedString("permission_setup_tip"), MistBadgeStyle::setupTip}}));
+    const auto icons = window->paneView()->findChildren<QLabel*>(QStringLiteral("permissionIcon"));
+    ASSERT_EQ(icons.size(), 3);
+    for (QLabel* icon : icons) {
+        EXPECT_EQ(icon->size(), QSize(22, 22));
+        EXPECT_FALSE(icon->pixmap().isNull()) << "every row's symbol has a drawing";
+    }
+
+    // The capture failure row comes second among the access rows; the
+    // screen-time row stays last.
+    captureUnavailable = true;
+    window->pollPermissions();
+    EXPECT_LT(labelIndex("welcome_accessibility_title"),
+              labelIndex("shortcut_capture_unavailable"));
+    EXPECT_LT(labelIndex("shortcut_capture_unavailable"), labelIndex("welcome_previews_title"));
+    EXPECT_LT(labelIndex("welcome_previews_title"), labelIndex("screen_time_settings_title"));
+    EXPECT_EQ(window->permissionBadges().size(), 3u) << "a rebuild replaces the badges";
+}
+
+TEST_F(SettingsWindowGeneralTest, TheScreenTimeRowShowsTheBlockAsThePollSeesIt) {
+    // Without a reading the row explains and claims nothing.
+    window->showWindow();
+    EXPECT_EQ(labelIndex("screen_time_not_limiting"), -1);
+    EXPECT_EQ(labelIndex("screen_time_limiting"), -1);
+    EXPECT_EQ(window->buttonNamed(localizedString("open_screen_time_settings")), nullptr)
+        << "no settings page to open on this desktop";
+    window->close();
+
+    screenTimeLimiting = false;
+    makeWindow();
+    window->showWindow();
+    const auto shown = [this](const std::string& key) {
+        for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
+            if (label->text().toStdString() == localizedString(key)) {
+                return !label->isHidden();
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(shown("screen_time_not_limiting"));
+    screenTimeLimiting = true;
+    window->pollPermissions();
+    EXPECT_TRUE(shown("screen_time_limiting"));
+    screenTimeLimiting = false;
+    window->pollPermissions();
+    EXPECT_TRUE(shown("screen_time_not_limiting"));
+}
+
+TEST_F(SettingsWindowGeneralTest, RestoringAllDefaultsAsksFirstAndThenResetsEverything) {
+    auto updater = std::make_shared<Updater>();
+    makeWindow(updater);
+    settings->setForwardShortcut(KeyboardShortcut(16, ModifierFlags::control, "Y"));
+    settings->defaults().set(AppSettings::Key::density, std::string("comfortable"));
+    settings->defaults().set(AppSettings::Key::previewsEnabled, false);
+    settings->defaults().set(AppSettings::Key::launchAtLogin, false);
+    settings->setCollapsedApplications({AppSettings::CollapsedApplication{"org.example.editor"}});
+    int presentationChanges = 0;
+    window->tabPresentationDidChange = [&] { ++presentationChanges; };
+    window->showWindow();
+    ASSERT_NE(restoreButton(), nullptr);
+
+    // Declined: nothing changes.
+    restoreButton()->click();
+    EXPECT_EQ(restoreQuestions, 1);
+    EXPECT_EQ(settings->forwardShortcut(), KeyboardShortcut(16, ModifierFlags::control, "Y"));
+    EXPECT_EQ(settings->density(), Density::comfortable);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(cacheClears, 0);
+
+    confirmsRestore = true;
+    restoreButton()->click();
+    EXPECT_EQ(restoreQuestions, 2);
+    EXPECT_EQ(settings->forwardShortcut(), AppSettings::defaultForwardShortcut());
+    EXPECT_EQ(settings->density(), Density::compact);
+    EXPECT_TRUE(settings->defaults().boolForKey(AppSettings::Key::previewsEnabled));
+    EXPECT_TRUE(settings->collapsedApplications().empty());
+    EXPECT_TRUE(updater->automatic);
+    EXPECT_EQ(cacheClears, 1);
+    // Starting at login is asked for even though the user had turned it off.
+    EXPECT_TRUE(loginItem->enabled);
+    EXPECT_TRUE(settings->defaults().boolForKey(AppSettings::Key::launchAtLogin));
+    EXPECT_TRUE(window->switchNamed(localizedString("settings_launch_at_login"))->isChecked());
+    EXPECT_EQ(presentationChanges, 1);
+    EXPECT_GE(changes, 1);
+    EXPECT_TRUE(window->messageLabel()->isHidden());
+}
+
+TEST_F(SettingsWindowGeneralTest, ALoginItemThatCannotStartAfterRestoringStoresItsRealState) {
+    settings->defaults().set(AppSettings::Key::launchAtLogin, false);
+    confirmsRestore = true;
+    loginItem->failure = "the autostart folder is read-only";
+    window->showWindow();
+    restoreButton()->click();
+    EXPECT_FALSE(settings->defaults().boolForKey(AppSettings::Key::launchAtLogin))
+        << "the stored choice says what the desktop will really do";
+    EXPECT_FALSE(window->switchNamed(localizedString("settings_launch_at_login"))->isChecked());
+    EXPECT_EQ(message(), localizedFormat("launch_at_login_error", *loginItem->failure));
+    EXPECT_EQ(window->messageKind(), SettingsWindow::MessageKind::error);
+}
+
+}  // namespace
+}  // namespace settingswindow_test
+}  // namespace vorsett
