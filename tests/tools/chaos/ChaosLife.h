@@ -90,13 +90,15 @@ struct LifeResult {
 // Lives the steps on a fresh simulated desktop in virtual time with the whole
 // switcher running over it, checking the invariants as it goes; stops at the
 // first broken one.
-LifeResult live(const std::vector<Step>& steps);
+// With `checkFrom`, steps before that index are lived unchecked (to see
+// whether a failure is for good or only for a while).
+LifeResult live(const std::vector<Step>& steps, std::size_t checkFrom = 0);
 
 // The shortest list found that still breaks `invariant`: the failing prefix,
 // then chunks and single steps taken out while the failure holds
 // (delta debugging), within `trialBudget` lives.
 std::vector<Step> shrink(std::vector<Step> steps, const std::string& invariant,
                          std::size_t trialBudget,
-                         const std::function<LifeResult(const std::vector<Step>&)>& run = live);
+                         const std::function<LifeResult(const std::vector<Step>&)>& run);
 
 }  // namespace vorsett::chaos

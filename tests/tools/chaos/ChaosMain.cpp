@@ -3,7 +3,7 @@
 // failing seed is shrunk to the shortest step list that still fails.
 //
 //   vorsett_chaos [--steps N] [--shrink-budget N] [--no-determinism] SEED|FIRST-LAST ...
-//   vorsett_chaos --replay "launch 1 2,settle 0 0,..."
+//   vorsett_chaos [--check-from INDEX] --replay "launch 1 2,settle 0 0,..."
 
 #include <chrono>
 #include <cstdio>
@@ -21,7 +21,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vorsett_chaos [--steps N] [--shrink-budget N] [--no-determinism] "
                  "SEED|FIRST-LAST ...\n"
-                 "       vorsett_chaos --replay \"STEP A B,STEP A B,...\"\n");
+                 "       vorsett_chaos [--check-from INDEX] --replay \"STEP A B,STEP A B,...\"\n");
     return 2;
 }
 
@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     bool determinism = true;
     std::vector<std::uint64_t> seeds;
     std::optional<std::string> replay;
+    std::uint64_t checkFrom = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if ((argument == "--steps" || argument == "--shrink-budget") && i + 1 < argc) {
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
             }
         } else if (argument == "--no-determinism") {
             determinism = false;
+        } else if (argument == "--check-from" && i + 1 < argc) {
+            if (!parseNumber(argv[++i], checkFrom)) {
+                return usage();
+            }
         } else if (argument == "--replay" && i + 1 < argc) {
             replay = argv[++i];
         } else if (auto dash = argument.find('-'); dash != std::string::npos && dash > 0) {
@@ -84,7 +89,7 @@ int main(int argc, char** argv) {
         if (!parsed) {
             return usage();
         }
-        const LifeResult result = live(*parsed);
+        const LifeResult result = live(*parsed, checkFrom);
         if (result.failure) {
             std::printf("replay: FAILED after step %zu: %s: %s\n", result.failure->step + 1,
                         result.failure->invariant.c_str(), result.failure->detail.c_str());
@@ -112,7 +117,8 @@ int main(int argc, char** argv) {
                         result.failure->invariant.c_str(), result.failure->detail.c_str());
             std::fflush(stdout);
             const std::vector<Step> shortest =
-                shrink(life, result.failure->invariant, shrinkBudget);
+                shrink(life, result.failure->invariant, shrinkBudget,
+                       [](const std::vector<Step>& steps) { return live(steps); });
             const LifeResult again = live(shortest);
             std::printf("  shortest failing list found: %zu steps (%s)\n", shortest.size(),
                         again.failure ? again.failure->detail.c_str() : "no longer fails");

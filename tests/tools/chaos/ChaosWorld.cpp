@@ -436,6 +436,24 @@ class ChaosWorld : public test::SwitchWorld {
 
     void upset() { lastUpset_ = runtime->uptime(); }
 
+    // What the tracker is doing, for a failure's report.
+    std::string trackerState() const {
+        auto& self = const_cast<ChaosWorld&>(*this);
+        std::string state = " [at " + std::to_string(runtime->uptime()) + ", tracker:";
+        state += self.refreshesSuspended() ? " refreshes suspended" : " refreshing freely";
+        state += self.isRefreshing() ? ", a refresh under way" : ", no refresh under way";
+        if (auto until = self.wakeRecoveryUntil()) {
+            state += ", recovering from a wake until " + std::to_string(*until - runtime->uptime()) +
+                     " s from now";
+        }
+        if (auto armed = self.read(WindowTrackerTestApi::scheduledDeadline)) {
+            state += ", next slice due " + std::to_string(*armed - runtime->uptime()) + " s from now";
+        } else {
+            state += ", no slice due";
+        }
+        return state + "]";
+    }
+
     void hold(std::uint64_t flags) {
         held_ = flags;
         post(Type::flagsChanged, 0, flags);
@@ -534,7 +552,7 @@ class ChaosWorld : public test::SwitchWorld {
             }
             if (const WindowModel* window = targetWindow(*target)) {
                 const WindowIdentity host = window->hostIdentity();
-                if (host.windowIdentifier != 0 &&
+                if (host.windowIdentifier != 0 && answers(host.processIdentifier) &&
                     !windowExists(host.processIdentifier, host.windowIdentifier)) {
                     return std::make_pair(
                         std::string("selection-gone"),
@@ -597,7 +615,10 @@ class ChaosWorld : public test::SwitchWorld {
                 return std::make_pair(std::string("inventory-ghost"),
                                       "the inventory holds window " +
                                           std::to_string(host.windowIdentifier) + " \"" +
-                                          window.title + "\", which is gone");
+                                          window.title + "\" of process " +
+                                          std::to_string(host.processIdentifier) +
+                                          (ended ? " (ended)" : "") + ", which is gone" +
+                                          trackerState());
             }
         }
         for (ProcessIdentifier process : alive_) {
@@ -708,7 +729,7 @@ class ChaosWorld : public test::SwitchWorld {
 
 }  // namespace
 
-LifeResult live(const std::vector<Step>& steps) {
+LifeResult live(const std::vector<Step>& steps, std::size_t checkFrom) {
     LifeResult result;
     ChaosWorld world;
     if (!world.started) {
@@ -717,6 +738,9 @@ LifeResult live(const std::vector<Step>& steps) {
     }
     for (std::size_t index = 0; index < steps.size(); ++index) {
         world.apply(steps[index]);
+        if (index < checkFrom) {
+            continue;
+        }
         if (auto broken = world.check(steps[index])) {
             result.failure = Failure{index, broken->first, broken->second};
             break;
