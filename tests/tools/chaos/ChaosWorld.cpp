@@ -40,8 +40,20 @@ constexpr double titleLagSeconds = 125;
 
 const std::vector<std::string>& words() {
     static const std::vector<std::string> list{
-        "Inbox",  "Report", "notes.txt", "Résumé", "日本語のメモ", "Build 42", "Untitled",
-        "a",      "Q3 Plan — draft", "Ünïcödé", "Terminal", "Download (3)", "Chat", "🙂 Party",
+        "Inbox",
+        "Report",
+        "notes.txt",
+        "Résumé",
+        "日本語のメモ",
+        "Build 42",
+        "Untitled",
+        "a",
+        "Q3 Plan — draft",
+        "Ünïcödé",
+        "Terminal",
+        "Download (3)",
+        "Chat",
+        "🙂 Party",
         "Very long title that goes on and on past the width of any row in the overlay list"};
     return list;
 }
@@ -79,238 +91,242 @@ class ChaosWorld : public test::SwitchWorld {
             return;
         }
         switch (step.kind) {
-        case StepKind::launch:
-            if (alive_.size() < maximumApplications) {
-                const ProcessIdentifier process = launchApplication();
-                if (step.b % 2 == 0) {
-                    desktop->openWindow(process, windowSpec(step.b));
-                }
-            }
-            break;
-        case StepKind::quit:
-            if (auto process = pickProcess(step.a)) {
-                for (WindowNumber window : desktop->windowsOf(*process)) {
-                    desktop->closeWindow(window);
+            case StepKind::launch:
+                if (alive_.size() < maximumApplications) {
+                    const ProcessIdentifier process = launchApplication();
                     if (step.b % 2 == 0) {
-                        run();
+                        desktop->openWindow(process, windowSpec(step.b));
                     }
                 }
-                end(*process);
-            }
-            break;
-        case StepKind::crash:
-            if (auto process = pickProcess(step.a)) {
-                end(*process);
-            }
-            break;
-        case StepKind::hang:
-            if (auto process = pickProcess(step.a)) {
-                desktop->setUnresponsive(*process, true);
-                hung_.insert(*process);
-            }
-            break;
-        case StepKind::recover:
-            if (!hung_.empty()) {
-                auto at = std::next(hung_.begin(), static_cast<long>(step.a % hung_.size()));
-                desktop->setUnresponsive(*at, false);
-                hung_.erase(at);
-                upset();
-            }
-            break;
-        case StepKind::slowAnswers:
-            if (auto process = pickProcess(step.a)) {
-                // Slow answers within the tracker's time-outs, or answers that
-                // come too late to count, which is an application timing out.
-                const double latency =
-                    step.b % 2 == 0 ? 0.0 : (step.b >> 1) % 2 ? 0.001 * (step.b % 5)
-                                                              : 0.06 + 0.01 * (step.b % 10);
-                desktop->setLatency(*process, latency);
-                if (latency > answerTimeOut) {
-                    timingOut_.insert(*process);
-                } else {
-                    timingOut_.erase(*process);
+                break;
+            case StepKind::quit:
+                if (auto process = pickProcess(step.a)) {
+                    for (WindowNumber window : desktop->windowsOf(*process)) {
+                        desktop->closeWindow(window);
+                        if (step.b % 2 == 0) {
+                            run();
+                        }
+                    }
+                    end(*process);
                 }
-                upset();
-            }
-            break;
-        case StepKind::failAnswers:
-            if (auto process = pickProcess(step.a)) {
-                const bool fails = step.b % 3 == 0;
-                desktop->failRequests(*process, fails ? AXError::cannotComplete : AXError::success);
-                if (fails) {
-                    failing_.insert(*process);
-                } else {
-                    failing_.erase(*process);
+                break;
+            case StepKind::crash:
+                if (auto process = pickProcess(step.a)) {
+                    end(*process);
                 }
-                upset();
-            }
-            break;
-        case StepKind::openWindow:
-            if (auto process = pickProcess(step.a)) {
-                if (desktop->windowsOf(*process).size() < maximumWindowsPerApplication) {
-                    const WindowNumber window =
-                        desktop->openWindow(*process, windowSpec(step.b));
-                    if (step.b % 4 == 0) {
-                        desktop->focus(window);
+                break;
+            case StepKind::hang:
+                if (auto process = pickProcess(step.a)) {
+                    desktop->setUnresponsive(*process, true);
+                    hung_.insert(*process);
+                }
+                break;
+            case StepKind::recover:
+                if (!hung_.empty()) {
+                    auto at = std::next(hung_.begin(), static_cast<long>(step.a % hung_.size()));
+                    desktop->setUnresponsive(*at, false);
+                    hung_.erase(at);
+                    upset();
+                }
+                break;
+            case StepKind::slowAnswers:
+                if (auto process = pickProcess(step.a)) {
+                    // Slow answers within the tracker's time-outs, or answers that
+                    // come too late to count, which is an application timing out.
+                    const double latency = step.b % 2 == 0     ? 0.0
+                                           : (step.b >> 1) % 2 ? 0.001 * (step.b % 5)
+                                                               : 0.06 + 0.01 * (step.b % 10);
+                    desktop->setLatency(*process, latency);
+                    if (latency > answerTimeOut) {
+                        timingOut_.insert(*process);
+                    } else {
+                        timingOut_.erase(*process);
+                    }
+                    upset();
+                }
+                break;
+            case StepKind::failAnswers:
+                if (auto process = pickProcess(step.a)) {
+                    const bool fails = step.b % 3 == 0;
+                    desktop->failRequests(*process,
+                                          fails ? AXError::cannotComplete : AXError::success);
+                    if (fails) {
+                        failing_.insert(*process);
+                    } else {
+                        failing_.erase(*process);
+                    }
+                    upset();
+                }
+                break;
+            case StepKind::openWindow:
+                if (auto process = pickProcess(step.a)) {
+                    if (desktop->windowsOf(*process).size() < maximumWindowsPerApplication) {
+                        const WindowNumber window =
+                            desktop->openWindow(*process, windowSpec(step.b));
+                        if (step.b % 4 == 0) {
+                            desktop->focus(window);
+                        }
                     }
                 }
-            }
-            break;
-        case StepKind::closeWindow:
-            if (auto window = pickWindow(step.a, step.b)) {
-                desktop->closeWindow(*window);
-            }
-            break;
-        case StepKind::retitle:
-            if (auto window = pickWindow(step.a, step.b)) {
-                titleChangedAt_[*window] = runtime->uptime();
-                desktop->setTitle(*window, titleFrom(step.b >> 4));
-            }
-            break;
-        case StepKind::move:
-            if (auto window = pickWindow(step.a, step.b)) {
-                desktop->moveWindow(*window, Point{static_cast<double>(step.b % 1700) - 200,
-                                                   static_cast<double>((step.b >> 11) % 1100) - 100});
-            }
-            break;
-        case StepKind::minimize:
-            if (auto window = pickWindow(step.a, step.b)) {
-                desktop->minimize(*window);
-            }
-            break;
-        case StepKind::restore:
-            if (auto window = pickWindow(step.a, step.b)) {
-                desktop->deminimize(*window);
-            }
-            break;
-        case StepKind::changeSpace:
-            if (auto window = pickWindow(step.a, step.b)) {
-                desktop->moveToSpace(*window, 1 + static_cast<int>((step.b >> 8) % 3));
-            }
-            break;
-        case StepKind::switchSpace:
-            desktop->switchToSpace(1 + static_cast<int>(step.a % 3));
-            break;
-        case StepKind::focusWindow:
-            if (auto window = pickWindow(step.a, step.b)) {
-                desktop->focus(*window);
-            }
-            break;
-        case StepKind::addTabs:
-            if (auto window = pickWindow(step.a, step.b); window && !tabbed_.count(*window)) {
-                std::vector<std::string> titles;
-                for (std::uint32_t i = 0; i < 2 + (step.b >> 8) % 3; ++i) {
-                    titles.push_back(titleFrom(step.b + i * 37));
+                break;
+            case StepKind::closeWindow:
+                if (auto window = pickWindow(step.a, step.b)) {
+                    desktop->closeWindow(*window);
                 }
-                if ((step.b >> 16) % 2 == 0) {
-                    for (WindowNumber tab : desktop->makeNativeTabs(*window, titles)) {
-                        tabbed_.insert(tab);
+                break;
+            case StepKind::retitle:
+                if (auto window = pickWindow(step.a, step.b)) {
+                    titleChangedAt_[*window] = runtime->uptime();
+                    desktop->setTitle(*window, titleFrom(step.b >> 4));
+                }
+                break;
+            case StepKind::move:
+                if (auto window = pickWindow(step.a, step.b)) {
+                    desktop->moveWindow(*window,
+                                        Point{static_cast<double>(step.b % 1700) - 200,
+                                              static_cast<double>((step.b >> 11) % 1100) - 100});
+                }
+                break;
+            case StepKind::minimize:
+                if (auto window = pickWindow(step.a, step.b)) {
+                    desktop->minimize(*window);
+                }
+                break;
+            case StepKind::restore:
+                if (auto window = pickWindow(step.a, step.b)) {
+                    desktop->deminimize(*window);
+                }
+                break;
+            case StepKind::changeSpace:
+                if (auto window = pickWindow(step.a, step.b)) {
+                    desktop->moveToSpace(*window, 1 + static_cast<int>((step.b >> 8) % 3));
+                }
+                break;
+            case StepKind::switchSpace:
+                desktop->switchToSpace(1 + static_cast<int>(step.a % 3));
+                break;
+            case StepKind::focusWindow:
+                if (auto window = pickWindow(step.a, step.b)) {
+                    desktop->focus(*window);
+                }
+                break;
+            case StepKind::addTabs:
+                if (auto window = pickWindow(step.a, step.b); window && !tabbed_.count(*window)) {
+                    std::vector<std::string> titles;
+                    for (std::uint32_t i = 0; i < 2 + (step.b >> 8) % 3; ++i) {
+                        titles.push_back(titleFrom(step.b + i * 37));
                     }
-                } else {
-                    desktop->addInWindowTabs(*window, titles);
-                    tabbed_.insert(*window);
+                    if ((step.b >> 16) % 2 == 0) {
+                        for (WindowNumber tab : desktop->makeNativeTabs(*window, titles)) {
+                            tabbed_.insert(tab);
+                        }
+                    } else {
+                        desktop->addInWindowTabs(*window, titles);
+                        tabbed_.insert(*window);
+                    }
                 }
-            }
-            break;
-        case StepKind::selectTab:
-            if (!tabbed_.empty()) {
-                auto at = std::next(tabbed_.begin(), static_cast<long>(step.a % tabbed_.size()));
-                desktop->selectTab(*at, step.b % 4);
-            }
-            break;
-        case StepKind::disableTap:
-            desktop->keyboard().disableTaps(step.a % 2 == 0 ? EventTapType::tapDisabledByTimeout
-                                                            : EventTapType::tapDisabledByUserInput);
-            break;
-        case StepKind::sleepOrWake:
-            asleep_ ? desktop->wakeSystem() : desktop->sleepSystem();
-            asleep_ = !asleep_;
-            upset();
-            break;
-        case StepKind::lockOrUnlock:
-            locked_ ? desktop->unlockScreen() : desktop->lockScreen();
-            locked_ = !locked_;
-            upset();
-            break;
-        case StepKind::displaysSleepOrWake:
-            displaysAsleep_ ? desktop->wakeDisplays() : desktop->sleepDisplays();
-            displaysAsleep_ = !displaysAsleep_;
-            upset();
-            break;
-        case StepKind::pressShortcut:
-            hold(cmd);
-            press(tabKey);
-            break;
-        case StepKind::pressReverse:
-            hold(cmd | shift);
-            press(tabKey);
-            hold(cmd);
-            break;
-        case StepKind::tabOn:
-            if (held_ != 0) {
-                press(tabKey);
-            }
-            break;
-        case StepKind::arrowKey: {
-            static constexpr std::uint16_t arrows[] = {leftKey, rightKey, downKey, upKey};
-            press(arrows[step.a % 4]);
-            break;
-        }
-        case StepKind::releaseModifiers:
-            hold(0);
-            break;
-        case StepKind::escape:
-            press(escapeKey);
-            break;
-        case StepKind::returnKey:
-            press(returnKey);
-            break;
-        case StepKind::searchKey:
-            if (held_ != 0) {
-                press(sKey);
-            }
-            break;
-        case StepKind::typeSearch:
-            if (const SwitchSession* session = controller->session();
-                session && session->isSearching()) {
-                std::string query = titleFrom(step.a);
-                query.resize(std::min<std::size_t>(query.size(), step.b % 6));
-                controller->searchTextDidChange(query);
-            }
-            break;
-        case StepKind::hover:
-            if (controller->sessionTargetCount() > 0) {
-                if (step.b % 5 == 0) {
-                    controller->setHoveredIndex(std::nullopt);
-                } else {
-                    controller->setHoveredIndex(
-                        static_cast<std::int64_t>(step.a % controller->sessionTargetCount()));
+                break;
+            case StepKind::selectTab:
+                if (!tabbed_.empty()) {
+                    auto at =
+                        std::next(tabbed_.begin(), static_cast<long>(step.a % tabbed_.size()));
+                    desktop->selectTab(*at, step.b % 4);
                 }
-            }
-            break;
-        case StepKind::click:
-            if (controller->sessionTargetCount() > 0) {
-                controller->selectTarget(
-                    static_cast<int>(step.a % controller->sessionTargetCount()));
-                controller->commitSelection();
-            }
-            break;
-        case StepKind::quickSwitch:
-            if (held_ == 0) {
+                break;
+            case StepKind::disableTap:
+                desktop->keyboard().disableTaps(step.a % 2 == 0
+                                                    ? EventTapType::tapDisabledByTimeout
+                                                    : EventTapType::tapDisabledByUserInput);
+                break;
+            case StepKind::sleepOrWake:
+                asleep_ ? desktop->wakeSystem() : desktop->sleepSystem();
+                asleep_ = !asleep_;
+                upset();
+                break;
+            case StepKind::lockOrUnlock:
+                locked_ ? desktop->unlockScreen() : desktop->lockScreen();
+                locked_ = !locked_;
+                upset();
+                break;
+            case StepKind::displaysSleepOrWake:
+                displaysAsleep_ ? desktop->wakeDisplays() : desktop->sleepDisplays();
+                displaysAsleep_ = !displaysAsleep_;
+                upset();
+                break;
+            case StepKind::pressShortcut:
                 hold(cmd);
                 press(tabKey);
-                hold(0);
+                break;
+            case StepKind::pressReverse:
+                hold(cmd | shift);
+                press(tabKey);
+                hold(cmd);
+                break;
+            case StepKind::tabOn:
+                if (held_ != 0) {
+                    press(tabKey);
+                }
+                break;
+            case StepKind::arrowKey: {
+                static constexpr std::uint16_t arrows[] = {leftKey, rightKey, downKey, upKey};
+                press(arrows[step.a % 4]);
+                break;
             }
-            break;
-        case StepKind::changeSetting:
-            changeSetting(step.a, step.b);
-            break;
-        case StepKind::wait:
-            runtime->advance(0.01 * (step.a % 120));
-            break;
-        case StepKind::settle:
-            runtime->advance(settleSeconds);
-            break;
+            case StepKind::releaseModifiers:
+                hold(0);
+                break;
+            case StepKind::escape:
+                press(escapeKey);
+                break;
+            case StepKind::returnKey:
+                press(returnKey);
+                break;
+            case StepKind::searchKey:
+                if (held_ != 0) {
+                    press(sKey);
+                }
+                break;
+            case StepKind::typeSearch:
+                if (const SwitchSession* session = controller->session();
+                    session && session->isSearching()) {
+                    std::string query = titleFrom(step.a);
+                    query.resize(std::min<std::size_t>(query.size(), step.b % 6));
+                    controller->searchTextDidChange(query);
+                }
+                break;
+            case StepKind::hover:
+                if (controller->sessionTargetCount() > 0) {
+                    if (step.b % 5 == 0) {
+                        controller->setHoveredIndex(std::nullopt);
+                    } else {
+                        controller->setHoveredIndex(
+                            static_cast<std::int64_t>(step.a % controller->sessionTargetCount()));
+                    }
+                }
+                break;
+            case StepKind::click:
+                if (controller->sessionTargetCount() > 0) {
+                    controller->selectTarget(
+                        static_cast<int>(step.a % controller->sessionTargetCount()));
+                    controller->commitSelection();
+                }
+                break;
+            case StepKind::quickSwitch:
+                if (held_ == 0) {
+                    hold(cmd);
+                    press(tabKey);
+                    hold(0);
+                }
+                break;
+            case StepKind::changeSetting:
+                changeSetting(step.a, step.b);
+                break;
+            case StepKind::wait:
+                runtime->advance(0.01 * (step.a % 120));
+                break;
+            case StepKind::settle:
+                runtime->advance(settleSeconds);
+                break;
         }
         run();
     }
@@ -351,21 +367,21 @@ class ChaosWorld : public test::SwitchWorld {
   private:
     static bool isUserInput(StepKind kind) {
         switch (kind) {
-        case StepKind::pressShortcut:
-        case StepKind::pressReverse:
-        case StepKind::tabOn:
-        case StepKind::arrowKey:
-        case StepKind::releaseModifiers:
-        case StepKind::escape:
-        case StepKind::returnKey:
-        case StepKind::searchKey:
-        case StepKind::typeSearch:
-        case StepKind::hover:
-        case StepKind::click:
-        case StepKind::quickSwitch:
-            return true;
-        default:
-            return false;
+            case StepKind::pressShortcut:
+            case StepKind::pressReverse:
+            case StepKind::tabOn:
+            case StepKind::arrowKey:
+            case StepKind::releaseModifiers:
+            case StepKind::escape:
+            case StepKind::returnKey:
+            case StepKind::searchKey:
+            case StepKind::typeSearch:
+            case StepKind::hover:
+            case StepKind::click:
+            case StepKind::quickSwitch:
+                return true;
+            default:
+                return false;
         }
     }
 
@@ -390,8 +406,9 @@ class ChaosWorld : public test::SwitchWorld {
     WindowSpec windowSpec(std::uint32_t value) const {
         WindowSpec spec;
         spec.title = titleFrom(value);
-        spec.frame = Rect{static_cast<double>(value % 900), static_cast<double>((value >> 10) % 500),
-                          200.0 + (value >> 5) % 900, 150.0 + (value >> 15) % 600};
+        spec.frame =
+            Rect{static_cast<double>(value % 900), static_cast<double>((value >> 10) % 500),
+                 200.0 + (value >> 5) % 900, 150.0 + (value >> 15) % 600};
         spec.space = desktop->activeSpace();
         return spec;
     }
@@ -443,11 +460,12 @@ class ChaosWorld : public test::SwitchWorld {
         state += self.refreshesSuspended() ? " refreshes suspended" : " refreshing freely";
         state += self.isRefreshing() ? ", a refresh under way" : ", no refresh under way";
         if (auto until = self.wakeRecoveryUntil()) {
-            state += ", recovering from a wake until " + std::to_string(*until - runtime->uptime()) +
-                     " s from now";
+            state += ", recovering from a wake until " +
+                     std::to_string(*until - runtime->uptime()) + " s from now";
         }
         if (auto armed = self.read(WindowTrackerTestApi::scheduledDeadline)) {
-            state += ", next slice due " + std::to_string(*armed - runtime->uptime()) + " s from now";
+            state +=
+                ", next slice due " + std::to_string(*armed - runtime->uptime()) + " s from now";
         } else {
             state += ", no slice due";
         }
@@ -465,38 +483,40 @@ class ChaosWorld : public test::SwitchWorld {
 
     void changeSetting(std::uint32_t a, std::uint32_t b) {
         switch (a % 4) {
-        case 0:
-            appSettings->setDisplayVisibility(static_cast<AppSettings::DisplayVisibility>(b % 4));
-            break;
-        case 1: {
-            OverlayGeometry geometry;
-            if (b % 2) {
-                geometry.listWidth = 300.0 + b % 500;
+            case 0:
+                appSettings->setDisplayVisibility(
+                    static_cast<AppSettings::DisplayVisibility>(b % 4));
+                break;
+            case 1: {
+                OverlayGeometry geometry;
+                if (b % 2) {
+                    geometry.listWidth = 300.0 + b % 500;
+                }
+                if ((b >> 1) % 2) {
+                    geometry.rowCount = static_cast<std::int64_t>(3 + (b >> 2) % 20);
+                }
+                if ((b >> 7) % 2) {
+                    geometry.verticalOffset = static_cast<double>((b >> 8) % 200) / 100.0 - 1.0;
+                }
+                appSettings->setOverlayGeometry(geometry);
+                break;
             }
-            if ((b >> 1) % 2) {
-                geometry.rowCount = static_cast<std::int64_t>(3 + (b >> 2) % 20);
-            }
-            if ((b >> 7) % 2) {
-                geometry.verticalOffset = static_cast<double>((b >> 8) % 200) / 100.0 - 1.0;
-            }
-            appSettings->setOverlayGeometry(geometry);
-            break;
-        }
-        case 2:
-            if (auto process = pickProcess(b)) {
-                appSettings->setApplicationGrouped(
-                    AppSettings::CollapsedApplication{bundles_.at(*process), "Chaos", std::nullopt},
-                    (b >> 8) % 2 == 0);
-            }
-            break;
-        default:
-            if (auto process = pickProcess(b)) {
-                appSettings->setEligibleWindowTabPresentation(
-                    (b >> 8) % 2 ? EligibleWindowTabPresentation::nested
-                                 : EligibleWindowTabPresentation::separate,
-                    bundles_.at(*process));
-            }
-            break;
+            case 2:
+                if (auto process = pickProcess(b)) {
+                    appSettings->setApplicationGrouped(
+                        AppSettings::CollapsedApplication{bundles_.at(*process), "Chaos",
+                                                          std::nullopt},
+                        (b >> 8) % 2 == 0);
+                }
+                break;
+            default:
+                if (auto process = pickProcess(b)) {
+                    appSettings->setEligibleWindowTabPresentation(
+                        (b >> 8) % 2 ? EligibleWindowTabPresentation::nested
+                                     : EligibleWindowTabPresentation::separate,
+                        bundles_.at(*process));
+                }
+                break;
         }
     }
 
@@ -506,10 +526,10 @@ class ChaosWorld : public test::SwitchWorld {
     Broken checkRecency() const {
         std::set<std::tuple<std::int32_t, std::uint32_t, std::uint64_t, bool>> seen;
         for (const WindowModel& window : store->orderedWindows()) {
-            const auto key = std::make_tuple(window.identity.processIdentifier,
-                                             window.identity.windowIdentifier,
-                                             window.identity.accessibilityIdentifier.value_or(0),
-                                             window.identity.accessibilityIdentifier.has_value());
+            const auto key =
+                std::make_tuple(window.identity.processIdentifier, window.identity.windowIdentifier,
+                                window.identity.accessibilityIdentifier.value_or(0),
+                                window.identity.accessibilityIdentifier.has_value());
             if (!seen.insert(key).second) {
                 return std::make_pair(std::string("recency-once"),
                                       "window " + std::to_string(window.identity.windowIdentifier) +
@@ -554,10 +574,10 @@ class ChaosWorld : public test::SwitchWorld {
                 const WindowIdentity host = window->hostIdentity();
                 if (host.windowIdentifier != 0 && answers(host.processIdentifier) &&
                     !windowExists(host.processIdentifier, host.windowIdentifier)) {
-                    return std::make_pair(
-                        std::string("selection-gone"),
-                        "the selection names window " + std::to_string(host.windowIdentifier) +
-                            " \"" + window->title + "\", which is gone");
+                    return std::make_pair(std::string("selection-gone"),
+                                          "the selection names window " +
+                                              std::to_string(host.windowIdentifier) + " \"" +
+                                              window->title + "\", which is gone");
                 }
             }
         }
@@ -608,17 +628,15 @@ class ChaosWorld : public test::SwitchWorld {
             // An application that does not answer cannot confirm that its
             // window is gone, so the tracker may keep it; one that ended can.
             const bool answering = answers(host.processIdentifier);
-            const bool ended = std::find(alive_.begin(), alive_.end(), host.processIdentifier) ==
-                               alive_.end();
+            const bool ended =
+                std::find(alive_.begin(), alive_.end(), host.processIdentifier) == alive_.end();
             if (host.windowIdentifier != 0 && (answering || ended) &&
                 !windowExists(host.processIdentifier, host.windowIdentifier)) {
-                return std::make_pair(std::string("inventory-ghost"),
-                                      "the inventory holds window " +
-                                          std::to_string(host.windowIdentifier) + " \"" +
-                                          window.title + "\" of process " +
-                                          std::to_string(host.processIdentifier) +
-                                          (ended ? " (ended)" : "") + ", which is gone" +
-                                          trackerState());
+                return std::make_pair(
+                    std::string("inventory-ghost"),
+                    "the inventory holds window " + std::to_string(host.windowIdentifier) + " \"" +
+                        window.title + "\" of process " + std::to_string(host.processIdentifier) +
+                        (ended ? " (ended)" : "") + ", which is gone" + trackerState());
             }
         }
         for (ProcessIdentifier process : alive_) {
@@ -642,11 +660,10 @@ class ChaosWorld : public test::SwitchWorld {
                     if (window.identity.windowIdentifier == number &&
                         window.destinationKind == WindowDestinationKind::window &&
                         window.title != desktop->title(number)) {
-                        return std::make_pair(std::string("inventory-title"),
-                                              "window " + std::to_string(number) + " is \"" +
-                                                  desktop->title(number) +
-                                                  "\" but the inventory says \"" +
-                                                  window.title + "\"");
+                        return std::make_pair(
+                            std::string("inventory-title"),
+                            "window " + std::to_string(number) + " is \"" + desktop->title(number) +
+                                "\" but the inventory says \"" + window.title + "\"");
                     }
                 }
             }
