@@ -263,14 +263,21 @@ bool AccessibilityObserverRegistry::observeWindows(const std::vector<WindowModel
         }
         auto observed = observation_.windowElements.find(pid);
         if (observed != observation_.windowElements.end()) {
-            for (const ObservedElement& old : observed->second) {
+            std::vector<ObservedElement>& previous = observed->second;
+            for (auto old = previous.begin(); old != previous.end();) {
                 if (!(hooks_.currentTime() < deadline)) {
                     return false;
                 }
-                const AXElement* now = findElement(wanted, old.identity);
-                if (now == nullptr || !(*now == old.element)) {
-                    unregister(observer, old.element, windowNotificationNames());
-                    observation_.windows.erase(old.identity);
+                const AXElement* now = findElement(wanted, old->identity);
+                if (now == nullptr || !(*now == old->element)) {
+                    unregister(observer, old->element, windowNotificationNames());
+                    observation_.windows.erase(old->identity);
+                    // Forgotten at once: a pass cut short after this point must not, on its
+                    // next turn, drop again what it registered for the new element since, or
+                    // an application slower than a slice would keep every refresh from ending.
+                    old = previous.erase(old);
+                } else {
+                    ++old;
                 }
             }
         }

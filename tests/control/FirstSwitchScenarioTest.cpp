@@ -4,71 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include "control/ShortcutInterceptor.h"
-#include "control/SystemHotKeySuspension.h"
-#include "platform/KeyboardLayout.h"
-#include "platform/sim/SimulatedKeyboard.h"
-#include "support/ControllerWorld.h"
-#include "support/ModifierKeys.h"
+#include "support/SwitchWorld.h"
 
 namespace vorsett {
 namespace {
 
 using test::cmd;
 
-using test::ControllerWorld;
-
-constexpr std::uint16_t tabKey = 48;
-
-struct SwitchWorld : ControllerWorld {
-    ScopedInstall<KeyboardLayout> layout{std::make_shared<AnsiKeyboardLayout>()};
-    std::shared_ptr<SystemHotKeySuspension> suspension;
-    std::shared_ptr<ShortcutInterceptor> interceptor;
-
+// Three single-window applications C, B and A, A frontmost.
+struct SwitchWorld : test::SwitchWorld {
     SwitchWorld() {
         addSingleWindowApplications({"C", "B", "A"});
-        make();
-        suspension = SystemHotKeySuspension::overPrivateFunctions(
-            desktop->privateFunctions()->resolve(), defaults);
-        interceptor = ShortcutInterceptor::make({
-            controller,
-            appSettings,
-            nullptr,
-            nullptr,
-            [](std::int64_t keyCode) { return KeyboardShortcut::keyLabelForKeyCode(keyCode); },
-            suspension,
-            [this] { return desktop->keyboard().isSecureEventInputEnabled(); },
-            [] { return false; },
-        });
-        started = interceptor->start();
-        run();
+        startSwitcher();
     }
-
-    ~SwitchWorld() {
-        interceptor->stop();
-        run();
-    }
-
-    void post(KeyEvent::Type type, std::uint16_t keyCode, std::uint64_t flags) {
-        KeyEvent event;
-        event.type = type;
-        event.keyCode = keyCode;
-        event.modifierFlags = flags;
-        desktop->keyboard().post(event);
-    }
-    // Command-Tab pressed and Tab let go, Command still held.
-    void pressCommandTab() {
-        post(KeyEvent::Type::flagsChanged, 0, cmd);
-        post(KeyEvent::Type::keyDown, tabKey, cmd);
-        post(KeyEvent::Type::keyUp, tabKey, cmd);
-        run();
-    }
-    void releaseCommand() {
-        post(KeyEvent::Type::flagsChanged, 0, 0);
-        run();
-    }
-
-    bool started = false;
 };
 
 TEST(FirstSwitchScenario, HoldingTheShortcutShowsTheOverlayAndReleasingSwitches) {
@@ -99,8 +47,8 @@ TEST(FirstSwitchScenario, TabbingOnWhileHeldMovesTheSelection) {
     world.runtime->advance(ShortcutInterceptor::overlayDelay);
     world.run();
     ASSERT_TRUE(world.primary()->isVisible());
-    world.post(KeyEvent::Type::keyDown, tabKey, cmd);
-    world.post(KeyEvent::Type::keyUp, tabKey, cmd);
+    world.post(KeyEvent::Type::keyDown, SwitchWorld::tabKey, cmd);
+    world.post(KeyEvent::Type::keyUp, SwitchWorld::tabKey, cmd);
     world.run();
     EXPECT_EQ(world.selectedTitle(), "C");
     world.releaseCommand();

@@ -224,6 +224,35 @@ TEST(WindowTrackerObservers, PassCutByTheDeadlineGoesOnWhereItStopped) {
     }
 }
 
+// A window whose element changed is registered anew over passes cut by the
+// deadline: a pass must not unregister the old element again and throw away
+// what the passes before it registered for the new one, or the observers of a
+// slow application would never be installed and no refresh would end.
+TEST(WindowTrackerObservers, ElementChangeCutByTheDeadlineStillFinishes) {
+    TrackerWorld world;
+    ProcessIdentifier app = addApp(*world.desktop, "Notes");
+    WindowNumber a = world.desktop->addWindow(app, titled("A"));
+    WindowNumber b = world.desktop->addWindow(app, titled("B", 300));
+    double clock = 0;
+    WindowTracker::Environment environment;
+    environment.currentTime = [&clock] { return clock += 0.001; };
+    world.make(environment);
+    AXElement elementA = world.desktop->windowElement(a);
+    AXElement elementB = world.desktop->windowElement(b);
+    ASSERT_TRUE(pass(world, {modelFor(app, a, elementA)}, {app}));
+
+    int cutPasses = 0;
+    while (!pass(world, {modelFor(app, a, elementB)}, {app}, clock + 0.0075)) {
+        cutPasses += 1;
+        ASSERT_LT(cutPasses, 50) << "the passes never get through the changed element";
+    }
+    EXPECT_GT(cutPasses, 0);
+    for (const std::string& name : windowNames) {
+        EXPECT_EQ(world.desktop->registrationCount(elementA, name), 0u) << name;
+        EXPECT_EQ(world.desktop->registrationCount(elementB, name), 1u) << name;
+    }
+}
+
 TEST(WindowTrackerObservers, WindowsAreObservedThroughTheRightElement) {
     TrackerWorld world;
     ProcessIdentifier app = addApp(*world.desktop, "Notes");
