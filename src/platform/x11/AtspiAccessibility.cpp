@@ -99,6 +99,9 @@ AXAttributeResult AtspiAccessibility::copyAttributeValue(const AXElement& elemen
                                                          const std::string& attribute) {
     if (AtspiNode::of(element) != nullptr) {
         countAccessibilityRequest();
+        if (attribute == "AXWindow") {
+            return windowOfNode(element);
+        }
         return nodeAttribute(element, attribute);
     }
     std::optional<xcb_window_t> window = X11Accessibility::windowOf(element);
@@ -230,6 +233,46 @@ AXAttributeResult AtspiAccessibility::nodeAttribute(const AXElement& element,
         }
     }
     return *result;
+}
+
+AXAttributeResult AtspiAccessibility::windowOfNode(const AXElement& element) {
+    // The X window is the authority on which window an element is in: the
+    // answer is that window's element, the one its frame was matched to, so
+    // the window can be raised and focused and compared with the focused one.
+    const AtspiNode& node = *AtspiNode::of(element);
+    auto top = onNode<AtspiTree::TopLevel>(
+        element, [](const AtspiNode& inside) { return AtspiTree::topLevel(inside); });
+    if (!top) {
+        return refusal(AXError::cannotComplete);
+    }
+    if (top->error != AXError::success) {
+        return refusal(top->error);
+    }
+    if (!top->key) {
+        return refusal(AXError::noValue);
+    }
+    auto matchedWindow = [&]() -> std::optional<xcb_window_t> {
+        std::lock_guard lock(mutex_);
+        for (const auto& [owner, frame] : frames_) {
+            if (owner.first == node.pid() && frame->key() == *top->key) {
+                return owner.second;
+            }
+        }
+        return std::nullopt;
+    };
+    std::optional<xcb_window_t> window = matchedWindow();
+    if (!window) {
+        if (AXError error = matchFrames(node.pid(), timeoutOf(element));
+            error != AXError::success) {
+            return refusal(error);
+        }
+        window = matchedWindow();
+    }
+    if (!window) {
+        // A frame no X window was matched to is not a window one can switch to.
+        return refusal(AXError::noValue);
+    }
+    return answer(AXValue(X11Accessibility::windowElement(node.pid(), *window)));
 }
 
 AXError AtspiAccessibility::setAttributeValue(const AXElement& element,

@@ -71,6 +71,8 @@ class AtspiAccessibility final : public Accessibility {
                     std::shared_ptr<const AtspiNode>& frame);
     AXError matchFrames(ProcessIdentifier pid, double seconds);
     AXAttributeResult nodeAttribute(const AXElement& element, const std::string& attribute);
+    // The X11 window element of the window whose frame holds the element.
+    AXAttributeResult windowOfNode(const AXElement& element);
     // Runs `work` on the element's node on the bus within the element's
     // time-out; nothing when it did not finish in time.
     template <class T>

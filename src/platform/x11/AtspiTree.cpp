@@ -282,6 +282,34 @@ bool AtspiTree::isAlive(const AtspiNode& node) {
     return !defunct;
 }
 
+AtspiTree::TopLevel AtspiTree::topLevel(const AtspiNode& node) {
+    // A tree deeper than this is not walked to its top within one call.
+    constexpr int depthLimit = 64;
+    TopLevel result;
+    GError* error = nullptr;
+    auto* current = static_cast<AtspiAccessible*>(g_object_ref(node.object()));
+    for (int level = 0; level < depthLimit; ++level) {
+        AtspiAccessible* parent = parentOf(current, &error);
+        if ((result.error = errorOf(error)) != AXError::success || parent == nullptr) {
+            break;
+        }
+        int role = atspi_accessible_get_role(parent, &error);
+        if ((result.error = errorOf(error)) != AXError::success) {
+            g_object_unref(parent);
+            break;
+        }
+        if (role == ATSPI_ROLE_APPLICATION) {
+            result.key = AtspiNode::keyOf(current);
+            g_object_unref(parent);
+            break;
+        }
+        g_object_unref(current);
+        current = parent;
+    }
+    g_object_unref(current);
+    return result;
+}
+
 AXAttributeResult AtspiTree::read(const AtspiNode& node, const std::string& attribute,
                                   Point displayOrigin) {
     AtspiAccessible* object = node.object();

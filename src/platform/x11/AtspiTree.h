@@ -53,6 +53,16 @@ struct AtspiTree {
     // Whether the object still answers and is not defunct.
     static bool isAlive(const AtspiNode& node);
 
+    struct TopLevel {
+        AXError error = AXError::success;
+        // Nothing for an element outside every top-level window (the
+        // application itself).
+        std::optional<AtspiNode::Key> key;
+    };
+    // The top-level window the element is in: the ancestor, or the element
+    // itself, that is a child of its application.
+    static TopLevel topLevel(const AtspiNode& node);
+
     // `displayOrigin` is subtracted from positions, as the port's positions
     // are relative to the main display.
     static AXAttributeResult read(const AtspiNode& node, const std::string& attribute,

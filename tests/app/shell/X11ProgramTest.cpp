@@ -517,8 +517,7 @@ class X11ProgramTabsTest : public X11ProgramTest {
     std::unique_ptr<ScopedInstall<Accessibility>> installedPort;
 };
 
-// Off until Return in the search field activates on the real desktop (as above).
-TEST_F(X11ProgramTabsTest, DISABLED_SearchingForASecondTabAndReturnShowsThatTabInFront) {
+TEST_F(X11ProgramTabsTest, SearchingForASecondTabAndReturnShowsThatTabInFront) {
     ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return currentTab() == "alpha notes"; }));
     ASSERT_TRUE(desktop->activate(first));
 

@@ -140,6 +140,18 @@ TEST_F(AtspiAccessibilityTest, ReadsTheTabsOfAWindowInOrderAndSelectsOneByPressi
     EXPECT_EQ(port->performAction(second, "AXNoSuchAction"), AXError::actionUnsupported);
 }
 
+TEST_F(AtspiAccessibilityTest, AnElementsWindowIsTheXWindowItsFrameWasMatchedTo) {
+    // What activates a tab raises and focuses its window, and tells from the
+    // focused window whether it is in front: both need the X window's element.
+    std::vector<AccessibilityTabTarget> targets = readTabs(tabsWindow, 3);
+    ASSERT_EQ(targets.size(), 3u);
+    const AXValue window(X11Accessibility::windowElement(pid, tabsWindow));
+    EXPECT_EQ(read(targets[1].element, "AXWindow"), window);
+    std::optional<AXValue> bar = read(targets[1].element, "AXParent");
+    ASSERT_TRUE(bar && bar->get<AXElement>());
+    EXPECT_EQ(read(*bar->get<AXElement>(), "AXWindow"), window);
+}
+
 TEST_F(AtspiAccessibilityTest, TheTabBarsObserverReportsSelectedRenamedAddedAndClosedTabs) {
     std::vector<AccessibilityTabTarget> targets = readTabs(tabsWindow, 3);
     ASSERT_EQ(targets.size(), 3u);

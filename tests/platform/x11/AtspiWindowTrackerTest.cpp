@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "control/MacWindowActivationSystem.h"
+#include "control/WindowActivator.h"
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
 #include "inventory/WindowTracker.h"
@@ -15,7 +17,7 @@
 namespace vorsett::test {
 namespace {
 
-TEST(AtspiWindowTrackerTest, TheTabsOfAnApplicationWithoutTabRulesAreTargets) {
+TEST(AtspiWindowTrackerTest, TheTabsOfAnApplicationWithoutTabRulesAreTargetsThatSwitchToThem) {
     X11DesktopPorts ports;
     std::string whyNot;
     ASSERT_TRUE(ports.start(whyNot)) << whyNot;
@@ -80,6 +82,41 @@ TEST(AtspiWindowTrackerTest, TheTabsOfAnApplicationWithoutTabRulesAreTargets) {
     }
     std::sort(hosts.begin(), hosts.end());
     EXPECT_EQ(hosts, (std::vector<std::string>{"Fixture Second", "Fixture Tabs"}));
+
+    // Activating a tab while the application's other window is in front
+    // brings the tab's window forward and shows that tab.
+    std::optional<WindowModel> tab;
+    std::optional<WindowModel> other;
+    for (const WindowModel& model : fixtureTargets()) {
+        if (model.title == "beta report") {
+            tab = model;
+        } else if (model.title == "Fixture Second") {
+            other = model;
+        }
+    }
+    ASSERT_TRUE(tab && tab->containerIdentity && other);
+    const auto tabsWindow = static_cast<xcb_window_t>(tab->containerIdentity->windowIdentifier);
+    const auto otherWindow = static_cast<xcb_window_t>(other->identity.windowIdentifier);
+    ASSERT_TRUE(ports.desktop->activate(otherWindow));
+    WindowActivator::Configuration activation;
+    activation.system = std::make_shared<MacWindowActivationSystem>(
+        std::make_shared<PrivateAPIBridge>(X11PrivateFunctions(ports.connection).resolve()));
+    // A loaded machine's window manager may take a while to carry the
+    // request out; the confirmation waits for it generously.
+    activation.confirmationAttempts = 400;
+    activation.confirmationInterval = 0.05;
+    std::shared_ptr<WindowActivator> activator = WindowActivator::make(std::move(activation));
+    std::optional<WindowActivationResult> result;
+    activator->activate(*tab, [&](WindowActivationResult delivered) { result = delivered; });
+    ASSERT_TRUE(ports.runtime->runMainUntil([&] { return result.has_value(); }, 60.0));
+    EXPECT_EQ(result, WindowActivationResult::activated);
+    EXPECT_EQ(ports.activeWindow(), tabsWindow);
+    std::vector<xcb_window_t> stacking = ports.connection->clientListStacking();
+    ASSERT_FALSE(stacking.empty());
+    EXPECT_EQ(stacking.back(), tabsWindow);
+    const std::vector<std::string> switched{"alpha notes", "beta report *", "gamma list"};
+    EXPECT_TRUE(ports.runtime->runMainUntil([&] { return tabTitles() == switched; }, 60.0))
+        << ::testing::PrintToString(tabTitles());
 
     tracker->stopTracking();
     ports.runtime->runMainFor(0.2);
