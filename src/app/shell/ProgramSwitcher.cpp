@@ -58,7 +58,7 @@ const std::shared_ptr<WindowTracker>& ProgramSwitcher::tracker() {
             std::make_shared<PrivateAPIBridge>(Installed<PrivateFunctions>::get().resolve());
         environment.sessionReportsScreenLocked = dependencies_.screenIsLocked;
         ApplicationIntegrations::Configuration integrations;
-        integrations.safariProfileStorage = SafariProfileStorage::over(settings);
+        integrations.safariProfileStorage = SafariProfileStorage::over(dependencies_.settings);
         if (dependencies_.imageDecoder) {
             integrations.slackIconSource =
                 ApplicationIntegrations::standardSlackIcons(dependencies_.imageDecoder);
