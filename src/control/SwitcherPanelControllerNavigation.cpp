@@ -32,6 +32,9 @@ void SwitcherPanelController::finishSelectionChange() {
     scrollSelectionIntoView(*session_, isComfortable);
     renderSession();
     layoutSurfaces(isComfortable);
+    // The newly selected window's preview is asked for here; without it a
+    // window reached by moving would show only what was captured before.
+    requestHighlightedPreview();
 }
 
 // ---- Commands ----------------------------------------------------------------------------

@@ -146,6 +146,9 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     // and `completion` on the main queue, in that order. Never completes once the tracker
     // is gone.
     void requestSwitchSnapshot(std::function<void()> completion);
+    // The same snapshot taken while the main queue waits for the tracker queue; the
+    // main-queue callbacks have run when it returns.
+    void requestSwitchSnapshotNow();
     // The Discord server icons' status for the settings window; runs on the tracker queue
     // and waits for it (directly when already there).
     DiscordServerIconAvailability discordServerIconAvailability();
@@ -252,8 +255,15 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
                                                   const std::vector<WindowModel>& windows);
 
     // Switch snapshot (WindowTrackerSnapshot.cpp).
+    struct SnapshotTiming {
+        double queueWait = 0;
+        double service = 0;
+    };
     void serviceSwitchSnapshot(SignpostID waitID, double requested,
                                const std::function<void()>& completion);
+    SnapshotTiming takeSwitchSnapshot(SignpostID waitID, double requested);
+    void deliverSwitchSnapshot(const SnapshotTiming& timing);
+    void finishSwitchSnapshot();
     void mergeSnapshotWindows(const std::optional<FocusedWindowReference>& focus);
     std::vector<WindowModel> visibleWindowModels();
     std::optional<WindowModel> makeVisibleWindowModel(

@@ -43,6 +43,53 @@ void WindowTracker::requestSwitchSnapshot(std::function<void()> completion) {
 void WindowTracker::serviceSwitchSnapshot(SignpostID waitID, double requested,
                                           const std::function<void()>& completion) {
     VORSETT_ASSERT_ON_QUEUE(*queue_);
+    const SnapshotTiming timing = takeSwitchSnapshot(waitID, requested);
+    std::weak_ptr<WindowTracker> weak = weak_from_this();
+    runtime().mainQueue()->async([weak, timing, completion] {
+        if (std::shared_ptr<WindowTracker> tracker = weak.lock()) {
+            tracker->deliverSwitchSnapshot(timing);
+        }
+        completion();
+    });
+    finishSwitchSnapshot();
+}
+
+void WindowTracker::requestSwitchSnapshotNow() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    const double requested = currentTime_();
+    const SignpostID waitID = SignpostLog::pointsOfInterest().makeSignpostID();
+    SignpostLog::pointsOfInterest().beginInterval("SnapshotQueueWait", waitID);
+    SnapshotTiming timing;
+    // The tracker queue never waits for the main queue, so waiting for it here is safe.
+    queue_->sync([&] {
+        timing = takeSwitchSnapshot(waitID, requested);
+        finishSwitchSnapshot();
+    });
+    deliverSwitchSnapshot(timing);
+}
+
+void WindowTracker::deliverSwitchSnapshot(const SnapshotTiming& timing) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (snapshotTimingDidRecord) {
+        snapshotTimingDidRecord(timing.queueWait, timing.service);
+    }
+    if (windowsDidChange) {
+        windowsDidChange();
+    }
+}
+
+void WindowTracker::finishSwitchSnapshot() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    if (std::optional<RunningApplication> front =
+            Installed<Workspace>::get().frontmostApplication()) {
+        invalidateAccessibilityCache(front->processIdentifier);
+    }
+    scheduleRefresh(true, 0);
+}
+
+WindowTracker::SnapshotTiming WindowTracker::takeSwitchSnapshot(SignpostID waitID,
+                                                                double requested) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
     SignpostLog& signposts = SignpostLog::pointsOfInterest();
     double started = currentTime_();
     signposts.endInterval("SnapshotQueueWait", waitID);
@@ -77,23 +124,7 @@ void WindowTracker::serviceSwitchSnapshot(SignpostID waitID, double requested,
         std::max(queueWorkStatistics_.maximumSnapshotServiceMilliseconds, service * 1000);
     log_.debug(fmt::format("Switch snapshot refreshed in {} ms after {} ms in queue",
                            wholeMilliseconds(service), wholeMilliseconds(queueWait)));
-
-    std::weak_ptr<WindowTracker> weak = weak_from_this();
-    runtime().mainQueue()->async([weak, queueWait, service, completion] {
-        std::shared_ptr<WindowTracker> tracker = weak.lock();
-        if (tracker && tracker->snapshotTimingDidRecord) {
-            tracker->snapshotTimingDidRecord(queueWait, service);
-        }
-        if (tracker && tracker->windowsDidChange) {
-            tracker->windowsDidChange();
-        }
-        completion();
-    });
-
-    if (std::optional<RunningApplication> front = workspace.frontmostApplication()) {
-        invalidateAccessibilityCache(front->processIdentifier);
-    }
-    scheduleRefresh(true, 0);
+    return SnapshotTiming{queueWait, service};
 }
 
 void WindowTracker::mergeSnapshotWindows(const std::optional<FocusedWindowReference>& focus) {

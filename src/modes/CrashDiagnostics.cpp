@@ -13,6 +13,7 @@
 
 #include "integrations/Sha256.h"
 #include "platform/BoundedFile.h"
+#include "platform/BoundedJson.h"
 #include "platform/Confinement.h"
 #include "platform/CrashSignalReports.h"
 #include "platform/Runtime.h"
@@ -149,7 +150,8 @@ void CrashDiagnostics::drain() {
 }
 
 std::optional<std::string> CrashDiagnostics::validatedDiagnosticPayload(std::string_view bytes) {
-    nlohmann::json payload = nlohmann::json::parse(bytes, nullptr, false);
+    // Bounded: the canonical form is written by a recursive walk.
+    nlohmann::json payload = parseBoundedJson(bytes);
     if (payload.is_discarded() || !payload.is_object()) {
         return std::nullopt;
     }

@@ -28,6 +28,8 @@ namespace {
 constexpr std::array<int, 6> fatalSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
 constexpr int maximumFrames = 64;
 constexpr std::string_view recordFirstLine = "vorsett-crash-record 1";
+// The year 2200: far later than any crash, far earlier than the clock's end.
+constexpr std::int64_t latestRecordSecond = 7'258'118'400;
 
 // Everything the handler needs is made before any crash, at installation.
 char recordPath[PATH_MAX];
@@ -158,8 +160,8 @@ std::string hexText(std::uint64_t value) {
     return text.str();
 }
 
-std::optional<CrashSignalReport> parseRecord(const std::string& text) {
-    std::istringstream lines(text);
+std::optional<CrashSignalReport> parseRecord(std::string_view text) {
+    std::istringstream lines{std::string(text)};
     std::string line;
     if (!std::getline(lines, line) || line != recordFirstLine) {
         return std::nullopt;
@@ -201,7 +203,10 @@ std::optional<CrashSignalReport> parseRecord(const std::string& text) {
             return std::nullopt;
         }
     }
-    if (!hasSignal || !hasTime) {
+    // A time the handler cannot have written (it writes the clock as it
+    // was) would overflow the time point; such a record is damaged.
+    if (!hasSignal || !hasTime || seconds < 0 || seconds > latestRecordSecond || nanoseconds < 0 ||
+        nanoseconds >= 1'000'000'000) {
         return std::nullopt;
     }
     report.time = std::chrono::system_clock::time_point(
@@ -242,7 +247,9 @@ std::string CrashSignalReport::payloadJson() const {
         {"timeStampEnd", stamp},
         {"crashDiagnostics", nlohmann::json::array({diagnostic})},
     };
-    return payload.dump();
+    // The version and system texts come from a file on disk; bytes that are
+    // not UTF-8 are replaced rather than losing the whole report.
+    return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 fs::path CrashSignalReports::defaultPendingDirectory(const std::optional<std::string>& dataHome,
@@ -251,6 +258,10 @@ fs::path CrashSignalReports::defaultPendingDirectory(const std::optional<std::st
         return fs::path(*dataHome) / "vorsett" / "PendingCrashes";
     }
     return fs::path(home.value_or("")) / ".local" / "share" / "vorsett" / "PendingCrashes";
+}
+
+std::optional<CrashSignalReport> CrashSignalReports::readRecord(std::string_view text) {
+    return parseRecord(text);
 }
 
 std::string CrashSignalReports::recordFileName(int processIdentifier) {
@@ -342,7 +353,7 @@ std::vector<CrashSignalReport> CrashSignalReports::collectPending(const fs::path
         struct stat status {};
         if (::lstat(record.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             if (std::optional<std::string> text = readBoundedFile(record, 64 * 1024)) {
-                if (std::optional<CrashSignalReport> report = parseRecord(*text)) {
+                if (std::optional<CrashSignalReport> report = readRecord(*text)) {
                     reports.push_back(std::move(*report));
                 }
             }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorsett {
@@ -58,6 +59,10 @@ class CrashSignalReports {
     // are removed too: they are ours and would otherwise stay for good.
     // Files of other names are left alone.
     static std::vector<CrashSignalReport> collectPending(const std::filesystem::path& folder);
+
+    // One record's text as the report it holds; none when it is not a
+    // complete record.
+    static std::optional<CrashSignalReport> readRecord(std::string_view text);
 
     // The record's file name for a process.
     static std::string recordFileName(int processIdentifier);

@@ -142,6 +142,10 @@ TEST(CrashDiagnosticsTest, OnlyValidPayloadsAreReports) {
         SCOPED_TRACE(c.json);
         EXPECT_EQ(CrashDiagnostics::validatedDiagnosticPayload(c.json).has_value(), c.valid);
     }
+    // A report nested past any real one is refused, not walked recursively.
+    const std::string deep = R"({"timeStampEnd":"t","crashDiagnostics":[{"x":)" +
+                             std::string(100000, '[') + std::string(100000, ']') + "}]}";
+    EXPECT_FALSE(CrashDiagnostics::validatedDiagnosticPayload(deep));
     StoreWorld world;
     world.save(cases.front().json, at(1));
     EXPECT_EQ(world.saveFailures(), 1);

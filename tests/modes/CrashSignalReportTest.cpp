@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,33 @@ TEST(CrashSignalReportTest, RecordsThatCannotBeReadAreDroppedAndOthersLeftAlone)
         left.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
+}
+
+// Damaged records: text that is not UTF-8 still becomes a report the store
+// keeps, and a time the handler cannot have written is refused rather than
+// overflowing the report's time.
+TEST(CrashSignalReportTest, DamagedRecordsNeitherThrowNorOverflow) {
+    const std::string head = "vorsett-crash-record 1\nsignal 11\n";
+    struct Case {
+        std::string tail;
+        bool readable;
+    };
+    const std::vector<Case> cases = {
+        {std::string("version 1.0\nsystem \0\xdf\xff Linux\nseconds 1\n", 39), true},
+        {"version \xc3\nseconds 1765790000\nnanoseconds 999999999\n", true},
+        {"seconds 9223372036854775807\n", false},
+        {"seconds -1\n", false},
+        {"seconds 1\nnanoseconds 1000000000\n", false},
+        {"seconds 1\nnanoseconds -1\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        std::optional<CrashSignalReport> report = CrashSignalReports::readRecord(head + c.tail);
+        ASSERT_EQ(report.has_value(), c.readable);
+        if (report) {
+            EXPECT_TRUE(CrashDiagnostics::validatedDiagnosticPayload(report->payloadJson()));
+        }
+    }
 }
 
 TEST(CrashSignalReportTest, AFolderThatIsALinkGetsNoHandler) {

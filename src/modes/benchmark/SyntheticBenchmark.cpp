@@ -161,6 +161,16 @@ std::shared_ptr<SwitcherPanelController> SyntheticBenchmark::makeHarness(
         std::make_shared<PrivateAPIBridge>(Installed<PrivateFunctions>::get().resolve()));
     SwitcherPanelController::Dependencies stack;
     stack.tracker = dependencies_.tracker;
+    // The measured loops run back to back on the main queue; an opening that
+    // waited for the tracker queue would leave the steps after it (drawing,
+    // moving) without a session. The snapshot is taken while the opening waits.
+    stack.snapshotPreparation = [tracker = std::weak_ptr<WindowTracker>(dependencies_.tracker)](
+                                    std::function<void()> completion) {
+        if (std::shared_ptr<WindowTracker> strong = tracker.lock()) {
+            strong->requestSwitchSnapshotNow();
+            completion();
+        }
+    };
     stack.activator = WindowActivator::make(std::move(activation));
     stack.previewCache = PreviewCache::make();
     stack.settings = std::move(settings);

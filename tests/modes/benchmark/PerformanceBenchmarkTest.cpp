@@ -214,6 +214,17 @@ TEST(PerformanceBenchmarkTest, PreviewPathFollowsPermissionAndCapture) {
     }
 }
 
+// Three capturable windows and three previews asked for: the warmed phase
+// moves the selection over the other two and stores each.
+TEST(PerformanceBenchmarkTest, WarmedPreviewsCoverEveryRequestedWindow) {
+    BenchmarkWorld world;
+    const nlohmann::json document =
+        world.run({"--benchmark-memory-only", "--benchmark-preview-count", "3"});
+    EXPECT_EQ(document["requestedPreviewCount"], 3);
+    EXPECT_EQ(document["realPreviewCount"], 3);
+    EXPECT_EQ(document["realPreviewStatus"], "passed");
+}
+
 TEST(PerformanceBenchmarkTest, ObservedGraphicsAddTheHeldAndRepeatedSelectionPhases) {
     BenchmarkWorld world;
     const nlohmann::json document = world.run(

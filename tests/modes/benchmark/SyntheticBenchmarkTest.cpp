@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "support/ControllerWorld.h"
 
 namespace vorsett {
@@ -53,8 +56,34 @@ TEST(SyntheticBenchmarkTest, SearchWindowsAndRecordsCycleThroughTools) {
     EXPECT_EQ(SyntheticBenchmark::makeSearchApplication(2).name, "Repository Tool 2");
 }
 
+// Keeps every surface a harness makes, so that what a discarded harness drew
+// can still be counted.
+class KeepingSurfaceFactory final : public PanelSurfaceFactory {
+  public:
+    explicit KeepingSurfaceFactory(std::shared_ptr<RecordingSurfaceFactory> inner)
+        : inner_(std::move(inner)) {}
+    std::shared_ptr<PanelSurface> makePanelSurface(bool comfortable, Size contentSize) override {
+        auto surface = inner_->makePanelSurface(comfortable, contentSize);
+        kept.push_back(std::static_pointer_cast<RecordingPanelSurface>(surface));
+        return surface;
+    }
+    std::shared_ptr<OverlayMoveGuideWindow> makeMoveGuide() override {
+        return inner_->makeMoveGuide();
+    }
+    std::vector<std::shared_ptr<RecordingPanelSurface>> kept;
+
+  private:
+    std::shared_ptr<RecordingSurfaceFactory> inner_;
+};
+
+std::size_t countOf(const std::vector<std::string>& events, const std::string& event) {
+    return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
+}
+
 struct SyntheticWorld : ControllerWorld {
     std::shared_ptr<UserDefaults> suite = UserDefaults::makeVolatile("synthetic");
+    std::shared_ptr<KeepingSurfaceFactory> keeping =
+        std::make_shared<KeepingSurfaceFactory>(factory);
 
     std::shared_ptr<SyntheticBenchmark> make(std::vector<std::int64_t> counts) {
         TrackerWorld::make();
@@ -63,7 +92,7 @@ struct SyntheticWorld : ControllerWorld {
         dependencies.defaults = suite;
         dependencies.targetCounts = std::move(counts);
         dependencies.permissions = permissions;
-        dependencies.surfaceFactory = factory;
+        dependencies.surfaceFactory = keeping;
         dependencies.screens = screens;
         dependencies.eventMonitors = monitors;
         dependencies.standardDefaults = defaults;
@@ -164,6 +193,58 @@ TEST(SyntheticBenchmarkTest, WholeRunInVirtualTimeTakesEverySample) {
     // The keyboard measurement leaves its shortcuts in the suite.
     EXPECT_TRUE(world.suite->dataForKey(AppSettings::Key::searchShortcut) ||
                 world.suite->stringForKey(AppSettings::Key::searchShortcut));
+}
+
+// The timed loops run back to back on the main queue; an opening whose
+// session arrived only later from the tracker queue left them drawing and
+// moving nothing.
+TEST(SyntheticBenchmarkTest, EveryMeasuredStepHasTheSessionItMeasures) {
+    SyntheticWorld world;
+    auto benchmark = world.make({6});
+    std::vector<std::string> firstPhases;
+    std::vector<std::int64_t> selectedDuringSelection;
+    world.runtime->mainQueue()->async([&] {
+        benchmark->run([](SyntheticBenchmarkFormat::Result) {});
+        // run() returns after the warm overlay, the selection, the rapid
+        // open-and-cancel and the first scenario's first opening.
+        ASSERT_FALSE(world.keeping->kept.empty());
+        firstPhases = world.keeping->kept.front()->events;
+    });
+    world.runtime->advance(2000);
+
+    // Warm overlay: each of the 50 samples shows, draws and hides the panel;
+    // then the selection's opening and its 100 drawn moves.
+    std::vector<std::string> shown;
+    for (const std::string& event : firstPhases) {
+        if (event == "orderFront" || event == "displayIfNeeded" || event == "orderOut") {
+            shown.push_back(event);
+        }
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 50; ++i) {
+        expected.insert(expected.end(), {"orderFront", "displayIfNeeded", "orderOut"});
+    }
+    expected.push_back("orderFront");
+    expected.insert(expected.end(), 100, "displayIfNeeded");
+    expected.push_back("orderOut");
+    ASSERT_GE(shown.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + expected.size()), expected);
+
+    // Selection at 6 targets: one harness draws each of its 110 moves, and
+    // the moves walk the list.
+    bool found = false;
+    for (const auto& surface : world.keeping->kept) {
+        if (countOf(surface->events, "displayIfNeeded") != 110) {
+            continue;
+        }
+        found = true;
+        std::set<std::int64_t> selected;
+        for (const SwitcherContentViewModel& model : surface->appliedModels) {
+            selected.insert(model.selectedIndex);
+        }
+        EXPECT_GT(selected.size(), 1u);
+    }
+    EXPECT_TRUE(found) << "no harness drew the 110 selection moves at 6 targets";
 }
 
 TEST(SyntheticBenchmarkTest, NoTargetCountMeansNoListSizeMeasurements) {
