@@ -55,11 +55,19 @@ WindowSnapshotStabilizer::Result WindowSnapshotStabilizer::stabilize(
         }
         const int32_t pid = model.identity.processIdentifier;
         const bool carried =
-            hold || failedQueryProcesses.contains(pid) ||
+            failedQueryProcesses.contains(pid) ||
             (emptyQueryProcesses.contains(pid) && onScreenIdentities.contains(hostWindow(model))) ||
             result.massLossProcesses.contains(pid);
         if (!refreshedProcesses.contains(pid)) {
             missingConfirmationCounts.erase(model.identity);
+            continue;
+        }
+        if (hold) {
+            // A held publication (a refresh cut short by its slice, or the moments after a
+            // wake) keeps every window but says nothing about them, so a miss already
+            // counted stays counted. Forgetting it would let an application slow enough
+            // to cut every refresh short keep a closed window listed for good.
+            result.models.push_back(model);
             continue;
         }
         if (carried) {

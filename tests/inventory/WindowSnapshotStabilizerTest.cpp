@@ -114,6 +114,15 @@ TEST(WindowSnapshotStabilizerTest, SecondFreshMissDropsAndCachedMissesDoNotCount
     EXPECT_EQ(numbers(refresh(true).models), (std::vector<uint32_t>{10}));
     EXPECT_FALSE(stabilizer.missingConfirmationCounts.contains(listed(1, 11)));
 
+    // A held publication between two fresh misses neither drops the window nor forgets
+    // the first miss.
+    refresh(true);
+    EXPECT_EQ(
+        numbers(stabilizer.stabilize(current, previous, {1}, {}, {1}, true, {}, {}, {}).models),
+        (std::vector<uint32_t>{10, 11}));
+    EXPECT_EQ(stabilizer.missingConfirmationCounts.at(listed(1, 11)), 1);
+    EXPECT_EQ(numbers(refresh(true).models), (std::vector<uint32_t>{10}));
+
     // A window that comes back loses its count; forget() clears one by name.
     refresh(true);
     stabilizer.stabilize(previous, previous, {1}, {}, {1}, false, {}, {}, {});
