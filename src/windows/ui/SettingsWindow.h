@@ -74,6 +74,9 @@ class SettingsWindow : public QWidget {
         // Shows the desktop's screen-time settings; without it the row has
         // no button.
         std::function<void()> openScreenTimeSettings;
+        // Why applications' tabs cannot be read on this desktop, when they
+        // cannot; the access section then says so beside accessibility.
+        std::function<std::optional<std::string>()> tabsUnavailableReason;
     };
 
     enum class MessageKind { approval, error };

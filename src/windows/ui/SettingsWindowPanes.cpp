@@ -169,6 +169,17 @@ QWidget* SettingsWindow::makeGeneralPane() {
                           permissionTints::accessibility, "welcome_accessibility_description",
                           makeStatusCluster(accessibilityStatusImage_, accessibilityStatusLabel_,
                                             accessibilitySettingsButton_)));
+    // Windows are still switched without the accessibility bus; only their
+    // tabs are missing, and the user should know why.
+    if (const std::optional<std::string> whyNoTabs = dependencies_.tabsUnavailableReason
+                                                         ? dependencies_.tabsUnavailableReason()
+                                                         : std::nullopt) {
+        QLabel* note = makeWindowLabel(
+            QString::fromStdString(localizedFormat("settings_tabs_unavailable", *whyNoTabs)), 8.5,
+            QFont::Normal, tokens.secondaryText, true);
+        note->setMaximumWidth(390);
+        access->addWidget(note);
+    }
     if (showsShortcutCaptureFailure_) {
         auto* retry = new QPushButton(localizedText("retry"));
         retry->setAccessibleName(retry->text());

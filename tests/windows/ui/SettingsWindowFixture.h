@@ -115,6 +115,7 @@ class SettingsWindowTest : public ::testing::Test {
         if (screenTimeLimiting) {
             made.screenTimeLimiting = [this] { return screenTimeLimiting.value_or(false); };
         }
+        made.tabsUnavailableReason = [this] { return tabsUnavailableReason; };
         return made;
     }
 
@@ -161,6 +162,7 @@ class SettingsWindowTest : public ::testing::Test {
     bool confirmsRestore = false;
     // Absent: the window is given no screen-time reading.
     std::optional<bool> screenTimeLimiting;
+    std::optional<std::string> tabsUnavailableReason;
 };
 
 }  // namespace vorsett::settingswindow_test

@@ -146,6 +146,25 @@ TEST_F(SettingsWindowGeneralTest, TheScreenTimeRowShowsTheBlockAsThePollSeesIt) 
     EXPECT_TRUE(shown("screen_time_not_limiting"));
 }
 
+TEST_F(SettingsWindowGeneralTest, TheAccessSectionSaysWhyTabsAreMissingOnlyWhenTheyAre) {
+    const std::string note =
+        localizedFormat("settings_tabs_unavailable", std::string("no accessibility bus"));
+    window->showWindow();
+    const std::vector<std::string> withTabs = labelTexts();
+    EXPECT_EQ(std::count(withTabs.begin(), withTabs.end(), note), 0);
+    window->close();
+
+    tabsUnavailableReason = "no accessibility bus";
+    makeWindow();
+    window->showWindow();
+    const std::vector<std::string> texts = labelTexts();
+    const auto at = std::find(texts.begin(), texts.end(), note);
+    ASSERT_NE(at, texts.end()) << "the reason is shown in the general pane";
+    // It belongs to the accessibility row, before the screen recording one.
+    EXPECT_GT(at - texts.begin(), labelIndex("welcome_accessibility_title"));
+    EXPECT_LT(at - texts.begin(), labelIndex("welcome_previews_title"));
+}
+
 TEST_F(SettingsWindowGeneralTest, RestoringAllDefaultsAsksFirstAndThenResetsEverything) {
     auto updater = std::make_shared<Updater>();
     makeWindow(updater);

@@ -38,6 +38,8 @@ class ProgramWindowOpening final : public WindowOpening {
         std::function<std::optional<std::string>(const std::string&)> locateInstalledApplication;
         // Whether Discord's server icons can be read now.
         std::function<DiscordServerIconAvailability()> discordServerIconAvailability;
+        // Why applications' tabs cannot be read on this desktop, when they cannot.
+        std::function<std::optional<std::string>()> tabsUnavailableReason;
         std::shared_ptr<std::weak_ptr<AppController>> controller;
         // The welcome window's Quit button.
         std::function<void()> quit;

@@ -445,6 +445,10 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     windowParts.launchAtLogin = launchAtLogin;
     windowParts.previewCache = previewCache;
     windowParts.iconImages = desktop->iconImages();
+    // Decided once, when the desktop's accessibility port started.
+    windowParts.tabsUnavailableReason = [reason = desktop->tabsUnavailableReason()] {
+        return reason;
+    };
     windowParts.screenRecordingAtLaunch = switcher.screenRecordingPermissionAtLaunch;
     windowParts.controller = controllerSlot;
     std::weak_ptr<ApplicationHost> weakHost = host;

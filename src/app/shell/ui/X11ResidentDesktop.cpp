@@ -58,9 +58,9 @@ std::shared_ptr<Accessibility> makeAccessibility(const std::shared_ptr<X11Connec
     const std::string whyNoTabs = "this build has no AT-SPI support";
     auto port = std::make_shared<X11Accessibility>(connection, runtime, events);
 #endif
-    tabsUnavailable = "tabs are not available: " + whyNoTabs;
+    tabsUnavailable = whyNoTabs;
     static const Logger log{"X11ResidentDesktop"};
-    log.notice(*tabsUnavailable);
+    log.notice("tabs are not available: " + whyNoTabs);
     return port;
 }
 
