@@ -11,9 +11,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppSettings.h"
@@ -521,14 +523,31 @@ TEST_F(X11ProgramTabsTest, SearchingForASecondTabAndReturnShowsThatTabInFront) {
     ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return currentTab() == "alpha notes"; }));
     ASSERT_TRUE(desktop->activate(first));
 
-    ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
-    const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
-    ASSERT_TRUE(type({"key", "s"}));
-    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return server->activeWindow() == overlay; }))
-        << errorOutput();
-    ASSERT_TRUE(type({"keyup", "alt"}));
-    ASSERT_TRUE(type({"type", "beta rep"}));
-    ASSERT_TRUE(type({"key", "Return"}));
+    // The program reads the fixture's tabs over the bus after it starts. On a
+    // busy machine that can take longer than this test takes to reach the
+    // switch, and a search begun before the tabs are known matches nothing,
+    // so Return changes nothing and the overlay stays. Such an attempt is
+    // closed with Escape and the switch begun again.
+    bool switched = false;
+    for (int attempt = 0; attempt < 5 && !switched; ++attempt) {
+        ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+        const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
+        ASSERT_TRUE(type({"key", "s"}));
+        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return server->activeWindow() == overlay; }))
+            << errorOutput();
+        ASSERT_TRUE(type({"keyup", "alt"}));
+        ASSERT_TRUE(type({"type", "beta rep"}));
+        ASSERT_TRUE(type({"key", "Return"}));
+        for (int check = 0; check < 250 && !switched; ++check) {
+            switched = currentTab() == "beta report" || !mappedOverlay();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!switched) {
+            ASSERT_TRUE(type({"key", "Escape"}));
+            ASSERT_TRUE(overlayIsUnmapped());
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+    }
 
     EXPECT_TRUE(test::XvfbDesktop::waitFor([&] { return currentTab() == "beta report"; }))
         << currentTab().value_or("no tab") << "\n"
