@@ -9,6 +9,12 @@
 
 namespace vorsett {
 
+QLabel* settingsHelpText(const OverlayThemeTokens& tokens, const QString& text) {
+    QLabel* label = makeWindowLabel(text, 8.5, QFont::Normal, tokens.secondaryText, true);
+    label->setMaximumWidth(390);
+    return label;
+}
+
 // A settings row: title and optional description on the left, the control
 // on the right.
 QWidget* settingsRow(const OverlayThemeTokens& tokens, const std::string& titleKey,

@@ -8,6 +8,8 @@
 #include "overlay/theme/OverlayThemeTokens.h"
 
 class QComboBox;
+class QLabel;
+class QString;
 class QVBoxLayout;
 class QWidget;
 
@@ -19,6 +21,9 @@ namespace vorsett {
 // on the right. The description is also the control's accessible help.
 QWidget* settingsRow(const OverlayThemeTokens& tokens, const std::string& titleKey,
                      const std::optional<std::string>& descriptionKey, QWidget* control);
+
+// A note in secondary text under a row or section, wrapped to the pane's width.
+QLabel* settingsHelpText(const OverlayThemeTokens& tokens, const QString& text);
 
 // A titled section added to `pane`; its rows go into the returned layout.
 QVBoxLayout* settingsSection(QVBoxLayout* pane, const OverlayThemeTokens& tokens,

@@ -24,12 +24,6 @@ namespace {
 
 constexpr int detailWidth = 407;
 
-QLabel* helpText(const OverlayThemeTokens& tokens, const QString& text) {
-    auto* label = makeWindowLabel(text, 8.5, QFont::Normal, tokens.secondaryText, true);
-    label->setMaximumWidth(390);
-    return label;
-}
-
 }  // namespace
 
 AppSettings::CollapsedApplication SettingsWindow::applicationRecord(
@@ -130,7 +124,7 @@ QWidget* SettingsWindow::makeApplicationsPane() {
         const QSignalBlocker quiet(list);
         list->setCurrentRow(selected);
     } else {
-        detail->addWidget(helpText(tokens, localizedText("settings_select_application")));
+        detail->addWidget(settingsHelpText(tokens, localizedText("settings_select_application")));
     }
     detail->addStretch(1);
     connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -189,7 +183,7 @@ QWidget* SettingsWindow::makeApplicationDetail(
     QVBoxLayout* rows = settingsSection(stack, tokens, "settings_switcher_rows");
     rows->addWidget(levelControl, 0, Qt::AlignLeft);
     if (std::find(levels.begin(), levels.end(), ApplicationLevel::tabs) == levels.end()) {
-        rows->addWidget(helpText(tokens, localizedText("settings_tabs_not_available")));
+        rows->addWidget(settingsHelpText(tokens, localizedText("settings_tabs_not_available")));
     }
 
     QVBoxLayout* keySection = settingsSection(stack, tokens, "settings_application_key");
@@ -223,7 +217,7 @@ QWidget* SettingsWindow::makeApplicationDetail(
         }
     });
     keySection->addWidget(remove, 0, Qt::AlignLeft);
-    keySection->addWidget(helpText(tokens, localizedText("settings_app_key_numbers_help")));
+    keySection->addWidget(settingsHelpText(tokens, localizedText("settings_app_key_numbers_help")));
     auto* numberKeys = new QPushButton(localizedText("settings_edit_number_keys"));
     connect(numberKeys, &QPushButton::clicked, this, [this] { showShortcuts(); });
     keySection->addWidget(numberKeys, 0, Qt::AlignLeft);

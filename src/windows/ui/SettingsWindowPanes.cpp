@@ -174,11 +174,8 @@ QWidget* SettingsWindow::makeGeneralPane() {
     if (const std::optional<std::string> whyNoTabs = dependencies_.tabsUnavailableReason
                                                          ? dependencies_.tabsUnavailableReason()
                                                          : std::nullopt) {
-        QLabel* note = makeWindowLabel(
-            QString::fromStdString(localizedFormat("settings_tabs_unavailable", *whyNoTabs)), 8.5,
-            QFont::Normal, tokens.secondaryText, true);
-        note->setMaximumWidth(390);
-        access->addWidget(note);
+        access->addWidget(settingsHelpText(tokens, QString::fromStdString(localizedFormat(
+                                                       "settings_tabs_unavailable", *whyNoTabs))));
     }
     if (showsShortcutCaptureFailure_) {
         auto* retry = new QPushButton(localizedText("retry"));
