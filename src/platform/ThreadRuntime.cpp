@@ -296,9 +296,17 @@ ThreadRuntime::ThreadRuntime() : state_(std::make_shared<State>()) {
 }
 
 ThreadRuntime::~ThreadRuntime() {
+    shutDown();
+    state_->main.reset();
+}
+
+void ThreadRuntime::shutDown() {
     if (std::this_thread::get_id() != state_->mainThread) {
-        std::fprintf(stderr, "vorsett: ThreadRuntime destroyed off its main thread\n");
+        std::fprintf(stderr, "vorsett: ThreadRuntime shut down off its main thread\n");
         std::abort();
+    }
+    if (!state_->timerThread.joinable()) {
+        return;  // shut down before
     }
     // First stop everything from accepting and keeping work, so that a worker
     // blocked in `sync` on another queue is released; then join.
@@ -338,7 +346,6 @@ ThreadRuntime::~ThreadRuntime() {
         std::lock_guard lock(state_->mutex);
         state_->workers.clear();
     }
-    state_->main.reset();
 }
 
 std::shared_ptr<SerialQueue> ThreadRuntime::makeQueue(std::string label, QualityOfService qos) {

@@ -16,7 +16,8 @@ namespace vorsett {
 //
 // `mainQueue()->isCurrent()` is true on the main thread. Destroying the
 // runtime (on the main thread) drops work that has not started, releases
-// anyone blocked in `sync` on it, and joins every thread it started.
+// anyone blocked in `sync` on it, and joins every thread it started;
+// `shutDown` does the same earlier.
 class ThreadRuntime final : public Runtime {
   public:
     ThreadRuntime();
@@ -31,6 +32,13 @@ class ThreadRuntime final : public Runtime {
     double continuousTime() const override;
     void sleep(double seconds) override;
     std::shared_ptr<RuntimeCondition> makeCondition() override;
+
+    // Stops every queue, the main one too: work not yet started is dropped,
+    // work submitted later is ignored, and the call returns once the work
+    // that had started has finished and every thread has ended. A program
+    // calls it before taking down the services its workers use, so that no
+    // worker outlives them. Main thread only; a second call does nothing.
+    void shutDown();
 
     // Runs main-queue work on the calling (main) thread until `stopMainLoop`.
     void runMainLoop();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/RuntimeHarness.h"
@@ -178,6 +179,40 @@ TEST(ThreadRuntimeShutdownTest, DestroyingTheRuntimeReleasesBlockedWorkersAndDro
     bool ran = false;
     worker->async([&] { ran = true; });
     worker->sync([&] { ran = true; });
+    EXPECT_FALSE(ran);
+}
+
+// What a worker uses must stay until the worker is done with it: shutting
+// down waits for the work that has started, and nothing runs after it.
+TEST(ThreadRuntimeShutdownTest, ShuttingDownWaitsForStartedWorkAndDropsTheRest) {
+    ThreadRuntime runtime;
+    auto worker = runtime.makeQueue("tracker", QualityOfService::utility);
+    auto service = std::make_shared<std::atomic<int>>(0);
+    std::promise<void> started;
+    std::atomic<bool> laterWorkRan{false};
+
+    worker->async([&, service] {
+        started.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        service->store(1);
+    });
+    worker->async([&] { laterWorkRan = true; });
+    worker->asyncAfter(0.01, [&] { laterWorkRan = true; });
+    ASSERT_EQ(started.get_future().wait_for(generous), std::future_status::ready);
+
+    runtime.shutDown();
+    EXPECT_EQ(service->load(), 1);
+    EXPECT_EQ(service.use_count(), 1);
+    EXPECT_FALSE(laterWorkRan);
+
+    // Stopped for good: new queues and new work never run, and shutting down
+    // again (or the destructor doing it) is harmless.
+    bool ran = false;
+    worker->async([&] { ran = true; });
+    runtime.makeQueue("late", QualityOfService::utility)->async([&] { ran = true; });
+    runtime.mainQueue()->async([&] { ran = true; });
+    runtime.drainMainQueue();
+    runtime.shutDown();
     EXPECT_FALSE(ran);
 }
 

@@ -319,6 +319,8 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
     runtime->mainQueue()->async([controller] { controller->finishLaunching(); });
     const int status = application.exec();
     controller->prepareForTermination();
+    // No worker may outlive the desktop's ports, which go with the locals.
+    runtime->shutDown();
     return status;
 }
 
@@ -519,6 +521,10 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     // Lets the work the stops queued for the main queue run while every
     // service it may touch is still there.
     mainLoop.pumpUntil([] { return false; }, 0.05);
+    // Work still running on a worker (a tab read, an icon load) finishes
+    // here, while the desktop's ports it reads through are still installed;
+    // nothing runs after.
+    runtime->shutDown();
     return status;
 }
 
@@ -558,7 +564,9 @@ int runBenchmark(int argc, char** argv, const std::vector<std::string>& argument
     std::shared_ptr<PerformanceBenchmark> benchmark =
         PerformanceBenchmark::make(std::move(dependencies));
     runtime->mainQueue()->async([benchmark] { benchmark->run([] { QCoreApplication::exit(0); }); });
-    return application.exec();
+    const int status = application.exec();
+    runtime->shutDown();
+    return status;
 }
 
 int runOnSimulatedDesktop(int argc, char** argv, const std::vector<std::string>& arguments) {
