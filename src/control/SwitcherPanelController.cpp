@@ -114,6 +114,11 @@ void SwitcherPanelController::install() {
 }
 
 SwitcherPanelController::~SwitcherPanelController() {
+    // Its panels are widgets, and only the main thread may destroy those: a
+    // closure on a worker must never be the controller's last owner.
+    if (Installed<Runtime>::isInstalled()) {
+        VORSETT_ASSERT_MAIN_QUEUE();
+    }
     if (Installed<Workspace>::isInstalled()) {
         Workspace& workspace = Installed<Workspace>::get();
         if (observers_.screenParameters) {

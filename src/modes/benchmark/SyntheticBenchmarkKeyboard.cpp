@@ -99,8 +99,12 @@ struct BackgroundTyping : std::enable_shared_from_this<BackgroundTyping> {
     }
     void repeat() {
         if (stopRequested()) {
-            runtime().mainQueue()->async(
-                [done = std::move(done), samples = std::move(samples)] { done(samples); });
+            // The interceptor owns the panel controller and through it the
+            // overlay's widgets; once the main queue has the samples it may let
+            // go of its own references at any time, so this worker must not be
+            // the last owner.
+            runtime().mainQueue()->async([done = std::move(done), samples = std::move(samples),
+                                          interceptor = std::move(interceptor)] { done(samples); });
             return;
         }
         samples.push_back(timedHandling(*interceptor, keyDownType, events->typingDown));
