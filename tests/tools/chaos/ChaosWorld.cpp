@@ -1,19 +1,12 @@
-// One random life of the whole switcher on the simulated desktop, and the
-// checks of what a user relies on after each step.
+// One random life of the whole switcher on the simulated desktop: the world
+// it starts from and what each step does to the desktop or to the switcher.
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <set>
-#include <sstream>
 
-#include "ChaosLife.h"
+#include "ChaosWorld.h"
 #include "app/AppSettings.h"
 #include "platform/KeyEvent.h"
 #include "platform/UserDefaults.h"
-#include "support/SwitchWorld.h"
-#include "support/TemporaryFolder.h"
 #include "switching/SwitchModel.h"
 
 namespace vorsett::chaos {
@@ -28,15 +21,10 @@ constexpr std::uint16_t sKey = 1, escapeKey = 53, returnKey = 36, leftKey = 123,
 // Bounds that keep a life's desktop the size of a real one.
 constexpr std::size_t maximumApplications = 8;
 constexpr std::size_t maximumWindowsPerApplication = 6;
-// Seconds after waking, unlocking or an application's recovery before the
-// inventory must have caught up with the desktop.
-constexpr double catchUpSeconds = 6;
+// How long a settling step lets virtual time run.
 constexpr double settleSeconds = 3;
 // The shortest time an element's answer is waited for.
 constexpr double answerTimeOut = 0.004;
-// How long a title may lag: an application's window index with windows is
-// trusted for a minute, and the next refresh is at most a minute away.
-constexpr double titleLagSeconds = 125;
 
 const std::vector<std::string>& words() {
     static const std::vector<std::string> list{
@@ -67,684 +55,379 @@ std::string titleFrom(std::uint32_t value) {
     return title;
 }
 
-class ChaosWorld : public test::SwitchWorld {
-  public:
-    ChaosWorld() {
-        // The settings live in a file, as the program's do, so that every
-        // change is written through and can be read back.
-        defaults = UserDefaults::suite(UserDefaults::standardDomainName, folder_.path() / "config");
-        appSettings = std::make_shared<AppSettings>(defaults);
-        for (int i = 0; i < 3; ++i) {
-            const ProcessIdentifier process = launchApplication();
-            desktop->openWindow(process, windowSpec(static_cast<std::uint32_t>(i * 7919)));
-            desktop->activate(process);
-            desktop->focus(desktop->windowsOf(process).back());
-            run();
-        }
-        startSwitcher();
-    }
+}  // namespace
 
-    void apply(const Step& step) {
-        if (isUserInput(step.kind) && (asleep_ || locked_)) {
-            // Nobody types into a locked or sleeping machine's switcher; an
-            // overlay already open when it locks stays in the life.
-            return;
-        }
-        switch (step.kind) {
-            case StepKind::launch:
-                if (alive_.size() < maximumApplications) {
-                    const ProcessIdentifier process = launchApplication();
-                    if (step.b % 2 == 0) {
-                        desktop->openWindow(process, windowSpec(step.b));
-                    }
-                }
-                break;
-            case StepKind::quit:
-                if (auto process = pickProcess(step.a)) {
-                    for (WindowNumber window : desktop->windowsOf(*process)) {
-                        desktop->closeWindow(window);
-                        if (step.b % 2 == 0) {
-                            run();
-                        }
-                    }
-                    end(*process);
-                }
-                break;
-            case StepKind::crash:
-                if (auto process = pickProcess(step.a)) {
-                    end(*process);
-                }
-                break;
-            case StepKind::hang:
-                if (auto process = pickProcess(step.a)) {
-                    desktop->setUnresponsive(*process, true);
-                    hung_.insert(*process);
-                }
-                break;
-            case StepKind::recover:
-                if (!hung_.empty()) {
-                    auto at = std::next(hung_.begin(), static_cast<long>(step.a % hung_.size()));
-                    desktop->setUnresponsive(*at, false);
-                    hung_.erase(at);
-                    upset();
-                }
-                break;
-            case StepKind::slowAnswers:
-                if (auto process = pickProcess(step.a)) {
-                    // Slow answers within the tracker's time-outs, or answers that
-                    // come too late to count, which is an application timing out.
-                    const double latency = step.b % 2 == 0     ? 0.0
-                                           : (step.b >> 1) % 2 ? 0.001 * (step.b % 5)
-                                                               : 0.06 + 0.01 * (step.b % 10);
-                    desktop->setLatency(*process, latency);
-                    if (latency > answerTimeOut) {
-                        timingOut_.insert(*process);
-                    } else {
-                        timingOut_.erase(*process);
-                    }
-                    upset();
-                }
-                break;
-            case StepKind::failAnswers:
-                if (auto process = pickProcess(step.a)) {
-                    const bool fails = step.b % 3 == 0;
-                    desktop->failRequests(*process,
-                                          fails ? AXError::cannotComplete : AXError::success);
-                    if (fails) {
-                        failing_.insert(*process);
-                    } else {
-                        failing_.erase(*process);
-                    }
-                    upset();
-                }
-                break;
-            case StepKind::openWindow:
-                if (auto process = pickProcess(step.a)) {
-                    if (desktop->windowsOf(*process).size() < maximumWindowsPerApplication) {
-                        const WindowNumber window =
-                            desktop->openWindow(*process, windowSpec(step.b));
-                        if (step.b % 4 == 0) {
-                            desktop->focus(window);
-                        }
-                    }
-                }
-                break;
-            case StepKind::closeWindow:
-                if (auto window = pickWindow(step.a, step.b)) {
-                    desktop->closeWindow(*window);
-                }
-                break;
-            case StepKind::retitle:
-                if (auto window = pickWindow(step.a, step.b)) {
-                    titleChangedAt_[*window] = runtime->uptime();
-                    desktop->setTitle(*window, titleFrom(step.b >> 4));
-                }
-                break;
-            case StepKind::move:
-                if (auto window = pickWindow(step.a, step.b)) {
-                    desktop->moveWindow(*window,
-                                        Point{static_cast<double>(step.b % 1700) - 200,
-                                              static_cast<double>((step.b >> 11) % 1100) - 100});
-                }
-                break;
-            case StepKind::minimize:
-                if (auto window = pickWindow(step.a, step.b)) {
-                    desktop->minimize(*window);
-                }
-                break;
-            case StepKind::restore:
-                if (auto window = pickWindow(step.a, step.b)) {
-                    desktop->deminimize(*window);
-                }
-                break;
-            case StepKind::changeSpace:
-                if (auto window = pickWindow(step.a, step.b)) {
-                    desktop->moveToSpace(*window, 1 + static_cast<int>((step.b >> 8) % 3));
-                }
-                break;
-            case StepKind::switchSpace:
-                desktop->switchToSpace(1 + static_cast<int>(step.a % 3));
-                break;
-            case StepKind::focusWindow:
-                if (auto window = pickWindow(step.a, step.b)) {
-                    desktop->focus(*window);
-                }
-                break;
-            case StepKind::addTabs:
-                if (auto window = pickWindow(step.a, step.b); window && !tabbed_.count(*window)) {
-                    std::vector<std::string> titles;
-                    for (std::uint32_t i = 0; i < 2 + (step.b >> 8) % 3; ++i) {
-                        titles.push_back(titleFrom(step.b + i * 37));
-                    }
-                    if ((step.b >> 16) % 2 == 0) {
-                        for (WindowNumber tab : desktop->makeNativeTabs(*window, titles)) {
-                            tabbed_.insert(tab);
-                        }
-                    } else {
-                        desktop->addInWindowTabs(*window, titles);
-                        tabbed_.insert(*window);
-                    }
-                }
-                break;
-            case StepKind::selectTab:
-                if (!tabbed_.empty()) {
-                    auto at =
-                        std::next(tabbed_.begin(), static_cast<long>(step.a % tabbed_.size()));
-                    desktop->selectTab(*at, step.b % 4);
-                }
-                break;
-            case StepKind::disableTap:
-                desktop->keyboard().disableTaps(step.a % 2 == 0
-                                                    ? EventTapType::tapDisabledByTimeout
-                                                    : EventTapType::tapDisabledByUserInput);
-                break;
-            case StepKind::sleepOrWake:
-                asleep_ ? desktop->wakeSystem() : desktop->sleepSystem();
-                asleep_ = !asleep_;
-                upset();
-                break;
-            case StepKind::lockOrUnlock:
-                locked_ ? desktop->unlockScreen() : desktop->lockScreen();
-                locked_ = !locked_;
-                upset();
-                break;
-            case StepKind::displaysSleepOrWake:
-                displaysAsleep_ ? desktop->wakeDisplays() : desktop->sleepDisplays();
-                displaysAsleep_ = !displaysAsleep_;
-                upset();
-                break;
-            case StepKind::pressShortcut:
-                hold(cmd);
-                press(tabKey);
-                break;
-            case StepKind::pressReverse:
-                hold(cmd | shift);
-                press(tabKey);
-                hold(cmd);
-                break;
-            case StepKind::tabOn:
-                if (held_ != 0) {
-                    press(tabKey);
-                }
-                break;
-            case StepKind::arrowKey: {
-                static constexpr std::uint16_t arrows[] = {leftKey, rightKey, downKey, upKey};
-                press(arrows[step.a % 4]);
-                break;
-            }
-            case StepKind::releaseModifiers:
-                hold(0);
-                break;
-            case StepKind::escape:
-                press(escapeKey);
-                break;
-            case StepKind::returnKey:
-                press(returnKey);
-                break;
-            case StepKind::searchKey:
-                if (held_ != 0) {
-                    press(sKey);
-                }
-                break;
-            case StepKind::typeSearch:
-                if (const SwitchSession* session = controller->session();
-                    session && session->isSearching()) {
-                    std::string query = titleFrom(step.a);
-                    query.resize(std::min<std::size_t>(query.size(), step.b % 6));
-                    controller->searchTextDidChange(query);
-                }
-                break;
-            case StepKind::hover:
-                if (controller->sessionTargetCount() > 0) {
-                    if (step.b % 5 == 0) {
-                        controller->setHoveredIndex(std::nullopt);
-                    } else {
-                        controller->setHoveredIndex(
-                            static_cast<std::int64_t>(step.a % controller->sessionTargetCount()));
-                    }
-                }
-                break;
-            case StepKind::click:
-                if (controller->sessionTargetCount() > 0) {
-                    controller->selectTarget(
-                        static_cast<int>(step.a % controller->sessionTargetCount()));
-                    controller->commitSelection();
-                }
-                break;
-            case StepKind::quickSwitch:
-                if (held_ == 0) {
-                    hold(cmd);
-                    press(tabKey);
-                    hold(0);
-                }
-                break;
-            case StepKind::changeSetting:
-                changeSetting(step.a, step.b);
-                break;
-            case StepKind::wait:
-                runtime->advance(0.01 * (step.a % 120));
-                break;
-            case StepKind::settle:
-                runtime->advance(settleSeconds);
-                break;
-        }
+ChaosWorld::ChaosWorld() {
+    // The settings live in a file, as the program's do, so that every
+    // change is written through and can be read back.
+    defaults = UserDefaults::suite(UserDefaults::standardDomainName, folder_.path() / "config");
+    appSettings = std::make_shared<AppSettings>(defaults);
+    for (int i = 0; i < 3; ++i) {
+        const ProcessIdentifier process = launchApplication();
+        desktop->openWindow(process, windowSpec(static_cast<std::uint32_t>(i * 7919)));
+        desktop->activate(process);
+        desktop->focus(desktop->windowsOf(process).back());
         run();
     }
+    startSwitcher();
+}
 
-    // The broken invariant and what was seen; nothing when all hold.
-    std::optional<std::pair<std::string, std::string>> check(const Step& step) {
-        if (auto broken = checkRecency()) {
-            return broken;
-        }
-        if (step.kind == StepKind::changeSetting) {
-            if (auto broken = checkSettingsOnDisk()) {
-                return broken;
-            }
-        }
-        if (step.kind != StepKind::settle) {
-            return std::nullopt;
-        }
-        settledChecks += 1;
-        if (auto broken = checkSessionAndOverlay()) {
-            return broken;
-        }
-        if (auto broken = checkSelection()) {
-            return broken;
-        }
-        if (auto broken = checkSessionTitles()) {
-            return broken;
-        }
-        if (auto broken = checkInventory()) {
-            return broken;
-        }
-        noteDigest();
-        return std::nullopt;
+void ChaosWorld::apply(const Step& step) {
+    if (isUserInput(step.kind) && (asleep_ || locked_)) {
+        // Nobody types into a locked or sleeping machine's switcher; an
+        // overlay already open when it locks stays in the life.
+        return;
     }
-
-    std::size_t settledChecks = 0;
-    std::uint64_t digest = 1469598103934665603ull;
-
-  private:
-    static bool isUserInput(StepKind kind) {
-        switch (kind) {
-            case StepKind::pressShortcut:
-            case StepKind::pressReverse:
-            case StepKind::tabOn:
-            case StepKind::arrowKey:
-            case StepKind::releaseModifiers:
-            case StepKind::escape:
-            case StepKind::returnKey:
-            case StepKind::searchKey:
-            case StepKind::typeSearch:
-            case StepKind::hover:
-            case StepKind::click:
-            case StepKind::quickSwitch:
-                return true;
-            default:
-                return false;
-        }
-    }
-
-    // Awake, unlocked and long enough since the last upset for the inventory
-    // to have caught up with the desktop.
-    bool quiet() const {
-        return !asleep_ && !locked_ && !displaysAsleep_ &&
-               runtime->uptime() - lastUpset_ >= catchUpSeconds;
-    }
-
-    ProcessIdentifier launchApplication() {
-        const int number = nextApplication_++;
-        ApplicationSpec spec;
-        spec.name = "Chaos" + std::to_string(number);
-        spec.bundleIdentifier = "com.example.chaos" + std::to_string(number);
-        const ProcessIdentifier process = desktop->launch(spec);
-        alive_.push_back(process);
-        bundles_[process] = *spec.bundleIdentifier;
-        return process;
-    }
-
-    WindowSpec windowSpec(std::uint32_t value) const {
-        WindowSpec spec;
-        spec.title = titleFrom(value);
-        spec.frame =
-            Rect{static_cast<double>(value % 900), static_cast<double>((value >> 10) % 500),
-                 200.0 + (value >> 5) % 900, 150.0 + (value >> 15) % 600};
-        spec.space = desktop->activeSpace();
-        return spec;
-    }
-
-    std::optional<ProcessIdentifier> pickProcess(std::uint32_t value) const {
-        if (alive_.empty()) {
-            return std::nullopt;
-        }
-        return alive_[value % alive_.size()];
-    }
-
-    std::optional<WindowNumber> pickWindow(std::uint32_t a, std::uint32_t b) const {
-        auto process = pickProcess(a);
-        if (!process) {
-            return std::nullopt;
-        }
-        const std::vector<WindowNumber> windows = desktop->windowsOf(*process);
-        if (windows.empty()) {
-            return std::nullopt;
-        }
-        return windows[b % windows.size()];
-    }
-
-    void end(ProcessIdentifier process) {
-        desktop->terminate(process);
-        alive_.erase(std::find(alive_.begin(), alive_.end(), process));
-        hung_.erase(process);
-        failing_.erase(process);
-        timingOut_.erase(process);
-    }
-
-    bool answers(ProcessIdentifier process) const {
-        return !hung_.count(process) && !failing_.count(process) && !timingOut_.count(process);
-    }
-
-    // Whether the window's title may still lag behind the desktop's.
-    bool titleMayLag(WindowNumber window) const {
-        auto changed = titleChangedAt_.find(window);
-        return changed != titleChangedAt_.end() &&
-               runtime->uptime() - changed->second < titleLagSeconds;
-    }
-
-    void upset() { lastUpset_ = runtime->uptime(); }
-
-    // What the tracker is doing, for a failure's report.
-    std::string trackerState() const {
-        auto& self = const_cast<ChaosWorld&>(*this);
-        std::string state = " [at " + std::to_string(runtime->uptime()) + ", tracker:";
-        state += self.refreshesSuspended() ? " refreshes suspended" : " refreshing freely";
-        state += self.isRefreshing() ? ", a refresh under way" : ", no refresh under way";
-        if (auto until = self.wakeRecoveryUntil()) {
-            state += ", recovering from a wake until " +
-                     std::to_string(*until - runtime->uptime()) + " s from now";
-        }
-        if (auto armed = self.read(WindowTrackerTestApi::scheduledDeadline)) {
-            state +=
-                ", next slice due " + std::to_string(*armed - runtime->uptime()) + " s from now";
-        } else {
-            state += ", no slice due";
-        }
-        return state + "]";
-    }
-
-    void hold(std::uint64_t flags) {
-        held_ = flags;
-        post(Type::flagsChanged, 0, flags);
-    }
-    void press(std::uint16_t key) {
-        post(Type::keyDown, key, held_);
-        post(Type::keyUp, key, held_);
-    }
-
-    void changeSetting(std::uint32_t a, std::uint32_t b) {
-        switch (a % 4) {
-            case 0:
-                appSettings->setDisplayVisibility(
-                    static_cast<AppSettings::DisplayVisibility>(b % 4));
-                break;
-            case 1: {
-                OverlayGeometry geometry;
-                if (b % 2) {
-                    geometry.listWidth = 300.0 + b % 500;
-                }
-                if ((b >> 1) % 2) {
-                    geometry.rowCount = static_cast<std::int64_t>(3 + (b >> 2) % 20);
-                }
-                if ((b >> 7) % 2) {
-                    geometry.verticalOffset = static_cast<double>((b >> 8) % 200) / 100.0 - 1.0;
-                }
-                appSettings->setOverlayGeometry(geometry);
-                break;
-            }
-            case 2:
-                if (auto process = pickProcess(b)) {
-                    appSettings->setApplicationGrouped(
-                        AppSettings::CollapsedApplication{bundles_.at(*process), "Chaos",
-                                                          std::nullopt},
-                        (b >> 8) % 2 == 0);
-                }
-                break;
-            default:
-                if (auto process = pickProcess(b)) {
-                    appSettings->setEligibleWindowTabPresentation(
-                        (b >> 8) % 2 ? EligibleWindowTabPresentation::nested
-                                     : EligibleWindowTabPresentation::separate,
-                        bundles_.at(*process));
-                }
-                break;
-        }
-    }
-
-    using Broken = std::optional<std::pair<std::string, std::string>>;
-
-    // The recency order lists every tracked window once.
-    Broken checkRecency() const {
-        std::set<std::tuple<std::int32_t, std::uint32_t, std::uint64_t, bool>> seen;
-        for (const WindowModel& window : store->orderedWindows()) {
-            const auto key =
-                std::make_tuple(window.identity.processIdentifier, window.identity.windowIdentifier,
-                                window.identity.accessibilityIdentifier.value_or(0),
-                                window.identity.accessibilityIdentifier.has_value());
-            if (!seen.insert(key).second) {
-                return std::make_pair(std::string("recency-once"),
-                                      "window " + std::to_string(window.identity.windowIdentifier) +
-                                          " \"" + window.title + "\" is listed twice");
-            }
-        }
-        return std::nullopt;
-    }
-
-    // No session without its overlay on screen, and no overlay without a session.
-    Broken checkSessionAndOverlay() const {
-        const bool session = controller->hasSession();
-        const bool visible = primary()->isVisible();
-        if (session != visible) {
-            return std::make_pair(std::string("session-overlay"),
-                                  std::string(session ? "a session outlives its overlay"
-                                                      : "the overlay shows without a session"));
-        }
-        return std::nullopt;
-    }
-
-    bool windowExists(std::int32_t process, std::uint32_t window) const {
-        if (std::find(alive_.begin(), alive_.end(), process) == alive_.end()) {
-            return false;
-        }
-        const std::vector<WindowNumber> windows = desktop->windowsOf(process);
-        return std::find(windows.begin(), windows.end(), window) != windows.end();
-    }
-
-    // The selection and the hovered row name windows that still exist.
-    Broken checkSelection() const {
-        const SwitchSession* session = controller->session();
-        if (!session || !quiet()) {
-            return std::nullopt;
-        }
-        for (const auto& target :
-             {session->highlightedTarget(), session->resolvedHighlightedTarget()}) {
-            if (!target) {
-                continue;
-            }
-            if (const WindowModel* window = targetWindow(*target)) {
-                const WindowIdentity host = window->hostIdentity();
-                if (host.windowIdentifier != 0 && answers(host.processIdentifier) &&
-                    !windowExists(host.processIdentifier, host.windowIdentifier)) {
-                    return std::make_pair(std::string("selection-gone"),
-                                          "the selection names window " +
-                                              std::to_string(host.windowIdentifier) + " \"" +
-                                              window->title + "\", which is gone");
+    switch (step.kind) {
+        case StepKind::launch:
+            if (alive_.size() < maximumApplications) {
+                const ProcessIdentifier process = launchApplication();
+                if (step.b % 2 == 0) {
+                    desktop->openWindow(process, windowSpec(step.b));
                 }
             }
-        }
-        return std::nullopt;
-    }
-
-    // The overlay's rows show the windows' current titles, once a changed
-    // title has had time to reach the inventory.
-    Broken checkSessionTitles() const {
-        const SwitchSession* session = controller->session();
-        if (!session || !quiet()) {
-            return std::nullopt;
-        }
-        for (const SwitchTarget& target : session->targets()) {
-            const WindowModel* window = targetWindow(target);
-            if (!window || window->destinationKind != WindowDestinationKind::window ||
-                window->parentIdentity || tabbed_.count(window->identity.windowIdentifier) ||
-                titleMayLag(window->identity.windowIdentifier) ||
-                !answers(window->identity.processIdentifier) ||
-                !windowExists(window->identity.processIdentifier,
-                              window->identity.windowIdentifier)) {
-                continue;
-            }
-            const std::string shown = desktop->title(window->identity.windowIdentifier);
-            if (window->title != shown) {
-                return std::make_pair(std::string("session-title"),
-                                      "the overlay lists window " +
-                                          std::to_string(window->identity.windowIdentifier) +
-                                          " as \"" + window->title + "\" but it is \"" + shown +
-                                          "\"");
-            }
-        }
-        return std::nullopt;
-    }
-
-    // Once the desktop is quiet, the inventory holds the windows of every
-    // answering application with their titles, and nothing else.
-    Broken checkInventory() const {
-        if (!quiet() || controller->hasSession()) {
-            return std::nullopt;
-        }
-        const std::vector<WindowModel> windows = store->orderedWindows();
-        std::set<std::uint32_t> listed;
-        for (const WindowModel& window : windows) {
-            const WindowIdentity host = window.hostIdentity();
-            listed.insert(host.windowIdentifier);
-            listed.insert(window.captureWindowIdentifier);
-            // An application that does not answer cannot confirm that its
-            // window is gone, so the tracker may keep it; one that ended can.
-            const bool answering = answers(host.processIdentifier);
-            const bool ended =
-                std::find(alive_.begin(), alive_.end(), host.processIdentifier) == alive_.end();
-            if (host.windowIdentifier != 0 && (answering || ended) &&
-                !windowExists(host.processIdentifier, host.windowIdentifier)) {
-                return std::make_pair(
-                    std::string("inventory-ghost"),
-                    "the inventory holds window " + std::to_string(host.windowIdentifier) + " \"" +
-                        window.title + "\" of process " + std::to_string(host.processIdentifier) +
-                        (ended ? " (ended)" : "") + ", which is gone" + trackerState());
-            }
-        }
-        for (ProcessIdentifier process : alive_) {
-            if (!answers(process)) {
-                continue;
-            }
-            for (WindowNumber number : desktop->windowsOf(process)) {
-                if (tabbed_.count(number)) {
-                    continue;
+            break;
+        case StepKind::quit:
+            if (auto process = pickProcess(step.a)) {
+                for (WindowNumber window : desktop->windowsOf(*process)) {
+                    desktop->closeWindow(window);
+                    if (step.b % 2 == 0) {
+                        run();
+                    }
                 }
-                if (!listed.count(number)) {
-                    return std::make_pair(std::string("inventory-missing"),
-                                          "window " + std::to_string(number) + " \"" +
-                                              desktop->title(number) +
-                                              "\" is missing from the inventory");
+                end(*process);
+            }
+            break;
+        case StepKind::crash:
+            if (auto process = pickProcess(step.a)) {
+                end(*process);
+            }
+            break;
+        case StepKind::hang:
+            if (auto process = pickProcess(step.a)) {
+                desktop->setUnresponsive(*process, true);
+                hung_.insert(*process);
+            }
+            break;
+        case StepKind::recover:
+            if (!hung_.empty()) {
+                auto at = std::next(hung_.begin(), static_cast<long>(step.a % hung_.size()));
+                desktop->setUnresponsive(*at, false);
+                hung_.erase(at);
+                upset();
+            }
+            break;
+        case StepKind::slowAnswers:
+            if (auto process = pickProcess(step.a)) {
+                // Slow answers within the tracker's time-outs, or answers that
+                // come too late to count, which is an application timing out.
+                const double latency = step.b % 2 == 0     ? 0.0
+                                       : (step.b >> 1) % 2 ? 0.001 * (step.b % 5)
+                                                           : 0.06 + 0.01 * (step.b % 10);
+                desktop->setLatency(*process, latency);
+                if (latency > answerTimeOut) {
+                    timingOut_.insert(*process);
+                } else {
+                    timingOut_.erase(*process);
                 }
-                if (titleMayLag(number)) {
-                    continue;
+                upset();
+            }
+            break;
+        case StepKind::failAnswers:
+            if (auto process = pickProcess(step.a)) {
+                const bool fails = step.b % 3 == 0;
+                desktop->failRequests(*process, fails ? AXError::cannotComplete : AXError::success);
+                if (fails) {
+                    failing_.insert(*process);
+                } else {
+                    failing_.erase(*process);
                 }
-                for (const WindowModel& window : windows) {
-                    if (window.identity.windowIdentifier == number &&
-                        window.destinationKind == WindowDestinationKind::window &&
-                        window.title != desktop->title(number)) {
-                        return std::make_pair(
-                            std::string("inventory-title"),
-                            "window " + std::to_string(number) + " is \"" + desktop->title(number) +
-                                "\" but the inventory says \"" + window.title + "\"");
+                upset();
+            }
+            break;
+        case StepKind::openWindow:
+            if (auto process = pickProcess(step.a)) {
+                if (desktop->windowsOf(*process).size() < maximumWindowsPerApplication) {
+                    const WindowNumber window = desktop->openWindow(*process, windowSpec(step.b));
+                    if (step.b % 4 == 0) {
+                        desktop->focus(window);
                     }
                 }
             }
+            break;
+        case StepKind::closeWindow:
+            if (auto window = pickWindow(step.a, step.b)) {
+                desktop->closeWindow(*window);
+            }
+            break;
+        case StepKind::retitle:
+            if (auto window = pickWindow(step.a, step.b)) {
+                titleChangedAt_[*window] = runtime->uptime();
+                desktop->setTitle(*window, titleFrom(step.b >> 4));
+            }
+            break;
+        case StepKind::move:
+            if (auto window = pickWindow(step.a, step.b)) {
+                desktop->moveWindow(*window,
+                                    Point{static_cast<double>(step.b % 1700) - 200,
+                                          static_cast<double>((step.b >> 11) % 1100) - 100});
+            }
+            break;
+        case StepKind::minimize:
+            if (auto window = pickWindow(step.a, step.b)) {
+                desktop->minimize(*window);
+            }
+            break;
+        case StepKind::restore:
+            if (auto window = pickWindow(step.a, step.b)) {
+                desktop->deminimize(*window);
+            }
+            break;
+        case StepKind::changeSpace:
+            if (auto window = pickWindow(step.a, step.b)) {
+                desktop->moveToSpace(*window, 1 + static_cast<int>((step.b >> 8) % 3));
+            }
+            break;
+        case StepKind::switchSpace:
+            desktop->switchToSpace(1 + static_cast<int>(step.a % 3));
+            break;
+        case StepKind::focusWindow:
+            if (auto window = pickWindow(step.a, step.b)) {
+                desktop->focus(*window);
+            }
+            break;
+        case StepKind::addTabs:
+            if (auto window = pickWindow(step.a, step.b); window && !tabbed_.count(*window)) {
+                std::vector<std::string> titles;
+                for (std::uint32_t i = 0; i < 2 + (step.b >> 8) % 3; ++i) {
+                    titles.push_back(titleFrom(step.b + i * 37));
+                }
+                if ((step.b >> 16) % 2 == 0) {
+                    for (WindowNumber tab : desktop->makeNativeTabs(*window, titles)) {
+                        tabbed_.insert(tab);
+                    }
+                } else {
+                    desktop->addInWindowTabs(*window, titles);
+                    tabbed_.insert(*window);
+                }
+            }
+            break;
+        case StepKind::selectTab:
+            if (!tabbed_.empty()) {
+                auto at = std::next(tabbed_.begin(), static_cast<long>(step.a % tabbed_.size()));
+                desktop->selectTab(*at, step.b % 4);
+            }
+            break;
+        case StepKind::disableTap:
+            desktop->keyboard().disableTaps(step.a % 2 == 0 ? EventTapType::tapDisabledByTimeout
+                                                            : EventTapType::tapDisabledByUserInput);
+            break;
+        case StepKind::sleepOrWake:
+            asleep_ ? desktop->wakeSystem() : desktop->sleepSystem();
+            asleep_ = !asleep_;
+            upset();
+            break;
+        case StepKind::lockOrUnlock:
+            locked_ ? desktop->unlockScreen() : desktop->lockScreen();
+            locked_ = !locked_;
+            upset();
+            break;
+        case StepKind::displaysSleepOrWake:
+            displaysAsleep_ ? desktop->wakeDisplays() : desktop->sleepDisplays();
+            displaysAsleep_ = !displaysAsleep_;
+            upset();
+            break;
+        case StepKind::pressShortcut:
+            hold(cmd);
+            press(tabKey);
+            break;
+        case StepKind::pressReverse:
+            hold(cmd | shift);
+            press(tabKey);
+            hold(cmd);
+            break;
+        case StepKind::tabOn:
+            if (held_ != 0) {
+                press(tabKey);
+            }
+            break;
+        case StepKind::arrowKey: {
+            static constexpr std::uint16_t arrows[] = {leftKey, rightKey, downKey, upKey};
+            press(arrows[step.a % 4]);
+            break;
         }
+        case StepKind::releaseModifiers:
+            hold(0);
+            break;
+        case StepKind::escape:
+            press(escapeKey);
+            break;
+        case StepKind::returnKey:
+            press(returnKey);
+            break;
+        case StepKind::searchKey:
+            if (held_ != 0) {
+                press(sKey);
+            }
+            break;
+        case StepKind::typeSearch:
+            if (const SwitchSession* session = controller->session();
+                session && session->isSearching()) {
+                std::string query = titleFrom(step.a);
+                query.resize(std::min<std::size_t>(query.size(), step.b % 6));
+                controller->searchTextDidChange(query);
+            }
+            break;
+        case StepKind::hover:
+            if (controller->sessionTargetCount() > 0) {
+                if (step.b % 5 == 0) {
+                    controller->setHoveredIndex(std::nullopt);
+                } else {
+                    controller->setHoveredIndex(
+                        static_cast<std::int64_t>(step.a % controller->sessionTargetCount()));
+                }
+            }
+            break;
+        case StepKind::click:
+            if (controller->sessionTargetCount() > 0) {
+                controller->selectTarget(
+                    static_cast<int>(step.a % controller->sessionTargetCount()));
+                controller->commitSelection();
+            }
+            break;
+        case StepKind::quickSwitch:
+            if (held_ == 0) {
+                hold(cmd);
+                press(tabKey);
+                hold(0);
+            }
+            break;
+        case StepKind::changeSetting:
+            changeSetting(step.a, step.b);
+            break;
+        case StepKind::wait:
+            runtime->advance(0.01 * (step.a % 120));
+            break;
+        case StepKind::settle:
+            runtime->advance(settleSeconds);
+            break;
+    }
+    run();
+}
+
+bool ChaosWorld::isUserInput(StepKind kind) {
+    switch (kind) {
+        case StepKind::pressShortcut:
+        case StepKind::pressReverse:
+        case StepKind::tabOn:
+        case StepKind::arrowKey:
+        case StepKind::releaseModifiers:
+        case StepKind::escape:
+        case StepKind::returnKey:
+        case StepKind::searchKey:
+        case StepKind::typeSearch:
+        case StepKind::hover:
+        case StepKind::click:
+        case StepKind::quickSwitch:
+            return true;
+        default:
+            return false;
+    }
+}
+
+ProcessIdentifier ChaosWorld::launchApplication() {
+    const int number = nextApplication_++;
+    ApplicationSpec spec;
+    spec.name = "Chaos" + std::to_string(number);
+    spec.bundleIdentifier = "com.example.chaos" + std::to_string(number);
+    const ProcessIdentifier process = desktop->launch(spec);
+    alive_.push_back(process);
+    bundles_[process] = *spec.bundleIdentifier;
+    return process;
+}
+
+WindowSpec ChaosWorld::windowSpec(std::uint32_t value) const {
+    WindowSpec spec;
+    spec.title = titleFrom(value);
+    spec.frame = Rect{static_cast<double>(value % 900), static_cast<double>((value >> 10) % 500),
+                      200.0 + (value >> 5) % 900, 150.0 + (value >> 15) % 600};
+    spec.space = desktop->activeSpace();
+    return spec;
+}
+
+std::optional<ProcessIdentifier> ChaosWorld::pickProcess(std::uint32_t value) const {
+    if (alive_.empty()) {
         return std::nullopt;
     }
+    return alive_[value % alive_.size()];
+}
 
-    // The settings file reads back, in a fresh store, as the values in force.
-    Broken checkSettingsOnDisk() {
-        const auto file = defaults->filePath();
-        if (!file) {
-            return std::nullopt;
-        }
-        const std::filesystem::path copyFolder =
-            folder_.path() / ("check-" + std::to_string(settingsChecks_++));
-        std::filesystem::create_directories(copyFolder);
-        if (std::filesystem::exists(*file)) {
-            std::filesystem::copy_file(*file, copyFolder / file->filename());
-        }
-        auto reread = UserDefaults::suite(UserDefaults::standardDomainName, copyFolder);
-        AppSettings decoded(reread);
-        std::string difference;
-        if (decoded.displayVisibility() != appSettings->displayVisibility()) {
-            difference = "display visibility";
-        } else if (!(decoded.overlayGeometry() == appSettings->overlayGeometry())) {
-            difference = "overlay geometry";
-        } else if (decoded.groupedApplicationBundleIdentifiers() !=
-                   appSettings->groupedApplicationBundleIdentifiers()) {
-            difference = "grouped applications";
-        }
-        for (const auto& [process, bundle] : bundles_) {
-            if (difference.empty() && decoded.eligibleWindowTabPresentation(bundle) !=
-                                          appSettings->eligibleWindowTabPresentation(bundle)) {
-                difference = "tab presentation of " + bundle;
-            }
-        }
-        for (const auto& entry : std::filesystem::directory_iterator(copyFolder)) {
-            if (entry.path().filename().string().find(".damaged-") != std::string::npos) {
-                difference = "the file was set aside as damaged";
-            }
-        }
-        std::filesystem::remove_all(copyFolder);
-        if (!difference.empty()) {
-            return std::make_pair(std::string("settings-decode"),
-                                  "the settings on disk read back with another " + difference);
-        }
+std::optional<WindowNumber> ChaosWorld::pickWindow(std::uint32_t a, std::uint32_t b) const {
+    auto process = pickProcess(a);
+    if (!process) {
         return std::nullopt;
     }
-
-    void noteDigest() {
-        auto mix = [this](const std::string& text) {
-            for (unsigned char c : text) {
-                digest = (digest ^ c) * 1099511628211ull;
-            }
-            digest = (digest ^ 0xff) * 1099511628211ull;
-        };
-        for (const WindowModel& window : store->orderedWindows()) {
-            mix(window.title);
-        }
-        mix(std::to_string(controller->sessionSelectedIndex()));
-        mix(focusedTitle().value_or("-"));
+    const std::vector<WindowNumber> windows = desktop->windowsOf(*process);
+    if (windows.empty()) {
+        return std::nullopt;
     }
+    return windows[b % windows.size()];
+}
 
-    test::TemporaryFolder folder_;
-    std::vector<ProcessIdentifier> alive_;
-    std::map<ProcessIdentifier, std::string> bundles_;
-    std::set<ProcessIdentifier> hung_;
-    std::set<ProcessIdentifier> failing_;
-    std::set<ProcessIdentifier> timingOut_;
-    std::map<WindowNumber, double> titleChangedAt_;
-    std::set<WindowNumber> tabbed_;
-    int nextApplication_ = 1;
-    std::uint64_t held_ = 0;
-    bool asleep_ = false;
-    bool locked_ = false;
-    bool displaysAsleep_ = false;
-    double lastUpset_ = 0;
-    int settingsChecks_ = 0;
-};
+void ChaosWorld::end(ProcessIdentifier process) {
+    desktop->terminate(process);
+    alive_.erase(std::find(alive_.begin(), alive_.end(), process));
+    hung_.erase(process);
+    failing_.erase(process);
+    timingOut_.erase(process);
+}
 
-}  // namespace
+void ChaosWorld::hold(std::uint64_t flags) {
+    held_ = flags;
+    post(Type::flagsChanged, 0, flags);
+}
+
+void ChaosWorld::press(std::uint16_t key) {
+    post(Type::keyDown, key, held_);
+    post(Type::keyUp, key, held_);
+}
+
+void ChaosWorld::changeSetting(std::uint32_t a, std::uint32_t b) {
+    switch (a % 4) {
+        case 0:
+            appSettings->setDisplayVisibility(static_cast<AppSettings::DisplayVisibility>(b % 4));
+            break;
+        case 1: {
+            OverlayGeometry geometry;
+            if (b % 2) {
+                geometry.listWidth = 300.0 + b % 500;
+            }
+            if ((b >> 1) % 2) {
+                geometry.rowCount = static_cast<std::int64_t>(3 + (b >> 2) % 20);
+            }
+            if ((b >> 7) % 2) {
+                geometry.verticalOffset = static_cast<double>((b >> 8) % 200) / 100.0 - 1.0;
+            }
+            appSettings->setOverlayGeometry(geometry);
+            break;
+        }
+        case 2:
+            if (auto process = pickProcess(b)) {
+                appSettings->setApplicationGrouped(
+                    AppSettings::CollapsedApplication{bundles_.at(*process), "Chaos", std::nullopt},
+                    (b >> 8) % 2 == 0);
+            }
+            break;
+        default:
+            if (auto process = pickProcess(b)) {
+                appSettings->setEligibleWindowTabPresentation(
+                    (b >> 8) % 2 ? EligibleWindowTabPresentation::nested
+                                 : EligibleWindowTabPresentation::separate,
+                    bundles_.at(*process));
+            }
+            break;
+    }
+}
 
 LifeResult live(const std::vector<Step>& steps, std::size_t checkFrom) {
     LifeResult result;

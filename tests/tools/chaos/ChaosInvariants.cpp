@@ -1,0 +1,293 @@
+// The checks of what a user relies on, made after each step of a life.
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <tuple>
+
+#include "ChaosWorld.h"
+#include "app/AppSettings.h"
+#include "platform/UserDefaults.h"
+#include "switching/SwitchModel.h"
+
+namespace vorsett::chaos {
+namespace {
+
+// Seconds after waking, unlocking or an application's recovery before the
+// inventory must have caught up with the desktop.
+constexpr double catchUpSeconds = 6;
+// How long a title may lag: an application's window index with windows is
+// trusted for a minute, and the next refresh is at most a minute away.
+constexpr double titleLagSeconds = 125;
+
+}  // namespace
+
+ChaosWorld::Broken ChaosWorld::check(const Step& step) {
+    if (auto broken = checkRecency()) {
+        return broken;
+    }
+    if (step.kind == StepKind::changeSetting) {
+        if (auto broken = checkSettingsOnDisk()) {
+            return broken;
+        }
+    }
+    if (step.kind != StepKind::settle) {
+        return std::nullopt;
+    }
+    settledChecks += 1;
+    if (auto broken = checkSessionAndOverlay()) {
+        return broken;
+    }
+    if (auto broken = checkSelection()) {
+        return broken;
+    }
+    if (auto broken = checkSessionTitles()) {
+        return broken;
+    }
+    if (auto broken = checkInventory()) {
+        return broken;
+    }
+    noteDigest();
+    return std::nullopt;
+}
+
+// Awake, unlocked and long enough since the last upset for the inventory
+// to have caught up with the desktop.
+bool ChaosWorld::quiet() const {
+    return !asleep_ && !locked_ && !displaysAsleep_ &&
+           runtime->uptime() - lastUpset_ >= catchUpSeconds;
+}
+
+bool ChaosWorld::answers(ProcessIdentifier process) const {
+    return !hung_.count(process) && !failing_.count(process) && !timingOut_.count(process);
+}
+
+// Whether the window's title may still lag behind the desktop's.
+bool ChaosWorld::titleMayLag(WindowNumber window) const {
+    auto changed = titleChangedAt_.find(window);
+    return changed != titleChangedAt_.end() &&
+           runtime->uptime() - changed->second < titleLagSeconds;
+}
+
+bool ChaosWorld::windowExists(std::int32_t process, std::uint32_t window) const {
+    if (std::find(alive_.begin(), alive_.end(), process) == alive_.end()) {
+        return false;
+    }
+    const std::vector<WindowNumber> windows = desktop->windowsOf(process);
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+// What the tracker is doing, for a failure's report.
+std::string ChaosWorld::trackerState() const {
+    auto& self = const_cast<ChaosWorld&>(*this);
+    std::string state = " [at " + std::to_string(runtime->uptime()) + ", tracker:";
+    state += self.refreshesSuspended() ? " refreshes suspended" : " refreshing freely";
+    state += self.isRefreshing() ? ", a refresh under way" : ", no refresh under way";
+    if (auto until = self.wakeRecoveryUntil()) {
+        state += ", recovering from a wake until " + std::to_string(*until - runtime->uptime()) +
+                 " s from now";
+    }
+    if (auto armed = self.read(WindowTrackerTestApi::scheduledDeadline)) {
+        state += ", next slice due " + std::to_string(*armed - runtime->uptime()) + " s from now";
+    } else {
+        state += ", no slice due";
+    }
+    return state + "]";
+}
+
+// The recency order lists every tracked window once.
+ChaosWorld::Broken ChaosWorld::checkRecency() const {
+    std::set<std::tuple<std::int32_t, std::uint32_t, std::uint64_t, bool>> seen;
+    for (const WindowModel& window : store->orderedWindows()) {
+        const auto key =
+            std::make_tuple(window.identity.processIdentifier, window.identity.windowIdentifier,
+                            window.identity.accessibilityIdentifier.value_or(0),
+                            window.identity.accessibilityIdentifier.has_value());
+        if (!seen.insert(key).second) {
+            return std::make_pair(std::string("recency-once"),
+                                  "window " + std::to_string(window.identity.windowIdentifier) +
+                                      " \"" + window.title + "\" is listed twice");
+        }
+    }
+    return std::nullopt;
+}
+
+// No session without its overlay on screen, and no overlay without a session.
+ChaosWorld::Broken ChaosWorld::checkSessionAndOverlay() const {
+    const bool session = controller->hasSession();
+    const bool visible = primary()->isVisible();
+    if (session != visible) {
+        return std::make_pair(std::string("session-overlay"),
+                              std::string(session ? "a session outlives its overlay"
+                                                  : "the overlay shows without a session"));
+    }
+    return std::nullopt;
+}
+
+// The selection and the hovered row name windows that still exist.
+ChaosWorld::Broken ChaosWorld::checkSelection() const {
+    const SwitchSession* session = controller->session();
+    if (!session || !quiet()) {
+        return std::nullopt;
+    }
+    for (const auto& target :
+         {session->highlightedTarget(), session->resolvedHighlightedTarget()}) {
+        if (!target) {
+            continue;
+        }
+        if (const WindowModel* window = targetWindow(*target)) {
+            const WindowIdentity host = window->hostIdentity();
+            if (host.windowIdentifier != 0 && answers(host.processIdentifier) &&
+                !windowExists(host.processIdentifier, host.windowIdentifier)) {
+                return std::make_pair(std::string("selection-gone"),
+                                      "the selection names window " +
+                                          std::to_string(host.windowIdentifier) + " \"" +
+                                          window->title + "\", which is gone");
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The overlay's rows show the windows' current titles, once a changed
+// title has had time to reach the inventory.
+ChaosWorld::Broken ChaosWorld::checkSessionTitles() const {
+    const SwitchSession* session = controller->session();
+    if (!session || !quiet()) {
+        return std::nullopt;
+    }
+    for (const SwitchTarget& target : session->targets()) {
+        const WindowModel* window = targetWindow(target);
+        if (!window || window->destinationKind != WindowDestinationKind::window ||
+            window->parentIdentity || tabbed_.count(window->identity.windowIdentifier) ||
+            titleMayLag(window->identity.windowIdentifier) ||
+            !answers(window->identity.processIdentifier) ||
+            !windowExists(window->identity.processIdentifier, window->identity.windowIdentifier)) {
+            continue;
+        }
+        const std::string shown = desktop->title(window->identity.windowIdentifier);
+        if (window->title != shown) {
+            return std::make_pair(std::string("session-title"),
+                                  "the overlay lists window " +
+                                      std::to_string(window->identity.windowIdentifier) + " as \"" +
+                                      window->title + "\" but it is \"" + shown + "\"");
+        }
+    }
+    return std::nullopt;
+}
+
+// Once the desktop is quiet, the inventory holds the windows of every
+// answering application with their titles, and nothing else.
+ChaosWorld::Broken ChaosWorld::checkInventory() const {
+    if (!quiet() || controller->hasSession()) {
+        return std::nullopt;
+    }
+    const std::vector<WindowModel> windows = store->orderedWindows();
+    std::set<std::uint32_t> listed;
+    for (const WindowModel& window : windows) {
+        const WindowIdentity host = window.hostIdentity();
+        listed.insert(host.windowIdentifier);
+        listed.insert(window.captureWindowIdentifier);
+        // An application that does not answer cannot confirm that its
+        // window is gone, so the tracker may keep it; one that ended can.
+        const bool answering = answers(host.processIdentifier);
+        const bool ended =
+            std::find(alive_.begin(), alive_.end(), host.processIdentifier) == alive_.end();
+        if (host.windowIdentifier != 0 && (answering || ended) &&
+            !windowExists(host.processIdentifier, host.windowIdentifier)) {
+            return std::make_pair(
+                std::string("inventory-ghost"),
+                "the inventory holds window " + std::to_string(host.windowIdentifier) + " \"" +
+                    window.title + "\" of process " + std::to_string(host.processIdentifier) +
+                    (ended ? " (ended)" : "") + ", which is gone" + trackerState());
+        }
+    }
+    for (ProcessIdentifier process : alive_) {
+        if (!answers(process)) {
+            continue;
+        }
+        for (WindowNumber number : desktop->windowsOf(process)) {
+            if (tabbed_.count(number)) {
+                continue;
+            }
+            if (!listed.count(number)) {
+                return std::make_pair(std::string("inventory-missing"),
+                                      "window " + std::to_string(number) + " \"" +
+                                          desktop->title(number) +
+                                          "\" is missing from the inventory");
+            }
+            if (titleMayLag(number)) {
+                continue;
+            }
+            for (const WindowModel& window : windows) {
+                if (window.identity.windowIdentifier == number &&
+                    window.destinationKind == WindowDestinationKind::window &&
+                    window.title != desktop->title(number)) {
+                    return std::make_pair(std::string("inventory-title"),
+                                          "window " + std::to_string(number) + " is \"" +
+                                              desktop->title(number) +
+                                              "\" but the inventory says \"" + window.title + "\"");
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The settings file reads back, in a fresh store, as the values in force.
+ChaosWorld::Broken ChaosWorld::checkSettingsOnDisk() {
+    const auto file = defaults->filePath();
+    if (!file) {
+        return std::nullopt;
+    }
+    const std::filesystem::path copyFolder =
+        folder_.path() / ("check-" + std::to_string(settingsChecks_++));
+    std::filesystem::create_directories(copyFolder);
+    if (std::filesystem::exists(*file)) {
+        std::filesystem::copy_file(*file, copyFolder / file->filename());
+    }
+    auto reread = UserDefaults::suite(UserDefaults::standardDomainName, copyFolder);
+    AppSettings decoded(reread);
+    std::string difference;
+    if (decoded.displayVisibility() != appSettings->displayVisibility()) {
+        difference = "display visibility";
+    } else if (!(decoded.overlayGeometry() == appSettings->overlayGeometry())) {
+        difference = "overlay geometry";
+    } else if (decoded.groupedApplicationBundleIdentifiers() !=
+               appSettings->groupedApplicationBundleIdentifiers()) {
+        difference = "grouped applications";
+    }
+    for (const auto& [process, bundle] : bundles_) {
+        if (difference.empty() && decoded.eligibleWindowTabPresentation(bundle) !=
+                                      appSettings->eligibleWindowTabPresentation(bundle)) {
+            difference = "tab presentation of " + bundle;
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(copyFolder)) {
+        if (entry.path().filename().string().find(".damaged-") != std::string::npos) {
+            difference = "the file was set aside as damaged";
+        }
+    }
+    std::filesystem::remove_all(copyFolder);
+    if (!difference.empty()) {
+        return std::make_pair(std::string("settings-decode"),
+                              "the settings on disk read back with another " + difference);
+    }
+    return std::nullopt;
+}
+
+void ChaosWorld::noteDigest() {
+    auto mix = [this](const std::string& text) {
+        for (unsigned char c : text) {
+            digest = (digest ^ c) * 1099511628211ull;
+        }
+        digest = (digest ^ 0xff) * 1099511628211ull;
+    };
+    for (const WindowModel& window : store->orderedWindows()) {
+        mix(window.title);
+    }
+    mix(std::to_string(controller->sessionSelectedIndex()));
+    mix(focusedTitle().value_or("-"));
+}
+
+}  // namespace vorsett::chaos

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ChaosLife.h"
+#include "support/SwitchWorld.h"
+#include "support/TemporaryFolder.h"
+
+namespace vorsett::chaos {
+
+// The whole switcher over a simulated desktop that a random life is lived on:
+// the steps change the desktop or type at the switcher, and the checks after
+// each step compare what the switcher shows with what the world knows it did.
+class ChaosWorld : public test::SwitchWorld {
+  public:
+    ChaosWorld();
+
+    // Lives one step of the life on the desktop or at the switcher.
+    void apply(const Step& step);
+
+    using Broken = std::optional<std::pair<std::string, std::string>>;
+    // The broken invariant and what was seen; nothing when all hold.
+    Broken check(const Step& step);
+
+    std::size_t settledChecks = 0;
+    std::uint64_t digest = 1469598103934665603ull;
+
+  private:
+    // The life's moves.
+    static bool isUserInput(StepKind kind);
+    ProcessIdentifier launchApplication();
+    WindowSpec windowSpec(std::uint32_t value) const;
+    std::optional<ProcessIdentifier> pickProcess(std::uint32_t value) const;
+    std::optional<WindowNumber> pickWindow(std::uint32_t a, std::uint32_t b) const;
+    void end(ProcessIdentifier process);
+    void upset() { lastUpset_ = runtime->uptime(); }
+    void hold(std::uint64_t flags);
+    void press(std::uint16_t key);
+    void changeSetting(std::uint32_t a, std::uint32_t b);
+
+    // What the checks ask of the world.
+    bool quiet() const;
+    bool answers(ProcessIdentifier process) const;
+    bool titleMayLag(WindowNumber window) const;
+    bool windowExists(std::int32_t process, std::uint32_t window) const;
+    std::string trackerState() const;
+
+    // The invariants.
+    Broken checkRecency() const;
+    Broken checkSessionAndOverlay() const;
+    Broken checkSelection() const;
+    Broken checkSessionTitles() const;
+    Broken checkInventory() const;
+    Broken checkSettingsOnDisk();
+    // Folds what the user could see into `digest`.
+    void noteDigest();
+
+    test::TemporaryFolder folder_;
+    std::vector<ProcessIdentifier> alive_;
+    std::map<ProcessIdentifier, std::string> bundles_;
+    std::set<ProcessIdentifier> hung_;
+    std::set<ProcessIdentifier> failing_;
+    std::set<ProcessIdentifier> timingOut_;
+    std::map<WindowNumber, double> titleChangedAt_;
+    std::set<WindowNumber> tabbed_;
+    int nextApplication_ = 1;
+    std::uint64_t held_ = 0;
+    bool asleep_ = false;
+    bool locked_ = false;
+    bool displaysAsleep_ = false;
+    double lastUpset_ = 0;
+    int settingsChecks_ = 0;
+};
+
+}  // namespace vorsett::chaos
