@@ -22,32 +22,53 @@ class SolidDecoder : public ImageFileDecoder {
     }
 };
 
-TEST(X11ThemedIconsTest, AnApplicationWithoutAWindowIconGetsItsEntrysThemedIcon) {
-    std::string whyNot;
-    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
-    ASSERT_TRUE(desktop) << whyNot;
+// A private X server and a workspace over it whose icon theme and desktop
+// entries come from a test folder.
+class X11ThemedIconsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string whyNot;
+        desktop = XvfbDesktop::start(whyNot);
+        ASSERT_TRUE(desktop) << whyNot;
+    }
+
+    // The workspace reads `root`'s "applications" folder and its "hicolor"
+    // theme under "icons", decoding icon files with `decoder`.
+    std::unique_ptr<X11Workspace> startWorkspace(std::shared_ptr<ImageFileDecoder> decoder) {
+        IconTheme::Folders folders;
+        folders.icons = {root.path() / "icons"};
+        auto runtime = [this]() -> Runtime& { return *harness.runtime; };
+        std::shared_ptr<ThemedIcons> themed = ThemedIcons::make(
+            std::make_shared<const IconTheme>(IconTheme::load(folders, "hicolor")),
+            std::move(decoder), runtime, X11Workspace::applicationIconPixels);
+        connection = X11Connection::open(desktop->display());
+        events = X11EventHub::start(desktop->display());
+        if (!connection || !events) {
+            return nullptr;
+        }
+        return std::make_unique<X11Workspace>(
+            connection, runtime,
+            DesktopApplicationIndex::load({(root.path() / "applications").string()}, ""), events,
+            themed);
+    }
+
+    std::unique_ptr<XvfbDesktop> desktop;
     test::ThreadHarness harness;
     test::TemporaryFolder root;
+    std::shared_ptr<X11Connection> connection;
+    std::shared_ptr<X11EventHub> events;
+};
+
+TEST_F(X11ThemedIconsTest, AnApplicationWithoutAWindowIconGetsItsEntrysThemedIcon) {
     root.write("applications/themed-term.desktop",
                "[Desktop Entry]\nType=Application\nName=Themed Term\nIcon=themed-term\n"
                "Exec=xterm\nStartupWMClass=ThemedTerm\n");
     root.write("icons/hicolor/index.theme",
                "[Icon Theme]\nDirectories=128x128/apps\n[128x128/apps]\nSize=128\nType=Fixed\n");
     root.write("icons/hicolor/128x128/apps/themed-term.png", "image");
-    IconTheme::Folders folders;
-    folders.icons = {root.path() / "icons"};
-    auto runtime = [&]() -> Runtime& { return *harness.runtime; };
-    std::shared_ptr<ThemedIcons> themed = ThemedIcons::make(
-        std::make_shared<const IconTheme>(IconTheme::load(folders, "hicolor")),
-        std::make_shared<SolidDecoder>(), runtime, X11Workspace::applicationIconPixels);
-
-    std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
-    std::shared_ptr<X11EventHub> events = X11EventHub::start(desktop->display());
-    ASSERT_TRUE(connection && events);
-    X11Workspace workspace(
-        connection, runtime,
-        DesktopApplicationIndex::load({(root.path() / "applications").string()}, ""), events,
-        themed);
+    std::unique_ptr<X11Workspace> started = startWorkspace(std::make_shared<SolidDecoder>());
+    ASSERT_TRUE(started);
+    X11Workspace& workspace = *started;
     xcb_window_t window = desktop->startXterm("themed", {"-class", "ThemedTerm"});
     pid_t pid = desktop->pidOfLastClient();
     ASSERT_NE(window, 0u);
@@ -104,12 +125,7 @@ class NamedDecoder : public ImageFileDecoder {
 
 // A window without an icon of its own, as xterm's: the entry's icon when the
 // theme has it, else the icon named as its class, else the generic one.
-TEST(X11ThemedIconsTest, AWindowWithoutAnIconFallsBackToItsClassThenTheGenericIcon) {
-    std::string whyNot;
-    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
-    ASSERT_TRUE(desktop) << whyNot;
-    test::ThreadHarness harness;
-    test::TemporaryFolder root;
+TEST_F(X11ThemedIconsTest, AWindowWithoutAnIconFallsBackToItsClassThenTheGenericIcon) {
     // The entry names an icon the theme does not have.
     root.write("applications/class-term.desktop",
                "[Desktop Entry]\nType=Application\nName=Class Term\nIcon=mini.classterm\n"
@@ -124,20 +140,9 @@ TEST(X11ThemedIconsTest, AWindowWithoutAnIconFallsBackToItsClassThenTheGenericIc
     root.write("icons/hicolor/128x128/apps/classterm.png", "image");
     root.write("icons/hicolor/128x128/apps/entry-icon.png", "image");
     root.write("icons/hicolor/48x48/mimetypes/application-x-executable.png", "image");
-    IconTheme::Folders folders;
-    folders.icons = {root.path() / "icons"};
-    auto runtime = [&]() -> Runtime& { return *harness.runtime; };
-    std::shared_ptr<ThemedIcons> themed = ThemedIcons::make(
-        std::make_shared<const IconTheme>(IconTheme::load(folders, "hicolor")),
-        std::make_shared<NamedDecoder>(), runtime, X11Workspace::applicationIconPixels);
-
-    std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
-    std::shared_ptr<X11EventHub> events = X11EventHub::start(desktop->display());
-    ASSERT_TRUE(connection && events);
-    X11Workspace workspace(
-        connection, runtime,
-        DesktopApplicationIndex::load({(root.path() / "applications").string()}, ""), events,
-        themed);
+    std::unique_ptr<X11Workspace> started = startWorkspace(std::make_shared<NamedDecoder>());
+    ASSERT_TRUE(started);
+    X11Workspace& workspace = *started;
     const xcb_atom_t iconAtom = connection->atom("_NET_WM_ICON");
     struct Case {
         const char* windowClass;
