@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "control/ShortcutTestSupport.h"
-#include "support/ControllerWorld.h"
+#include "support/SwitchWorld.h"
 
 namespace vorsett::test {
 namespace {
@@ -16,41 +16,13 @@ using Strings = std::vector<std::string>;
 
 // The interceptor over the real panel controller, with three single-window
 // applications C, B and A (A frontmost).
-struct KeyboardWorld : ControllerWorld {
-    ScopedInstall<KeyboardLayout> layout{std::make_shared<AnsiKeyboardLayout>()};
-    std::shared_ptr<SystemHotKeySuspension> suspension;
-    std::shared_ptr<ShortcutInterceptor> interceptor;
-
+struct KeyboardWorld : SwitchWorld {
     KeyboardWorld() {
         addSingleWindowApplications({"C", "B", "A"});
-        make();
-        suspension = SystemHotKeySuspension::overPrivateFunctions(
-            desktop->privateFunctions()->resolve(), defaults);
-        interceptor = ShortcutInterceptor::make({
-            controller,
-            appSettings,
-            nullptr,
-            nullptr,
-            [](std::int64_t keyCode) { return KeyboardShortcut::keyLabelForKeyCode(keyCode); },
-            suspension,
-            [] { return false; },
-            [] { return false; },
-        });
-        EXPECT_TRUE(interceptor->start());
-        run();
-    }
-    ~KeyboardWorld() {
-        interceptor->stop();
-        run();
+        startSwitcher();
+        EXPECT_TRUE(started);
     }
 
-    void post(KeyEvent::Type type, std::uint16_t keyCode, std::uint64_t flags) {
-        KeyEvent event;
-        event.type = type;
-        event.keyCode = keyCode;
-        event.modifierFlags = flags;
-        desktop->keyboard().post(event);
-    }
     void flags(std::uint64_t flags) { post(KeyEvent::Type::flagsChanged, 0, flags); }
     // Pressed and let go with `held` down; the main queue does not run.
     void press(std::uint16_t keyCode, std::uint64_t held) {
