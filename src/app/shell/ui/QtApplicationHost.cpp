@@ -9,13 +9,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
-#include "control/ui/PanelWindowHints.h"
 #include "platform/Confinement.h"
 #include "platform/KeyEvent.h"
 #include "platform/Strings.h"
@@ -186,27 +184,6 @@ void QtApplicationHost::requestTermination() {
     // Leaves the event loop once the current event is handled; the
     // termination steps run after it returns.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-}
-
-std::optional<WindowNumber> orderInQtSentinelPanel(std::unique_ptr<QWidget>& panel) {
-    if (!panel) {
-        panel = std::make_unique<QWidget>(
-            nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                         Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
-        panel->setAttribute(Qt::WA_TranslucentBackground);
-        panel->setAttribute(Qt::WA_ShowWithoutActivating);
-        panel->setFixedSize(1, 1);
-        // The panel only has to be on screen; taskbars, pagers and other
-        // switchers must not list it as a window of the user's.
-        preparePanelWindowHints(*panel);
-    }
-    // With no screen attached the panel stays where it was last put.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        panel->move(screen->geometry().topLeft());
-    }
-    panel->show();
-    panel->raise();
-    return static_cast<WindowNumber>(panel->winId());
 }
 
 }  // namespace vorsett

@@ -9,7 +9,6 @@
 
 #include "app/shell/ShellPorts.h"
 #include "platform/Log.h"
-#include "platform/SystemIdentifiers.h"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -48,10 +47,5 @@ class QtApplicationHost final : public ApplicationHost {
     std::unique_ptr<QMenu> trayMenu_;
     std::vector<MenuItemDescription> trayItems_;
 };
-
-// The screen-time sentinel on Qt: a 1 by 1 point, transparent, input-less
-// panel on top of everything at the primary screen's origin. Answers its
-// native window number.
-std::optional<WindowNumber> orderInQtSentinelPanel(std::unique_ptr<QWidget>& panel);
 
 }  // namespace vorsett
