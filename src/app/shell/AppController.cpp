@@ -286,6 +286,13 @@ std::vector<MenuItemDescription> AppController::makeStatusMenu() {
 std::vector<MenuItemDescription> AppController::mainMenuItems() {
     std::shared_ptr<AppController> self = shared_from_this();
     std::weak_ptr<ApplicationHost> host = dependencies_.host;
+    auto onHost = [host](void (ApplicationHost::*command)()) {
+        return [host, command] {
+            if (auto strong = host.lock()) {
+                ((*strong).*command)();
+            }
+        };
+    };
     const std::uint64_t command = ModifierFlags::command;
     // The editing commands carry no action of their own: the focused text
     // field takes them.
@@ -300,15 +307,9 @@ std::vector<MenuItemDescription> AppController::mainMenuItems() {
         menuItem("menu_settings", weakly(self, [](AppController& c) { c.showSettings(); }), ",",
                  command),
         MenuItemDescription::separator(),
-        menuItem(
-            "menu_quit",
-            [host] {
-                if (auto strong = host.lock()) {
-                    strong->requestTermination();
-                }
-            },
-            "q", command),
-        menuItem("menu_close", nullptr, "w", command),
+        menuItem("menu_hide", onHost(&ApplicationHost::hideWindows), "h", command),
+        menuItem("menu_quit", onHost(&ApplicationHost::requestTermination), "q", command),
+        menuItem("menu_close", onHost(&ApplicationHost::closeFrontWindow), "w", command),
         menuItem("menu_undo", nullptr, "z", command),
         menuItem("menu_redo", nullptr, "Z", command | ModifierFlags::shift),
         MenuItemDescription::separator(),

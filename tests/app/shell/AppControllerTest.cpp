@@ -476,19 +476,30 @@ TEST(AppControllerWindows, TheWindowsCallbacksReachInterceptionAndTheInventory) 
     EXPECT_EQ(world.eventsSince(before), std::vector<std::string>{"tracker.invalidate"});
 }
 
-TEST(AppControllerMenus, TheMainMenuOffersSettingsAndQuitByKey) {
+TEST(AppControllerMenus, TheMainMenusCommandsHaveTheirKeysAndReachTheirTargets) {
     ShellWorld world;
     world.make();
     world.controller->installMainMenu();
-    const MenuItemDescription& settings = itemTitled(world.host->mainMenu, "menu_settings");
-    EXPECT_EQ(settings.keyEquivalent, ",");
-    EXPECT_EQ(settings.keyEquivalentModifiers, ModifierFlags::command);
-    const MenuItemDescription& quit = itemTitled(world.host->mainMenu, "menu_quit");
-    EXPECT_EQ(quit.keyEquivalent, "q");
-    settings.action();
-    quit.action();
-    EXPECT_EQ(world.eventsSince(1),
-              (std::vector<std::string>{"window.settings", "host.terminate"}));
+    struct Command {
+        const char* title;
+        const char* key;
+        const char* event;
+    };
+    for (const Command& command : {Command{"menu_settings", ",", "window.settings"},
+                                   Command{"menu_hide", "h", "host.hideWindows"},
+                                   Command{"menu_quit", "q", "host.terminate"},
+                                   Command{"menu_close", "w", "host.closeFrontWindow"}}) {
+        const MenuItemDescription& item = itemTitled(world.host->mainMenu, command.title);
+        EXPECT_EQ(item.keyEquivalent, command.key) << command.title;
+        EXPECT_EQ(item.keyEquivalentModifiers, ModifierFlags::command) << command.title;
+        ASSERT_TRUE(item.action) << command.title;
+        const std::size_t before = world.log.size();
+        item.action();
+        EXPECT_EQ(world.eventsSince(before), std::vector<std::string>{command.event})
+            << command.title;
+    }
+    // The editing commands are the focused field's.
+    EXPECT_FALSE(itemTitled(world.host->mainMenu, "menu_copy").action);
 }
 
 }  // namespace

@@ -125,6 +125,8 @@ class FakeHost final : public ApplicationHost {
     }
     void removeStatusItem() override { log_.add("host.removeStatusItem"); }
     void activate() override { log_.add("host.activate"); }
+    void closeFrontWindow() override { log_.add("host.closeFrontWindow"); }
+    void hideWindows() override { log_.add("host.hideWindows"); }
     void showAbout(const AboutPanelContent& content) override {
         about = content;
         log_.add("host.about");

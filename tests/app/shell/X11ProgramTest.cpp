@@ -126,7 +126,7 @@ class X11ProgramTest : public ::testing::Test {
         // A first run opens the welcome window, which would take the focus
         // the switches below are measured against.
         UserDefaults::suite(UserDefaults::standardDomainName, home.path() / "config" / "vorsett")
-            ->set(AppSettings::Key::completedWelcome, true);
+            ->set(AppSettings::Key::completedWelcome, !isFirstRun());
         startProgram(program);
         ASSERT_TRUE(program.waitForStarted(generousMilliseconds));
         if (programTakesAltTab()) {
@@ -141,6 +141,9 @@ class X11ProgramTest : public ::testing::Test {
     }
 
     virtual test::XvfbDesktop::Options desktopOptions() const { return {}; }
+    // Whether the program starts as on the user's first run, with its
+    // welcome window.
+    virtual bool isFirstRun() const { return false; }
     // Starts what a case needs on the desktop besides the xterms, before the
     // program starts.
     virtual void prepareDesktop() {}
@@ -443,6 +446,51 @@ TEST_F(X11ProgramTest, ASecondInstanceRefusesToStartAndTheFirstKeepsSwitching) {
 
     ASSERT_TRUE(type({"key", "alt+Tab"}));
     EXPECT_TRUE(becomesActiveInFrontAndFocused(second));
+}
+
+// The program's first run: its welcome window opens and has the focus.
+class X11ProgramFirstRunTest : public X11ProgramTest {
+  protected:
+    bool isFirstRun() const override { return true; }
+
+    // The program's window the window manager has made active, if any.
+    std::optional<xcb_window_t> activeWindowOfTheProgram() {
+        std::optional<xcb_window_t> active = server->activeWindow();
+        if (active &&
+            server->windowPID(*active) == static_cast<std::uint32_t>(program.processId())) {
+            return active;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(X11ProgramFirstRunTest, TheMainMenusKeysOpenSettingsCloseItAndQuit) {
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return activeWindowOfTheProgram().has_value(); }))
+        << "the welcome window never had the focus\n"
+        << errorOutput();
+    const xcb_window_t welcome = *activeWindowOfTheProgram();
+
+    ASSERT_TRUE(type({"key", "ctrl+comma"}));
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        std::optional<xcb_window_t> active = activeWindowOfTheProgram();
+        return active && *active != welcome;
+    })) << "Ctrl+, opened no settings window\n"
+        << errorOutput();
+    const xcb_window_t settings = *activeWindowOfTheProgram();
+
+    ASSERT_TRUE(type({"key", "ctrl+w"}));
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return !server->isViewable(settings).value_or(false);
+    })) << "Ctrl+W left the settings window open\n"
+        << errorOutput();
+    EXPECT_TRUE(server->isViewable(welcome).value_or(false));
+
+    ASSERT_TRUE(desktop->activate(welcome));
+    ASSERT_TRUE(type({"key", "ctrl+q"}));
+    ASSERT_TRUE(program.waitForFinished(generousMilliseconds)) << "Ctrl+Q did not quit\n"
+                                                               << errorOutput();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << errorOutput();
 }
 
 // The same desktop with a window manager that binds Alt+Tab itself, as

@@ -49,7 +49,64 @@ void runLater(const std::function<void()>& action) {
     }
 }
 
+// The program's ordinary windows (settings, welcome, insights, messages), as
+// opposed to the overlay's panels and other tool windows, which handle their
+// keys themselves.
+bool isOrdinaryWindow(const QWidget& widget) {
+    return widget.isWindow() &&
+           (widget.windowType() == Qt::Window || widget.windowType() == Qt::Dialog);
+}
+
 }  // namespace
+
+// The main menu's commands as keys of every ordinary window of the program.
+// Qt fires a shortcut only while a widget that carries it is shown, so the
+// commands are added to each ordinary window as it is shown, and work in
+// whichever of them is active. Commands without an action of their own (the
+// editing commands) are left to the focused field.
+class QtApplicationHost::MainMenuShortcuts final : public QObject {
+  public:
+    explicit MainMenuShortcuts(const std::vector<MenuItemDescription>& items) {
+        for (const MenuItemDescription& item : items) {
+            if (item.isSeparator || !item.action) {
+                continue;
+            }
+            const QKeySequence sequence = applicationKeySequence(item);
+            if (sequence.isEmpty()) {
+                continue;
+            }
+            auto* action = new QAction(QString::fromStdString(item.title), this);
+            action->setShortcut(sequence);
+            action->setShortcutContext(Qt::WindowShortcut);
+            const std::function<void()> run = item.action;
+            QObject::connect(action, &QAction::triggered, [run] { runLater(run); });
+            actions_.push_back(action);
+        }
+        qApp->installEventFilter(this);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            adopt(*window);
+        }
+    }
+    ~MainMenuShortcuts() override { qApp->removeEventFilter(this); }
+    MainMenuShortcuts(const MainMenuShortcuts&) = delete;
+    MainMenuShortcuts& operator=(const MainMenuShortcuts&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            adopt(*static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+
+  private:
+    void adopt(QWidget& window) {
+        if (isOrdinaryWindow(window)) {
+            window.addActions(actions_);
+        }
+    }
+
+    QList<QAction*> actions_;
+};
 
 QtApplicationHost::QtApplicationHost() = default;
 
@@ -60,25 +117,8 @@ QtApplicationHost::~QtApplicationHost() {
 void QtApplicationHost::installMainMenu(std::vector<MenuItemDescription> items) {
     VORSETT_ASSERT_MAIN_QUEUE();
     mainMenu_ = std::move(items);
-    // The commands are application-wide shortcuts on a holder that is never
-    // shown: they work in every window of the program. Commands without an
-    // action of their own (the editing commands) are the focused field's.
-    shortcutHolder_ = std::make_unique<QWidget>();
-    for (const MenuItemDescription& item : mainMenu_) {
-        if (item.isSeparator || !item.action) {
-            continue;
-        }
-        const QKeySequence sequence = applicationKeySequence(item);
-        if (sequence.isEmpty()) {
-            continue;
-        }
-        auto* action = new QAction(QString::fromStdString(item.title), shortcutHolder_.get());
-        action->setShortcut(sequence);
-        action->setShortcutContext(Qt::ApplicationShortcut);
-        const std::function<void()> run = item.action;
-        QObject::connect(action, &QAction::triggered, [run] { runLater(run); });
-        shortcutHolder_->addAction(action);
-    }
+    mainMenuShortcuts_.reset();
+    mainMenuShortcuts_ = std::make_unique<MainMenuShortcuts>(mainMenu_);
 }
 
 void QtApplicationHost::showStatusItem(std::vector<MenuItemDescription> menu) {
@@ -140,6 +180,21 @@ void QtApplicationHost::activate() {
         if (window->isVisible() && !window->windowFlags().testFlag(Qt::Tool)) {
             window->raise();
             window->activateWindow();
+        }
+    }
+}
+
+void QtApplicationHost::closeFrontWindow() {
+    QWidget* window = QApplication::activeWindow();
+    if (window != nullptr && isOrdinaryWindow(*window)) {
+        window->close();
+    }
+}
+
+void QtApplicationHost::hideWindows() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && isOrdinaryWindow(*window)) {
+            window->hide();
         }
     }
 }

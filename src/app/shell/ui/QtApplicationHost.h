@@ -12,13 +12,12 @@
 
 class QMenu;
 class QSystemTrayIcon;
-class QWidget;
 
 namespace vorsett {
 
 // The application on Qt: the status item is a tray icon (a StatusNotifier
 // item where the desktop has one) with the status menu; the main menu's
-// commands are application-wide shortcuts; the about panel and messages are
+// commands are keys of every ordinary window of the program; the about panel and messages are
 // message boxes; addresses go to the desktop's handlers. Main queue.
 class QtApplicationHost final : public ApplicationHost {
   public:
@@ -29,6 +28,8 @@ class QtApplicationHost final : public ApplicationHost {
     void showStatusItem(std::vector<MenuItemDescription> menu) override;
     void removeStatusItem() override;
     void activate() override;
+    void closeFrontWindow() override;
+    void hideWindows() override;
     void showAbout(const AboutPanelContent& content) override;
     bool openAddress(const std::string& address) override;
     void showMessage(const std::string& title, const std::string& message) override;
@@ -40,9 +41,11 @@ class QtApplicationHost final : public ApplicationHost {
     QSystemTrayIcon* statusItem() const { return trayIcon_.get(); }
 
   private:
+    class MainMenuShortcuts;
+
     const Logger log_{"App"};
-    std::unique_ptr<QWidget> shortcutHolder_;
     std::vector<MenuItemDescription> mainMenu_;
+    std::unique_ptr<MainMenuShortcuts> mainMenuShortcuts_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
     std::unique_ptr<QMenu> trayMenu_;
     std::vector<MenuItemDescription> trayItems_;
