@@ -129,8 +129,19 @@ void AppController::applyLaunchAtLogin() {
     if (!dependencies_.launchAtLogin) {
         return;
     }
-    const bool wanted =
-        dependencies_.settings->defaults().boolForKey(AppSettings::Key::launchAtLogin);
+    UserDefaults& defaults = dependencies_.settings->defaults();
+    // Turned off in the desktop's own session settings: that is the user's
+    // choice now, and it is never undone here.
+    if (dependencies_.launchAtLogin->isSwitchedOffByUser()) {
+        if (defaults.boolForKey(AppSettings::Key::launchAtLogin)) {
+            defaults.set(AppSettings::Key::launchAtLogin, false);
+            log_.log(
+                "Launch at login was switched off in the desktop's session settings; it "
+                "stays off");
+        }
+        return;
+    }
+    const bool wanted = defaults.boolForKey(AppSettings::Key::launchAtLogin);
     if (std::optional<std::string> error = dependencies_.launchAtLogin->setEnabled(wanted)) {
         log_.error("Launch at login could not update: " + *error);
     }

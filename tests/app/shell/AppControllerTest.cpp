@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
+#include "app/shell/LaunchAtLogin.h"
 #include "app/shell/ShellFakes.h"
 #include "platform/Strings.h"
 
@@ -38,6 +41,48 @@ TEST(AppControllerLaunch, ANormalStartStartsTheServicesInOrder) {
                                   }));
     EXPECT_TRUE(world.controller->permissionMonitor().isMonitoring());
     EXPECT_TRUE(world.controller->softwareUpdater().hasStarted());
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST(AppControllerLaunch, ALoginItemSwitchedOffInTheDesktopsSettingsStaysOff) {
+    const std::string entry =
+        "[Desktop Entry]\nType=Application\nName=Vorsett\nExec=\"/usr/bin/vorsett\"\n";
+    for (const std::string& switchedOff :
+         {entry + "Hidden=true\n", entry + "X-GNOME-Autostart-enabled = false\n"}) {
+        ShellWorld world;
+        world.setFlag(AppSettings::Key::completedWelcome, true);
+        world.setFlag(AppSettings::Key::launchAtLogin, true);
+        world.dataFolder.write("autostart/vorsett.desktop", switchedOff);
+        auto manager = std::make_shared<LaunchAtLoginManager>(world.dataFolder.path() / "autostart",
+                                                              "/usr/bin/vorsett");
+        world.launchAtLoginManager = manager;
+        world.make();
+        for (int launch = 0; launch < 2; ++launch) {
+            world.controller->finishLaunching();
+            EXPECT_EQ(fileText(world.dataFolder.path() / "autostart" / "vorsett.desktop"),
+                      switchedOff)
+                << "launch " << launch << " rewrote the entry";
+        }
+        EXPECT_FALSE(world.defaults->boolForKey(AppSettings::Key::launchAtLogin))
+            << "the settings show the user's choice";
+        EXPECT_EQ(manager->status(), LaunchAtLoginStatus::disabled);
+    }
+
+    // Without an entry the stored choice is applied as before.
+    ShellWorld world;
+    world.setFlag(AppSettings::Key::completedWelcome, true);
+    world.setFlag(AppSettings::Key::launchAtLogin, true);
+    auto manager = std::make_shared<LaunchAtLoginManager>(world.dataFolder.path() / "autostart",
+                                                          "/usr/bin/vorsett");
+    world.launchAtLoginManager = manager;
+    world.make();
+    world.controller->finishLaunching();
+    EXPECT_EQ(manager->status(), LaunchAtLoginStatus::enabled);
+    EXPECT_TRUE(world.defaults->boolForKey(AppSettings::Key::launchAtLogin));
 }
 
 struct LaunchCase {
