@@ -74,6 +74,8 @@ WindowSample settingsSample(SettingsPane pane) {
         return running;
     };
     dependencies.ownBundleIdentifier = "app.quorvell.Vorsett";
+    // A desktop with an accessibility bus, which can turn its accessibility on.
+    dependencies.askApplicationsForTabs = [](bool) {};
     // Discord is installed, so the applications pane opens on its detail
     // with the integration switches.
     dependencies.locateApplication = [](const std::string& identifier) {

@@ -77,6 +77,10 @@ class SettingsWindowController : public QWidget {
         // Why applications' tabs cannot be read on this desktop, when they
         // cannot; the access section then says so beside accessibility.
         std::function<std::optional<std::string>()> tabsUnavailableReason;
+        // Turns the desktop's accessibility on (or back off) for
+        // applications that publish their tabs only then; absent where the
+        // desktop cannot. The access section shows the choice as a switch.
+        std::function<void(bool)> askApplicationsForTabs;
     };
 
     enum class MessageKind { approval, error };

@@ -178,6 +178,16 @@ QWidget* SettingsWindowController::makeGeneralPane() {
                                                          : std::nullopt) {
         access->addWidget(settingsHelpText(tokens, QString::fromStdString(localizedFormat(
                                                        "settings_tabs_unavailable", *whyNoTabs))));
+    } else if (dependencies_.askApplicationsForTabs) {
+        access->addWidget(settingsRow(
+            tokens, "settings_ask_for_tabs", "settings_ask_for_tabs_description",
+            makeSwitch("settings_ask_for_tabs",
+                       defaults.boolForKey(AppSettings::Key::asksApplicationsForTabs),
+                       [this](bool on) {
+                           settings_.defaults().set(AppSettings::Key::asksApplicationsForTabs, on);
+                           dependencies_.askApplicationsForTabs(on);
+                           settingsChanged();
+                       })));
     }
     if (showsShortcutCaptureFailure_) {
         auto* retry = new QPushButton(localizedText("retry"));

@@ -116,6 +116,9 @@ class SettingsWindowControllerTest : public ::testing::Test {
             made.screenTimeLimiting = [this] { return screenTimeLimiting.value_or(false); };
         }
         made.tabsUnavailableReason = [this] { return tabsUnavailableReason; };
+        if (canAskForTabs) {
+            made.askApplicationsForTabs = [this](bool on) { askedForTabs.push_back(on); };
+        }
         return made;
     }
 
@@ -163,6 +166,9 @@ class SettingsWindowControllerTest : public ::testing::Test {
     // Absent: the window is given no screen-time reading.
     std::optional<bool> screenTimeLimiting;
     std::optional<std::string> tabsUnavailableReason;
+    // Whether the desktop can turn its accessibility on, and what it was asked.
+    bool canAskForTabs = false;
+    std::vector<bool> askedForTabs;
 };
 
 }  // namespace vorsett::settingswindow_test

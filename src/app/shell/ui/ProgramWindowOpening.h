@@ -40,6 +40,8 @@ class ProgramWindowOpening final : public WindowOpening {
         std::function<DiscordServerIconAvailability()> discordServerIconAvailability;
         // Why applications' tabs cannot be read on this desktop, when they cannot.
         std::function<std::optional<std::string>()> tabsUnavailableReason;
+        // Turns the desktop's accessibility on or off for applications' tabs.
+        std::function<void(bool)> askApplicationsForTabs;
         std::shared_ptr<std::weak_ptr<AppController>> controller;
         // The welcome window's Quit button.
         std::function<void()> quit;

@@ -451,6 +451,11 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     windowParts.tabsUnavailableReason = [reason = desktop->tabsUnavailableReason()] {
         return reason;
     };
+    if (desktop->canAskApplicationsForTabs()) {
+        windowParts.askApplicationsForTabs = [desktop = desktop.get()](bool on) {
+            desktop->askApplicationsForTabs(on);
+        };
+    }
     windowParts.screenRecordingAtLaunch = switcher.screenRecordingPermissionAtLaunch;
     windowParts.controller = controllerSlot;
     std::weak_ptr<ApplicationHost> weakHost = host;
