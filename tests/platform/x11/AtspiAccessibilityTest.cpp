@@ -266,32 +266,6 @@ INSTANTIATE_TEST_SUITE_P(Atspi, AtspiAccessibilityTest,
                              return FixtureApplication::name(info.param) == "GTK" ? "Gtk" : "Qt";
                          });
 
-// Whether the desktop's own setting for the status was set by anyone.
-bool desktopSettingIsSet() {
-    // The settings reach their service over this process's shared session
-    // bus connection, which by default ends the process when the bus goes
-    // away, as the test's session bus does when the test ends.
-    if (GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-        g_dbus_connection_set_exit_on_close(shared, FALSE);
-        g_object_unref(shared);
-    }
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    GSettingsSchema* schema =
-        g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
-    if (schema == nullptr) {
-        return false;
-    }
-    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-    GVariant* user = g_settings_get_user_value(settings, "toolkit-accessibility");
-    const bool set = user != nullptr;
-    if (user != nullptr) {
-        g_variant_unref(user);
-    }
-    g_object_unref(settings);
-    g_settings_schema_unref(schema);
-    return set;
-}
-
 TEST(AtspiEnablementTest, ApplicationsStartedWhileTurnedOnPublishAndNothingOfItStaysAfter) {
     std::string whyNot;
     std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
@@ -308,6 +282,7 @@ TEST(AtspiEnablementTest, ApplicationsStartedWhileTurnedOnPublishAndNothingOfItS
     ASSERT_TRUE(port->tabsAvailable()) << whyNot;
     ScopedInstall<Accessibility> installed(port);
 
+    const std::string setting = "toolkit-accessibility";
     // Qt publishes its tree only when it finds accessibility on as it starts.
     FixtureApplication::Options options;
     options.display = desktop->display();
@@ -332,16 +307,25 @@ TEST(AtspiEnablementTest, ApplicationsStartedWhileTurnedOnPublishAndNothingOfItS
 
     std::unique_ptr<AtspiEnablement> enablement = AtspiEnablement::turnOn(whyNot);
     ASSERT_TRUE(enablement) << whyNot;
+    // Turning it on reads the desktop's settings through this process's
+    // shared session bus connection, which by default ends the process when
+    // the bus goes away, as the test's session bus does when the test ends.
+    if (GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(shared, FALSE);
+        g_object_unref(shared);
+    }
     EXPECT_EQ(AtspiEnablement::isOn(whyNot), std::optional<bool>(true)) << whyNot;
     std::unique_ptr<FixtureApplication> after = session->startApplication(options, whyNot);
     ASSERT_TRUE(after) << whyNot;
     EXPECT_TRUE(XvfbDesktop::waitFor([&] { return tabCount(*after) == 3; }));
+    // The desktop keeps it in its settings.
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return session->storesSetting(setting); }));
 
     // Letting go puts back what was there: off, and the desktop's setting unset.
     enablement.reset();
     EXPECT_TRUE(XvfbDesktop::waitFor(
         [&] { return AtspiEnablement::isOn(whyNot) == std::optional<bool>(false); }));
-    EXPECT_FALSE(desktopSettingIsSet());
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return !session->storesSetting(setting); }));
 }
 
 TEST(AtspiAccessibilityFallbackTest, WithoutABusWindowsStillReadButHaveNoInside) {

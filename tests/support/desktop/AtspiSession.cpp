@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "support/desktop/ChildProcess.h"
@@ -114,6 +116,16 @@ bool AtspiSession::startFixture(const std::string& display,
     std::string whyNot;
     fixture_ = startApplication(options, whyNot);
     return fixture_ != nullptr;
+}
+
+bool AtspiSession::storesSetting(const std::string& key) const {
+    // The database names every key it holds; reading it here keeps this
+    // process off the settings service, whose connection would end the
+    // process when the session's bus goes away.
+    std::ifstream database(configFolder_ + "/dconf/user", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(database)),
+                            std::istreambuf_iterator<char>());
+    return bytes.find(key) != std::string::npos;
 }
 
 bool AtspiSession::command(const std::string& line, bool wait) {

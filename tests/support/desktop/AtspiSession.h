@@ -37,6 +37,9 @@ class AtspiSession {
     pid_t busPid() const { return bus_; }
     const std::string& runtimeFolder() const { return runtimeFolder_; }
     const std::string& configFolder() const { return configFolder_; }
+    // Whether the desktop settings database the session's settings service
+    // keeps holds `key`: someone set it, rather than leaving its default.
+    bool storesSetting(const std::string& key) const;
 
     // Starts a fixture application on `display` in the session (see
     // FixtureApplication); nothing when it does not report itself ready.
