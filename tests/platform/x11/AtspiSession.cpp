@@ -165,6 +165,39 @@ bool AtspiSession::startFixture(const std::string& display,
     return fixture_ > 0 && readLine(fixtureOutput_) == "ready";
 }
 
+pid_t AtspiSession::startChatMenuFixture(const std::string& display, const std::string& windowClass,
+                                         const std::vector<std::string>& workspaces) {
+#ifdef VORSETT_CHAT_MENU_FIXTURE
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        return 0;
+    }
+    std::vector<std::string> command{VORSETT_CHAT_MENU_FIXTURE, windowClass};
+    command.insert(command.end(), workspaces.begin(), workspaces.end());
+    // GTK publishes its tree over the bridge whether or not a reader asked.
+    pid_t pid = spawn(command,
+                      {"DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=" + address_,
+                       "GDK_BACKEND=x11", "NO_AT_BRIDGE=0", "GTK_A11Y=atspi"},
+                      bus_, -1, output[1]);
+    close(output[1]);
+    const bool ready = pid > 0 && readLine(output[0]) == "ready";
+    close(output[0]);
+    return ready ? pid : 0;
+#else
+    (void)display;
+    (void)windowClass;
+    (void)workspaces;
+    return 0;
+#endif
+}
+
+pid_t AtspiSession::startProgram(const std::string& display,
+                                 const std::vector<std::string>& command) {
+    pid_t pid = spawn(command, {"DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=" + address_}, bus_,
+                      -1, -1);
+    return pid > 0 ? pid : 0;
+}
+
 bool AtspiSession::command(const std::string& line, bool wait) {
     std::string text = line + "\n";
     if (write(fixtureInput_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {

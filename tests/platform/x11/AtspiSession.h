@@ -31,6 +31,15 @@ class AtspiSession {
                       bool alwaysOn = true);
     pid_t fixturePid() const { return fixture_; }
 
+    // Starts the chat client's stand-in (a GTK 3 window of class
+    // `windowClass` with a File › Workspace menu of `workspaces`) on
+    // `display`; its pid, or 0 when it does not report itself ready.
+    pid_t startChatMenuFixture(const std::string& display, const std::string& windowClass,
+                               const std::vector<std::string>& workspaces);
+    // Starts `command` on `display` in the session, its output discarded;
+    // its pid (0 when it could not be started).
+    pid_t startProgram(const std::string& display, const std::vector<std::string>& command);
+
     // Sends one command line to the fixture; with `wait`, until it has run.
     bool command(const std::string& line, bool wait = true);
     // Whether the fixture has finished a command nobody waited for; waits
