@@ -201,8 +201,8 @@ void InsightsWindowController::rebuildInsights() {
     totalColumn->setSpacing(2);
     totalColumn->addWidget(makeWindowLabel(QString::fromStdString(content.total), 48, QFont::Bold,
                                            tokens.primaryText));
-    totalColumn->addWidget(
-        makeWindowLabel(localizedText("insights_total"), 15, QFont::Normal, tokens.secondaryText));
+    totalColumn->addWidget(makeWindowLabel(QString::fromStdString(content.totalCaption), 15,
+                                           QFont::Normal, tokens.secondaryText));
     contentStack->addWidget(total);
 
     auto* shares = new QWidget();

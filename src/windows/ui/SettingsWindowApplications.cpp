@@ -196,7 +196,13 @@ QWidget* SettingsWindowController::makeApplicationDetail(
     ShortcutRecorderControl* recorder =
         makeRecorder(localizedFormat("application_key_for", application.name), key, false, true,
                      [this, application](const std::optional<KeyboardShortcut>& candidate) {
-                         return captures_.captureApplicationKey(candidate, application);
+                         ShortcutCaptures::Outcome outcome =
+                             captures_.captureApplicationKey(candidate, application);
+                         // A key just given can be taken back at once.
+                         if (outcome.accepted && selectedApplicationKeyRemoveButton_) {
+                             selectedApplicationKeyRemoveButton_->setEnabled(true);
+                         }
+                         return outcome;
                      });
     auto* keyLine = new QHBoxLayout();
     keyLine->addWidget(makeWindowLabel(
@@ -209,6 +215,7 @@ QWidget* SettingsWindowController::makeApplicationDetail(
     remove->setAccessibleName(
         QString::fromStdString(localizedFormat("application_key_remove", application.name)));
     remove->setEnabled(key.has_value());
+    selectedApplicationKeyRemoveButton_ = remove;
     connect(remove, &QPushButton::clicked, this, [this, identifier = application.bundleIdentifier] {
         settings_.removeApplicationKey(identifier);
         rebuildSelectedPaneLater();

@@ -1,5 +1,6 @@
 #include "windows/ui/SettingsWindowController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include "platform/Confinement.h"
 #include "platform/Strings.h"
 #include "windows/WindowSymbolNames.h"
+#include "windows/ui/PaneSegmentButton.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
@@ -64,8 +66,7 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
     auto* selector = new QHBoxLayout();
     selector->setSpacing(0);
     for (SettingsPane pane : allSettingsPanes) {
-        auto* segment = new QPushButton(localizedText(paneTitleKey(pane)));
-        segment->setCheckable(true);
+        auto* segment = new PaneSegmentButton(localizedText(paneTitleKey(pane)));
         segment->setFixedWidth(148);
         paneControl_->addButton(segment, static_cast<int>(pane));
         selector->addWidget(segment);
@@ -317,6 +318,10 @@ void SettingsWindowController::selectPane(SettingsPane pane) {
     VORSETT_ASSERT_MAIN_QUEUE();
     stopShortcutRecording();
     const QPoint topLeft = pos();
+    // A pane rebuilt in place (after a change from one of its own controls)
+    // keeps the focus where the user had it.
+    const std::optional<FocusedControl> focused =
+        pane == selectedPane_ ? focusedPaneControl() : std::nullopt;
     QWidget* view = nullptr;
     recorders_.clear();
     switches_.clear();
@@ -353,6 +358,72 @@ void SettingsWindowController::selectPane(SettingsPane pane) {
     if (isVisible()) {
         move(topLeft);
     }
+    if (focused) {
+        restoreFocus(*focused);
+    }
+}
+
+namespace {
+
+// A control's name for finding it again in a rebuilt pane: its accessible
+// name, else the text a button shows.
+QString controlName(const QWidget& control) {
+    if (!control.accessibleName().isEmpty()) {
+        return control.accessibleName();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
+        return button->text();
+    }
+    return QString();
+}
+
+// The pane's controls of one class, in the order the pane made them.
+QList<QWidget*> controlsOfClass(QWidget& pane, const QByteArray& className) {
+    QList<QWidget*> controls;
+    for (QWidget* child : pane.findChildren<QWidget*>()) {
+        if (className == child->metaObject()->className()) {
+            controls.push_back(child);
+        }
+    }
+    return controls;
+}
+
+}  // namespace
+
+std::optional<SettingsWindowController::FocusedControl>
+SettingsWindowController::focusedPaneControl() const {
+    QWidget* focused = focusWidget();
+    if (paneView_ == nullptr || focused == nullptr || !paneView_->isAncestorOf(focused)) {
+        return std::nullopt;
+    }
+    FocusedControl control{focused->metaObject()->className(), controlName(*focused), -1};
+    control.index =
+        static_cast<int>(controlsOfClass(*paneView_, control.className).indexOf(focused));
+    return control;
+}
+
+void SettingsWindowController::restoreFocus(const FocusedControl& control) {
+    if (paneView_ == nullptr) {
+        return;
+    }
+    const QList<QWidget*> candidates = controlsOfClass(*paneView_, control.className);
+    QWidget* chosen = nullptr;
+    if (!control.name.isEmpty()) {
+        for (QWidget* candidate : candidates) {
+            if (controlName(*candidate) == control.name) {
+                chosen = candidate;
+                break;
+            }
+        }
+    }
+    // A control whose name changed with the change (a recorder's new key)
+    // is the one at the same place.
+    if (chosen == nullptr && control.index >= 0 && control.index < candidates.size()) {
+        chosen = candidates[control.index];
+    }
+    if (chosen != nullptr && chosen->isEnabled() && chosen->focusPolicy() != Qt::NoFocus) {
+        chosen->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void SettingsWindowController::fitWindowToContent() {
@@ -364,6 +435,14 @@ void SettingsWindowController::fitWindowToContent() {
     QLayout* root = layout();
     setFixedHeight(root->hasHeightForWidth() ? root->heightForWidth(windowWidth)
                                              : root->sizeHint().height());
+}
+
+void SettingsWindowController::refreshResetGeometryButton() {
+    // Nothing to reset while every part is the default; the overlay may have
+    // been moved or resized since the window was last looked at.
+    if (resetOverlayGeometryButton_) {
+        resetOverlayGeometryButton_->setEnabled(!settings_.overlayGeometry().isEmpty());
+    }
 }
 
 void SettingsWindowController::rebuildSelectedPaneLater() {
@@ -512,8 +591,12 @@ void SettingsWindowController::closeEvent(QCloseEvent* event) {
 void SettingsWindowController::changeEvent(QEvent* event) {
     VORSETT_ASSERT_MAIN_QUEUE();
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
-        stopShortcutRecording();
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow()) {
+            refreshResetGeometryButton();
+        } else {
+            stopShortcutRecording();
+        }
     }
     if (event->type() == QEvent::PaletteChange && paneView_ != nullptr) {
         rebuildSelectedPaneLater();

@@ -178,6 +178,16 @@ class SettingsWindowController : public QWidget {
     void resetOverlayGeometry();
     void fitWindowToContent();
     void rebuildSelectedPaneLater();
+    void refreshResetGeometryButton();
+    // Which control of the pane holds the focus, so that a rebuilt pane can
+    // give it to the same control again.
+    struct FocusedControl {
+        QByteArray className;
+        QString name;
+        int index = -1;
+    };
+    std::optional<FocusedControl> focusedPaneControl() const;
+    void restoreFocus(const FocusedControl& control);
 
     Dependencies dependencies_;
     AppSettings& settings_;
@@ -195,6 +205,7 @@ class SettingsWindowController : public QWidget {
     // Chosen or selected in this window, so they stay listed after a reset;
     // never stored.
     std::vector<AppSettings::CollapsedApplication> addedApplications_;
+    QPointer<QPushButton> selectedApplicationKeyRemoveButton_;
     QPointer<MistSwitch> discordServerIconsSwitch_;
     QPointer<QLabel> discordServerIconsReason_;
     std::optional<DiscordServerIconStatus> lastDiscordServerIconStatus_;
@@ -214,6 +225,7 @@ class SettingsWindowController : public QWidget {
     QPointer<QLabel> screenRecordingStatusImage_;
     QPointer<QLabel> screenRecordingStatusLabel_;
     QPointer<QPushButton> screenRecordingButton_;
+    QPointer<QPushButton> resetOverlayGeometryButton_;
     QPointer<QToolButton> mistThemeButton_;
     QPointer<QToolButton> nativeThemeButton_;
     QPointer<QLabel> screenTimeStatusImage_;

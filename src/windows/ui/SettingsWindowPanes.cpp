@@ -545,8 +545,8 @@ QWidget* SettingsWindowController::makeAppearancePane() {
     placement->addWidget(settingsRow(tokens, "settings_display", std::nullopt, display));
     auto* resetGeometry = new QPushButton(localizedText("settings_reset_geometry"));
     resetGeometry->setAccessibleName(localizedText("reset_overlay_size_and_position"));
-    // Nothing to reset while every part is the default.
-    resetGeometry->setEnabled(!settings_.overlayGeometry().isEmpty());
+    resetOverlayGeometryButton_ = resetGeometry;
+    refreshResetGeometryButton();
     connect(resetGeometry, &QPushButton::clicked, this, [this] { resetOverlayGeometry(); });
     placement->addWidget(
         settingsRow(tokens, "overlay_size_and_position", std::nullopt, resetGeometry));

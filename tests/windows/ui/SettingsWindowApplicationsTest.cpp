@@ -140,6 +140,27 @@ TEST_F(SettingsWindowApplicationsTest, AddingAnApplicationListsAndSelectsItOnce)
     EXPECT_TRUE(settings->collapsedApplications().empty());
 }
 
+TEST_F(SettingsWindowApplicationsTest, ARecordedKeyCanBeRemovedAtOnce) {
+    showApplication("Editor");
+    const std::string removeName = localizedFormat("application_key_remove", std::string("Editor"));
+    QPushButton* remove = window->buttonNamed(removeName);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_FALSE(remove->isEnabled());
+
+    ShortcutRecorderControl* key =
+        window->recorderNamed(localizedFormat("application_key_for", std::string("Editor")));
+    key->click();
+    key->recorder().capture(KeyboardShortcut(17, 0, "T"));
+    ASSERT_EQ(settings->applicationKeys().size(), 1u);
+    EXPECT_TRUE(remove->isEnabled());
+
+    remove->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(settings->applicationKeys().empty());
+    ASSERT_NE(window->buttonNamed(removeName), nullptr);
+    EXPECT_FALSE(window->buttonNamed(removeName)->isEnabled());
+}
+
 TEST_F(SettingsWindowApplicationsTest, TheDetailLeadsToTheNumberKeysAndSaysWhenTabsCannotBeRows) {
     showApplication("Editor");
     bool saysNoTabs = false;

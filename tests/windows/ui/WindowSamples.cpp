@@ -1,4 +1,6 @@
-#include "tools/WindowSamples.h"
+#include "windows/ui/WindowSamples.h"
+
+#include <QPalette>
 
 #include "windows/ui/InsightsWindowController.h"
 #include "windows/ui/SettingsWindowController.h"
@@ -120,6 +122,21 @@ WindowSample welcomeSample(const std::string& name, bool accessibility, bool scr
 }
 
 }  // namespace
+
+void applyDarkPalette(QWidget& window) {
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(40, 42, 48));
+    palette.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    palette.setColor(QPalette::Base, QColor(30, 32, 36));
+    palette.setColor(QPalette::Text, QColor(235, 235, 240));
+    palette.setColor(QPalette::Button, QColor(52, 54, 60));
+    palette.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+    // Disabled controls are dimmed, as in any dark style.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, QColor(120, 122, 130));
+    }
+    window.setPalette(palette);
+}
 
 std::vector<WindowSample> makeWindowSamples() {
     std::vector<WindowSample> samples;

@@ -20,4 +20,8 @@ struct WindowSample {
 // Every sample window, built afresh so they pick up the current appearance.
 std::vector<WindowSample> makeWindowSamples();
 
+// Gives `window` the palette a desktop's dark style would set; the windows
+// take their appearance from their palette.
+void applyDarkPalette(QWidget& window);
+
 }  // namespace vorsett::test
