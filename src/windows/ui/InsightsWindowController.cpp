@@ -263,11 +263,12 @@ void InsightsWindowController::rebuildInsights() {
     contentStack_->addWidget(body_);
     body_->show();
 
-    // The height follows the content; the top edge stays where it was.
-    const int topEdge = geometry().top();
+    // The height follows the content; the top edge stays where it was. The
+    // position is the frame's, title bar included, as `move` takes it.
+    const QPoint framePosition = pos();
     setFixedHeight(std::max(1, body_->sizeHint().height()));
     if (isVisible()) {
-        move(x(), topEdge);
+        move(framePosition);
     }
 }
 

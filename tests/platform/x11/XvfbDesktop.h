@@ -26,6 +26,8 @@ class XvfbDesktop {
         // On: the window manager binds Alt+Tab for its own switcher, as
         // most desktops' managers do out of the box.
         bool windowManagerBindsAltTab = false;
+        // The screen's size in pixels, "<width>x<height>".
+        std::string screenSize = "1280x800";
     };
     static std::unique_ptr<XvfbDesktop> start(std::string& whyNot, Options options);
     static std::unique_ptr<XvfbDesktop> start(std::string& whyNot) { return start(whyNot, {}); }
