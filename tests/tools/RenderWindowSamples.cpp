@@ -53,6 +53,9 @@ int run(const std::filesystem::path& folder) {
                 applyDarkPalette(*sample.window);
             }
             sample.show();
+            // Layouts inside scrolled bodies, and panes rebuilt after a
+            // change, settle on the next turn of the event loop.
+            QCoreApplication::processEvents();
             ok = save(*sample.window, folder / (sample.name + suffix)) && ok;
             sample.window->close();
         }

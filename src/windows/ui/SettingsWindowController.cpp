@@ -84,6 +84,8 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
     outer->addLayout(rootStack_);
     rootStack_->setSpacing(16);
 
+    // Messages carry other programs' error texts: shown as they stand.
+    messageLabel_->setTextFormat(Qt::PlainText);
     messageLabel_->setWordWrap(true);
     setLabelColor(messageLabel_, Color::rgb8(215, 58, 73));
     messageLabel_->hide();
@@ -170,9 +172,19 @@ void SettingsWindowController::refreshPermissionStatus() {
         accessibilitySettingsButton_->setVisible(!accessibility);
     }
     refreshScreenTimeStatus();
-    if (!screenRecordingButton_) {
-        return;
+    if (screenRecordingButton_) {
+        refreshScreenRecordingButton();
     }
+    // Statuses shown or hidden change the room the rows' descriptions have:
+    // the window follows, so no description loses its last line.
+    if (selectedPane_ == SettingsPane::general) {
+        fitWindowToContent();
+    }
+}
+
+void SettingsWindowController::refreshScreenRecordingButton() {
+    PermissionProviding& permissions = *dependencies_.permissions;
+    const bool screenRecording = permissions.isScreenRecordingGranted();
     UserDefaults& defaults = settings_.defaults();
     const bool relaunchPending =
         defaults.boolForKey(AppSettings::Key::screenRecordingRelaunchPending);

@@ -22,6 +22,7 @@
 #include "windows/SettingsApplications.h"
 #include "windows/ShortcutCaptures.h"
 #include "windows/SoftwareUpdating.h"
+#include "windows/ui/SettingsApplicationList.h"
 
 class QButtonGroup;
 class QTimer;
@@ -62,6 +63,9 @@ class SettingsWindowController : public QWidget {
         std::optional<bool> screenRecordingAtLaunch;
         // Where an application is installed; without it none is found.
         ApplicationLocator locateApplication;
+        // An application's icon for the list; without it, or without an
+        // icon, the list shows a placeholder.
+        ApplicationIconLookup applicationIcon;
         std::function<DiscordServerIconAvailability()> discordServerIconAvailability;
         // Asks the user for an application's file; nothing when cancelled.
         // Without it a file dialog asks for a desktop entry.
@@ -170,6 +174,7 @@ class SettingsWindowController : public QWidget {
     QWidget* makeStatusCluster(QPointer<QLabel>& image, QPointer<QLabel>& label,
                                QPushButton* button);
     QPushButton* makeLinkButton(const std::string& titleKey, const std::string& nameKey);
+    void refreshScreenRecordingButton();
     void changeLaunchAtLogin(bool on);
     void openScreenRecordingSettings();
     void relaunch();

@@ -5,13 +5,17 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QRect>
 #include <memory>
 
+#include "overlay/theme/ui/MistStartButton.h"
 #include "platform/Installed.h"
 #include "platform/StandardSystemAppearance.h"
 #include "platform/VirtualRuntime.h"
+#include "platform/qt/SvgSymbolImageSource.h"
 #include "platform/x11/XvfbDesktop.h"
 #include "windows/ui/InsightsWindowController.h"
+#include "windows/ui/WelcomeWindowController.h"
 
 namespace vorsett {
 namespace {
@@ -63,6 +67,56 @@ TEST(X11ProgramWindowsTest, InsightsKeepTheirTopEdgeWhenShownAgain) {
                 << show << ": client top " << window.geometry().top() << ", was " << clientTop;
             EXPECT_EQ(window.frameGeometry().top(), frameTop) << "show " << show;
         }
+    }
+    application.reset();
+}
+
+struct GrantedPermissions : PermissionProviding {
+    bool isAccessibilityGranted() const override { return false; }
+    bool isScreenRecordingGranted() const override { return false; }
+    void requestAccessibility() override {}
+    void requestScreenRecording() override {}
+};
+
+struct StayingLoginItem : LaunchAtLoginManaging {
+    std::optional<std::string> setEnabled(bool) override { return std::nullopt; }
+    LaunchAtLoginStatus status() const override { return LaunchAtLoginStatus::disabled; }
+};
+
+// On a 1024 by 600 screen the welcome window, taller than that, fits the
+// screen with its title bar, and its Done button is on the screen.
+TEST(X11ProgramWindowsTest, TheWelcomeFitsAShortScreenWithItsTitleBarAndFooter) {
+    std::string whyNot;
+    XvfbDesktop::Options options;
+    options.screenSize = "1024x600";
+    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot, options);
+    ASSERT_TRUE(desktop) << whyNot;
+    std::unique_ptr<QApplication> application = applicationOn(*desktop);
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    ScopedInstall<SystemAppearance> appearance(std::make_shared<StandardSystemAppearance>());
+    ScopedInstall<SymbolImageSource> symbols(std::make_shared<SvgSymbolImageSource>());
+    {
+        WelcomeWindowController window(
+            WelcomeFlow::Dependencies{std::make_shared<AppSettings>(UserDefaults::makeVolatile()),
+                                      std::make_shared<GrantedPermissions>(),
+                                      std::make_shared<StayingLoginItem>(),
+                                      [] { return false; },
+                                      {},
+                                      {},
+                                      {},
+                                      false});
+        window.showWindow();
+        const QRect screen(0, 0, 1024, 600);
+        const auto onScreen = [&] {
+            QApplication::processEvents();
+            const QRect done(window.startButton()->mapToGlobal(QPoint(0, 0)),
+                             window.startButton()->size());
+            return window.isVisible() && window.geometry().top() > window.frameGeometry().top() &&
+                   screen.contains(window.frameGeometry()) && screen.contains(done);
+        };
+        EXPECT_TRUE(XvfbDesktop::waitFor(onScreen))
+            << "frame " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
     }
     application.reset();
 }
