@@ -13,7 +13,7 @@
 #include "platform/StandardSystemAppearance.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/SvgSymbolImageSource.h"
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/XvfbDesktop.h"
 #include "windows/ui/InsightsWindowController.h"
 #include "windows/ui/WelcomeWindowController.h"
 
