@@ -14,10 +14,11 @@
 #include "platform/Installed.h"
 #include "platform/ThreadRuntime.h"
 #include "platform/x11/AtspiAccessibility.h"
-#include "platform/x11/AtspiSession.h"
 #include "platform/x11/X11EventHub.h"
-#include "platform/x11/XvfbDesktop.h"
 #include "support/TemporaryFolder.h"
+#include "support/desktop/AtspiSession.h"
+#include "support/desktop/ChatClients.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett::test {
 namespace {
@@ -90,12 +91,9 @@ struct ChatDesktop {
         if (!port->tabsAvailable()) {
             return false;
         }
-        slack = session->startChatMenuFixture(desktop->display(), "slack", {"Acme", "Beta"});
-        if (slack == 0) {
-            whyNot = "the GTK stand-in did not start";
-            return false;
-        }
-        return true;
+        slack = ChatClients::startWorkspaceMenu(*session, desktop->display(), "slack",
+                                                {"Acme", "Beta"}, whyNot);
+        return slack != 0;
     }
 
     // Only the tests that read the page start the browser.
@@ -104,18 +102,10 @@ struct ChatDesktop {
             return true;
         }
         const auto page = folder.write("servers.html", serverListPage);
-        discord = session->startProgram(
-            desktop->display(),
-            {"chromium", "--no-sandbox", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-gpu",
-             "--user-data-dir=" + (folder.path() / "profile").string(),
-             "--force-renderer-accessibility", "--class=discord", "--window-size=900,600",
-             "--app=file://" + page.string()});
-        if (discord == 0) {
-            whyNot = "chromium could not be started (is the chromium package installed?)";
-            return false;
-        }
-        return true;
+        discord = ChatClients::startBrowserApp(*session, desktop->display(), "discord",
+                                               "file://" + page.string(), folder.path() / "profile",
+                                               {}, whyNot);
+        return discord != 0;
     }
 };
 

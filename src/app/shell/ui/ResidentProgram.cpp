@@ -33,8 +33,8 @@
 #include "control/ui/QtOverlayMenu.h"
 #include "control/ui/QtPanelSurface.h"
 #include "inventory/WindowTracker.h"
-#include "modes/CrashDiagnostics.h"
 #include "modes/CommandLineMode.h"
+#include "modes/CrashDiagnostics.h"
 #include "modes/benchmark/PerformanceBenchmark.h"
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/CrashSignalReports.h"
@@ -468,14 +468,17 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
                           : DiscordServerIconAvailability::unavailable;
         };
 
-    windowParts.locateInstalledApplication =
+    windowParts.installedApplication =
         [weakSwitcher = std::weak_ptr<ProgramSwitcher>(programSwitcher)](
-            const std::string& bundleIdentifier) -> std::optional<std::string> {
+            const std::string& bundleIdentifier) -> std::optional<InstalledApplication> {
         auto strong = weakSwitcher.lock();
-        if (!strong) {
-            return std::nullopt;
-        }
-        auto application = strong->applicationCatalog()->installedApplication(bundleIdentifier);
+        return strong ? strong->applicationCatalog()->installedApplication(bundleIdentifier)
+                      : std::nullopt;
+    };
+    windowParts.locateInstalledApplication =
+        [installed = windowParts.installedApplication](
+            const std::string& bundleIdentifier) -> std::optional<std::string> {
+        auto application = installed(bundleIdentifier);
         return application ? std::optional<std::string>(application->url) : std::nullopt;
     };
 
@@ -642,17 +645,16 @@ int runProgram(int argc, char** argv, const std::vector<std::string>& arguments,
     }
     if (benchmark && desktopKind == DesktopKind::x11) {
         const std::string display = *environment.display;
-        return runBenchmark(argc, argv, arguments,
-                            [display](std::shared_ptr<ThreadRuntime> runtime) {
-                                std::string whyNot;
-                                std::unique_ptr<ResidentDesktop> desktop =
-                                    startX11ResidentDesktop(std::move(runtime), display, whyNot,
-                                                            true);
-                                if (!desktop) {
-                                    writeStandardError("vorsett: " + whyNot + ".");
-                                }
-                                return desktop;
-                            });
+        return runBenchmark(
+            argc, argv, arguments, [display](std::shared_ptr<ThreadRuntime> runtime) {
+                std::string whyNot;
+                std::unique_ptr<ResidentDesktop> desktop =
+                    startX11ResidentDesktop(std::move(runtime), display, whyNot, true);
+                if (!desktop) {
+                    writeStandardError("vorsett: " + whyNot + ".");
+                }
+                return desktop;
+            });
     }
     if (benchmark) {
         chooseOffscreenPlatformWithoutDisplay();
