@@ -57,6 +57,8 @@ struct ProgramTest : ::testing::Test {
         environment.insert("HOME", QString::fromStdString(home.path().string()));
         environment.insert("XDG_CONFIG_HOME",
                            QString::fromStdString((home.path() / "config").string()));
+        environment.insert("XDG_DATA_HOME",
+                           QString::fromStdString((home.path() / "data").string()));
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
         target.setProcessEnvironment(environment);
         QStringList list;
@@ -124,6 +126,13 @@ TEST_F(ProgramTest, OnTheSimulatedDesktopItSwitchesAndQuitsOnRequest) {
     send("quit");
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+    // A demonstration leaves every file of the user alone: no login item,
+    // no usage counts, no settings.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+        written.push_back(entry.path().lexically_relative(home.path()).string());
+    }
+    EXPECT_EQ(written, std::vector<std::string>{});
 }
 
 TEST_F(ProgramTest, TerminationBySignalRunsTheNormalQuit) {

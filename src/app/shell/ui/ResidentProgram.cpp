@@ -33,14 +33,15 @@
 #include "control/ui/QtOverlayMenu.h"
 #include "control/ui/QtPanelSurface.h"
 #include "inventory/WindowTracker.h"
-#include "modes/CrashDiagnostics.h"
 #include "modes/CommandLineMode.h"
+#include "modes/CrashDiagnostics.h"
 #include "modes/benchmark/PerformanceBenchmark.h"
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/CrashSignalReports.h"
 #include "platform/EventTap.h"
 #include "platform/ImageScaler.h"
 #include "platform/Installed.h"
+#include "platform/PrivateDirectory.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ProcessMeasurements.h"
 #include "platform/Strings.h"
@@ -366,14 +367,49 @@ std::unique_ptr<ResidentDesktop> makeSimulatedResidentDesktop(
 using DesktopMaker =
     std::function<std::unique_ptr<ResidentDesktop>(std::shared_ptr<ThreadRuntime>)>;
 
+// Where the resident switcher keeps what outlives a run.
+struct ResidentFiles {
+    std::filesystem::path autostartDirectory;
+    std::filesystem::path statisticsFile;
+    // The crash records of earlier runs and the store they go to; none when
+    // no crash is recorded.
+    std::optional<std::filesystem::path> pendingCrashes;
+    std::optional<std::filesystem::path> diagnosticsDirectory;
+};
+
+// The user's own files, where the program keeps them.
+ResidentFiles userFiles() {
+    const std::optional<std::string> dataHome = environmentValue("XDG_DATA_HOME");
+    const std::optional<std::string> home = environmentValue("HOME");
+    ResidentFiles files;
+    files.autostartDirectory =
+        LaunchAtLoginManager::defaultAutostartDirectory(environmentValue("XDG_CONFIG_HOME"), home)
+            .value_or(std::filesystem::path());
+    files.statisticsFile = statisticsFileURLIn(SystemProcessInfo().applicationSupportDirectory());
+    files.pendingCrashes = CrashSignalReports::defaultPendingDirectory(dataHome, home);
+    files.diagnosticsDirectory = CrashDiagnostics::defaultDiagnosticsDirectory(dataHome, home);
+    return files;
+}
+
+// A demonstration leaves every file of the user as it was: what it would
+// keep (the login item, the usage counts) goes into a scratch folder that
+// goes with it, and a crash of it records nothing.
+ResidentFiles demonstrationFiles(const std::filesystem::path& scratch) {
+    ResidentFiles files;
+    files.autostartDirectory = scratch / "autostart";
+    files.statisticsFile = scratch / "statistics.json";
+    return files;
+}
+
 int runResident(int argc, char** argv, const std::vector<std::string>& arguments,
-                TerminationSignals& terminationSignals, const DesktopMaker& makeDesktop) {
+                TerminationSignals& terminationSignals, const DesktopMaker& makeDesktop,
+                const ResidentFiles& files) {
     // Installed before anything slow starts, so that a crash at any point of
     // the run leaves its report.
-    const std::filesystem::path pendingCrashes = CrashSignalReports::defaultPendingDirectory(
-        environmentValue("XDG_DATA_HOME"), environmentValue("HOME"));
-    CrashSignalReports::install(pendingCrashes, std::string(programVersion()),
-                                operatingSystemLine());
+    if (files.pendingCrashes) {
+        CrashSignalReports::install(*files.pendingCrashes, std::string(programVersion()),
+                                    operatingSystemLine());
+    }
     quietToolkitMessages();
     QApplication application(argc, argv);
     // The program lives in its status item: closing its last window (an
@@ -436,11 +472,8 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     };
     const std::optional<std::filesystem::path> executable = currentExecutable();
 
-    auto launchAtLogin =
-        std::make_shared<LaunchAtLoginManager>(LaunchAtLoginManager::defaultAutostartDirectory(
-                                                   variable("XDG_CONFIG_HOME"), variable("HOME"))
-                                                   .value_or(std::filesystem::path()),
-                                               executable.value_or(std::filesystem::path()));
+    auto launchAtLogin = std::make_shared<LaunchAtLoginManager>(
+        files.autostartDirectory, executable.value_or(std::filesystem::path()));
     ProgramWindowOpening::Parts windowParts;
     windowParts.settings = settings;
     windowParts.permissions = permissions;
@@ -499,16 +532,19 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     };
     dependencies.arguments = arguments;
     dependencies.operatingSystem = operatingSystemLine();
-    dependencies.statisticsFile = statisticsFileURLIn(process.applicationSupportDirectory());
-    const std::optional<std::string> searchPath = variable("PATH");
-    dependencies.crashDiagnostics = CrashDiagnostics::make(
-        CrashDiagnostics::defaultDiagnosticsDirectory(variable("XDG_DATA_HOME"), variable("HOME")),
-        [searchPath]() -> std::shared_ptr<MailComposer> {
-            return XdgEmailComposer::find(searchPath);
-        });
-    dependencies.pastDiagnosticPayloads = [pendingCrashes] {
-        return pendingCrashPayloads(pendingCrashes);
-    };
+    dependencies.statisticsFile = files.statisticsFile;
+    if (files.diagnosticsDirectory) {
+        const std::optional<std::string> searchPath = variable("PATH");
+        dependencies.crashDiagnostics = CrashDiagnostics::make(
+            *files.diagnosticsDirectory, [searchPath]() -> std::shared_ptr<MailComposer> {
+                return XdgEmailComposer::find(searchPath);
+            });
+    }
+    if (files.pendingCrashes) {
+        dependencies.pastDiagnosticPayloads = [pending = *files.pendingCrashes] {
+            return pendingCrashPayloads(pending);
+        };
+    }
     std::shared_ptr<AppController> controller = AppController::make(std::move(dependencies));
     *controllerSlot = controller;
 
@@ -572,10 +608,18 @@ int runBenchmark(int argc, char** argv, const std::vector<std::string>& argument
 int runOnSimulatedDesktop(int argc, char** argv, const std::vector<std::string>& arguments) {
     TerminationSignals terminationSignals;
     chooseOffscreenPlatformWithoutDisplay();
-    return runResident(argc, argv, arguments, terminationSignals,
-                       [](std::shared_ptr<ThreadRuntime> runtime) {
-                           return std::make_unique<SimulatedResidentDesktop>(std::move(runtime));
-                       });
+    std::optional<TemporaryPrivateDirectory> scratch =
+        TemporaryPrivateDirectory::make("vorsett-demonstration-");
+    if (!scratch) {
+        writeStandardError("vorsett: cannot make a scratch folder for the demonstration.");
+        return 1;
+    }
+    return runResident(
+        argc, argv, arguments, terminationSignals,
+        [](std::shared_ptr<ThreadRuntime> runtime) {
+            return std::make_unique<SimulatedResidentDesktop>(std::move(runtime));
+        },
+        demonstrationFiles(scratch->path()));
 }
 
 int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
@@ -600,16 +644,18 @@ int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
         writeStandardError("vorsett: " + lock.error);
         return 1;
     }
-    return runResident(argc, argv, arguments, terminationSignals,
-                       [display](std::shared_ptr<ThreadRuntime> runtime) {
-                           std::string whyNot;
-                           std::unique_ptr<ResidentDesktop> desktop =
-                               startX11ResidentDesktop(std::move(runtime), display, whyNot);
-                           if (!desktop) {
-                               writeStandardError("vorsett: " + whyNot + ".");
-                           }
-                           return desktop;
-                       });
+    return runResident(
+        argc, argv, arguments, terminationSignals,
+        [display](std::shared_ptr<ThreadRuntime> runtime) {
+            std::string whyNot;
+            std::unique_ptr<ResidentDesktop> desktop =
+                startX11ResidentDesktop(std::move(runtime), display, whyNot);
+            if (!desktop) {
+                writeStandardError("vorsett: " + whyNot + ".");
+            }
+            return desktop;
+        },
+        userFiles());
 #else
     (void)argc;
     (void)argv;
@@ -642,17 +688,16 @@ int runProgram(int argc, char** argv, const std::vector<std::string>& arguments,
     }
     if (benchmark && desktopKind == DesktopKind::x11) {
         const std::string display = *environment.display;
-        return runBenchmark(argc, argv, arguments,
-                            [display](std::shared_ptr<ThreadRuntime> runtime) {
-                                std::string whyNot;
-                                std::unique_ptr<ResidentDesktop> desktop =
-                                    startX11ResidentDesktop(std::move(runtime), display, whyNot,
-                                                            true);
-                                if (!desktop) {
-                                    writeStandardError("vorsett: " + whyNot + ".");
-                                }
-                                return desktop;
-                            });
+        return runBenchmark(
+            argc, argv, arguments, [display](std::shared_ptr<ThreadRuntime> runtime) {
+                std::string whyNot;
+                std::unique_ptr<ResidentDesktop> desktop =
+                    startX11ResidentDesktop(std::move(runtime), display, whyNot, true);
+                if (!desktop) {
+                    writeStandardError("vorsett: " + whyNot + ".");
+                }
+                return desktop;
+            });
     }
     if (benchmark) {
         chooseOffscreenPlatformWithoutDisplay();
