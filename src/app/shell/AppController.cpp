@@ -235,12 +235,12 @@ void AppController::showWelcomeOrSettings() {
 
 void AppController::prepareForTermination() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    // The counts of the last switches reach the disk before the process ends.
-    statisticsStore()->drain();
-    // So do the crash reports being saved.
+    // The crash reports being saved reach the disk before the process ends,
+    // then the counts of the last switches.
     if (dependencies_.crashDiagnostics) {
         dependencies_.crashDiagnostics->shutdown();
     }
+    statisticsStore()->drain();
     // Only what this process started is stopped. Creating the interceptor here
     // would enable the system hot keys again and delete the suspension record
     // that a resident instance running beside a command-line mode still needs.

@@ -77,8 +77,9 @@ class AppController : public std::enable_shared_from_this<AppController> {
     // The program was started again while running (or its entry clicked):
     // the settings window once everything is set up, else the welcome window.
     void reopen();
-    // Stops what runs, in order: the statistics writes are waited for, then
-    // interception, the inventory and the poll stop.
+    // Stops what runs, in order: the crash-report saves and then the
+    // statistics writes are waited for, then interception, the inventory and
+    // the poll stop.
     void prepareForTermination();
     // A switch completed: it is counted in the usage statistics.
     void switchDidActivate(const SwitchRecord& record);

@@ -15,6 +15,7 @@ namespace vorsett {
 namespace {
 
 using test::ShellWorld;
+namespace fs = std::filesystem;
 using Outcome = AppController::LaunchOutcome;
 
 bool contains(const std::vector<std::string>& events, const std::string& event) {
@@ -283,6 +284,47 @@ TEST(AppControllerTermination, CompletedSwitchesReachTheStatisticsFileBeforeTheP
     EXPECT_EQ(statistics.fromSearch, 1);
     EXPECT_EQ(statistics.countsByBundleIdentifier.at("org.example.editor"), 2);
     EXPECT_EQ(world.controller->statisticsStore()->statistics().total, 2);
+}
+
+// A queue that tells, each time someone waits for it, whether the
+// statistics file was written by then.
+class WaitWatchingQueue final : public SerialQueue {
+  public:
+    WaitWatchingQueue(std::shared_ptr<SerialQueue> inner, std::function<void()> onWait)
+        : inner_(std::move(inner)), onWait_(std::move(onWait)) {}
+    const std::string& label() const override { return inner_->label(); }
+    QualityOfService qualityOfService() const override { return inner_->qualityOfService(); }
+    void async(std::shared_ptr<WorkItem> item) override { inner_->async(std::move(item)); }
+    void asyncAfter(double seconds, std::shared_ptr<WorkItem> item) override {
+        inner_->asyncAfter(seconds, std::move(item));
+    }
+    void sync(std::function<void()> work) override {
+        onWait_();
+        inner_->sync(std::move(work));
+    }
+    bool isCurrent() const override { return inner_->isCurrent(); }
+
+  private:
+    std::shared_ptr<SerialQueue> inner_;
+    std::function<void()> onWait_;
+};
+
+TEST(AppControllerTermination, CrashReportsAreWaitedForBeforeTheStatistics) {
+    ShellWorld world;
+    world.setFlag(AppSettings::Key::completedWelcome, true);
+    std::vector<bool> statisticsWrittenAtCrashWait;
+    world.crashDiagnostics = CrashDiagnostics::make(
+        world.dataFolder.path() / "Diagnostics", nullptr,
+        std::make_shared<WaitWatchingQueue>(
+            world.runtime->makeQueue("crash-diagnostics", QualityOfService::utility),
+            [&] { statisticsWrittenAtCrashWait.push_back(fs::exists(world.statisticsFile)); }));
+    world.make();
+    world.controller->finishLaunching();
+    world.controller->switchDidActivate({"org.example.editor", true, false});
+    world.controller->prepareForTermination();
+    ASSERT_FALSE(statisticsWrittenAtCrashWait.empty());
+    EXPECT_FALSE(statisticsWrittenAtCrashWait.front()) << "the statistics were waited for first";
+    EXPECT_TRUE(fs::exists(world.statisticsFile));
 }
 
 TEST(AppControllerTermination, AModeCreatesNoInterceptorSoTheResidentsHotKeysStaySuspended) {
