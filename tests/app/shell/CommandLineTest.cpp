@@ -43,6 +43,38 @@ TEST(CommandLine, ReadsTheOptionsAsALinuxProgramDoes) {
          "option '--mockup' requires an argument"},
         // The program's own path never counts as an option.
         {{"--help"}, Kind::launch},
+        // A mode's options need the mode; a value that looks like one does not.
+        {{"vorsett", "--output", "o.png"},
+         Kind::usageError,
+         false,
+         "option '--output' needs --mockup"},
+        {{"vorsett", "--capture-first-search-frame"},
+         Kind::usageError,
+         false,
+         "option '--capture-first-search-frame' needs --mockup"},
+        {{"vorsett", "--probe-activation"},
+         Kind::usageError,
+         false,
+         "option '--probe-activation' needs --diagnostics"},
+        {{"vorsett", "--benchmark-target-counts", "300"},
+         Kind::usageError,
+         false,
+         "option '--benchmark-target-counts' needs --benchmark"},
+        {{"vorsett", "--mockup", "--benchmark", "--benchmark-skip-idle"},
+         Kind::usageError,
+         false,
+         "option '--benchmark-skip-idle' needs --benchmark"},
+        {{"vorsett", "--diagnostics", "--probe-activation", "--simulated-desktop"},
+         Kind::launch,
+         true},
+        // GNU's "--option=value".
+        {{"vorsett", "--mockup=s.json", "--output=o.png"}, Kind::launch},
+        {{"vorsett", "--mockup="}, Kind::launch},
+        {{"vorsett", "--benchmark=yes"},
+         Kind::usageError,
+         false,
+         "option '--benchmark' doesn't allow an argument"},
+        {{"vorsett", "--bogus=1"}, Kind::usageError, false, "unrecognized option '--bogus'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -51,6 +83,14 @@ TEST(CommandLine, ReadsTheOptionsAsALinuxProgramDoes) {
         EXPECT_EQ(request.simulatedDesktop, c.simulated);
         EXPECT_EQ(request.message, c.message);
     }
+    // The modes read the normalized arguments: each value after its option.
+    EXPECT_EQ(readCommandLine({"vorsett", "--benchmark", "--benchmark-target-counts=300,1000",
+                               "--benchmark-theme", "native"})
+                  .arguments,
+              (std::vector<std::string>{"vorsett", "--benchmark", "--benchmark-target-counts",
+                                        "300,1000", "--benchmark-theme", "native"}));
+    EXPECT_EQ(readCommandLine({"vorsett", "--mockup=a=b.json"}).arguments,
+              (std::vector<std::string>{"vorsett", "--mockup", "a=b.json"}));
     EXPECT_EQ(usageErrorText(readCommandLine({"vorsett", "--bogus"})),
               "vorsett: unrecognized option '--bogus'\nTry 'vorsett --help' for more information.");
 }

@@ -158,6 +158,21 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
          2,
          "",
          "vorsett: unrecognized option '--bogus'\nTry 'vorsett --help' for more information.\n"},
+        // A mode's option without its mode starts nothing.
+        {{"--output", "x.png"},
+         std::nullopt,
+         2,
+         "",
+         "vorsett: option '--output' needs --mockup\nTry 'vorsett --help' for more "
+         "information.\n"},
+        {{"--probe-activation"},
+         ":97",
+         2,
+         "",
+         "vorsett: option '--probe-activation' needs --diagnostics\nTry 'vorsett --help' for "
+         "more information.\n"},
+        // The GNU form of a value reaches the mode like the separate one.
+        {{"--mockup=missing-scene.json"}, std::nullopt, 1, "", "error: "},
         {{}, std::nullopt, 1, "", "vorsett: no display to run on: DISPLAY is not set.\n"},
         {{}, ":97", 1, "", "vorsett: cannot reach the X server at DISPLAY=:97.\n"},
     };
@@ -167,7 +182,21 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
         start(c.arguments, c.display);
         EXPECT_EQ(finish(), c.status);
         EXPECT_EQ(p.readAllStandardOutput().toStdString().rfind(c.outStart, 0), 0u);
-        EXPECT_EQ(p.readAllStandardError().toStdString(), c.err);
+        const std::string err = p.readAllStandardError().toStdString();
+        if (c.err == "error: ") {
+            EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
+        } else {
+            EXPECT_EQ(err, c.err);
+        }
+    }
+
+    // An answer that cannot be written is a failure.
+    for (const char* option : {"--version", "--help"}) {
+        process.setStandardOutputFile("/dev/full");
+        start({option});
+        EXPECT_EQ(finish(), 1) << option;
+        EXPECT_EQ(process.readAllStandardError().toStdString(),
+                  "vorsett: write error: No space left on device\n");
     }
 }
 
