@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/shell/CommandLine.h"
+#include "app/shell/InstanceChannel.h"
 #include "platform/Confinement.h"
 #include "platform/KeyEvent.h"
 #include "platform/Strings.h"
@@ -222,6 +223,19 @@ void AppController::showCrashReportError(std::optional<CrashDiagnostics::SendErr
 void AppController::reopen() {
     VORSETT_ASSERT_MAIN_QUEUE();
     showWelcomeOrSettings();
+}
+
+std::string AppController::answerInstanceRequest(const std::string& request) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (request == InstanceChannel::reopenRequest) {
+        reopen();
+        return "ok";
+    }
+    if (request == InstanceChannel::eventTapRequest) {
+        ShortcutInterception* interception = dependencies_.switcher->existingInterceptor();
+        return interception && interception->hasEventTap() ? "on" : "off";
+    }
+    return std::string(InstanceChannel::unknownAnswer);
 }
 
 void AppController::showWelcomeOrSettings() {

@@ -77,6 +77,10 @@ class AppController : public std::enable_shared_from_this<AppController> {
     // The program was started again while running (or its entry clicked):
     // the settings window once everything is set up, else the welcome window.
     void reopen();
+    // Answers a request a later start sent on the instance's channel:
+    // "reopen" reopens ("ok"), "event-tap" tells whether interception runs
+    // ("on" or "off"); anything else is "unknown".
+    std::string answerInstanceRequest(const std::string& request);
     // Stops what runs, in order: the crash-report saves and then the
     // statistics writes are waited for, then interception, the inventory and
     // the poll stop.

@@ -356,6 +356,25 @@ TEST(AppControllerReopen, ShowsExactlyOneOfTheTwoWindows) {
     }
 }
 
+// A later start's requests on the instance's channel.
+TEST(AppControllerReopen, AnswersTheRequestsOfLaterStarts) {
+    ShellWorld world;
+    world.setFlag(AppSettings::Key::completedWelcome, true);
+    world.make();
+    // Before the launch there is no interceptor, and asking creates none.
+    EXPECT_EQ(world.controller->answerInstanceRequest("event-tap"), "off");
+    EXPECT_EQ(world.switcher->existingInterceptor(), nullptr);
+    world.controller->finishLaunching();
+    EXPECT_EQ(world.controller->answerInstanceRequest("event-tap"), "on");
+
+    const std::size_t before = world.log.size();
+    EXPECT_EQ(world.controller->answerInstanceRequest("reopen"), "ok");
+    EXPECT_EQ(world.eventsSince(before), std::vector<std::string>{"window.settings"});
+    EXPECT_EQ(world.controller->answerInstanceRequest("quit"), "unknown");
+    EXPECT_EQ(world.controller->answerInstanceRequest(""), "unknown");
+    EXPECT_EQ(world.eventsSince(before), std::vector<std::string>{"window.settings"});
+}
+
 // ---- Menus ------------------------------------------------------------------------------
 
 // The action of the status menu's item titled by `key`.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -251,16 +252,15 @@ bool isFlockHeld(const std::filesystem::path& path) {
     return false;
 }
 
-TEST_F(ProgramTest, OneResidentInstancePerDisplayAndAReplacementWaitsForTheOldOne) {
+TEST_F(ProgramTest, OneResidentInstancePerServerAndAReplacementWaitsForTheOldOne) {
     PrivateXServer server;
     if (!server.start()) {
         GTEST_SKIP() << "no Xvfb to run a private X server";
     }
     const std::string display = server.display();
-    // Waits until some process holds the display's lock, found in the
+    // Waits until some process holds the server's lock, found in the
     // kernel's list of locks so that looking never takes it.
-    const std::filesystem::path lockPath =
-        SingleInstanceLock::lockPath(home.path().string(), display);
+    const std::filesystem::path lockPath = SingleInstanceLock::lockPath(home.path(), display);
     auto waitForLockHeldWhile = [&](QProcess& holder) {
         holder.waitForStarted(generousMilliseconds);
         for (int attempt = 0; attempt < 1200 && holder.state() == QProcess::Running; ++attempt) {
@@ -271,22 +271,22 @@ TEST_F(ProgramTest, OneResidentInstancePerDisplayAndAReplacementWaitsForTheOldOn
         }
         return false;
     };
-    // A plain launch beside the running instance is refused with one line.
-    auto plainLaunchIsRefused = [&] {
+    // A second start, with the display spelt any way, reaches the running
+    // instance, which opens its window, and ends at once without a word.
+    auto secondStartReopens = [&](const std::string& spelling) {
         QProcess second;
-        start(second, {}, display);
+        start(second, {}, spelling);
         const int status = finish(second);
-        return ::testing::AssertionResult(status == 0)
-               << "status " << status << ", " << second.readAllStandardError().toStdString();
+        const std::string said = second.readAllStandardError().toStdString();
+        return ::testing::AssertionResult(status == 0 && said.empty())
+               << spelling << ": status " << status << ", " << said;
     };
 
     start(process, {}, display);
     ASSERT_TRUE(waitForLockHeldWhile(process)) << process.readAllStandardError().toStdString();
-    QProcess second;
-    start(second, {}, display);
-    EXPECT_EQ(finish(second), 0);
-    EXPECT_EQ(second.readAllStandardError().toStdString(),
-              "vorsett: already running on display " + display + ".\n");
+    for (const std::string& spelling : {display, display + ".0", "unix" + display}) {
+        EXPECT_TRUE(secondStartReopens(spelling));
+    }
 
     // A replacement waits for the running instance to quit, then takes over.
     QProcess replacement;
@@ -296,7 +296,20 @@ TEST_F(ProgramTest, OneResidentInstancePerDisplayAndAReplacementWaitsForTheOldOn
     EXPECT_EQ(finish(), 0);
     ASSERT_TRUE(waitForLockHeldWhile(replacement))
         << replacement.readAllStandardError().toStdString();
-    EXPECT_TRUE(plainLaunchIsRefused());
+    EXPECT_TRUE(secondStartReopens(display));
+
+    // A replacement that waits can be stopped as any program can.
+    for (int signal : {SIGINT, SIGTERM}) {
+        QProcess waiting;
+        start(waiting, {}, display, true);
+        ASSERT_TRUE(waiting.waitForStarted(generousMilliseconds));
+        // It waits without a sound; the lock stays the running instance's.
+        EXPECT_FALSE(waiting.waitForFinished(300));
+        ::kill(static_cast<pid_t>(waiting.processId()), signal);
+        EXPECT_EQ(finish(waiting), 0) << "signal " << signal;
+        EXPECT_EQ(waiting.readAllStandardError().toStdString(), "");
+    }
+    EXPECT_EQ(replacement.state(), QProcess::Running);
     replacement.terminate();
     EXPECT_EQ(finish(replacement), 0);
     EXPECT_EQ(replacement.readAllStandardError().toStdString(), "") << "never refused";
