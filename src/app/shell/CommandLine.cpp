@@ -132,23 +132,26 @@ CommandLineRequest readCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText() {
     return "Usage: vorsett [option]\n"
            "A keyboard-driven window switcher. Without an option it starts the resident\n"
-           "switcher: hold Alt and press Tab to switch windows.\n"
+           "switcher: hold Alt and press Tab to switch windows. Started again while it\n"
+           "runs, it opens its settings.\n"
            "\n"
            "Options:\n"
            "  --simulated-desktop   run the switcher on a built-in simulated desktop\n"
-           "                        (for demonstrations and tests)\n"
+           "                        (for demonstrations and tests; it keeps no files)\n"
            "  --mockup SCENE [--output IMAGE] [--capture-first-search-frame]\n"
            "                        render the overlay of a scene file to an image\n"
            "  --benchmark [--benchmark-skip-idle] [--benchmark-target-counts N,N...]\n"
            "                        measure the switcher on the current desktop and print\n"
-           "                        the figures as JSON\n"
+           "                        the figures as JSON; each N is 2 to 100000\n"
            "  --diagnostics [--probe-activation]\n"
            "                        check the integration with the desktop and print the\n"
            "                        findings as JSON; the probe activates the focused window\n"
            "  -h, --help            show this help and exit\n"
            "  --version             show the version and exit\n"
            "\n"
-           "Quit the resident switcher from its status menu, or with Ctrl+C or kill.\n";
+           "A value may also follow its option after '=' (--output=IMAGE).\n"
+           "Quit the resident switcher from its status menu, with Ctrl+Q in its windows,\n"
+           "or with Ctrl+C or kill.\n";
 }
 
 std::string usageErrorText(const CommandLineRequest& request) {
