@@ -344,6 +344,32 @@ TEST_F(X11ProgramTest, AQuickAltTabSwitchesWithoutMappingTheOverlayAndASecondGoe
     EXPECT_EQ(written.statistics().total, 2) << errorOutput();
 }
 
+// The end of the session takes the X server away: the program runs its
+// termination steps, says so in one line and ends as a quit does, instead of
+// being ended with a failure by the toolkit.
+TEST_F(X11ProgramTest, WhenTheXServerGoesAwayItQuitsThroughItsTerminationSteps) {
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    ASSERT_TRUE(becomesActiveInFrontAndFocused(second));
+    // The switch counts once the window manager has confirmed it.
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    const std::filesystem::path statistics = home.path() / "data" / "vorsett" / "statistics.json";
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return SwitchStatisticsStore(statistics).statistics().total == 1;
+    })) << errorOutput();
+
+    watch.reset();
+    server.reset();
+    desktop->stopServer();
+    ASSERT_TRUE(program.waitForFinished(generousMilliseconds)) << errorOutput();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << errorOutput();
+    const std::string said = errorOutput();
+    const std::string line = "vorsett: the display went away (the session ended); quitting.\n";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << "said more than once";
+    EXPECT_EQ(SwitchStatisticsStore(statistics).statistics().total, 1) << said;
+}
+
 TEST_F(X11ProgramTest, AltTabTabReachesTheThirdWindow) {
     ASSERT_TRUE(type({"keydown", "alt", "key", "Tab", "key", "Tab", "keyup", "alt"}));
     EXPECT_TRUE(becomesActiveInFrontAndFocused(third));

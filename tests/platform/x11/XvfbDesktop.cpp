@@ -227,4 +227,9 @@ void XvfbDesktop::stopWindowManager() {
     windowManager_ = 0;
 }
 
+void XvfbDesktop::stopServer() {
+    endProcess(server_);
+    server_ = 0;
+}
+
 }  // namespace vorsett::test

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/shell/SimulatedDesktopSession.h"
+#include "app/shell/ui/DisplayLossExit.h"
 #include "app/shell/ui/QtScriptReader.h"
 #include "platform/UserDefaults.h"
 
@@ -51,14 +52,23 @@ void chooseOffscreenPlatformWithoutDisplay() {
 
 void quietToolkitMessages() {
     const char* level = std::getenv("VORSETT_LOG");
-    if (level != nullptr && *level != '\0') {
-        return;
-    }
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg) {
-            writeStandardError(message.toStdString());
-        }
-    });
+    const bool showsEverything = level != nullptr && *level != '\0';
+    static QtMessageHandler toolkitDefault = nullptr;
+    static bool everything = false;
+    everything = showsEverything;
+    toolkitDefault = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            // The toolkit warns before it gives up on a display that went
+            // away; the program gets its say first.
+            if (type != QtDebugMsg && type != QtInfoMsg) {
+                DisplayLossExit::toolkitWarned();
+            }
+            if (everything && toolkitDefault != nullptr) {
+                toolkitDefault(type, context, message);
+            } else if (type == QtCriticalMsg || type == QtFatalMsg) {
+                writeStandardError(message.toStdString());
+            }
+        });
 }
 
 std::string operatingSystemLine() {

@@ -36,7 +36,9 @@ bool reachesXServer(const std::string& display);
 // default. A platform chosen explicitly is left alone.
 void chooseOffscreenPlatformWithoutDisplay();
 // The program promises exactly its own lines on the standard streams, so the
-// toolkit's chatter is shown only when logging to standard error was asked for.
+// toolkit's chatter is shown only when logging to standard error was asked for
+// (its critical messages always). Its warnings are also told to
+// `DisplayLossExit`.
 void quietToolkitMessages();
 // The operating system as the feedback mail names it ("Linux 6.1.0").
 std::string operatingSystemLine();

@@ -28,6 +28,9 @@ class ResidentDesktop {
     virtual std::optional<std::string> tabsUnavailableReason() const { return std::nullopt; }
     // Runs once the launch sequence has finished.
     virtual void didFinishLaunching(const std::shared_ptr<ApplicationHost>&) {}
+    // Whether the connection to the display server broke (the session
+    // ended); any thread.
+    virtual bool displayConnectionBroke() { return false; }
 };
 
 }  // namespace vorsett

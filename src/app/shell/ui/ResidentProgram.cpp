@@ -18,6 +18,7 @@
 #include "app/shell/ProgramSwitcher.h"
 #include "app/shell/ReplacementLaunch.h"
 #include "app/shell/SingleInstance.h"
+#include "app/shell/ui/DisplayLossExit.h"
 #include "app/shell/ui/ProgramSetup.h"
 #include "app/shell/ui/ProgramWindowOpening.h"
 #include "app/shell/ui/QtApplicationHost.h"
@@ -250,7 +251,16 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
         controller->finishLaunching();
         desktopPointer->didFinishLaunching(host);
     });
-    const int status = application.exec();
+    int status = 0;
+    {
+        // The end of the session (the X server going away) ends the program
+        // through its termination steps too.
+        DisplayLossExit displayLoss(
+            [desktopPointer] { return desktopPointer->displayConnectionBroke(); },
+            [controller] { controller->prepareForTermination(); },
+            "vorsett: the display went away (the session ended); quitting.");
+        status = application.exec();
+    }
     controller->prepareForTermination();
     // Lets the work the stops queued for the main queue run while every
     // service it may touch is still there.

@@ -178,6 +178,16 @@ class X11ResidentDesktop final : public ResidentDesktop {
 
     bool secureInputEnabled() override { return tap_->isSecureEventInputEnabled(); }
 
+    bool displayConnectionBroke() override {
+        // A connection that sent nothing since the server went away does
+        // not know yet: a round trip finds out.
+        if (!connection_) {
+            return false;
+        }
+        connection_->sync();
+        return connection_->failed();
+    }
+
     std::vector<std::string> applicationRoots() override { return applicationRoots_; }
 
     std::optional<std::string> tabsUnavailableReason() const override {
