@@ -208,7 +208,8 @@ void AppController::showCrashReportError(std::optional<CrashDiagnostics::SendErr
     host.activate();
     const std::string title = localizedString("crash_report_error_title");
     if (*error == CrashDiagnostics::SendError::reportUnavailable) {
-        host.showMessage(title, localizedString("crash_report_unavailable"));
+        host.showWarning(title, localizedString("crash_report_unavailable"),
+                         localizedString("crash_report_dismiss"));
         return;
     }
     const std::string message = localizedFormat("crash_report_mail_unavailable",
@@ -407,13 +408,16 @@ void AppController::openHelp() {
 }
 
 void AppController::sendFeedback() {
-    dependencies_.host->openAddress(
-        feedbackMailAddress(std::string(programVersion()), dependencies_.operatingSystem));
+    dependencies_.host->openAddress(feedbackMailAddress(
+        std::string(programVersion()), std::string(programBuild()), dependencies_.operatingSystem));
 }
 
-std::string AppController::feedbackMailAddress(const std::string& version,
+std::string AppController::feedbackMailAddress(const std::string& version, const std::string& build,
                                                const std::string& operatingSystem) {
-    const std::string body = "\n\n---\nVorsett " + version + "\n" + operatingSystem + "\n";
+    // The parentheses stay when there is no build, so the line reads the
+    // same for every copy.
+    const std::string body =
+        "\n\n---\nVorsett " + version + " (" + build + ")\n" + operatingSystem + "\n";
     return std::string("mailto:") + supportAddress +
            "?subject=" + percentEncoded("Vorsett feedback") + "&body=" + percentEncoded(body);
 }

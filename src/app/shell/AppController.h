@@ -113,8 +113,9 @@ class AppController : public std::enable_shared_from_this<AppController> {
     // Tells the user why a crash report could not be mailed; nothing when it was.
     void showCrashReportError(std::optional<CrashDiagnostics::SendError> error);
 
-    // The "mailto" address of a feedback mail.
-    static std::string feedbackMailAddress(const std::string& version,
+    // The "mailto" address of a feedback mail; its body ends in the lines
+    // "Vorsett <version> (<build>)" and the operating system.
+    static std::string feedbackMailAddress(const std::string& version, const std::string& build,
                                            const std::string& operatingSystem);
 
     // ---- Settings window and welcome window wiring ------------------------------------

@@ -68,6 +68,14 @@ std::string_view programVersion() {
 #endif
 }
 
+std::string_view programBuild() {
+#ifdef VORSETT_BUILD
+    return VORSETT_BUILD;
+#else
+    return "";
+#endif
+}
+
 CommandLineRequest readCommandLine(const std::vector<std::string>& arguments) {
     const auto begin = arguments.empty() ? arguments.end() : std::next(arguments.begin());
     if (std::any_of(begin, arguments.end(),

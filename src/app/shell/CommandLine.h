@@ -13,6 +13,9 @@ namespace vorsett {
 // show them.
 inline constexpr std::string_view programName = "vorsett";
 std::string_view programVersion();
+// The build's own mark (a packager's build number), empty when the build
+// was given none.
+std::string_view programBuild();
 
 // What the command line asks of the process before anything else starts.
 struct CommandLineRequest {

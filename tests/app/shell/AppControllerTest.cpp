@@ -490,7 +490,12 @@ TEST(AppControllerCrashReports, ACrashReportThatCannotGoSaysWhyAndOffersTheFolde
     const std::filesystem::path folder = reports.path() / "Crash Reports";
     const std::string address = "file://" + reports.path().string() + "/Crash%20Reports";
     const std::vector<Case> cases = {
-        {"no report", false, false, {"host.activate", "host.message " + title}},
+        // A warning with its one button.
+        {"no report",
+         false,
+         false,
+         {"host.activate",
+          "host.warning " + title + " / " + localizedString("crash_report_dismiss")}},
         {"no mail program, declined", true, false, {"host.activate", confirm}},
         {"no mail program, folder asked for",
          true,
@@ -527,12 +532,16 @@ TEST(AppControllerMenus, TheAboutPanelLinksTheProductSite) {
 }
 
 TEST(AppControllerMenus, TheFeedbackMailCarriesTheVersionLineEvenWhenEmpty) {
-    EXPECT_EQ(AppController::feedbackMailAddress("", "Linux 6.1.0"),
+    // No version and no build: the line keeps its empty parentheses.
+    EXPECT_EQ(AppController::feedbackMailAddress("", "", "Linux 6.1.0"),
               "mailto:support@quorvell.app?subject=Vorsett%20feedback&body=%0A%0A---%0AVorsett%20"
-              "%0ALinux%206.1.0%0A");
-    EXPECT_EQ(AppController::feedbackMailAddress("0.1", "Linux 6.1.0 & more"),
+              "%20%28%29%0ALinux%206.1.0%0A");
+    EXPECT_EQ(AppController::feedbackMailAddress("0.1", "", "Linux 6.1.0 & more"),
               "mailto:support@quorvell.app?subject=Vorsett%20feedback&body=%0A%0A---%0AVorsett%20"
-              "0.1%0ALinux%206.1.0%20%26%20more%0A");
+              "0.1%20%28%29%0ALinux%206.1.0%20%26%20more%0A");
+    EXPECT_EQ(AppController::feedbackMailAddress("0.1", "42", "Linux"),
+              "mailto:support@quorvell.app?subject=Vorsett%20feedback&body=%0A%0A---%0AVorsett%20"
+              "0.1%20%2842%29%0ALinux%0A");
 }
 
 TEST(AppControllerMenus, TheStatusItemFollowsTheSettingOnlyFromTheSettingsWindow) {

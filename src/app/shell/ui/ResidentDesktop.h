@@ -7,6 +7,7 @@
 
 #include "app/shell/ShellPorts.h"
 #include "control/ui/QtPanelSurface.h"
+#include "platform/Color.h"
 #include "platform/UserDefaults.h"
 
 namespace vorsett {
@@ -31,6 +32,9 @@ class ResidentDesktop {
     // Whether the connection to the display server broke (the session
     // ended); any thread.
     virtual bool displayConnectionBroke() { return false; }
+    // The colour the desktop's panel draws its text and status icons in,
+    // when it says.
+    virtual std::optional<Color> panelTextColor() { return std::nullopt; }
 };
 
 }  // namespace vorsett

@@ -117,7 +117,8 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     std::shared_ptr<UserDefaults> defaults = desktop->defaults();
     auto settings = std::make_shared<AppSettings>(defaults);
     auto permissions = std::make_shared<PermissionManager>(defaults);
-    auto host = std::make_shared<QtApplicationHost>();
+    auto host = std::make_shared<QtApplicationHost>(
+        [desktopPointer = desktop.get()] { return desktopPointer->panelTextColor(); });
     auto previewCache = PreviewCache::make();
     // The panel controller's callbacks reach the controller made after it.
     auto controllerSlot = std::make_shared<std::weak_ptr<AppController>>();
