@@ -1,5 +1,6 @@
 #include <cassert>
 
+#include "inventory/WindowTracker.h"
 #include "modes/benchmark/SyntheticBenchmarkState.h"
 #include "platform/Confinement.h"
 #include "platform/Runtime.h"

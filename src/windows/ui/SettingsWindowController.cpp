@@ -1,5 +1,6 @@
 #include "windows/ui/SettingsWindowController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include "platform/Confinement.h"
 #include "platform/Strings.h"
 #include "windows/WindowSymbolNames.h"
+#include "windows/ui/PaneSegmentButton.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
@@ -64,8 +66,7 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
     auto* selector = new QHBoxLayout();
     selector->setSpacing(0);
     for (SettingsPane pane : allSettingsPanes) {
-        auto* segment = new QPushButton(localizedText(paneTitleKey(pane)));
-        segment->setCheckable(true);
+        auto* segment = new PaneSegmentButton(localizedText(paneTitleKey(pane)));
         segment->setFixedWidth(148);
         paneControl_->addButton(segment, static_cast<int>(pane));
         selector->addWidget(segment);
@@ -83,6 +84,8 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
     outer->addLayout(rootStack_);
     rootStack_->setSpacing(16);
 
+    // Messages carry other programs' error texts: shown as they stand.
+    messageLabel_->setTextFormat(Qt::PlainText);
     messageLabel_->setWordWrap(true);
     setLabelColor(messageLabel_, Color::rgb8(215, 58, 73));
     messageLabel_->hide();
@@ -169,9 +172,19 @@ void SettingsWindowController::refreshPermissionStatus() {
         accessibilitySettingsButton_->setVisible(!accessibility);
     }
     refreshScreenTimeStatus();
-    if (!screenRecordingButton_) {
-        return;
+    if (screenRecordingButton_) {
+        refreshScreenRecordingButton();
     }
+    // Statuses shown or hidden change the room the rows' descriptions have:
+    // the window follows, so no description loses its last line.
+    if (selectedPane_ == SettingsPane::general) {
+        fitWindowToContent();
+    }
+}
+
+void SettingsWindowController::refreshScreenRecordingButton() {
+    PermissionProviding& permissions = *dependencies_.permissions;
+    const bool screenRecording = permissions.isScreenRecordingGranted();
     UserDefaults& defaults = settings_.defaults();
     const bool relaunchPending =
         defaults.boolForKey(AppSettings::Key::screenRecordingRelaunchPending);
@@ -317,6 +330,10 @@ void SettingsWindowController::selectPane(SettingsPane pane) {
     VORSETT_ASSERT_MAIN_QUEUE();
     stopShortcutRecording();
     const QPoint topLeft = pos();
+    // A pane rebuilt in place (after a change from one of its own controls)
+    // keeps the focus where the user had it.
+    const std::optional<FocusedControl> focused =
+        pane == selectedPane_ ? focusedPaneControl() : std::nullopt;
     QWidget* view = nullptr;
     recorders_.clear();
     switches_.clear();
@@ -353,6 +370,9 @@ void SettingsWindowController::selectPane(SettingsPane pane) {
     if (isVisible()) {
         move(topLeft);
     }
+    if (focused) {
+        restoreFocus(*focused);
+    }
 }
 
 void SettingsWindowController::fitWindowToContent() {
@@ -364,6 +384,14 @@ void SettingsWindowController::fitWindowToContent() {
     QLayout* root = layout();
     setFixedHeight(root->hasHeightForWidth() ? root->heightForWidth(windowWidth)
                                              : root->sizeHint().height());
+}
+
+void SettingsWindowController::refreshResetGeometryButton() {
+    // Nothing to reset while every part is the default; the overlay may have
+    // been moved or resized since the window was last looked at.
+    if (resetOverlayGeometryButton_) {
+        resetOverlayGeometryButton_->setEnabled(!settings_.overlayGeometry().isEmpty());
+    }
 }
 
 void SettingsWindowController::rebuildSelectedPaneLater() {
@@ -427,71 +455,6 @@ void SettingsWindowController::clearMessage() {
     fitWindowToContent();
 }
 
-ShortcutRecorderControl* SettingsWindowController::recorderNamed(
-    const std::string& accessibleName) const {
-    for (ShortcutRecorderControl* recorder : recorders_) {
-        if (recorder->accessibleName().toStdString() == accessibleName) {
-            return recorder;
-        }
-    }
-    return nullptr;
-}
-
-QPushButton* SettingsWindowController::buttonNamed(const std::string& accessibleName) const {
-    if (paneView_ == nullptr) {
-        return nullptr;
-    }
-    for (QPushButton* button : paneView_->findChildren<QPushButton*>()) {
-        if (button->accessibleName().toStdString() == accessibleName) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
-MistSwitch* SettingsWindowController::switchNamed(const std::string& accessibleName) const {
-    for (MistSwitch* control : switches_) {
-        if (control->accessibleName().toStdString() == accessibleName) {
-            return control;
-        }
-    }
-    return nullptr;
-}
-
-ShortcutRecorderControl* SettingsWindowController::makeRecorder(
-    const std::string& name, std::optional<KeyboardShortcut> shortcut, bool allowsClearing,
-    bool recordsKeyOnly,
-    std::function<ShortcutCaptures::Outcome(const std::optional<KeyboardShortcut>&)> capture) {
-    auto* control =
-        new ShortcutRecorderControl(std::move(shortcut), allowsClearing, recordsKeyOnly);
-    control->setAccessibleName(QString::fromStdString(name));
-    control->recorder().setCaptureHandler(
-        [this, capture = std::move(capture)](const std::optional<KeyboardShortcut>& candidate) {
-            return accept(capture(candidate));
-        });
-    control->recorder().setRecordingStateHandler([this, control](bool recording) {
-        if (shortcutCaptureDidChange) {
-            shortcutCaptureDidChange(recording ? control : nullptr);
-        }
-        if (!recording && shortcutPaneNeedsRefresh_ && selectedPane_ == SettingsPane::keyboard) {
-            // The reverse row comes or goes with a tied reverse shortcut.
-            rebuildSelectedPaneLater();
-        }
-    });
-    recorders_.push_back(control);
-    return control;
-}
-
-MistSwitch* SettingsWindowController::makeSwitch(const std::string& nameKey, bool on,
-                                                 std::function<void(bool)> changed) {
-    auto* control = new MistSwitch(localizedText(nameKey));
-    control->setChecked(on);
-    control->setTokens(windowTokens(*this));
-    connect(control, &MistSwitch::toggled, this, std::move(changed));
-    switches_.push_back(control);
-    return control;
-}
-
 void SettingsWindowController::keyPressEvent(QKeyEvent* event) {
     VORSETT_ASSERT_MAIN_QUEUE();
     // Escape alone closes; with a modifier it is left to the focused control.
@@ -512,8 +475,12 @@ void SettingsWindowController::closeEvent(QCloseEvent* event) {
 void SettingsWindowController::changeEvent(QEvent* event) {
     VORSETT_ASSERT_MAIN_QUEUE();
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
-        stopShortcutRecording();
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow()) {
+            refreshResetGeometryButton();
+        } else {
+            stopShortcutRecording();
+        }
     }
     if (event->type() == QEvent::PaletteChange && paneView_ != nullptr) {
         rebuildSelectedPaneLater();

@@ -22,6 +22,7 @@
 #include "windows/SettingsApplications.h"
 #include "windows/ShortcutCaptures.h"
 #include "windows/SoftwareUpdating.h"
+#include "windows/ui/SettingsApplicationList.h"
 
 class QButtonGroup;
 class QTimer;
@@ -62,6 +63,9 @@ class SettingsWindowController : public QWidget {
         std::optional<bool> screenRecordingAtLaunch;
         // Where an application is installed; without it none is found.
         ApplicationLocator locateApplication;
+        // An application's icon for the list; without it, or without an
+        // icon, the list shows a placeholder.
+        ApplicationIconLookup applicationIcon;
         std::function<DiscordServerIconAvailability()> discordServerIconAvailability;
         // Asks the user for an application's file; nothing when cancelled.
         // Without it a file dialog asks for a desktop entry.
@@ -170,6 +174,7 @@ class SettingsWindowController : public QWidget {
     QWidget* makeStatusCluster(QPointer<QLabel>& image, QPointer<QLabel>& label,
                                QPushButton* button);
     QPushButton* makeLinkButton(const std::string& titleKey, const std::string& nameKey);
+    void refreshScreenRecordingButton();
     void changeLaunchAtLogin(bool on);
     void openScreenRecordingSettings();
     void relaunch();
@@ -178,6 +183,16 @@ class SettingsWindowController : public QWidget {
     void resetOverlayGeometry();
     void fitWindowToContent();
     void rebuildSelectedPaneLater();
+    void refreshResetGeometryButton();
+    // Which control of the pane holds the focus, so that a rebuilt pane can
+    // give it to the same control again.
+    struct FocusedControl {
+        QByteArray className;
+        QString name;
+        int index = -1;
+    };
+    std::optional<FocusedControl> focusedPaneControl() const;
+    void restoreFocus(const FocusedControl& control);
 
     Dependencies dependencies_;
     AppSettings& settings_;
@@ -195,6 +210,7 @@ class SettingsWindowController : public QWidget {
     // Chosen or selected in this window, so they stay listed after a reset;
     // never stored.
     std::vector<AppSettings::CollapsedApplication> addedApplications_;
+    QPointer<QPushButton> selectedApplicationKeyRemoveButton_;
     QPointer<MistSwitch> discordServerIconsSwitch_;
     QPointer<QLabel> discordServerIconsReason_;
     std::optional<DiscordServerIconStatus> lastDiscordServerIconStatus_;
@@ -214,6 +230,7 @@ class SettingsWindowController : public QWidget {
     QPointer<QLabel> screenRecordingStatusImage_;
     QPointer<QLabel> screenRecordingStatusLabel_;
     QPointer<QPushButton> screenRecordingButton_;
+    QPointer<QPushButton> resetOverlayGeometryButton_;
     QPointer<QToolButton> mistThemeButton_;
     QPointer<QToolButton> nativeThemeButton_;
     QPointer<QLabel> screenTimeStatusImage_;

@@ -15,8 +15,8 @@
 
 #include "app/shell/InstanceChannel.h"
 #include "app/shell/SingleInstance.h"
-#include "platform/x11/XvfbDesktop.h"
 #include "support/TemporaryFolder.h"
+#include "support/desktop/XvfbDesktop.h"
 
 #ifndef VORSETT_PROGRAM
 #error "the tests need the path of the built program"

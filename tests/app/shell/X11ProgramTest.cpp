@@ -24,13 +24,13 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keys.h"
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/XvfbDesktop.h"
 #ifdef VORSETT_HAS_ATSPI
 #include "inventory/TabReading.h"
 #include "platform/ThreadRuntime.h"
 #include "platform/x11/AtspiAccessibility.h"
-#include "platform/x11/AtspiSession.h"
 #include "platform/x11/X11Accessibility.h"
+#include "support/desktop/AtspiSession.h"
 #endif
 #include "support/TemporaryFolder.h"
 #include "windows/SwitchStatisticsStore.h"

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

@@ -190,14 +190,17 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
                           : DiscordServerIconAvailability::unavailable;
         };
 
-    windowParts.locateInstalledApplication =
+    windowParts.installedApplication =
         [weakSwitcher = std::weak_ptr<ProgramSwitcher>(programSwitcher)](
-            const std::string& bundleIdentifier) -> std::optional<std::string> {
+            const std::string& bundleIdentifier) -> std::optional<InstalledApplication> {
         auto strong = weakSwitcher.lock();
-        if (!strong) {
-            return std::nullopt;
-        }
-        auto application = strong->applicationCatalog()->installedApplication(bundleIdentifier);
+        return strong ? strong->applicationCatalog()->installedApplication(bundleIdentifier)
+                      : std::nullopt;
+    };
+    windowParts.locateInstalledApplication =
+        [installed = windowParts.installedApplication](
+            const std::string& bundleIdentifier) -> std::optional<std::string> {
+        auto application = installed(bundleIdentifier);
         return application ? std::optional<std::string>(application->url) : std::nullopt;
     };
 
