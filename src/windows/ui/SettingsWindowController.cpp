@@ -381,9 +381,7 @@ void SettingsWindowController::fitWindowToContent() {
     }
     layout()->activate();
     // Wrapped descriptions are as tall as the fixed width makes them.
-    QLayout* root = layout();
-    setFixedHeight(root->hasHeightForWidth() ? root->heightForWidth(windowWidth)
-                                             : root->sizeHint().height());
+    setFixedHeight(heightAtWidth(*layout(), windowWidth));
 }
 
 void SettingsWindowController::refreshResetGeometryButton() {

@@ -399,8 +399,8 @@ void WelcomeWindowController::fitWindowToContent() {
     // Measured at the width they are shown at: wrapped texts are as tall as
     // that width makes them.
     QLayout* content = contentStack_->layout();
-    int contentHeight = content->totalHeightForWidth(windowWidth);
-    const int footerHeight = footerStack_->layout()->totalHeightForWidth(windowWidth);
+    int contentHeight = heightAtWidth(*content, windowWidth);
+    const int footerHeight = heightAtWidth(*footerStack_->layout(), windowWidth);
     const int wanted = bodyTop + contentHeight + footerHeight;
     const QRect limit = limitRect();
     const int allowance = frameAllowance();
@@ -413,12 +413,19 @@ void WelcomeWindowController::fitWindowToContent() {
     int contentWidth = windowWidth;
     if (height < wanted) {
         contentWidth -= scroller->sizeHint().width();
-        contentHeight = content->totalHeightForWidth(contentWidth);
+        contentHeight = heightAtWidth(*content, contentWidth);
     }
     contentStack_->setFixedSize(contentWidth, contentHeight);
     const QPoint framePosition = pos();
     setFixedHeight(std::max(height, 1));
-    if (isVisible() && limit.isValid()) {
+    if (centresWhenFramed_ && isVisible() && limit.isValid() && frameGeometry() != geometry()) {
+        // Just opened and now framed: in the middle of the area, title bar
+        // included.
+        centresWhenFramed_ = false;
+        const QSize frame = frameGeometry().size();
+        move(limit.left() + std::max(0, (limit.width() - frame.width()) / 2),
+             limit.top() + std::max(0, (limit.height() - frame.height()) / 2));
+    } else if (isVisible() && limit.isValid()) {
         // The top edge stays unless the window would leave the area.
         const QRect frame = frameGeometry();
         const int x = std::clamp(frame.x(), limit.left(),
@@ -440,6 +447,7 @@ void WelcomeWindowController::showWindow() {
     const bool wasVisible = isVisible();
     show();
     if (!wasVisible) {
+        centresWhenFramed_ = true;
         const QRect limit = limitRect();
         if (limit.isValid()) {
             const QSize frame = frameGeometry().size();

@@ -130,6 +130,8 @@ class WelcomeWindowController : public QWidget {
     // The frame allowance the last fit used; a window manager that frames
     // the window later changes it, and the window is fitted again.
     int fittedFrameAllowance_ = -1;
+    // Opened, and to be centred again once the window manager has framed it.
+    bool centresWhenFramed_ = false;
 };
 
 }  // namespace vorsett

@@ -1,5 +1,6 @@
 #include "windows/ui/WindowKit.h"
 
+#include <QLayout>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -72,6 +73,12 @@ QLabel* makeTextLabel(const QString& text, const Font& font, const Color& color,
     QLabel* label = makeWindowLabel(text, 10, QFont::Normal, color, wraps);
     label->setFont(toQFont(font));
     return label;
+}
+
+int heightAtWidth(const QLayout& layout, int width) {
+    // A layout without wrapped texts has no height-for-width; its hint holds.
+    return layout.hasHeightForWidth() ? layout.totalHeightForWidth(width)
+                                      : layout.totalSizeHint().height();
 }
 
 QIcon programIcon() {

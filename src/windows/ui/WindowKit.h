@@ -14,6 +14,7 @@
 #include "windows/ui/ElidedLabel.h"
 
 class QBoxLayout;
+class QLayout;
 class QPushButton;
 class QWidget;
 
@@ -47,6 +48,9 @@ QIcon programIcon();
 // the control fill with a hairline border and its shortcut in the keyboard
 // shortcut colour.
 void styleShortcutRecorder(QPushButton& recorder, const OverlayThemeTokens& tokens);
+
+// The height `layout` needs at `width`, wrapped texts and all.
+int heightAtWidth(const QLayout& layout, int width);
 
 // A symbol from the program's symbol set as a label, or an empty label.
 QLabel* makeSymbolLabel(std::string_view name, const Color& color, double pointSize);
