@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -15,8 +16,12 @@
 #include <QWidget>
 
 #include "platform/Confinement.h"
+#include "platform/Font.h"
+#include "platform/Installed.h"
 #include "platform/KeyEvent.h"
 #include "platform/Strings.h"
+#include "platform/SymbolImageSource.h"
+#include "platform/qt/QtConversions.h"
 
 namespace vorsett {
 
@@ -108,7 +113,8 @@ class QtApplicationHost::MainMenuShortcuts final : public QObject {
     QList<QAction*> actions_;
 };
 
-QtApplicationHost::QtApplicationHost() = default;
+QtApplicationHost::QtApplicationHost(PanelTextColor panelTextColor)
+    : panelTextColor_(std::move(panelTextColor)) {}
 
 QtApplicationHost::~QtApplicationHost() {
     removeStatusItem();
@@ -149,8 +155,7 @@ void QtApplicationHost::showStatusItem(std::vector<MenuItemDescription> menu) {
     }
     const QString label =
         QString::fromStdString(localizedString("status_item_accessibility_label"));
-    trayIcon_ = std::make_unique<QSystemTrayIcon>(QIcon(QString::fromStdString(
-        (resourcesDirectory() / "symbols" / "rectangle.stack.svg").string())));
+    trayIcon_ = std::make_unique<QSystemTrayIcon>(statusItemIcon());
     trayIcon_->setToolTip(label);
     trayIcon_->setContextMenu(trayMenu_.get());
     // A left click opens the same menu, as a status item's click does.
@@ -164,6 +169,26 @@ void QtApplicationHost::showStatusItem(std::vector<MenuItemDescription> menu) {
         log_.log("The desktop shows no status items; the status menu is not visible");
     }
     trayIcon_->show();
+}
+
+QIcon QtApplicationHost::statusItemIcon() const {
+    // A template image: the symbol in the colour the panel draws its text
+    // in, so it shows on a dark panel as on a light one.
+    const Color color =
+        (panelTextColor_ ? panelTextColor_() : std::nullopt).value_or(neutralSymbolColor);
+    if (!Installed<SymbolImageSource>::isInstalled()) {
+        return QIcon(QString::fromStdString(
+            (resourcesDirectory() / "symbols" / "rectangle.stack.svg").string()));
+    }
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        std::shared_ptr<const Image> image = Installed<SymbolImageSource>::get().symbolImage(
+            "rectangle.stack", color, static_cast<double>(size), FontWeight::regular);
+        if (image) {
+            icon.addPixmap(QPixmap::fromImage(toQImage(*image)));
+        }
+    }
+    return icon;
 }
 
 void QtApplicationHost::removeStatusItem() {
@@ -222,6 +247,14 @@ bool QtApplicationHost::openAddress(const std::string& address) {
 void QtApplicationHost::showMessage(const std::string& title, const std::string& message) {
     QMessageBox::information(nullptr, QString::fromStdString(title),
                              QString::fromStdString(message));
+}
+
+void QtApplicationHost::showWarning(const std::string& title, const std::string& message,
+                                    const std::string& button) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(title),
+                    QString::fromStdString(message));
+    box.setDefaultButton(box.addButton(QString::fromStdString(button), QMessageBox::AcceptRole));
+    box.exec();
 }
 
 bool QtApplicationHost::askToConfirm(const std::string& title, const std::string& message,
