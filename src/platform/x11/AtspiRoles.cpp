@@ -125,4 +125,29 @@ bool AtspiRoles::isContent(int atspiRole) {
     }
 }
 
+bool AtspiRoles::isWindowChild(int atspiRole) {
+    return atspiRole == ATSPI_ROLE_PAGE_TAB_LIST || atspiRole == ATSPI_ROLE_DOCUMENT_WEB;
+}
+
+std::optional<AtspiRoles::Source> AtspiRoles::sourceOf(std::string_view attribute, int atspiRole) {
+    const std::string role = map(atspiRole).role;
+    if (attribute == "AXTitle") {
+        return Source::name;
+    }
+    if (attribute == "AXDescription") {
+        // Groups, images and documents show no title of their own: their
+        // label is what the port calls their description.
+        const bool labelled = role == "AXGroup" || role == "AXImage" || role == "AXWebArea" ||
+                              role == "AXOutline" || role == "AXList";
+        return labelled ? Source::descriptionOrName : Source::description;
+    }
+    if (attribute == "AXValue" && role == "AXStaticText") {
+        return Source::nameOrText;
+    }
+    if (attribute == "AXURL" && role == "AXWebArea") {
+        return Source::documentAddress;
+    }
+    return std::nullopt;
+}
+
 }  // namespace vorsett

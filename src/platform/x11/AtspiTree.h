@@ -36,6 +36,9 @@ struct AtspiTree {
     // inside what they find or inside content, at most `depth` levels down and
     // through at most `limit` elements.
     static Found find(const AtspiNode& root, int role, int depth, int limit);
+    // The same for the elements whose role is `wanted`.
+    static Found find(const AtspiNode& root, const std::function<bool(int)>& wanted, int depth,
+                      int limit);
 
     struct Frames {
         AXError error = AXError::success;
