@@ -279,7 +279,7 @@ void InsightsWindowController::rebuildInsights() {
     const QPoint framePosition = pos();
     // Wrapped texts (the share cells' details, the footnote) are as tall as
     // the window's fixed width makes them.
-    setFixedHeight(std::max(1, contentStack->totalHeightForWidth(windowWidth)));
+    setFixedHeight(std::max(1, heightAtWidth(*contentStack, windowWidth)));
     if (isVisible()) {
         move(framePosition);
     }

@@ -1,5 +1,6 @@
 #include "windows/ui/PaneSegmentButton.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -28,6 +29,18 @@ QSize PaneSegmentButton::sizeHint() const {
     return QSize(metrics.horizontalAdvance(text()) + 24, metrics.height() + 10);
 }
 
+void PaneSegmentButton::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    showsFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                  reason == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void PaneSegmentButton::focusOutEvent(QFocusEvent* event) {
+    showsFocus_ = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
 void PaneSegmentButton::paintEvent(QPaintEvent*) {
     const OverlayThemeTokens tokens = windowTokens(*this);
     QPainter painter(this);
@@ -53,7 +66,7 @@ void PaneSegmentButton::paintEvent(QPaintEvent*) {
     if (!isEnabled()) {
         textColor = tokens.tertiaryText;
     }
-    if (hasFocus()) {
+    if (hasFocus() && showsFocus_) {
         QPainterPath ring;
         ring.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius + 1,
                             cornerRadius + 1);

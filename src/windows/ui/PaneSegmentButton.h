@@ -16,6 +16,14 @@ class PaneSegmentButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    // The focus came from the keyboard, so its ring is shown; a window that
+    // opens with the focus here shows none, which would read as a second
+    // chosen pane.
+    bool showsFocus_ = false;
 };
 
 }  // namespace vorsett

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -48,6 +50,7 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
       captures_(settings_),
       paneControl_(new QButtonGroup(this)),
       rootStack_(new QVBoxLayout()),
+      paneScroll_(new QScrollArea()),
       messageLabel_(new QLabel()),
       digitConflictButton_(new QPushButton()),
       permissionTimer_(new QTimer(this)),
@@ -61,9 +64,10 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
     setFixedWidth(windowWidth);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 12, 24, 24);
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto* selector = new QHBoxLayout();
+    selector->setContentsMargins(24, 12, 24, 0);
     selector->setSpacing(0);
     for (SettingsPane pane : allSettingsPanes) {
         auto* segment = new PaneSegmentButton(localizedText(paneTitleKey(pane)));
@@ -81,8 +85,19 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
     });
     outer->addLayout(selector);
     outer->addSpacing(24);
-    outer->addLayout(rootStack_);
+    // On a screen too short for a pane, the pane scrolls below the selector.
+    paneScroll_->setFrameShape(QFrame::NoFrame);
+    paneScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    paneScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    paneScroll_->setWidgetResizable(false);
+    paneScroll_->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget();
+    body->setLayout(rootStack_);
+    rootStack_->setContentsMargins(24, 0, 24, 24);
     rootStack_->setSpacing(16);
+    paneScroll_->setWidget(body);
+    body->setAutoFillBackground(false);
+    outer->addWidget(paneScroll_, 1);
 
     // Messages carry other programs' error texts: shown as they stand.
     messageLabel_->setTextFormat(Qt::PlainText);
@@ -368,7 +383,9 @@ void SettingsWindowController::selectPane(SettingsPane pane) {
     }
     fitWindowToContent();
     if (isVisible()) {
-        move(topLeft);
+        // Its top-left corner stays, unless the window would leave the
+        // screen.
+        keepWithinScreen(topLeft);
     }
     if (focused) {
         restoreFocus(*focused);
@@ -379,11 +396,33 @@ void SettingsWindowController::fitWindowToContent() {
     if (paneView_ != nullptr) {
         paneView_->show();
     }
-    layout()->activate();
+    QWidget* body = paneScroll_->widget();
+    QScrollBar* scroller = paneScroll_->verticalScrollBar();
+    const int scrolled = scroller->value();
     // Wrapped descriptions are as tall as the fixed width makes them.
-    QLayout* root = layout();
-    setFixedHeight(root->hasHeightForWidth() ? root->heightForWidth(windowWidth)
-                                             : root->sizeHint().height());
+    int bodyHeight = heightAtWidth(*rootStack_, windowWidth);
+    const int selectorHeight =
+        heightAtWidth(*layout(), windowWidth) - paneScroll_->sizeHint().height();
+    const int wanted = selectorHeight + bodyHeight;
+    const QRect limit = windowLimitArea(*this, dependencies_.visibleFrame);
+    int height = wanted;
+    if (limit.isValid()) {
+        height = std::min(wanted, limit.height() - windowFrameAllowance(*this));
+    }
+    int bodyWidth = windowWidth;
+    if (height < wanted) {
+        // The scroller takes its width from the pane's.
+        bodyWidth -= scroller->sizeHint().width();
+        bodyHeight = heightAtWidth(*rootStack_, bodyWidth);
+    }
+    body->setFixedSize(bodyWidth, bodyHeight);
+    setFixedHeight(std::max(height, 1));
+    scroller->setValue(std::min(scrolled, scroller->maximum()));
+}
+
+void SettingsWindowController::keepWithinScreen(QPoint topLeft) {
+    const QRect limit = windowLimitArea(*this, dependencies_.visibleFrame);
+    move(limit.isValid() ? positionWithin(QRect(topLeft, frameGeometry().size()), limit) : topLeft);
 }
 
 void SettingsWindowController::refreshResetGeometryButton() {

@@ -23,8 +23,10 @@
 #include "windows/ShortcutCaptures.h"
 #include "windows/SoftwareUpdating.h"
 #include "windows/ui/SettingsApplicationList.h"
+#include "windows/ui/WindowKit.h"
 
 class QButtonGroup;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -81,6 +83,9 @@ class SettingsWindowController : public QWidget {
         // Why applications' tabs cannot be read on this desktop, when they
         // cannot; the access section then says so beside accessibility.
         std::function<std::optional<std::string>()> tabsUnavailableReason;
+        // The area the window keeps within; without it, the available area
+        // of its screen.
+        VisibleFrame visibleFrame;
     };
 
     enum class MessageKind { approval, error };
@@ -182,6 +187,7 @@ class SettingsWindowController : public QWidget {
     void retryShortcuts();
     void resetOverlayGeometry();
     void fitWindowToContent();
+    void keepWithinScreen(QPoint topLeft);
     void rebuildSelectedPaneLater();
     void refreshResetGeometryButton();
     // Which control of the pane holds the focus, so that a rebuilt pane can
@@ -200,6 +206,7 @@ class SettingsWindowController : public QWidget {
     SettingsPane selectedPane_ = SettingsPane::general;
     QButtonGroup* paneControl_;
     QVBoxLayout* rootStack_;
+    QScrollArea* paneScroll_;
     QWidget* paneView_ = nullptr;
     QLabel* messageLabel_;
     QPushButton* digitConflictButton_;

@@ -33,8 +33,6 @@ namespace {
 
 // The body starts this far below the top of the window's content.
 constexpr int bodyTop = 20;
-// Room kept for a window manager's title bar before the frame is known.
-constexpr int assumedTitleBar = 32;
 constexpr Color errorRed = Color::rgb8(215, 58, 73);
 
 // A stack without margins of its own around `views`, with `insets` (top,
@@ -376,34 +374,17 @@ void WelcomeWindowController::refreshState() {
     fitWindowToContent();
 }
 
-QRect WelcomeWindowController::limitRect() const {
-    if (visibleFrame_) {
-        if (std::optional<QRect> frame = visibleFrame_()) {
-            return *frame;
-        }
-    }
-    if (QScreen* own = screen()) {
-        return own->availableGeometry();
-    }
-    return QRect();
-}
-
-int WelcomeWindowController::frameAllowance() const {
-    const int framed = frameGeometry().height() - geometry().height();
-    return framed > 0 ? framed : assumedTitleBar;
-}
-
 void WelcomeWindowController::fitWindowToContent() {
     QScrollBar* scroller = bodyScrollView_->verticalScrollBar();
     const int scrolled = std::max(0, scroller->value());
     // Measured at the width they are shown at: wrapped texts are as tall as
     // that width makes them.
     QLayout* content = contentStack_->layout();
-    int contentHeight = content->totalHeightForWidth(windowWidth);
-    const int footerHeight = footerStack_->layout()->totalHeightForWidth(windowWidth);
+    int contentHeight = heightAtWidth(*content, windowWidth);
+    const int footerHeight = heightAtWidth(*footerStack_->layout(), windowWidth);
     const int wanted = bodyTop + contentHeight + footerHeight;
-    const QRect limit = limitRect();
-    const int allowance = frameAllowance();
+    const QRect limit = windowLimitArea(*this, visibleFrame_);
+    const int allowance = windowFrameAllowance(*this);
     fittedFrameAllowance_ = allowance;
     int height = wanted;
     if (limit.isValid()) {
@@ -413,12 +394,19 @@ void WelcomeWindowController::fitWindowToContent() {
     int contentWidth = windowWidth;
     if (height < wanted) {
         contentWidth -= scroller->sizeHint().width();
-        contentHeight = content->totalHeightForWidth(contentWidth);
+        contentHeight = heightAtWidth(*content, contentWidth);
     }
     contentStack_->setFixedSize(contentWidth, contentHeight);
     const QPoint framePosition = pos();
     setFixedHeight(std::max(height, 1));
-    if (isVisible() && limit.isValid()) {
+    if (centresWhenFramed_ && isVisible() && limit.isValid() && frameGeometry() != geometry()) {
+        // Just opened and now framed: in the middle of the area, title bar
+        // included.
+        centresWhenFramed_ = false;
+        const QSize frame = frameGeometry().size();
+        move(limit.left() + std::max(0, (limit.width() - frame.width()) / 2),
+             limit.top() + std::max(0, (limit.height() - frame.height()) / 2));
+    } else if (isVisible() && limit.isValid()) {
         // The top edge stays unless the window would leave the area.
         const QRect frame = frameGeometry();
         const int x = std::clamp(frame.x(), limit.left(),
@@ -440,11 +428,13 @@ void WelcomeWindowController::showWindow() {
     const bool wasVisible = isVisible();
     show();
     if (!wasVisible) {
-        const QRect limit = limitRect();
+        centresWhenFramed_ = true;
+        const QRect limit = windowLimitArea(*this, visibleFrame_);
         if (limit.isValid()) {
             const QSize frame = frameGeometry().size();
             const int top =
-                limit.top() + std::max(0, (limit.height() - height() - frameAllowance()) / 2);
+                limit.top() +
+                std::max(0, (limit.height() - height() - windowFrameAllowance(*this)) / 2);
             move(limit.left() + std::max(0, (limit.width() - frame.width()) / 2), top);
         }
     }
@@ -490,7 +480,7 @@ void WelcomeWindowController::refitForFrame() {
     // A window manager frames the window once it is shown, and says so by
     // moving or activating it; a title bar other than the room kept for it
     // would push the window off the screen or leave a gap.
-    if (isVisible() && frameAllowance() != fittedFrameAllowance_) {
+    if (isVisible() && windowFrameAllowance(*this) != fittedFrameAllowance_) {
         QTimer::singleShot(0, this, [this] { fitWindowToContent(); });
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "windows/WelcomeFlow.h"
+#include "windows/ui/WindowKit.h"
 
 class QLabel;
 class QScrollArea;
@@ -37,7 +38,7 @@ class WelcomeWindowController : public QWidget {
   public:
     // The area the window is kept within; without it, the available area of
     // the window's screen.
-    using VisibleFrame = std::function<std::optional<QRect>()>;
+    using VisibleFrame = vorsett::VisibleFrame;
 
     explicit WelcomeWindowController(WelcomeFlow::Dependencies dependencies,
                                      VisibleFrame visibleFrame = {}, QWidget* parent = nullptr);
@@ -86,10 +87,6 @@ class WelcomeWindowController : public QWidget {
     QWidget* buildSteps();
     QWidget* buildFooter();
     void refreshAppearance();
-    QRect limitRect() const;
-    // The height the window manager's frame adds above and below the
-    // content; an allowance for a title bar while the frame is not known.
-    int frameAllowance() const;
     void refitForFrame();
 
     std::unique_ptr<WelcomeFlow> flow_;
@@ -130,6 +127,8 @@ class WelcomeWindowController : public QWidget {
     // The frame allowance the last fit used; a window manager that frames
     // the window later changes it, and the window is fitted again.
     int fittedFrameAllowance_ = -1;
+    // Opened, and to be centred again once the window manager has framed it.
+    bool centresWhenFramed_ = false;
 };
 
 }  // namespace vorsett

@@ -1,9 +1,12 @@
 #include "windows/ui/WindowKit.h"
 
+#include <QLayout>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -72,6 +75,39 @@ QLabel* makeTextLabel(const QString& text, const Font& font, const Color& color,
     QLabel* label = makeWindowLabel(text, 10, QFont::Normal, color, wraps);
     label->setFont(toQFont(font));
     return label;
+}
+
+int heightAtWidth(const QLayout& layout, int width) {
+    // A layout without wrapped texts has no height-for-width; its hint holds.
+    return layout.hasHeightForWidth() ? layout.totalHeightForWidth(width)
+                                      : layout.totalSizeHint().height();
+}
+
+QRect windowLimitArea(const QWidget& window, const VisibleFrame& visibleFrame) {
+    if (visibleFrame) {
+        if (std::optional<QRect> frame = visibleFrame()) {
+            return *frame;
+        }
+    }
+    if (QScreen* screen = window.screen()) {
+        return screen->availableGeometry();
+    }
+    return QRect();
+}
+
+int windowFrameAllowance(const QWidget& window) {
+    // A title bar's height on the common window managers, until the real
+    // frame is known.
+    constexpr int assumedTitleBar = 32;
+    const int framed = window.frameGeometry().height() - window.geometry().height();
+    return framed > 0 ? framed : assumedTitleBar;
+}
+
+QPoint positionWithin(const QRect& frame, const QRect& area) {
+    const int x =
+        std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.y(), area.bottom() + 1 - frame.height()));
+    return QPoint(x, y);
 }
 
 QIcon programIcon() {

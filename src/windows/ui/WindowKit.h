@@ -3,7 +3,11 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QPoint>
+#include <QRect>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +18,7 @@
 #include "windows/ui/ElidedLabel.h"
 
 class QBoxLayout;
+class QLayout;
 class QPushButton;
 class QWidget;
 
@@ -47,6 +52,23 @@ QIcon programIcon();
 // the control fill with a hairline border and its shortcut in the keyboard
 // shortcut colour.
 void styleShortcutRecorder(QPushButton& recorder, const OverlayThemeTokens& tokens);
+
+// The height `layout` needs at `width`, wrapped texts and all.
+int heightAtWidth(const QLayout& layout, int width);
+
+// The area a program window keeps within: what `visibleFrame` answers when
+// there is one, else the available area of the window's screen; an empty
+// rectangle when there is no screen.
+using VisibleFrame = std::function<std::optional<QRect>()>;
+QRect windowLimitArea(const QWidget& window, const VisibleFrame& visibleFrame);
+
+// What the window manager's frame adds to the window's height (its title
+// bar, mostly); room for a title bar while the window is not framed yet.
+int windowFrameAllowance(const QWidget& window);
+
+// Where `frame` (a window's frame, title bar included) goes so that it stays
+// within `area`: where it is, unless an edge would leave the area.
+QPoint positionWithin(const QRect& frame, const QRect& area);
 
 // A symbol from the program's symbol set as a label, or an empty label.
 QLabel* makeSymbolLabel(std::string_view name, const Color& color, double pointSize);

@@ -192,4 +192,9 @@ void XvfbDesktop::stopWindowManager() {
     windowManager_ = 0;
 }
 
+void XvfbDesktop::stopServer() {
+    ChildProcess::end(server_);
+    server_ = 0;
+}
+
 }  // namespace vorsett::test

@@ -68,6 +68,10 @@ class XvfbDesktop {
     // unmanaged on a bare server.
     void stopWindowManager();
 
+    // Ends the X server, as the end of a session does; every client's
+    // connection breaks.
+    void stopServer();
+
     // Polls `condition` until it holds or about thirty seconds pass. For
     // readiness only, never to measure anything.
     static bool waitFor(const std::function<bool()>& condition);

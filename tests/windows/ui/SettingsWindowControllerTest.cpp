@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "overlay/theme/ColorArithmetic.h"
 #include "windows/ui/SettingsWindowFixture.h"
@@ -32,6 +34,28 @@ TEST_F(SettingsWindowControllerTest, SwitchingPanesKeepsTheTopLeftCornerAndTheWi
         EXPECT_EQ(window->pos(), corner) << rawValue(pane);
         EXPECT_EQ(window->width(), SettingsWindowController::windowWidth);
     }
+}
+
+// On a 1024 by 600 screen the tallest pane scrolls below the pane selector,
+// and the window, title bar included, stays on the screen.
+TEST_F(SettingsWindowControllerTest, OnAShortScreenATallPaneScrollsAndTheWindowStaysOnIt) {
+    visibleFrame = QRect(0, 0, 1024, 600);
+    makeWindow();
+    window->showWindow();
+    window->move(100, 300);
+    window->selectPane(SettingsPane::appearance);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(visibleFrame->contains(window->frameGeometry()));
+    QScrollArea* body = window->findChild<QScrollArea*>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_GT(body->verticalScrollBar()->maximum(), 0);
+
+    // A pane that fits needs no scroller, and the window keeps its corner.
+    window->move(100, 20);
+    window->selectPane(SettingsPane::keyboard);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(body->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(window->pos(), QPoint(100, 20));
 }
 
 TEST_F(SettingsWindowControllerTest, SwitchesWriteTheSettingsAndPreviewsOffClearsTheCache) {

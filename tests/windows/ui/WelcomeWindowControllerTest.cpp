@@ -160,6 +160,19 @@ TEST_F(WelcomeWindowControllerTest, OnAShortScreenTheBodyScrollsUnderAFooterInVi
     EXPECT_EQ(scroller->value(), scrolled);
 }
 
+// With room enough, the window is as tall as its body and footer: nothing
+// scrolls.
+TEST_F(WelcomeWindowControllerTest, WithRoomEnoughNothingScrolls) {
+    makeWindow([] { return std::optional<QRect>(QRect(0, 0, 1280, 2000)); });
+    window->showWindow();
+    QCoreApplication::processEvents();
+    QScrollBar* scroller = window->bodyScrollView()->verticalScrollBar();
+    EXPECT_EQ(scroller->maximum(), 0);
+    EXPECT_FALSE(scroller->isVisible());
+    EXPECT_EQ(window->bodyScrollView()->widget()->height(),
+              window->bodyScrollView()->viewport()->height());
+}
+
 // The five steps in their order, the previews switch on a row of its own at
 // the same right edge as the other switch, and the footer's Quit at the left,
 // Settings and Done at the right.

@@ -117,6 +117,8 @@ struct SettingsState {
     // Installed applications the window can find.
     std::set<std::string> installed{"com.hnc.Discord"};
     std::function<void(AppSettings&)> configure;
+    // The screen the window keeps within.
+    QRect screen{0, 0, 1280, 1000};
     // Run once the window shows its pane.
     std::function<void(SettingsWindowController&)> act;
 };
@@ -155,6 +157,7 @@ WindowSample settingsSample(const std::string& name, SettingsPane pane, Settings
         return *unavailable;
     };
     dependencies.tabsUnavailableReason = [reason = state.tabsUnavailableReason] { return reason; };
+    dependencies.visibleFrame = [screen = state.screen] { return std::optional<QRect>(screen); };
     auto window = std::make_unique<SettingsWindowController>(std::move(dependencies));
     SettingsWindowController* raw = window.get();
     return {name, std::move(window),
@@ -228,6 +231,12 @@ void addSettingsSamples(std::vector<WindowSample>& samples) {
         running("org.example.long", "An Application With A Name Much Too Long For The List"),
         running("org.example.Files", "Files")};
     samples.push_back(settingsSample("settings-apps-hostile", SettingsPane::apps, hostile));
+
+    // A 1024 by 600 screen: the tallest pane scrolls under the selector.
+    SettingsState shortScreen;
+    shortScreen.screen = QRect(0, 0, 1024, 600);
+    samples.push_back(
+        settingsSample("settings-appearance-short-screen", SettingsPane::appearance, shortScreen));
 
     // Nothing to list: the detail asks for a selection.
     SettingsState empty;
