@@ -24,10 +24,15 @@ using atspiWire::rootPath;
 constexpr auto answer = &AtspiElementReads::answer;
 constexpr auto refusal = &AtspiElementReads::refusal;
 
-// The elements of a window's tab bars, each knowing what the read found.
+// The elements of a window's tab bars, each knowing what the read found, and
+// of its documents, which are read when asked.
 AXArray barElements(const AtspiWindowTabs& read, ProcessIdentifier pid, const ObjectRef& frame) {
     AXArray bars;
     for (const AtspiWindowTabs::Bar& bar : read.bars) {
+        if (bar.role != ATSPI_ROLE_PAGE_TAB_LIST) {
+            bars.emplace_back(AXElement(std::make_shared<AtspiNode>(bar.ref, pid, frame)));
+            continue;
+        }
         std::vector<AXElement> tabs;
         for (const auto& [tab, facts] : bar.tabs) {
             auto known = std::make_shared<AtspiNode::Known>();
@@ -129,11 +134,13 @@ AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, float 
         return AXError::success;
     }
     AXError error = windows_->setMessagingTimeout(element, seconds);
+    // An application element keeps its time-out under no window, for what is
+    // read of its whole tree (its menu bar).
     std::optional<xcb_window_t> window = X11Accessibility::windowOf(element);
     std::optional<ProcessIdentifier> pid = windows_->processIdentifier(element);
-    if (error == AXError::success && window && pid) {
+    if (error == AXError::success && pid) {
         std::lock_guard lock(mutex_);
-        windowTimeouts_[{*pid, *window}] = seconds;
+        windowTimeouts_[{*pid, window.value_or(XCB_WINDOW_NONE)}] = seconds;
     }
     return error;
 }
@@ -142,9 +149,10 @@ double AtspiAccessibility::waitFor(const AXElement& element) {
     float seconds = -1;
     if (const AtspiNode* node = AtspiNode::of(element)) {
         seconds = node->messagingTimeout();
-    } else if (auto window = X11Accessibility::windowOf(element)) {
+    } else if (std::optional<ProcessIdentifier> pid = windows_->processIdentifier(element)) {
+        std::optional<xcb_window_t> window = X11Accessibility::windowOf(element);
         std::lock_guard lock(mutex_);
-        auto found = windowTimeouts_.find({*windows_->processIdentifier(element), *window});
+        auto found = windowTimeouts_.find({*pid, window.value_or(XCB_WINDOW_NONE)});
         if (found != windowTimeouts_.end()) {
             seconds = found->second;
         }
@@ -162,6 +170,11 @@ AXAttributeResult AtspiAccessibility::copyAttributeValue(const AXElement& elemen
         return nodeAttribute(element, attribute);
     }
     std::optional<xcb_window_t> window = X11Accessibility::windowOf(element);
+    if (bus_ && !window && attribute == "AXMenuBar") {
+        if (std::optional<ProcessIdentifier> pid = windows_->processIdentifier(element)) {
+            return menuBar(*pid, waitFor(element));
+        }
+    }
     if (!bus_ || !window || attribute != "AXChildren") {
         return windows_->copyAttributeValue(element, attribute);
     }
@@ -191,6 +204,20 @@ AXAttributeResult AtspiAccessibility::windowChildren(ProcessIdentifier pid, xcb_
         return refusal(read ? read->error : AXError::cannotComplete);
     }
     return answer(barElements(*read, pid, *frame));
+}
+
+AXAttributeResult AtspiAccessibility::menuBar(ProcessIdentifier pid, double seconds) {
+    using Found = std::pair<AXError, std::optional<ObjectRef>>;
+    std::optional<Found> found =
+        await<Found>(seconds, [applications = applications_, pid](auto done) {
+            applications->menuBar(pid, [done](AXError error, std::optional<ObjectRef> bar) {
+                done(Found{error, std::move(bar)});
+            });
+        });
+    if (!found || found->first != AXError::success) {
+        return refusal(found ? found->first : AXError::cannotComplete);
+    }
+    return answer(AXElement(std::make_shared<AtspiNode>(*found->second, pid)));
 }
 
 AXError AtspiAccessibility::frameOf(ProcessIdentifier pid, xcb_window_t window, double seconds,
@@ -265,7 +292,8 @@ AXError AtspiAccessibility::matchFrames(ProcessIdentifier pid, double seconds) {
     };
     std::erase_if(frames_, stale);
     std::erase_if(windowTimeouts_, [&](const auto& entry) {
-        return std::find(listed.begin(), listed.end(), entry.first.second) == listed.end();
+        return entry.first.second != XCB_WINDOW_NONE &&
+               std::find(listed.begin(), listed.end(), entry.first.second) == listed.end();
     });
     for (const auto& [id, index] : matched) {
         frames_[{pid, static_cast<xcb_window_t>(id)}] = frames->second[index].ref;

@@ -18,16 +18,17 @@ namespace vorsett {
 
 class AtspiApplications;
 class AtspiBus;
-struct AtspiFrameMatchingWindow;
 
 // The accessibility port of an X11 desktop with the applications' own trees:
 // applications and their windows are the X11 port's (the X window decides
 // what exists, and raising and focusing go to the window manager), and the
 // inside of a window is the AT-SPI tree of the frame that draws it. A
-// window's children are the tab bars found in its frame: toolkits nest them
-// in layout containers, and a window's tabs are what its children are read
-// for. Tab bars, tabs and whatever a caller walks to from them are AT-SPI
-// elements with the port's roles, titles, selection and actions.
+// window's children are the tab bars and web documents found in its frame:
+// toolkits nest them in layout containers, and a window's tabs and pages are
+// what its children are read for. An application's menu bar is the first
+// found in its frames. Tab bars, documents, menus and whatever a caller walks
+// to from them are AT-SPI elements with the port's roles, titles, selection
+// and actions.
 //
 // A window's tab bars and their tabs are read in one job, and the elements
 // it gives know their facts until the application sends an event. A caller
@@ -53,7 +54,7 @@ class AtspiAccessibility final : public Accessibility {
                                                     std::string& whyNoTabs);
 
     bool tabsAvailable() const { return bus_ != nullptr; }
-    // A window's children are the page tab lists of its frame.
+    // A window's children are the page tab lists and documents of its frame.
     bool windowsShowTheirTabBars() const override { return tabsAvailable(); }
 
     bool isProcessTrusted() override { return true; }
@@ -92,6 +93,7 @@ class AtspiAccessibility final : public Accessibility {
     double waitFor(const AXElement& element);
 
     AXAttributeResult windowChildren(ProcessIdentifier pid, xcb_window_t window, double seconds);
+    AXAttributeResult menuBar(ProcessIdentifier pid, double seconds);
     // The frame drawing `window`: remembered, or matched anew among the
     // process's frames when unknown or gone.
     AXError frameOf(ProcessIdentifier pid, xcb_window_t window, double seconds,

@@ -20,15 +20,12 @@ using atspiWire::rootPath;
 using atspiWire::Variant;
 using Call = AtspiBus::Call;
 
-// How far a search for a window's tab bars walks into it: toolkits nest a
-// tab bar a handful of containers deep, and a window is not searched through
-// thousands of elements.
-constexpr int tabBarSearchDepth = 16;
-constexpr std::size_t tabBarSearchElements = 600;
-
 // Frames are read again after this long even without an event, as windows
 // move without telling the bus.
 constexpr double framesLifetime = 2.0;
+// Where a window's tab bars and documents are is searched again after this
+// long even without an event, as toolkits add them without telling the bus.
+constexpr double barsLifetime = 10.0;
 
 // The first failure among replies that matter; a missing reply outranks a refusal.
 AXError firstFailure(const std::vector<Reply>& replies) {
@@ -154,13 +151,6 @@ void AtspiApplications::handle(const AtspiBus::Event& event) {
     Application& application = found->second;
     const bool wasStalled = isStalled(event.sender);
     changed(event.sender);
-    if (event.member == "ChildrenChanged" && !application.knownBars.contains(event.path)) {
-        application.structureGeneration += 1;
-    }
-    if (event.member == "StateChanged" && event.detail == "defunct" && event.detail1 != 0) {
-        application.knownBars.erase(event.path);
-        application.structureGeneration += 1;
-    }
     // An application that sends events is running again.
     application.silent = false;
     if (wasStalled && !isStalled(event.sender)) {
@@ -395,26 +385,28 @@ void AtspiApplications::windowTabs(const ObjectRef& frame,
         if (!self) {
             return;
         }
-        self->findBars(frame, [weak, frame, finish](AXError error, std::vector<ObjectRef> bars) {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            if (error != AXError::success) {
-                finish(AtspiWindowTabs{error, {}});
-                return;
-            }
-            self->readBars(frame, bars, finish);
-        });
+        self->findBars(
+            frame, [weak, frame, finish](AXError error, std::vector<AtspiTreeSearch::Found> bars) {
+                auto self = weak.lock();
+                if (!self) {
+                    return;
+                }
+                if (error != AXError::success) {
+                    finish(AtspiWindowTabs{error, {}});
+                    return;
+                }
+                self->readBars(frame, bars, finish);
+            });
     };
     auto known = application.barsByFrame.find(frame.path);
     if (known == application.barsByFrame.end() ||
-        known->second.structureGeneration != application.structureGeneration) {
+        known->second.generation != application.generation ||
+        now_() - known->second.foundAt >= barsLifetime) {
         searchAndRead();
         return;
     }
     // The bars found last time, unless one of them went away meanwhile.
-    readBars(frame, known->second.refs, [finish, searchAndRead](AtspiWindowTabs tabs) {
+    readBars(frame, known->second.found, [finish, searchAndRead](AtspiWindowTabs tabs) {
         if (tabs.error == AXError::invalidUIElement) {
             searchAndRead();
             return;
@@ -441,106 +433,47 @@ void AtspiApplications::finishWindowTabs(const ObjectRef& frame, std::uint64_t g
     }
 }
 
-void AtspiApplications::findBars(const ObjectRef& frame,
-                                 std::function<void(AXError, std::vector<ObjectRef>)> done) {
-    // Breadth first, one level at a time, every call of a level sent at once:
-    // a level costs two round trips however wide it is.
-    struct Search {
-        ObjectRef frame;
-        std::uint64_t structureGeneration = 0;
-        std::vector<ObjectRef> level;
-        int depth = 0;
-        std::size_t visited = 0;
-        std::vector<ObjectRef> bars;
-        std::function<void(AXError, std::vector<ObjectRef>)> done;
-    };
-    auto search = std::make_shared<Search>();
-    search->frame = frame;
-    search->structureGeneration = applications_[frame.busName].structureGeneration;
-    search->level = {frame};
-    search->done = std::move(done);
+void AtspiApplications::findBars(
+    const ObjectRef& frame,
+    std::function<void(AXError, std::vector<AtspiTreeSearch::Found>)> done) {
+    const std::uint64_t generation = applications_[frame.busName].generation;
+    const double foundAt = now_();
     std::weak_ptr<AtspiApplications> weak = weak_from_this();
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [weak, search, step] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        if (search->level.empty() || search->depth >= tabBarSearchDepth) {
-            Application& application = self->applications_[search->frame.busName];
-            application.barsByFrame[search->frame.path] = {search->structureGeneration,
-                                                           search->bars};
-            for (const ObjectRef& bar : search->bars) {
-                application.knownBars.insert(bar.path);
-            }
-            search->done(AXError::success, search->bars);
-            *step = nullptr;  // ends the cycle of the step holding itself
-            return;
-        }
-        std::vector<Call> calls;
-        for (const ObjectRef& node : search->level) {
-            calls.push_back(accessibleCall(node, "GetChildren"));
-        }
-        self->ask(search->frame.busName, calls, [weak, search, step](std::vector<Reply> replies) {
+    AtspiTreeSearch::find(
+        *this, frame, AtspiRoles::windowChildRoles(), AtspiTreeSearch::windowDepth,
+        AtspiTreeSearch::windowElements,
+        [weak, frame, generation, foundAt, done](AXError error,
+                                                 std::vector<AtspiTreeSearch::Found> found) {
             auto self = weak.lock();
-            if (!self) {
-                return;
+            if (self && error == AXError::success) {
+                Application& application = self->applications_[frame.busName];
+                application.barsByFrame[frame.path] = {generation, foundAt, found};
             }
-            std::vector<ObjectRef> children;
-            for (const Reply& reply : replies) {
-                if (reply.timedOut) {
-                    search->done(reply.error, {});
-                    *step = nullptr;
-                    return;
-                }
-                // An element that went away meanwhile has nothing to search.
-                for (const ObjectRef& child : atspiWire::objectRefs(reply.value)) {
-                    if (search->visited++ < tabBarSearchElements && !child.isNull()) {
-                        children.push_back(child);
-                    }
-                }
-            }
-            std::vector<Call> roles;
-            for (const ObjectRef& child : children) {
-                roles.push_back(accessibleCall(child, "GetRole"));
-            }
-            self->ask(search->frame.busName, roles,
-                      [search, step, children](std::vector<Reply> replies) {
-                          std::vector<ObjectRef> next;
-                          for (std::size_t i = 0; i < replies.size(); ++i) {
-                              if (replies[i].timedOut) {
-                                  search->done(replies[i].error, {});
-                                  *step = nullptr;
-                                  return;
-                              }
-                              std::optional<std::uint32_t> role =
-                                  atspiWire::unsignedValue(replies[i].value);
-                              if (!role) {
-                                  continue;
-                              }
-                              if (*role == ATSPI_ROLE_PAGE_TAB_LIST) {
-                                  search->bars.push_back(children[i]);
-                              } else if (!AtspiRoles::isContent(static_cast<int>(*role))) {
-                                  next.push_back(children[i]);
-                              }
-                          }
-                          search->level = std::move(next);
-                          search->depth += 1;
-                          (*step)();
-                      });
+            done(error, std::move(found));
         });
-    };
-    (*step)();
 }
 
-void AtspiApplications::readBars(const ObjectRef& frame, const std::vector<ObjectRef>& bars,
+void AtspiApplications::readBars(const ObjectRef& frame,
+                                 const std::vector<AtspiTreeSearch::Found>& bars,
                                  std::function<void(AtspiWindowTabs)> done) {
+    // A tab list's tabs are read; a document is content, and only asked
+    // whether it is still there (a page that loads replaces its document).
+    // The calls of the tab lists come first.
     std::vector<Call> calls;
-    for (const ObjectRef& bar : bars) {
-        calls.push_back(accessibleCall(bar, "GetChildren"));
+    std::vector<std::size_t> lists;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        if (bars[i].role == ATSPI_ROLE_PAGE_TAB_LIST) {
+            lists.push_back(i);
+            calls.push_back(accessibleCall(bars[i].ref, "GetChildren"));
+        }
+    }
+    for (const AtspiTreeSearch::Found& found : bars) {
+        if (found.role != ATSPI_ROLE_PAGE_TAB_LIST) {
+            calls.push_back(accessibleCall(found.ref, "GetRole"));
+        }
     }
     std::weak_ptr<AtspiApplications> weak = weak_from_this();
-    ask(frame.busName, calls, [weak, frame, bars, done](std::vector<Reply> replies) {
+    ask(frame.busName, calls, [weak, frame, bars, lists, done](std::vector<Reply> replies) {
         auto self = weak.lock();
         if (!self) {
             return;
@@ -556,13 +489,15 @@ void AtspiApplications::readBars(const ObjectRef& frame, const std::vector<Objec
         }
         AtspiWindowTabs read;
         std::vector<Call> tabCalls;
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            AtspiWindowTabs::Bar bar{bars[i], {}};
-            for (const ObjectRef& tab : atspiWire::objectRefs(replies[i].value)) {
+        for (const AtspiTreeSearch::Found& found : bars) {
+            read.bars.push_back({found.ref, found.role, {}});
+        }
+        for (std::size_t k = 0; k < lists.size(); ++k) {
+            AtspiWindowTabs::Bar& bar = read.bars[lists[k]];
+            for (const ObjectRef& tab : atspiWire::objectRefs(replies[k].value)) {
                 bar.tabs.push_back({tab, AtspiFacts{}});
                 addFactsCalls(tab, tabCalls);
             }
-            read.bars.push_back(std::move(bar));
         }
         self->ask(frame.busName, tabCalls,
                   [read = std::move(read), done](std::vector<Reply> replies) mutable {
@@ -587,6 +522,89 @@ void AtspiApplications::readBars(const ObjectRef& frame, const std::vector<Objec
                       done(std::move(read));
                   });
     });
+}
+
+void AtspiApplications::menuBar(ProcessIdentifier pid,
+                                std::function<void(AXError, std::optional<ObjectRef>)> done) {
+    // An application's menu bar is drawn in one of its windows: the first
+    // frame that holds one has the application's.
+    std::weak_ptr<AtspiApplications> weak = weak_from_this();
+    frames(pid, [weak, done](AXError error, std::vector<AtspiFrame> frames) {
+        if (error != AXError::success) {
+            done(error, std::nullopt);
+            return;
+        }
+        auto remaining = std::make_shared<std::vector<AtspiFrame>>(std::move(frames));
+        auto next = std::make_shared<std::function<void()>>();
+        *next = [weak, remaining, next, done] {
+            auto self = weak.lock();
+            if (!self || remaining->empty()) {
+                done(AXError::noValue, std::nullopt);
+                *next = nullptr;
+                return;
+            }
+            const ObjectRef frame = remaining->front().ref;
+            remaining->erase(remaining->begin());
+            AtspiTreeSearch::find(
+                *self, frame, {ATSPI_ROLE_MENU_BAR}, AtspiTreeSearch::windowDepth,
+                AtspiTreeSearch::windowElements,
+                [next, done](AXError error, std::vector<AtspiTreeSearch::Found> found) {
+                    if (error != AXError::success || !found.empty()) {
+                        done(error, found.empty() ? std::nullopt
+                                                  : std::optional<ObjectRef>(found.front().ref));
+                        *next = nullptr;
+                        return;
+                    }
+                    auto again = *next;
+                    again();
+                });
+        };
+        auto start = *next;
+        start();
+    });
+}
+
+void AtspiApplications::children(const ObjectRef& parent, std::function<void(Children)> done) {
+    if (isStalled(parent.busName)) {
+        done(Children{AXError::cannotComplete, {}, 0, 0});
+        return;
+    }
+    Children read{AXError::success, {}, applications_[parent.busName].generation, now_()};
+    std::weak_ptr<AtspiApplications> weak = weak_from_this();
+    ask(parent.busName, {accessibleCall(parent, "GetChildren")},
+        [weak, parent, read, done](std::vector<Reply> replies) mutable {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (!replies[0].succeeded()) {
+                read.error = replies[0].error;
+                done(std::move(read));
+                return;
+            }
+            std::vector<Call> calls;
+            for (const ObjectRef& child : atspiWire::objectRefs(replies[0].value)) {
+                if (!child.isNull()) {
+                    read.children.emplace_back(child, std::nullopt);
+                    addFactsCalls(child, calls);
+                }
+            }
+            self->ask(parent.busName, calls,
+                      [read = std::move(read), done](std::vector<Reply> replies) mutable {
+                          for (std::size_t i = 0; i < replies.size(); ++i) {
+                              if (replies[i].timedOut) {
+                                  done(Children{replies[i].error, {}, 0, 0});
+                                  return;
+                              }
+                          }
+                          // A child that went away meanwhile is still listed,
+                          // without facts.
+                          for (std::size_t k = 0; k < read.children.size(); ++k) {
+                              read.children[k].second = factsFrom(replies, k * factsCallCount);
+                          }
+                          done(std::move(read));
+                      });
+        });
 }
 
 void AtspiApplications::facts(const ObjectRef& element,

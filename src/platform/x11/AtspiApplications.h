@@ -13,6 +13,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Geometry.h"
 #include "platform/x11/AtspiBus.h"
+#include "platform/x11/AtspiTreeSearch.h"
 #include "platform/x11/AtspiWire.h"
 
 namespace vorsett {
@@ -34,10 +35,12 @@ struct AtspiFrame {
     std::optional<Rect> extents;  // screen coordinates
 };
 
-// Everything the switcher reads of one window: its tab bars and their tabs.
+// Everything the switcher reads of one window: its tab bars with their tabs,
+// and its web documents.
 struct AtspiWindowTabs {
     struct Bar {
         atspiWire::ObjectRef ref;
+        int role = 0;  // a tab list, or a document (whose inside is not read)
         std::vector<std::pair<atspiWire::ObjectRef, AtspiFacts>> tabs;
     };
     AXError error = AXError::success;
@@ -89,9 +92,26 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
     // The top-level windows of every application of process `pid`.
     void frames(ProcessIdentifier pid, std::function<void(AXError, std::vector<AtspiFrame>)> done);
 
-    // The tab bars of a top-level window with their tabs: one job per window,
-    // shared by everyone who asks while it runs, and kept while current.
+    // The tab bars of a top-level window with their tabs, and its web
+    // documents: one job per window, shared by everyone who asks while it
+    // runs, and kept while current.
     void windowTabs(const atspiWire::ObjectRef& frame, std::function<void(AtspiWindowTabs)> done);
+
+    // The first menu bar found in the top-level windows of process `pid`;
+    // nothing when it has none.
+    void menuBar(ProcessIdentifier pid,
+                 std::function<void(AXError, std::optional<atspiWire::ObjectRef>)> done);
+
+    // The children of an element, each with its facts when they could be
+    // read, all read at once; with the application's generation and the time
+    // when the read began.
+    struct Children {
+        AXError error = AXError::success;
+        std::vector<std::pair<atspiWire::ObjectRef, std::optional<AtspiFacts>>> children;
+        std::uint64_t generation = 0;
+        double readAt = 0;
+    };
+    void children(const atspiWire::ObjectRef& parent, std::function<void(Children)> done);
 
     // The facts of one element, read at once.
     void facts(const atspiWire::ObjectRef& element,
@@ -111,19 +131,19 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
   private:
     struct Application {
         std::uint64_t generation = 0;
-        // Moves when the tree's shape may have changed anywhere but in a known tab bar.
-        std::uint64_t structureGeneration = 0;
         std::multiset<double> pendingSince;
         bool silent = false;   // the last call timed out and nothing answered since
         bool probing = false;  // a call is out only to see the application answer
         std::optional<std::pair<std::uint64_t, double>> framesRead;  // generation, time
         std::vector<AtspiFrame> frames;
+        // Where each window's tab bars and documents were found: by a search
+        // at a generation and a time.
         struct Bars {
-            std::uint64_t structureGeneration = 0;
-            std::vector<atspiWire::ObjectRef> refs;
+            std::uint64_t generation = 0;
+            double foundAt = 0;
+            std::vector<AtspiTreeSearch::Found> found;
         };
         std::map<std::string, Bars> barsByFrame;
-        std::set<std::string> knownBars;
         std::map<std::string, AtspiWindowTabs> tabsByFrame;
         std::map<std::string, std::vector<std::function<void(AtspiWindowTabs)>>> waitingByFrame;
     };
@@ -135,8 +155,9 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
     void resumed(const std::string& busName);
     void readFrames(const std::string& busName, std::function<void(AXError)> done);
     void findBars(const atspiWire::ObjectRef& frame,
-                  std::function<void(AXError, std::vector<atspiWire::ObjectRef>)> done);
-    void readBars(const atspiWire::ObjectRef& frame, const std::vector<atspiWire::ObjectRef>& bars,
+                  std::function<void(AXError, std::vector<AtspiTreeSearch::Found>)> done);
+    void readBars(const atspiWire::ObjectRef& frame,
+                  const std::vector<AtspiTreeSearch::Found>& bars,
                   std::function<void(AtspiWindowTabs)> done);
     void finishWindowTabs(const atspiWire::ObjectRef& frame, std::uint64_t generation,
                           double readAt, AtspiWindowTabs tabs);

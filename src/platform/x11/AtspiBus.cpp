@@ -5,6 +5,8 @@
 #include <cassert>
 #include <future>
 
+#include "platform/ProgramThread.h"
+
 namespace vorsett {
 
 namespace {
@@ -63,7 +65,7 @@ std::shared_ptr<AtspiBus> AtspiBus::open(std::string& whyNot) {
     std::shared_ptr<AtspiBus> bus(new AtspiBus);
     std::promise<std::string> started;
     std::future<std::string> outcome = started.get_future();
-    bus->thread_ = std::thread([raw = bus.get(), address = *address, &started] {
+    bus->thread_ = startProgramThread([raw = bus.get(), address = *address, &started] {
         raw->threadMain(address, [&started](std::string why) { started.set_value(why); });
     });
     whyNot = outcome.get();

@@ -13,7 +13,8 @@ namespace vorsett {
 namespace {
 
 using atspiWire::accessibleCall;
-using atspiWire::actionsCall;
+using atspiWire::actionCountCall;
+using atspiWire::actionNameCall;
 using atspiWire::hasState;
 using atspiWire::ObjectRef;
 using atspiWire::propertyCall;
@@ -74,7 +75,10 @@ std::optional<AXAttributeResult> AtspiElementReads::fromFacts(const AtspiFacts& 
         return answer(facts.name);
     }
     if (attribute == "AXDescription") {
-        return answer(facts.description);
+        // Groups, images and documents carry their label as their name.
+        const bool labelled =
+            AtspiRoles::sourceOf(attribute, facts.role) == AtspiRoles::Source::descriptionOrName;
+        return answer(labelled && facts.description.empty() ? facts.name : facts.description);
     }
     if (attribute == "AXIdentifier") {
         return facts.identifier.empty() ? none : answer(facts.identifier);
@@ -89,6 +93,11 @@ std::optional<AXAttributeResult> AtspiElementReads::fromFacts(const AtspiFacts& 
         return answer(AXValue::boolean(hasState(facts.states, ATSPI_STATE_FOCUSED)));
     }
     if (attribute == "AXValue") {
+        // A static text's value is its text: its name, or what it shows
+        // when it has no name (read live).
+        if (AtspiRoles::sourceOf(attribute, facts.role) == AtspiRoles::Source::nameOrText) {
+            return facts.name.empty() ? std::nullopt : std::optional(answer(facts.name));
+        }
         // A tab's value is whether it is the one shown; a check box's and a
         // toggle's whether they are on. A slider's number is read live.
         if (facts.role == ATSPI_ROLE_PAGE_TAB) {
@@ -123,6 +132,23 @@ void AtspiElementReads::read(AtspiApplications& applications, const AtspiNode& n
                 done(*known);
                 return;
             }
+            if (AtspiRoles::sourceOf(attribute, facts->role) == AtspiRoles::Source::nameOrText) {
+                owner->ask(
+                    ref.busName,
+                    {{ref.busName, ref.path, "org.a11y.atspi.Text", "GetText",
+                      Variant(g_variant_new("(ii)", 0, -1))}},
+                    [done](std::vector<Reply> replies) {
+                        if (replies[0].error == AXError::attributeUnsupported) {
+                            done(answer(std::string()));
+                        } else if (!replies[0].succeeded()) {
+                            done(refusal(replies[0].error));
+                        } else {
+                            done(answer(
+                                atspiWire::stringValue(replies[0].value).value_or(std::string())));
+                        }
+                    });
+                return;
+            }
             // A number: a slider's or a bar's value.
             owner->ask(
                 ref.busName,
@@ -151,22 +177,33 @@ void AtspiElementReads::read(AtspiApplications& applications, const AtspiNode& n
         });
         return;
     }
+    if (attribute == "AXURL") {
+        readAddress(applications, ref, std::move(done));
+        return;
+    }
     auto copy = std::make_shared<AtspiNode>(node.ref(), node.pid(), node.frame());
     if (attribute == "AXChildren") {
-        applications.ask(
-            bus, {accessibleCall(ref, "GetChildren")}, [copy, done](std::vector<Reply> replies) {
-                if (!replies[0].succeeded()) {
-                    done(refusal(replies[0].error));
-                    return;
+        // Whoever reads an element's children reads what they are next: each
+        // child comes knowing its facts, read with it.
+        applications.children(ref, [copy, done](AtspiApplications::Children read) {
+            if (read.error != AXError::success) {
+                done(refusal(read.error));
+                return;
+            }
+            AXArray children;
+            for (auto& [child, facts] : read.children) {
+                std::shared_ptr<AtspiNode::Known> known;
+                if (facts) {
+                    known = std::make_shared<AtspiNode::Known>();
+                    known->generation = read.generation;
+                    known->readAt = read.readAt;
+                    known->facts = std::move(*facts);
                 }
-                AXArray children;
-                for (const ObjectRef& child : atspiWire::objectRefs(replies[0].value)) {
-                    if (!child.isNull()) {
-                        children.emplace_back(elementOf(*copy, child));
-                    }
-                }
-                done(answer(std::move(children)));
-            });
+                children.emplace_back(AXElement(std::make_shared<AtspiNode>(
+                    child, copy->pid(), copy->frame(), std::move(known))));
+            }
+            done(answer(std::move(children)));
+        });
         return;
     }
     if (attribute == "AXParent") {
@@ -217,45 +254,119 @@ void AtspiElementReads::read(AtspiApplications& applications, const AtspiNode& n
     done(refusal(AXError::attributeUnsupported));
 }
 
+void AtspiElementReads::readAddress(AtspiApplications& applications, const ObjectRef& ref,
+                                    std::function<void(AXAttributeResult)> done) {
+    // A web document's address is among its attributes, under one of the
+    // keys browser engines use.
+    std::vector<Call> calls{accessibleCall(ref, "GetRole")};
+    for (std::string_view key : AtspiRoles::documentAddressKeys) {
+        calls.push_back({ref.busName, ref.path, "org.a11y.atspi.Document", "GetAttributeValue",
+                         Variant(g_variant_new("(s)", std::string(key).c_str()))});
+    }
+    applications.ask(ref.busName, calls, [done](std::vector<Reply> replies) {
+        std::optional<std::uint32_t> role = atspiWire::unsignedValue(replies[0].value);
+        if (!role) {
+            done(refusal(replies[0].succeeded() ? AXError::cannotComplete : replies[0].error));
+            return;
+        }
+        if (AtspiRoles::sourceOf("AXURL", static_cast<int>(*role)) !=
+            AtspiRoles::Source::documentAddress) {
+            done(refusal(AXError::attributeUnsupported));
+            return;
+        }
+        for (std::size_t i = 1; i < replies.size(); ++i) {
+            if (replies[i].timedOut) {
+                done(refusal(replies[i].error));
+                return;
+            }
+            std::optional<std::string> address = atspiWire::stringValue(replies[i].value);
+            if (address && !address->empty()) {
+                done(answer(AXValue(AXURL{*address})));
+                return;
+            }
+        }
+        done(refusal(AXError::noValue));
+    });
+}
+
+void AtspiElementReads::readActions(AtspiApplications& applications, const ObjectRef& ref,
+                                    std::function<void(Actions)> done) {
+    // Toolkits list more actions than anyone presses; a few are enough.
+    static constexpr std::int32_t actionLimit = 16;
+    std::shared_ptr<AtspiApplications> owner = applications.shared_from_this();
+    applications.ask(
+        ref.busName,
+        {accessibleCall(ref, "GetRole"), actionCountCall(ref), propertyCall(ref, "Parent")},
+        [owner, ref, done](std::vector<Reply> replies) {
+            Actions read;
+            // A missing answer is a failure to complete, never a missing action.
+            for (const Reply& reply : replies) {
+                if (reply.timedOut) {
+                    read.error = reply.error;
+                    done(std::move(read));
+                    return;
+                }
+            }
+            std::optional<std::uint32_t> role = atspiWire::unsignedValue(replies[0].value);
+            if (!role) {
+                read.error = replies[0].succeeded() ? AXError::cannotComplete : replies[0].error;
+                done(std::move(read));
+                return;
+            }
+            read.role = static_cast<int>(*role);
+            read.parent = atspiWire::objectRef(replies[2].value);
+            // Without an action interface an element has no actions.
+            const std::int32_t count =
+                std::clamp(atspiWire::integerValue(replies[1].value).value_or(0), 0, actionLimit);
+            std::vector<atspiWire::Call> calls;
+            for (std::int32_t index = 0; index < count; ++index) {
+                calls.push_back(actionNameCall(ref, index));
+            }
+            owner->ask(ref.busName, calls,
+                       [read = std::move(read), done](std::vector<Reply> replies) mutable {
+                           for (const Reply& reply : replies) {
+                               if (reply.timedOut) {
+                                   read.error = reply.error;
+                                   done(std::move(read));
+                                   return;
+                               }
+                               read.names.push_back(
+                                   atspiWire::stringValue(reply.value).value_or(std::string()));
+                           }
+                           done(std::move(read));
+                       });
+        });
+}
+
 void AtspiElementReads::actionNames(AtspiApplications& applications, const AtspiNode& node,
                                     std::function<void(AXActionNamesResult)> done) {
     if (refuseStalled(applications, node)) {
         done({AXError::cannotComplete, std::nullopt});
         return;
     }
-    const ObjectRef ref = node.ref();
-    applications.ask(
-        ref.busName, {accessibleCall(ref, "GetRole"), actionsCall(ref)},
-        [done](std::vector<Reply> replies) {
-            const Reply& role = replies[0];
-            const Reply& actions = replies[1];
-            if (!role.succeeded()) {
-                done({role.error, std::nullopt});
-                return;
+    readActions(applications, node.ref(), [done](Actions read) {
+        if (read.error != AXError::success) {
+            done({read.error, std::nullopt});
+            return;
+        }
+        std::vector<std::string> names;
+        auto add = [&](const std::string& name) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(name);
             }
-            // Without an action interface an element has no actions.
-            if (!actions.succeeded() && actions.error != AXError::attributeUnsupported) {
-                done({actions.error, std::nullopt});
-                return;
+        };
+        // A tab can always be pressed: through its own action or by
+        // selecting it in its tab bar.
+        if (read.role == ATSPI_ROLE_PAGE_TAB) {
+            add("AXPress");
+        }
+        for (const std::string& name : read.names) {
+            if (!name.empty()) {
+                add(AtspiRoles::isPressAction(name) ? "AXPress" : name);
             }
-            std::vector<std::string> names;
-            auto add = [&](const std::string& name) {
-                if (std::find(names.begin(), names.end(), name) == names.end()) {
-                    names.push_back(name);
-                }
-            };
-            // A tab can always be pressed: through its own action or
-            // by selecting it in its tab bar.
-            if (atspiWire::unsignedValue(role.value) == ATSPI_ROLE_PAGE_TAB) {
-                add("AXPress");
-            }
-            for (const std::string& name : atspiWire::actionNames(actions.value)) {
-                if (!name.empty()) {
-                    add(AtspiRoles::isPressAction(name) ? "AXPress" : name);
-                }
-            }
-            done({AXError::success, names});
-        });
+        }
+        done({AXError::success, names});
+    });
 }
 
 void AtspiElementReads::perform(AtspiApplications& applications, const AtspiNode& node,
@@ -266,87 +377,69 @@ void AtspiElementReads::perform(AtspiApplications& applications, const AtspiNode
     }
     const ObjectRef ref = node.ref();
     std::shared_ptr<AtspiApplications> owner = applications.shared_from_this();
-    applications.ask(
-        ref.busName,
-        {accessibleCall(ref, "GetRole"), actionsCall(ref), propertyCall(ref, "Parent")},
-        [owner, ref, action, done](std::vector<Reply> replies) {
-            const Reply& role = replies[0];
-            const Reply& actions = replies[1];
-            // A missing answer is a failure to complete, never a missing action.
-            for (const Reply& reply : replies) {
-                if (reply.timedOut) {
-                    done(AXError::cannotComplete);
-                    return;
-                }
-            }
-            if (!role.succeeded()) {
-                done(role.error);
+    readActions(applications, ref, [owner, ref, action, done](Actions read) {
+        if (read.error != AXError::success) {
+            done(read.error);
+            return;
+        }
+        const bool isTab = read.role == ATSPI_ROLE_PAGE_TAB;
+        const std::optional<int> index = actionIndex(read.names, action);
+        auto selectInBar = [owner, ref, parent = read.parent, done] {
+            // A tab without an action of its own is pressed by selecting it
+            // in its tab bar.
+            if (!parent || parent->isNull()) {
+                done(AXError::cannotComplete);
                 return;
             }
-            const bool isTab = atspiWire::unsignedValue(role.value) == ATSPI_ROLE_PAGE_TAB;
-            std::optional<int> index;
-            if (actions.succeeded()) {
-                index = actionIndex(atspiWire::actionNames(actions.value), action);
+            owner->ask(
+                ref.busName, {accessibleCall(ref, "GetIndexInParent")},
+                [owner, parent = *parent, done](std::vector<Reply> replies) {
+                    std::optional<std::int32_t> position =
+                        atspiWire::integerValue(replies[0].value);
+                    if (!position) {
+                        done(replies[0].succeeded() ? AXError::cannotComplete : replies[0].error);
+                        return;
+                    }
+                    owner->ask(
+                        parent.busName,
+                        {{parent.busName, parent.path, "org.a11y.atspi.Selection", "SelectChild",
+                          Variant(g_variant_new("(i)", *position))}},
+                        [done](std::vector<Reply> replies) {
+                            if (replies[0].error == AXError::attributeUnsupported) {
+                                done(AXError::actionUnsupported);
+                            } else if (!replies[0].succeeded()) {
+                                done(replies[0].error);
+                            } else {
+                                done(atspiWire::booleanValue(replies[0].value).value_or(false)
+                                         ? AXError::success
+                                         : AXError::cannotComplete);
+                            }
+                        });
+                });
+        };
+        if (!index) {
+            if (action == "AXPress" && isTab) {
+                selectInBar();
+            } else {
+                done(AXError::actionUnsupported);
             }
-            auto selectInBar = [owner, ref, replies, done] {
-                // A tab without an action of its own is pressed by selecting
-                // it in its tab bar.
-                std::optional<ObjectRef> found = atspiWire::objectRef(replies[2].value);
-                if (!found || found->isNull()) {
-                    done(AXError::cannotComplete);
-                    return;
-                }
-                const ObjectRef parent = *found;
-                owner->ask(
-                    ref.busName, {accessibleCall(ref, "GetIndexInParent")},
-                    [owner, parent, done](std::vector<Reply> replies) {
-                        std::optional<std::int32_t> position =
-                            atspiWire::integerValue(replies[0].value);
-                        if (!position) {
-                            done(replies[0].succeeded() ? AXError::cannotComplete
-                                                        : replies[0].error);
-                            return;
-                        }
-                        owner->ask(
-                            parent.busName,
-                            {{parent.busName, parent.path, "org.a11y.atspi.Selection",
-                              "SelectChild", Variant(g_variant_new("(i)", *position))}},
-                            [done](std::vector<Reply> replies) {
-                                if (replies[0].error == AXError::attributeUnsupported) {
-                                    done(AXError::actionUnsupported);
-                                } else if (!replies[0].succeeded()) {
-                                    done(replies[0].error);
-                                } else {
-                                    done(atspiWire::booleanValue(replies[0].value).value_or(false)
-                                             ? AXError::success
-                                             : AXError::cannotComplete);
-                                }
-                            });
-                    });
-            };
-            if (!index) {
-                if (action == "AXPress" && isTab) {
-                    selectInBar();
-                } else {
-                    done(AXError::actionUnsupported);
-                }
-                return;
-            }
-            owner->ask(ref.busName,
-                       {{ref.busName, ref.path, "org.a11y.atspi.Action", "DoAction",
-                         Variant(g_variant_new("(i)", *index))}},
-                       [isTab, action, selectInBar, done](std::vector<Reply> replies) {
-                           if (!replies[0].succeeded()) {
-                               done(replies[0].error);
-                           } else if (atspiWire::booleanValue(replies[0].value).value_or(false)) {
-                               done(AXError::success);
-                           } else if (isTab && action == "AXPress") {
-                               selectInBar();
-                           } else {
-                               done(AXError::cannotComplete);
-                           }
-                       });
-        });
+            return;
+        }
+        owner->ask(ref.busName,
+                   {{ref.busName, ref.path, "org.a11y.atspi.Action", "DoAction",
+                     Variant(g_variant_new("(i)", *index))}},
+                   [isTab, action, selectInBar, done](std::vector<Reply> replies) {
+                       if (!replies[0].succeeded()) {
+                           done(replies[0].error);
+                       } else if (atspiWire::booleanValue(replies[0].value).value_or(false)) {
+                           done(AXError::success);
+                       } else if (isTab && action == "AXPress") {
+                           selectInBar();
+                       } else {
+                           done(AXError::cannotComplete);
+                       }
+                   });
+    });
 }
 
 void AtspiElementReads::focus(AtspiApplications& applications, const AtspiNode& node,
@@ -409,7 +502,8 @@ void AtspiElementReads::topLevel(AtspiApplications& applications, const AtspiNod
                        }
                    });
     };
-    (*step)(node.ref(), 0);
+    auto start = *step;
+    start(node.ref(), 0);
 }
 
 }  // namespace vorsett

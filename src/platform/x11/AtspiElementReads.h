@@ -53,6 +53,20 @@ struct AtspiElementReads {
     // itself, that is a child of its application; nothing for the application.
     static void topLevel(AtspiApplications& applications, const AtspiNode& node,
                          std::function<void(AXError, std::optional<atspiWire::ObjectRef>)> done);
+
+  private:
+    // An element's role, its actions' names by index (empty where it has
+    // none) and its parent, read in two rounds.
+    struct Actions {
+        AXError error = AXError::success;
+        int role = 0;
+        std::vector<std::string> names;
+        std::optional<atspiWire::ObjectRef> parent;
+    };
+    static void readActions(AtspiApplications& applications, const atspiWire::ObjectRef& ref,
+                            std::function<void(Actions)> done);
+    static void readAddress(AtspiApplications& applications, const atspiWire::ObjectRef& ref,
+                            std::function<void(AXAttributeResult)> done);
 };
 
 }  // namespace vorsett

@@ -96,8 +96,14 @@ Call extentsCall(const ObjectRef& object) {
             Variant(g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)))};
 }
 
-Call actionsCall(const ObjectRef& object) {
-    return {object.busName, object.path, "org.a11y.atspi.Action", "GetActions", {}};
+Call actionCountCall(const ObjectRef& object) {
+    return {object.busName, object.path, "org.freedesktop.DBus.Properties", "Get",
+            Variant(g_variant_new("(ss)", "org.a11y.atspi.Action", "NActions"))};
+}
+
+Call actionNameCall(const ObjectRef& object, int index) {
+    return {object.busName, object.path, "org.a11y.atspi.Action", "GetName",
+            Variant(g_variant_new("(i)", index))};
 }
 
 Reply replyOf(GVariant* value, GError* error) {
@@ -243,24 +249,6 @@ std::optional<Rect> extents(const Variant& reply) {
     }
     g_variant_unref(child);
     return rect;
-}
-
-std::vector<std::string> actionNames(const Variant& reply) {
-    std::vector<std::string> names;
-    GVariant* child = onlyChild(reply);
-    if (child == nullptr) {
-        return names;
-    }
-    if (g_variant_is_of_type(child, G_VARIANT_TYPE("a(sss)"))) {
-        const gsize count = g_variant_n_children(child);
-        for (gsize index = 0; index < count; ++index) {
-            const gchar* name = nullptr;
-            g_variant_get_child(child, index, "(&s&s&s)", &name, nullptr, nullptr);
-            names.emplace_back(name != nullptr ? name : "");
-        }
-    }
-    g_variant_unref(child);
-    return names;
 }
 
 std::string messageOf(GError* error) {

@@ -64,12 +64,15 @@ inline constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
 
 // The calls the port makes most: a method of the Accessible interface
 // without arguments; one Accessible property ("Name", "Description",
-// "AccessibleId", "Parent"); the screen extents; the actions. Properties are
-// asked for one by one: asking for all at once takes some toolkits down.
+// "AccessibleId", "Parent"); the screen extents; the number of actions and
+// one action's name. Properties are asked for one by one, and actions' names
+// each by its index: asking for all at once takes some toolkits down or
+// answers empty names.
 Call accessibleCall(const ObjectRef& object, const char* method);
 Call propertyCall(const ObjectRef& object, const char* property);
 Call extentsCall(const ObjectRef& object);
-Call actionsCall(const ObjectRef& object);
+Call actionCountCall(const ObjectRef& object);
+Call actionNameCall(const ObjectRef& object, int index);
 
 // One reply: the value, or what went wrong.
 struct Reply {
@@ -94,8 +97,6 @@ std::optional<std::string> stringValue(const Variant& reply);      // "(s)" or "
 std::optional<std::uint64_t> states(const Variant& reply);
 // "(iiii)"; nothing for an empty or negative size.
 std::optional<Rect> extents(const Variant& reply);
-// The action names of Action.GetActions ("(a(sss))").
-std::vector<std::string> actionNames(const Variant& reply);
 
 bool hasState(std::uint64_t states, int state);
 

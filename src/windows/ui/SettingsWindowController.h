@@ -22,8 +22,11 @@
 #include "windows/SettingsApplications.h"
 #include "windows/ShortcutCaptures.h"
 #include "windows/SoftwareUpdating.h"
+#include "windows/ui/SettingsApplicationList.h"
+#include "windows/ui/WindowKit.h"
 
 class QButtonGroup;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -62,6 +65,9 @@ class SettingsWindowController : public QWidget {
         std::optional<bool> screenRecordingAtLaunch;
         // Where an application is installed; without it none is found.
         ApplicationLocator locateApplication;
+        // An application's icon for the list; without it, or without an
+        // icon, the list shows a placeholder.
+        ApplicationIconLookup applicationIcon;
         std::function<DiscordServerIconAvailability()> discordServerIconAvailability;
         // Asks the user for an application's file; nothing when cancelled.
         // Without it a file dialog asks for a desktop entry.
@@ -81,6 +87,9 @@ class SettingsWindowController : public QWidget {
         // applications that publish their tabs only then; absent where the
         // desktop cannot. The access section shows the choice as a switch.
         std::function<void(bool)> askApplicationsForTabs;
+        // The area the window keeps within; without it, the available area
+        // of its screen.
+        VisibleFrame visibleFrame;
     };
 
     enum class MessageKind { approval, error };
@@ -174,6 +183,7 @@ class SettingsWindowController : public QWidget {
     QWidget* makeStatusCluster(QPointer<QLabel>& image, QPointer<QLabel>& label,
                                QPushButton* button);
     QPushButton* makeLinkButton(const std::string& titleKey, const std::string& nameKey);
+    void refreshScreenRecordingButton();
     void changeLaunchAtLogin(bool on);
     void openScreenRecordingSettings();
     void relaunch();
@@ -181,7 +191,18 @@ class SettingsWindowController : public QWidget {
     void retryShortcuts();
     void resetOverlayGeometry();
     void fitWindowToContent();
+    void keepWithinScreen(QPoint topLeft);
     void rebuildSelectedPaneLater();
+    void refreshResetGeometryButton();
+    // Which control of the pane holds the focus, so that a rebuilt pane can
+    // give it to the same control again.
+    struct FocusedControl {
+        QByteArray className;
+        QString name;
+        int index = -1;
+    };
+    std::optional<FocusedControl> focusedPaneControl() const;
+    void restoreFocus(const FocusedControl& control);
 
     Dependencies dependencies_;
     AppSettings& settings_;
@@ -189,6 +210,7 @@ class SettingsWindowController : public QWidget {
     SettingsPane selectedPane_ = SettingsPane::general;
     QButtonGroup* paneControl_;
     QVBoxLayout* rootStack_;
+    QScrollArea* paneScroll_;
     QWidget* paneView_ = nullptr;
     QLabel* messageLabel_;
     QPushButton* digitConflictButton_;
@@ -199,6 +221,7 @@ class SettingsWindowController : public QWidget {
     // Chosen or selected in this window, so they stay listed after a reset;
     // never stored.
     std::vector<AppSettings::CollapsedApplication> addedApplications_;
+    QPointer<QPushButton> selectedApplicationKeyRemoveButton_;
     QPointer<MistSwitch> discordServerIconsSwitch_;
     QPointer<QLabel> discordServerIconsReason_;
     std::optional<DiscordServerIconStatus> lastDiscordServerIconStatus_;
@@ -218,6 +241,7 @@ class SettingsWindowController : public QWidget {
     QPointer<QLabel> screenRecordingStatusImage_;
     QPointer<QLabel> screenRecordingStatusLabel_;
     QPointer<QPushButton> screenRecordingButton_;
+    QPointer<QPushButton> resetOverlayGeometryButton_;
     QPointer<QToolButton> mistThemeButton_;
     QPointer<QToolButton> nativeThemeButton_;
     QPointer<QLabel> screenTimeStatusImage_;

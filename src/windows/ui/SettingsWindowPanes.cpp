@@ -38,6 +38,10 @@ constexpr Color screenTime = Color::rgb8(48, 176, 199);
 constexpr Color limiting = Color::rgb8(230, 126, 34);
 }  // namespace permissionTints
 
+// Where a permission row's texts start: after its 22-point icon and the
+// 10 points beside it.
+constexpr int permissionTextIndent = 32;
+
 }  // namespace
 
 QWidget* SettingsWindowController::makePermissionRow(const std::string& titleKey,
@@ -176,8 +180,12 @@ QWidget* SettingsWindowController::makeGeneralPane() {
     if (const std::optional<std::string> whyNoTabs = dependencies_.tabsUnavailableReason
                                                          ? dependencies_.tabsUnavailableReason()
                                                          : std::nullopt) {
-        access->addWidget(settingsHelpText(tokens, QString::fromStdString(localizedFormat(
-                                                       "settings_tabs_unavailable", *whyNoTabs))));
+        QLabel* note = settingsHelpText(tokens, QString::fromStdString(localizedFormat(
+                                                    "settings_tabs_unavailable", *whyNoTabs)));
+        // Under the accessibility row's text, which it is about.
+        note->setContentsMargins(permissionTextIndent, 0, 0, 0);
+        note->setMaximumWidth(QWIDGETSIZE_MAX);
+        access->addWidget(note);
     } else if (dependencies_.askApplicationsForTabs) {
         access->addWidget(settingsRow(
             tokens, "settings_ask_for_tabs", "settings_ask_for_tabs_description",
@@ -193,7 +201,9 @@ QWidget* SettingsWindowController::makeGeneralPane() {
         auto* retry = new QPushButton(localizedText("retry"));
         retry->setAccessibleName(retry->text());
         connect(retry, &QPushButton::clicked, this, [this] { retryShortcuts(); });
-        access->addWidget(settingsRow(tokens, "shortcut_capture_unavailable", std::nullopt, retry));
+        QWidget* failure = settingsRow(tokens, "shortcut_capture_unavailable", std::nullopt, retry);
+        failure->layout()->setContentsMargins(permissionTextIndent, 6, 0, 6);
+        access->addWidget(failure);
     }
     screenRecordingButton_ =
         makeLinkButton("settings_permission_how", "open_screen_recording_settings");
@@ -555,8 +565,8 @@ QWidget* SettingsWindowController::makeAppearancePane() {
     placement->addWidget(settingsRow(tokens, "settings_display", std::nullopt, display));
     auto* resetGeometry = new QPushButton(localizedText("settings_reset_geometry"));
     resetGeometry->setAccessibleName(localizedText("reset_overlay_size_and_position"));
-    // Nothing to reset while every part is the default.
-    resetGeometry->setEnabled(!settings_.overlayGeometry().isEmpty());
+    resetOverlayGeometryButton_ = resetGeometry;
+    refreshResetGeometryButton();
     connect(resetGeometry, &QPushButton::clicked, this, [this] { resetOverlayGeometry(); });
     placement->addWidget(
         settingsRow(tokens, "overlay_size_and_position", std::nullopt, resetGeometry));

@@ -27,6 +27,8 @@ class XvfbDesktop {
         // On: the window manager binds Alt+Tab for its own switcher, as
         // most desktops' managers do out of the box.
         bool windowManagerBindsAltTab = false;
+        // The screen's size in pixels, "<width>x<height>".
+        std::string screenSize = "1280x800";
     };
     static std::unique_ptr<XvfbDesktop> start(std::string& whyNot, Options options);
     static std::unique_ptr<XvfbDesktop> start(std::string& whyNot) { return start(whyNot, {}); }
@@ -65,6 +67,10 @@ class XvfbDesktop {
     // Ends the window manager and waits for it, leaving the clients
     // unmanaged on a bare server.
     void stopWindowManager();
+
+    // Ends the X server, as the end of a session does; every client's
+    // connection breaks.
+    void stopServer();
 
     // Polls `condition` until it holds or about thirty seconds pass. For
     // readiness only, never to measure anything.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,7 @@ class SettingsWindowControllerTest : public ::testing::Test {
         if (canAskForTabs) {
             made.askApplicationsForTabs = [this](bool on) { askedForTabs.push_back(on); };
         }
+        made.visibleFrame = [this] { return visibleFrame; };
         return made;
     }
 
@@ -169,6 +171,9 @@ class SettingsWindowControllerTest : public ::testing::Test {
     // Whether the desktop can turn its accessibility on, and what it was asked.
     bool canAskForTabs = false;
     std::vector<bool> askedForTabs;
+    // The area the window keeps within: a tall screen unless a test says
+    // otherwise.
+    std::optional<QRect> visibleFrame = QRect(0, 0, 1280, 2000);
 };
 
 }  // namespace vorsett::settingswindow_test
