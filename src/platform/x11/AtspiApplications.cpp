@@ -44,7 +44,7 @@ AXError firstFailure(const std::vector<Reply>& replies) {
 // The calls that read an element's facts, and the facts from their replies
 // (from `first` on). An element without an identifier has none; anything
 // else missing means no facts.
-constexpr std::size_t factsCallCount = 6;
+constexpr std::size_t factsCallCount = 5;
 
 void addFactsCalls(const ObjectRef& element, std::vector<Call>& calls) {
     calls.push_back(accessibleCall(element, "GetRole"));
@@ -52,7 +52,6 @@ void addFactsCalls(const ObjectRef& element, std::vector<Call>& calls) {
     calls.push_back(propertyCall(element, "Name"));
     calls.push_back(propertyCall(element, "Description"));
     calls.push_back(propertyCall(element, "AccessibleId"));
-    calls.push_back(propertyCall(element, "Parent"));
 }
 
 std::optional<AtspiFacts> factsFrom(const std::vector<Reply>& replies, std::size_t first) {
@@ -61,23 +60,22 @@ std::optional<AtspiFacts> factsFrom(const std::vector<Reply>& replies, std::size
     std::optional<std::string> name = atspiWire::stringValue(replies[first + 2].value);
     std::optional<std::string> description = atspiWire::stringValue(replies[first + 3].value);
     std::optional<std::string> identifier = atspiWire::stringValue(replies[first + 4].value);
-    std::optional<ObjectRef> parent = atspiWire::objectRef(replies[first + 5].value);
     if (!role || !states || !name || !description) {
         return std::nullopt;
     }
-    return AtspiFacts{static_cast<int>(*role), *name,   *description,
-                      identifier.value_or(""), *states, parent.value_or(ObjectRef{})};
+    return AtspiFacts{static_cast<int>(*role), *name, *description, identifier.value_or(""),
+                      *states};
 }
 
 // The first failure among the replies of facts calls; an element without an
-// identifier or a parent property is no failure.
+// identifier is no failure.
 AXError factsFailure(const std::vector<Reply>& replies) {
     for (std::size_t i = 0; i < replies.size(); ++i) {
         const std::size_t which = i % factsCallCount;
         if (replies[i].timedOut) {
             return replies[i].error;
         }
-        if (!replies[i].succeeded() && which != 4 && which != 5) {
+        if (!replies[i].succeeded() && which != 4) {
             return replies[i].error;
         }
     }

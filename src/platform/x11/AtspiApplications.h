@@ -25,7 +25,6 @@ struct AtspiFacts {
     std::string description;
     std::string identifier;
     std::uint64_t states = 0;  // AtspiStateType bits
-    atspiWire::ObjectRef parent;
 };
 
 // A top-level window of an application's tree, as matching X windows needs it.
