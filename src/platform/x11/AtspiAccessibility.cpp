@@ -135,7 +135,7 @@ AXAttributeResult AtspiAccessibility::windowChildren(ProcessIdentifier pid, xcb_
         return answer(AXArray{});
     }
     auto found = AtspiTree::onBus<AtspiTree::Found>(*atspi_, seconds, [frame] {
-        return AtspiTree::find(*frame, AtspiRoles::isWindowChild, tabBarSearchDepth,
+        return AtspiTree::find(*frame, AtspiRoles::windowChildRoles(), tabBarSearchDepth,
                                tabBarSearchElements);
     });
     if (!found || found->error != AXError::success) {

@@ -125,8 +125,9 @@ bool AtspiRoles::isContent(int atspiRole) {
     }
 }
 
-bool AtspiRoles::isWindowChild(int atspiRole) {
-    return atspiRole == ATSPI_ROLE_PAGE_TAB_LIST || atspiRole == ATSPI_ROLE_DOCUMENT_WEB;
+const std::vector<int>& AtspiRoles::windowChildRoles() {
+    static const std::vector<int> roles{ATSPI_ROLE_PAGE_TAB_LIST, ATSPI_ROLE_DOCUMENT_WEB};
+    return roles;
 }
 
 std::optional<AtspiRoles::Source> AtspiRoles::sourceOf(std::string_view attribute, int atspiRole) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorsett {
 
@@ -30,7 +31,7 @@ struct AtspiRoles {
 
     // What a window's children are: the tab bars and the web documents its
     // frame shows, however deep the toolkit nests them in layout containers.
-    static bool isWindowChild(int atspiRole);
+    static const std::vector<int>& windowChildRoles();
 
     // Where one of the port's text attributes is read on AT-SPI. Toolkits
     // name an element with its label whether or not the label is shown: a

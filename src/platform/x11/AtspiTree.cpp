@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <cassert>
 #include <string_view>
 
@@ -190,12 +191,94 @@ AXAttributeResult readText(AtspiAccessible* object, AtspiRoles::Source source) {
 }  // namespace
 
 AtspiTree::Found AtspiTree::find(const AtspiNode& root, int role, int depth, int limit) {
-    return find(
-        root, [role](int candidate) { return candidate == role; }, depth, limit);
+    return find(root, std::vector<int>{role}, depth, limit);
 }
 
-AtspiTree::Found AtspiTree::find(const AtspiNode& root, const std::function<bool(int)>& wanted,
-                                 int depth, int limit) {
+namespace {
+
+// Whether `object` lies below `root` with nothing on the way that `find`
+// would not look into: content, or an element it finds itself.
+bool reachableByWalk(AtspiAccessible* root, AtspiAccessible* object,
+                     const std::function<bool(int)>& wanted, int depth, AXError& failure) {
+    GError* error = nullptr;
+    AtspiAccessible* ancestor = parentOf(object, &error);
+    for (int level = 1; ancestor != nullptr; ++level) {
+        if (ancestor == root) {
+            g_object_unref(ancestor);
+            return level <= depth;
+        }
+        int role = atspi_accessible_get_role(ancestor, &error);
+        if ((failure = errorOf(error)) != AXError::success || wanted(role) ||
+            AtspiRoles::isContent(role)) {
+            g_object_unref(ancestor);
+            return false;
+        }
+        AtspiAccessible* next = parentOf(ancestor, &error);
+        g_object_unref(ancestor);
+        ancestor = next;
+    }
+    failure = errorOf(error);
+    return false;
+}
+
+}  // namespace
+
+std::optional<AtspiTree::Found> AtspiTree::findThroughCollection(
+    const AtspiNode& root, const std::vector<int>& roles, const std::function<bool(int)>& wanted,
+    int depth, int limit) {
+    AtspiCollection* collection = atspi_accessible_get_collection_iface(root.object());
+    if (collection == nullptr) {
+        return std::nullopt;
+    }
+    GArray* roleArray = g_array_new(FALSE, FALSE, sizeof(gint));
+    for (int role : roles) {
+        g_array_append_val(roleArray, role);
+    }
+    AtspiMatchRule* rule = atspi_match_rule_new(
+        nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, roleArray,
+        ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
+    g_array_unref(roleArray);
+    GError* error = nullptr;
+    GArray* matches = atspi_collection_get_matches(
+        collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, limit, TRUE, &error);
+    g_object_unref(rule);
+    g_object_unref(collection);
+    Found found;
+    if ((found.error = errorOf(error)) != AXError::success || matches == nullptr) {
+        if (matches != nullptr) {
+            g_array_unref(matches);
+        }
+        // An application that does not answer the interface is walked instead.
+        return std::nullopt;
+    }
+    for (guint index = 0; index < matches->len && found.error == AXError::success; ++index) {
+        AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, index);
+        if (reachableByWalk(root.object(), match, wanted, depth, found.error)) {
+            found.elements.emplace_back(
+                adopt(root, static_cast<AtspiAccessible*>(g_object_ref(match))));
+        }
+    }
+    for (guint index = 0; index < matches->len; ++index) {
+        g_object_unref(g_array_index(matches, AtspiAccessible*, index));
+    }
+    g_array_unref(matches);
+    if (found.error != AXError::success) {
+        found.elements.clear();
+    }
+    return found;
+}
+
+AtspiTree::Found AtspiTree::find(const AtspiNode& root, const std::vector<int>& roles, int depth,
+                                 int limit) {
+    auto wanted = [&roles](int role) {
+        return std::find(roles.begin(), roles.end(), role) != roles.end();
+    };
+    // Asking the application to search its own tree is one call instead of
+    // one per element; browser engines nest their pages deep in their own
+    // views.
+    if (std::optional<Found> found = findThroughCollection(root, roles, wanted, depth, limit)) {
+        return std::move(*found);
+    }
     Found found;
     int visited = 0;
     std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* parent, int level) {

@@ -23,46 +23,6 @@
 namespace vorsett::test {
 namespace {
 
-// A server list shaped like a chat client's: a navigation landmark holding a
-// tree of servers, each a link with an icon and a name, the one shown marked
-// current. Choosing one shows it: the page's title names it.
-constexpr const char* serverListPage = R"page(<!doctype html>
-<html><head><meta charset="utf-8"><title>general | Acme - Discord</title>
-<style>
-body { margin: 0; background: #313338; color: #dbdee1; font-family: sans-serif; }
-nav { position: fixed; left: 0; top: 0; bottom: 0; width: 72px; background: #1e1f22; }
-.entry { display: flex; align-items: center; height: 56px; }
-.pill { width: 8px; }
-a { display: flex; width: 48px; height: 48px; border-radius: 16px; background: #5865f2;
-    color: white; text-decoration: none; font-size: 9px; align-items: center;
-    justify-content: center; }
-a[aria-current] { border-radius: 12px; }
-main { margin-left: 88px; }
-</style></head>
-<body>
-<nav aria-label="Servers sidebar">
-  <div role="tree" aria-label="Servers sidebar">
-    <div role="group" aria-label="Servers">
-      <div class="entry"><div class="pill"></div>
-        <a href="#acme" role="treeitem" aria-current="page" onclick="show(this)"><img alt=""
-          src="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='16' height='16'/%3E">Acme</a></div>
-      <div class="entry"><div class="pill"></div>
-        <a href="#beta" role="treeitem" onclick="show(this)"><img alt=""
-          src="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='16' height='16'/%3E">Beta</a></div>
-    </div>
-  </div>
-</nav>
-<main><h1>general</h1></main>
-<script>
-function show(link) {
-  for (const other of document.querySelectorAll('a')) other.removeAttribute('aria-current');
-  link.setAttribute('aria-current', 'page');
-  document.title = 'general | ' + link.textContent + ' - Discord';
-}
-</script>
-</body></html>
-)page";
-
 struct ChatDesktop {
     std::shared_ptr<ThreadRuntime> runtime = std::make_shared<ThreadRuntime>();
     std::unique_ptr<XvfbDesktop> desktop;
@@ -101,7 +61,7 @@ struct ChatDesktop {
         if (discord != 0) {
             return true;
         }
-        const auto page = folder.write("servers.html", serverListPage);
+        const auto page = folder.write("servers.html", ChatClients::serverListPage());
         discord = ChatClients::startBrowserApp(*session, desktop->display(), "discord",
                                                "file://" + page.string(), folder.path() / "profile",
                                                {}, whyNot);

@@ -66,10 +66,8 @@ TEST(AtspiRolesTest, TextsAreReadWhereToolkitsPutThem) {
         EXPECT_EQ(AtspiRoles::sourceOf(c.attribute, c.role), c.source)
             << c.attribute << " of " << c.role;
     }
-    EXPECT_TRUE(AtspiRoles::isWindowChild(ATSPI_ROLE_PAGE_TAB_LIST));
-    EXPECT_TRUE(AtspiRoles::isWindowChild(ATSPI_ROLE_DOCUMENT_WEB));
-    EXPECT_FALSE(AtspiRoles::isWindowChild(ATSPI_ROLE_MENU_BAR));
-    EXPECT_FALSE(AtspiRoles::isWindowChild(ATSPI_ROLE_PANEL));
+    EXPECT_EQ(AtspiRoles::windowChildRoles(),
+              (std::vector<int>{ATSPI_ROLE_PAGE_TAB_LIST, ATSPI_ROLE_DOCUMENT_WEB}));
     // The roles the readers meet in a browser engine's page and a toolkit's menus.
     EXPECT_EQ(AtspiRoles::map(ATSPI_ROLE_LANDMARK).role, "AXGroup");
     EXPECT_EQ(AtspiRoles::map(ATSPI_ROLE_TREE).role, "AXOutline");

@@ -11,6 +11,48 @@
 
 namespace vorsett::test {
 
+const char* ChatClients::serverListPage() {
+    return R"page(<!doctype html>
+<html><head><meta charset="utf-8"><title>general | Acme - Discord</title>
+<style>
+body { margin: 0; background: #313338; color: #dbdee1; font-family: sans-serif; }
+nav { position: fixed; left: 0; top: 0; bottom: 0; width: 72px; background: #1e1f22; }
+.entry { display: flex; align-items: center; height: 56px; }
+.pill { width: 8px; }
+a { display: flex; width: 48px; height: 48px; border-radius: 16px; background: #5865f2;
+    color: white; text-decoration: none; font-size: 9px; align-items: center;
+    justify-content: center; }
+a[aria-current] { border-radius: 12px; }
+main { margin-left: 88px; }
+</style></head>
+<body>
+<nav aria-label="Servers sidebar">
+  <div role="tree" aria-label="Servers sidebar">
+    <div role="group" aria-label="Servers">
+      <div class="entry"><div class="pill"></div>
+        <a href="#acme" data-server="100" role="treeitem" aria-current="page" onclick="show(this); return false"><img alt=""
+          src="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='16' height='16'/%3E">Acme</a></div>
+      <div class="entry"><div class="pill"></div>
+        <a href="#beta" data-server="200" role="treeitem" onclick="show(this); return false"><img alt=""
+          src="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='16' height='16'/%3E">Beta</a></div>
+    </div>
+  </div>
+</nav>
+<main><h1>general</h1></main>
+<script>
+function show(link) {
+  for (const other of document.querySelectorAll('a')) other.removeAttribute('aria-current');
+  link.setAttribute('aria-current', 'page');
+  if (location.protocol === 'https:') {
+    history.replaceState(null, '', '/channels/' + link.dataset.server + '/1');
+  }
+  document.title = 'general | ' + link.textContent + ' - Discord';
+}
+</script>
+</body></html>
+)page";
+}
+
 pid_t ChatClients::startWorkspaceMenu(AtspiSession& session, const std::string& display,
                                       const std::string& windowClass,
                                       const std::vector<std::string>& workspaces,

@@ -22,6 +22,13 @@ struct ChatClients {
                                     const std::vector<std::string>& workspaces,
                                     std::string& whyNot);
 
+    // A server list shaped like a chat client's: a navigation landmark
+    // holding a tree of servers "Acme" and "Beta", each a link with an icon
+    // and a name, Acme marked current. Choosing one shows it: the page's title
+    // becomes "general | <server> - Discord", and over HTTPS its address
+    // "/channels/<id>/1" (Acme 100, Beta 200).
+    static const char* serverListPage();
+
     // Debian's Chromium showing `url` in an app window of class
     // `windowClass`, its page published on the bus as Electron clients
     // publish theirs, with a fresh profile in `profile` and nothing fetched

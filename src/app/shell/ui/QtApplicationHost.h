@@ -52,15 +52,26 @@ class QtApplicationHost final : public ApplicationHost {
     // The tray icon while shown, for a look from tests.
     QSystemTrayIcon* statusItem() const { return trayIcon_.get(); }
 
+    // The colour the symbol is drawn in on a panel of `background` when the
+    // panel does not say its text colour: near-black on light panels,
+    // near-white on dark ones.
+    static Color symbolColorOn(const Color& background);
+
   private:
     class MainMenuShortcuts;
 
-    QIcon statusItemIcon() const;
+    QIcon statusItemIcon(const Color& color) const;
+    // Looks at the panel behind the status item (after a delay that grows
+    // with `attempt`) and draws the symbol in the colour that shows on it.
+    void matchStatusItemToPanel(int attempt);
 
     const Logger log_{"App"};
     std::vector<MenuItemDescription> mainMenu_;
     std::unique_ptr<MainMenuShortcuts> mainMenuShortcuts_;
     PanelTextColor panelTextColor_;
+    // The context of the status item's deferred looks at its panel, which
+    // end with it.
+    std::unique_ptr<QObject> statusItemContext_ = std::make_unique<QObject>();
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
     std::unique_ptr<QMenu> trayMenu_;
     std::vector<MenuItemDescription> trayItems_;

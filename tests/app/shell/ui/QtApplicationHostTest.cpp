@@ -172,6 +172,22 @@ TEST(QtApplicationHost, TheStatusItemsSymbolTakesThePanelsTextColour) {
     EXPECT_EQ(symbolColor(silent), QColor(0xbe, 0xbe, 0xbe));
 }
 
+// A panel that does not say its colours is looked at: the symbol is dark on
+// a light panel and light on a dark one.
+TEST(QtApplicationHost, OnASilentPanelTheSymbolContrastsWithWhatIsBehindIt) {
+    struct Case {
+        Color background;
+        bool dark;
+    };
+    for (const Case& c :
+         {Case{Color::rgb8(0xd4, 0xd0, 0xc8), true},  // a classic grey bar
+          Case{Color::white(), true}, Case{Color::black(), false},
+          Case{Color::rgb8(0x20, 0x20, 0x20), false}, Case{Color::rgb8(0x3d, 0x5a, 0x80), false}}) {
+        const Color symbol = QtApplicationHost::symbolColorOn(c.background);
+        EXPECT_EQ(symbol.red < 0.5, c.dark) << c.background.red << " " << c.background.green;
+    }
+}
+
 TEST(QtApplicationHost, AWarningHasItsOneButton) {
     ensureQtApplication();
     ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
