@@ -26,6 +26,7 @@
 #include "windows/ui/WindowKit.h"
 
 class QButtonGroup;
+class QHBoxLayout;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
@@ -206,6 +207,7 @@ class SettingsWindowController : public QWidget {
     SettingsPane selectedPane_ = SettingsPane::general;
     QButtonGroup* paneControl_;
     QVBoxLayout* rootStack_;
+    QHBoxLayout* selectorRow_ = nullptr;
     QScrollArea* paneScroll_;
     QWidget* paneView_ = nullptr;
     QLabel* messageLabel_;

@@ -314,7 +314,8 @@ struct WelcomeState {
     bool relaunchPending = false;
     // A refused forward shortcut's message.
     bool refusedShortcut = false;
-    std::optional<QRect> visibleFrame;
+    // The screen the window keeps within.
+    QRect visibleFrame{0, 0, 1280, 1000};
 };
 
 WindowSample welcomeSample(const std::string& name, WelcomeState state) {
@@ -324,10 +325,9 @@ WindowSample welcomeSample(const std::string& name, WelcomeState state) {
     auto permissions = std::make_shared<TogglePermissions>();
     permissions->accessibility = state.accessibility;
     permissions->screenRecording = state.screenRecording;
-    WelcomeWindowController::VisibleFrame visibleFrame;
-    if (state.visibleFrame) {
-        visibleFrame = [frame = *state.visibleFrame] { return std::optional<QRect>(frame); };
-    }
+    WelcomeWindowController::VisibleFrame visibleFrame = [frame = state.visibleFrame] {
+        return std::optional<QRect>(frame);
+    };
     auto window = std::make_unique<WelcomeWindowController>(
         WelcomeFlow::Dependencies{settings,
                                   permissions,
