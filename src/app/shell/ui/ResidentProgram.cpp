@@ -33,11 +33,12 @@
 #include "control/ui/QtOverlayMenu.h"
 #include "control/ui/QtPanelSurface.h"
 #include "inventory/WindowTracker.h"
-#include "modes/CrashDiagnostics.h"
 #include "modes/CommandLineMode.h"
+#include "modes/CrashDiagnostics.h"
 #include "modes/benchmark/PerformanceBenchmark.h"
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/CrashSignalReports.h"
+#include "platform/DamagedFiles.h"
 #include "platform/EventTap.h"
 #include "platform/ImageScaler.h"
 #include "platform/Installed.h"
@@ -451,6 +452,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     windowParts.tabsUnavailableReason = [reason = desktop->tabsUnavailableReason()] {
         return reason;
     };
+    windowParts.fileNotices = [] { return FileNotices::shared().all(); };
     windowParts.screenRecordingAtLaunch = switcher.screenRecordingPermissionAtLaunch;
     windowParts.controller = controllerSlot;
     std::weak_ptr<ApplicationHost> weakHost = host;
@@ -642,17 +644,16 @@ int runProgram(int argc, char** argv, const std::vector<std::string>& arguments,
     }
     if (benchmark && desktopKind == DesktopKind::x11) {
         const std::string display = *environment.display;
-        return runBenchmark(argc, argv, arguments,
-                            [display](std::shared_ptr<ThreadRuntime> runtime) {
-                                std::string whyNot;
-                                std::unique_ptr<ResidentDesktop> desktop =
-                                    startX11ResidentDesktop(std::move(runtime), display, whyNot,
-                                                            true);
-                                if (!desktop) {
-                                    writeStandardError("vorsett: " + whyNot + ".");
-                                }
-                                return desktop;
-                            });
+        return runBenchmark(
+            argc, argv, arguments, [display](std::shared_ptr<ThreadRuntime> runtime) {
+                std::string whyNot;
+                std::unique_ptr<ResidentDesktop> desktop =
+                    startX11ResidentDesktop(std::move(runtime), display, whyNot, true);
+                if (!desktop) {
+                    writeStandardError("vorsett: " + whyNot + ".");
+                }
+                return desktop;
+            });
     }
     if (benchmark) {
         chooseOffscreenPlatformWithoutDisplay();
