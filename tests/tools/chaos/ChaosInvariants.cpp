@@ -19,11 +19,17 @@ constexpr double catchUpSeconds = 6;
 // How long a title may lag: an application's window index with windows is
 // trusted for a minute, and the next refresh is at most a minute away.
 constexpr double titleLagSeconds = 125;
+// How long after the tracker's first good read of an application that had failed its
+// refresh has published what it read.
+constexpr double trackerRecoveryGrace = 2;
 
 }  // namespace
 
 ChaosWorld::Broken ChaosWorld::check(const Step& step) {
     if (auto broken = checkRecency()) {
+        return broken;
+    }
+    if (auto broken = checkCommit()) {
         return broken;
     }
     if (step.kind == StepKind::changeSetting) {
@@ -34,8 +40,18 @@ ChaosWorld::Broken ChaosWorld::check(const Step& step) {
     if (step.kind != StepKind::settle) {
         return std::nullopt;
     }
+    coverage.settles += 1;
+    if (!asleep_ && !locked_ && !displaysAsleep_) {
+        coverage.awakeSettles += 1;
+    }
     settledChecks += 1;
     if (auto broken = checkSessionAndOverlay()) {
+        return broken;
+    }
+    if (auto broken = checkSessionTargets()) {
+        return broken;
+    }
+    if (auto broken = checkRecencyFollowsFocus()) {
         return broken;
     }
     if (auto broken = checkSelection()) {
@@ -62,6 +78,19 @@ bool ChaosWorld::answers(ProcessIdentifier process) const {
     return !hung_.count(process) && !failing_.count(process) && !timingOut_.count(process);
 }
 
+// The application answers, and the tracker, if it saw it fail, has read it again a moment
+// ago: only then can the inventory be right about it. (A failing application is asked again
+// after a back-off that grows with the failures; from its first good answer on, the tracker
+// must keep up with it.)
+bool ChaosWorld::readable(ProcessIdentifier process) const {
+    if (!answers(process) || trackerSeesFailure_.count(process)) {
+        return false;
+    }
+    auto recovered = trackerRecoveredAt_.find(process);
+    return recovered == trackerRecoveredAt_.end() ||
+           runtime->uptime() - recovered->second >= trackerRecoveryGrace;
+}
+
 // Whether the window's title may still lag behind the desktop's.
 bool ChaosWorld::titleMayLag(WindowNumber window) const {
     auto changed = titleChangedAt_.find(window);
@@ -75,6 +104,17 @@ bool ChaosWorld::windowExists(std::int32_t process, std::uint32_t window) const 
     }
     const std::vector<WindowNumber> windows = desktop->windowsOf(process);
     return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+// The living application that has the window.
+std::optional<ProcessIdentifier> ChaosWorld::ownerOf(WindowNumber window) const {
+    for (ProcessIdentifier process : alive_) {
+        const std::vector<WindowNumber> windows = desktop->windowsOf(process);
+        if (std::find(windows.begin(), windows.end(), window) != windows.end()) {
+            return process;
+        }
+    }
+    return std::nullopt;
 }
 
 // What the tracker is doing, for a failure's report.
@@ -112,6 +152,128 @@ ChaosWorld::Broken ChaosWorld::checkRecency() const {
     return std::nullopt;
 }
 
+// The window the user is on heads the recency order, and the one they were on before it
+// comes next: what a quick Alt-Tab goes back to.
+ChaosWorld::Broken ChaosWorld::checkRecencyFollowsFocus() const {
+    if (!quiet() || controller->hasSession()) {
+        return std::nullopt;
+    }
+    // The windows the user was on that the inventory can know of now, latest first.
+    std::vector<WindowNumber> expected;
+    for (WindowNumber window : focusHistory_) {
+        const std::optional<ProcessIdentifier> process = ownerOf(window);
+        if (!process || !readable(*process) || tabbed_.count(window) ||
+            !windowExists(*process, window)) {
+            continue;
+        }
+        expected.push_back(window);
+        if (expected.size() == 2) {
+            break;
+        }
+    }
+    std::vector<WindowNumber> order;
+    for (const WindowModel& window : store->orderedWindows()) {
+        const WindowNumber host = window.hostIdentity().windowIdentifier;
+        if (std::find(expected.begin(), expected.end(), host) != expected.end() &&
+            std::find(order.begin(), order.end(), host) == order.end()) {
+            order.push_back(host);
+        }
+    }
+    if (order.size() < expected.size()) {
+        return std::nullopt;  // not listed yet: the inventory checks say why
+    }
+    if (order != expected) {
+        const auto name = [this](WindowNumber window) {
+            return std::to_string(window) + " \"" + desktop->title(window) + "\"";
+        };
+        return std::make_pair(
+            std::string("recency-focus"),
+            "the user was last on window " + name(expected.front()) +
+                (expected.size() > 1 ? ", before it on " + name(expected[1]) : std::string()) +
+                ", but the recency order puts " + name(order.front()) + " first");
+    }
+    return std::nullopt;
+}
+
+// A switch goes to the row that was highlighted when the user let go.
+ChaosWorld::Broken ChaosWorld::checkCommit() {
+    if (!expectedCommit_ || records.size() <= expectedCommit_->recordsBefore) {
+        return std::nullopt;
+    }
+    const ExpectedCommit expected = *expectedCommit_;
+    expectedCommit_.reset();
+    // A tab's window shows the tab it is asked for through its own host, which the
+    // desktop may report instead.
+    if (!expected.window || expected.window->windowIdentifier == 0 ||
+        tabbed_.count(expected.window->windowIdentifier) ||
+        !readable(expected.window->processIdentifier) ||
+        !windowExists(expected.window->processIdentifier, expected.window->windowIdentifier)) {
+        return std::nullopt;
+    }
+    coverage.commitsChecked += 1;
+    const std::optional<ProcessIdentifier> front = desktop->frontmostProcess();
+    const std::optional<WindowNumber> focused =
+        front ? desktop->focusedWindow(*front) : std::nullopt;
+    if (focused != expected.window->windowIdentifier) {
+        return std::make_pair(std::string("commit-highlighted"),
+                              "the switch went to window " +
+                                  (focused ? std::to_string(*focused) : "none") +
+                                  ", but the highlighted row was window " +
+                                  std::to_string(expected.window->windowIdentifier) + " \"" +
+                                  desktop->title(expected.window->windowIdentifier) + "\"");
+    }
+    return std::nullopt;
+}
+
+// Once the desktop is quiet, an open session's rows are the inventory's windows: none
+// that the inventory no longer holds, and, listing everything, none of its windows left
+// out.
+ChaosWorld::Broken ChaosWorld::checkSessionTargets() const {
+    const SwitchSession* session = controller->session();
+    if (!session || !quiet()) {
+        return std::nullopt;
+    }
+    const std::vector<WindowModel> inventory = store->orderedWindows();
+    std::set<std::uint32_t> listed;
+    std::set<std::pair<std::int32_t, std::uint32_t>> held;
+    for (const WindowModel& window : inventory) {
+        held.insert({window.identity.processIdentifier, window.identity.windowIdentifier});
+    }
+    for (const SwitchTarget& target : session->targets()) {
+        const WindowModel* window = targetWindow(target);
+        if (!window) {
+            continue;
+        }
+        listed.insert(window->hostIdentity().windowIdentifier);
+        if (!held.count({window->identity.processIdentifier, window->identity.windowIdentifier})) {
+            return std::make_pair(std::string("session-inventory"),
+                                  "the overlay lists window " +
+                                      std::to_string(window->identity.windowIdentifier) + " \"" +
+                                      window->title + "\", which the inventory no longer holds");
+        }
+    }
+    if (!session->scope().isRoot() || session->isSearching()) {
+        return std::nullopt;
+    }
+    const std::set<std::string> grouped = appSettings->groupedApplicationBundleIdentifiers();
+    for (const WindowModel& window : inventory) {
+        const WindowIdentity host = window.hostIdentity();
+        if (host.windowIdentifier == 0 || tabbed_.count(host.windowIdentifier) ||
+            (window.applicationBundleIdentifier &&
+             grouped.count(*window.applicationBundleIdentifier)) ||
+            !readable(host.processIdentifier)) {
+            continue;
+        }
+        if (!listed.count(host.windowIdentifier)) {
+            return std::make_pair(std::string("session-inventory"),
+                                  "the inventory holds window " +
+                                      std::to_string(host.windowIdentifier) + " \"" + window.title +
+                                      "\", which the overlay leaves out");
+        }
+    }
+    return std::nullopt;
+}
+
 // No session without its overlay on screen, and no overlay without a session.
 ChaosWorld::Broken ChaosWorld::checkSessionAndOverlay() const {
     const bool session = controller->hasSession();
@@ -137,7 +299,7 @@ ChaosWorld::Broken ChaosWorld::checkSelection() const {
         }
         if (const WindowModel* window = targetWindow(*target)) {
             const WindowIdentity host = window->hostIdentity();
-            if (host.windowIdentifier != 0 && answers(host.processIdentifier) &&
+            if (host.windowIdentifier != 0 && readable(host.processIdentifier) &&
                 !windowExists(host.processIdentifier, host.windowIdentifier)) {
                 return std::make_pair(std::string("selection-gone"),
                                       "the selection names window " +
@@ -161,7 +323,7 @@ ChaosWorld::Broken ChaosWorld::checkSessionTitles() const {
         if (!window || window->destinationKind != WindowDestinationKind::window ||
             window->parentIdentity || tabbed_.count(window->identity.windowIdentifier) ||
             titleMayLag(window->identity.windowIdentifier) ||
-            !answers(window->identity.processIdentifier) ||
+            !readable(window->identity.processIdentifier) ||
             !windowExists(window->identity.processIdentifier, window->identity.windowIdentifier)) {
             continue;
         }
@@ -190,7 +352,7 @@ ChaosWorld::Broken ChaosWorld::checkInventory() const {
         listed.insert(window.captureWindowIdentifier);
         // An application that does not answer cannot confirm that its
         // window is gone, so the tracker may keep it; one that ended can.
-        const bool answering = answers(host.processIdentifier);
+        const bool answering = readable(host.processIdentifier);
         const bool ended =
             std::find(alive_.begin(), alive_.end(), host.processIdentifier) == alive_.end();
         if (host.windowIdentifier != 0 && (answering || ended) &&
@@ -203,7 +365,7 @@ ChaosWorld::Broken ChaosWorld::checkInventory() const {
         }
     }
     for (ProcessIdentifier process : alive_) {
-        if (!answers(process)) {
+        if (!readable(process)) {
             continue;
         }
         for (WindowNumber number : desktop->windowsOf(process)) {
