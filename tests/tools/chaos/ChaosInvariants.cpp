@@ -91,6 +91,15 @@ bool ChaosWorld::readable(ProcessIdentifier process) const {
            runtime->uptime() - recovered->second >= trackerRecoveryGrace;
 }
 
+// Whether the window was a tab that closed a short while ago. Tabs in the background
+// have no element of their own, so nothing reports their closing: the tracker learns of
+// it at its next full read of the application, up to a minute later.
+bool ChaosWorld::recentlyClosedTab(WindowNumber window) const {
+    auto closed = closedAt_.find(window);
+    return tabbed_.count(window) && closed != closedAt_.end() &&
+           runtime->uptime() - closed->second < titleLagSeconds;
+}
+
 // Whether the window's title may still lag behind the desktop's.
 bool ChaosWorld::titleMayLag(WindowNumber window) const {
     auto changed = titleChangedAt_.find(window);
@@ -153,21 +162,24 @@ ChaosWorld::Broken ChaosWorld::checkRecency() const {
 }
 
 // The window the user is on heads the recency order, and the one they were on before it
-// comes next: what a quick Alt-Tab goes back to.
-ChaosWorld::Broken ChaosWorld::checkRecencyFollowsFocus() const {
-    if (!quiet() || controller->hasSession()) {
+// comes after it: what a quick Alt-Tab goes back to. (Tabs are left out: activating a tab
+// brings its window's other tabs forward with it.)
+ChaosWorld::Broken ChaosWorld::checkRecencyFollowsFocus() {
+    if (!quiet() || controller->hasSession() || focusHistory_.empty()) {
         return std::nullopt;
     }
-    // The windows the user was on that the inventory can know of now, latest first.
-    std::vector<WindowNumber> expected;
-    for (WindowNumber window : focusHistory_) {
-        const std::optional<ProcessIdentifier> process = ownerOf(window);
-        if (!process || !readable(*process) || tabbed_.count(window) ||
-            !windowExists(*process, window)) {
-            continue;
-        }
-        expected.push_back(window);
-        if (expected.size() == 2) {
+    const std::optional<ProcessIdentifier> front = desktop->frontmostProcess();
+    const std::optional<WindowNumber> current =
+        front ? desktop->focusedWindow(*front) : std::nullopt;
+    if (!current || *current != focusHistory_.front() || tabbed_.count(*current) ||
+        !readable(*front)) {
+        return std::nullopt;
+    }
+    std::vector<WindowNumber> expected{*current};
+    for (auto it = std::next(focusHistory_.begin()); it != focusHistory_.end(); ++it) {
+        const std::optional<ProcessIdentifier> process = ownerOf(*it);
+        if (process && readable(*process) && !tabbed_.count(*it) && windowExists(*process, *it)) {
+            expected.push_back(*it);
             break;
         }
     }
@@ -182,14 +194,16 @@ ChaosWorld::Broken ChaosWorld::checkRecencyFollowsFocus() const {
     if (order.size() < expected.size()) {
         return std::nullopt;  // not listed yet: the inventory checks say why
     }
+    coverage.recencyChecked += 1;
     if (order != expected) {
         const auto name = [this](WindowNumber window) {
             return std::to_string(window) + " \"" + desktop->title(window) + "\"";
         };
         return std::make_pair(
             std::string("recency-focus"),
-            "the user was last on window " + name(expected.front()) +
-                (expected.size() > 1 ? ", before it on " + name(expected[1]) : std::string()) +
+            "the user is on window " + name(expected.front()) +
+                (expected.size() > 1 ? ", and was on " + name(expected[1]) + " before it"
+                                     : std::string()) +
                 ", but the recency order puts " + name(order.front()) + " first");
     }
     return std::nullopt;
@@ -226,26 +240,37 @@ ChaosWorld::Broken ChaosWorld::checkCommit() {
 }
 
 // Once the desktop is quiet, an open session's rows are the inventory's windows: none
-// that the inventory no longer holds, and, listing everything, none of its windows left
-// out.
-ChaosWorld::Broken ChaosWorld::checkSessionTargets() const {
+// that the inventory no longer holds, and, listing everything, every application with
+// windows in the inventory has its rows. (Applications are compared rather than windows:
+// how an application's windows fold into rows depends on settings the session read when
+// it opened.)
+ChaosWorld::Broken ChaosWorld::checkSessionTargets() {
     const SwitchSession* session = controller->session();
     if (!session || !quiet()) {
         return std::nullopt;
     }
+    coverage.sessionsChecked += 1;
     const std::vector<WindowModel> inventory = store->orderedWindows();
-    std::set<std::uint32_t> listed;
     std::set<std::pair<std::int32_t, std::uint32_t>> held;
     for (const WindowModel& window : inventory) {
         held.insert({window.identity.processIdentifier, window.identity.windowIdentifier});
     }
+    std::set<std::int32_t> shownProcesses;
     for (const SwitchTarget& target : session->targets()) {
+        if (const ApplicationTarget* application = targetApplication(target)) {
+            if (application->application.processIdentifier) {
+                shownProcesses.insert(*application->application.processIdentifier);
+            }
+            continue;
+        }
         const WindowModel* window = targetWindow(target);
         if (!window) {
             continue;
         }
-        listed.insert(window->hostIdentity().windowIdentifier);
-        if (!held.count({window->identity.processIdentifier, window->identity.windowIdentifier})) {
+        shownProcesses.insert(window->identity.processIdentifier);
+        if (!held.count({window->identity.processIdentifier, window->identity.windowIdentifier}) &&
+            readable(window->identity.processIdentifier) &&
+            !recentlyClosedTab(window->hostIdentity().windowIdentifier)) {
             return std::make_pair(std::string("session-inventory"),
                                   "the overlay lists window " +
                                       std::to_string(window->identity.windowIdentifier) + " \"" +
@@ -255,20 +280,14 @@ ChaosWorld::Broken ChaosWorld::checkSessionTargets() const {
     if (!session->scope().isRoot() || session->isSearching()) {
         return std::nullopt;
     }
-    const std::set<std::string> grouped = appSettings->groupedApplicationBundleIdentifiers();
     for (const WindowModel& window : inventory) {
-        const WindowIdentity host = window.hostIdentity();
-        if (host.windowIdentifier == 0 || tabbed_.count(host.windowIdentifier) ||
-            (window.applicationBundleIdentifier &&
-             grouped.count(*window.applicationBundleIdentifier)) ||
-            !readable(host.processIdentifier)) {
-            continue;
-        }
-        if (!listed.count(host.windowIdentifier)) {
+        const std::int32_t process = window.identity.processIdentifier;
+        if (readable(process) && !shownProcesses.count(process)) {
             return std::make_pair(std::string("session-inventory"),
                                   "the inventory holds window " +
-                                      std::to_string(host.windowIdentifier) + " \"" + window.title +
-                                      "\", which the overlay leaves out");
+                                      std::to_string(window.identity.windowIdentifier) + " \"" +
+                                      window.title + "\" of process " + std::to_string(process) +
+                                      ", which has no row in the overlay");
         }
     }
     return std::nullopt;
@@ -300,7 +319,8 @@ ChaosWorld::Broken ChaosWorld::checkSelection() const {
         if (const WindowModel* window = targetWindow(*target)) {
             const WindowIdentity host = window->hostIdentity();
             if (host.windowIdentifier != 0 && readable(host.processIdentifier) &&
-                !windowExists(host.processIdentifier, host.windowIdentifier)) {
+                !windowExists(host.processIdentifier, host.windowIdentifier) &&
+                !recentlyClosedTab(host.windowIdentifier)) {
                 return std::make_pair(std::string("selection-gone"),
                                       "the selection names window " +
                                           std::to_string(host.windowIdentifier) + " \"" +
@@ -356,7 +376,8 @@ ChaosWorld::Broken ChaosWorld::checkInventory() const {
         const bool ended =
             std::find(alive_.begin(), alive_.end(), host.processIdentifier) == alive_.end();
         if (host.windowIdentifier != 0 && (answering || ended) &&
-            !windowExists(host.processIdentifier, host.windowIdentifier)) {
+            !windowExists(host.processIdentifier, host.windowIdentifier) &&
+            !recentlyClosedTab(host.windowIdentifier)) {
             return std::make_pair(
                 std::string("inventory-ghost"),
                 "the inventory holds window " + std::to_string(host.windowIdentifier) + " \"" +

@@ -86,8 +86,12 @@ struct Coverage {
     // Steps of the user's typing, and those dropped because the machine slept or was locked.
     std::size_t typedSteps = 0;
     std::size_t droppedTypedSteps = 0;
-    // Switches whose committed window was compared with the highlighted row.
+    // Switches whose committed window was compared with the highlighted row, settled steps
+    // whose recency order was compared with the user's focus, and open overlays whose rows
+    // were compared with the inventory.
     std::size_t commitsChecked = 0;
+    std::size_t recencyChecked = 0;
+    std::size_t sessionsChecked = 0;
 };
 
 struct LifeResult {

@@ -44,7 +44,9 @@ std::string percent(std::size_t part, std::size_t whole) {
 std::string describe(const Coverage& coverage) {
     return "awake at " + percent(coverage.awakeSettles, coverage.settles) + " of settles, " +
            percent(coverage.droppedTypedSteps, coverage.typedSteps) + " of typing dropped, " +
-           std::to_string(coverage.commitsChecked) + " commits checked";
+           "checked: " + std::to_string(coverage.recencyChecked) + " recency orders, " +
+           std::to_string(coverage.commitsChecked) + " commits, " +
+           std::to_string(coverage.sessionsChecked) + " open overlays";
 }
 
 // Lives the seed once per mutant, with its fault injected: each must break the check that

@@ -108,7 +108,7 @@ void ChaosWorld::apply(const Step& step) {
         case StepKind::quit:
             if (auto process = pickProcess(step.a)) {
                 for (WindowNumber window : desktop->windowsOf(*process)) {
-                    desktop->closeWindow(window);
+                    close(window);
                     if (step.b % 2 == 0) {
                         run();
                     }
@@ -175,7 +175,7 @@ void ChaosWorld::apply(const Step& step) {
             break;
         case StepKind::closeWindow:
             if (auto window = pickWindow(step.a, step.b)) {
-                desktop->closeWindow(*window);
+                close(*window);
             }
             break;
         case StepKind::retitle:
@@ -409,8 +409,15 @@ void ChaosWorld::noteFocus() {
     if (auto front = desktop->frontmostProcess()) {
         focused = desktop->focusedWindow(*front);
     }
-    if (focused && (focusHistory_.empty() || focusHistory_.front() != *focused)) {
-        std::erase(focusHistory_, *focused);
+    if (!focused || (!focusHistory_.empty() && focusHistory_.front() == *focused)) {
+        return;
+    }
+    std::erase(focusHistory_, *focused);
+    // An application that does not answer cannot tell which of its windows it focused:
+    // where that window stands among the others is then not known until it is focused
+    // again.
+    if (const std::optional<ProcessIdentifier> owner = ownerOf(*focused);
+        owner && readable(*owner)) {
         focusHistory_.insert(focusHistory_.begin(), *focused);
     }
 }
@@ -474,7 +481,15 @@ std::optional<WindowNumber> ChaosWorld::pickWindow(std::uint32_t a, std::uint32_
     return windows[b % windows.size()];
 }
 
+void ChaosWorld::close(WindowNumber window) {
+    closedAt_[window] = runtime->uptime();
+    desktop->closeWindow(window);
+}
+
 void ChaosWorld::end(ProcessIdentifier process) {
+    for (WindowNumber window : desktop->windowsOf(process)) {
+        closedAt_[window] = runtime->uptime();
+    }
     desktop->terminate(process);
     alive_.erase(std::find(alive_.begin(), alive_.end(), process));
     hung_.erase(process);

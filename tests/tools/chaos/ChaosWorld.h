@@ -58,15 +58,17 @@ class ChaosWorld : public test::SwitchWorld {
     // Follows what the tracker logs about failing and recovering applications.
     void noteTrackerLog();
     bool titleMayLag(WindowNumber window) const;
+    bool recentlyClosedTab(WindowNumber window) const;
+    void close(WindowNumber window);
     bool windowExists(std::int32_t process, std::uint32_t window) const;
     std::optional<ProcessIdentifier> ownerOf(WindowNumber window) const;
     std::string trackerState() const;
 
     // The invariants.
     Broken checkRecency() const;
-    Broken checkRecencyFollowsFocus() const;
+    Broken checkRecencyFollowsFocus();
     Broken checkCommit();
-    Broken checkSessionTargets() const;
+    Broken checkSessionTargets();
     Broken checkSessionAndOverlay() const;
     Broken checkSelection() const;
     Broken checkSessionTitles() const;
@@ -82,6 +84,7 @@ class ChaosWorld : public test::SwitchWorld {
     std::set<ProcessIdentifier> failing_;
     std::set<ProcessIdentifier> timingOut_;
     std::map<WindowNumber, double> titleChangedAt_;
+    std::map<WindowNumber, double> closedAt_;
     std::set<WindowNumber> tabbed_;
     int nextApplication_ = 1;
     std::uint64_t held_ = 0;
