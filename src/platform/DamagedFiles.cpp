@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -45,6 +46,10 @@ FileNotices& FileNotices::shared() {
 
 void FileNotices::add(std::string sentence) {
     std::lock_guard lock(mutex_);
+    if (sentences_.size() >= largestCount ||
+        std::find(sentences_.begin(), sentences_.end(), sentence) != sentences_.end()) {
+        return;
+    }
     if (sink_) {
         sink_(sentence);
     }

@@ -32,7 +32,11 @@ class FileNotices {
     FileNotices(const FileNotices&) = delete;
     FileNotices& operator=(const FileNotices&) = delete;
 
-    // Records a sentence and says it through the sink, if one is set. Any thread.
+    // More than a user reads; later sentences are dropped.
+    static constexpr std::size_t largestCount = 32;
+
+    // Records a sentence and says it through the sink, if one is set; a sentence already
+    // recorded is not said again. Any thread.
     void add(std::string sentence);
     // Every sentence recorded so far, oldest first.
     std::vector<std::string> all() const;

@@ -32,6 +32,11 @@ ChaosWorld::Broken ChaosWorld::check(const Step& step) {
     if (auto broken = checkCommit()) {
         return broken;
     }
+    // Right after each step, not only once things settled: a quick Alt-Tab made at once
+    // goes by the order as it is then.
+    if (auto broken = checkRecencyFollowsFocus()) {
+        return broken;
+    }
     if (step.kind == StepKind::changeSetting) {
         if (auto broken = checkSettingsOnDisk()) {
             return broken;
@@ -49,9 +54,6 @@ ChaosWorld::Broken ChaosWorld::check(const Step& step) {
         return broken;
     }
     if (auto broken = checkSessionTargets()) {
-        return broken;
-    }
-    if (auto broken = checkRecencyFollowsFocus()) {
         return broken;
     }
     if (auto broken = checkSelection()) {
@@ -165,7 +167,7 @@ ChaosWorld::Broken ChaosWorld::checkRecency() const {
 // comes after it: what a quick Alt-Tab goes back to. (Tabs are left out: activating a tab
 // brings its window's other tabs forward with it.)
 ChaosWorld::Broken ChaosWorld::checkRecencyFollowsFocus() {
-    if (!quiet() || controller->hasSession() || focusHistory_.empty()) {
+    if (!quiet() || controller->hasSession() || focusHistory_.empty() || activationUnconfirmed_) {
         return std::nullopt;
     }
     const std::optional<ProcessIdentifier> front = desktop->frontmostProcess();

@@ -338,16 +338,23 @@ void ChaosWorld::apply(const Step& step) {
                 comeBack();
             }
             runtime->advance(settleSeconds);
+            activationUnconfirmed_ = false;
             break;
     }
     run();
     noteFocus();
-    noteTrackerLog();
+    noteLog();
 }
 
-void ChaosWorld::noteTrackerLog() {
+void ChaosWorld::noteLog() {
     static const std::string failed = "Accessibility window query failed in pid ";
     static const std::string recovered = "Accessibility window query recovered in pid ";
+    for (const std::string& message : log.messages("Switch")) {
+        if (message.starts_with("Activation unconfirmed") ||
+            message.starts_with("Activation failed")) {
+            activationUnconfirmed_ = true;
+        }
+    }
     for (const std::string& message : log.messages("WindowTracker")) {
         if (message.starts_with(failed)) {
             trackerSeesFailure_.insert(std::stoi(message.substr(failed.size())));

@@ -55,8 +55,9 @@ class ChaosWorld : public test::SwitchWorld {
     bool quiet() const;
     bool answers(ProcessIdentifier process) const;
     bool readable(ProcessIdentifier process) const;
-    // Follows what the tracker logs about failing and recovering applications.
-    void noteTrackerLog();
+    // Follows what the tracker logs about failing and recovering applications, and the
+    // switcher about activations that did not bring their window forward.
+    void noteLog();
     bool titleMayLag(WindowNumber window) const;
     bool recentlyClosedTab(WindowNumber window) const;
     void close(WindowNumber window);
@@ -104,6 +105,9 @@ class ChaosWorld : public test::SwitchWorld {
     // when it last logged reading one again.
     std::set<ProcessIdentifier> trackerSeesFailure_;
     std::map<ProcessIdentifier, double> trackerRecoveredAt_;
+    // An activation ended without the window coming forward: the recency order holds its
+    // window in front until the tracker's next refresh sees where the focus is.
+    bool activationUnconfirmed_ = false;
     // The windows the user was on, the latest first, each once.
     std::vector<WindowNumber> focusHistory_;
 };
