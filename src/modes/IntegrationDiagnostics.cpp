@@ -13,12 +13,14 @@
 #include "control/SwitcherPanelController.h"
 #include "control/SystemHotKeySuspension.h"
 #include "control/WindowActivator.h"
+#include "integrations/ApplicationIntegrations.h"
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
 #include "inventory/WindowTracker.h"
 #include "platform/Accessibility.h"
 #include "platform/Confinement.h"
 #include "platform/Installed.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Screens.h"
@@ -31,6 +33,11 @@ namespace vorsett {
 namespace {
 
 constexpr std::string_view completedWelcomeKey = "completedWelcome";
+
+const Logger& diagnosticsLog() {
+    static const Logger log{"IntegrationDiagnostics"};
+    return log;
+}
 
 // A window the probe and the capture check may use: one the user could see
 // without first bringing it back from the Dock, another application or
@@ -121,6 +128,9 @@ IntegrationDiagnostics::IntegrationDiagnostics(Dependencies dependencies)
     }
     WindowTracker::Environment environment;
     environment.privateBridge = PrivateAPIBridge::shared();
+    // The integrations read the chat applications as the program's tracker does; the
+    // profile symbols seen are not stored into any settings.
+    environment.integrations = std::make_shared<ApplicationIntegrations>();
     // The mode's suite is wiped before the run, so the tracker reads the
     // program's default settings: its own defaults serve.
     tracker_ = WindowTracker::make(store_, {}, std::move(environment));
@@ -195,8 +205,25 @@ void IntegrationDiagnostics::run(ModeCompletion completion) {
 
 void IntegrationDiagnostics::settle(const std::shared_ptr<Run>& run) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    run->eventTapAvailable = run->interceptor->start();
-    run->interceptor->stop();
+    // While the resident instance runs its tap, it holds the shortcuts and a
+    // tap of the self-test's own could not take them: the desktop gives the
+    // program its tap, and the refusal would blame another program.
+    const std::optional<bool> residentTap =
+        dependencies_.residentEventTap ? dependencies_.residentEventTap() : std::nullopt;
+    if (residentTap == true) {
+        diagnosticsLog().log(
+            "The resident instance holds the shortcuts and its event tap runs; the self-test "
+            "does not take them from it");
+        run->eventTapAvailable = true;
+    } else {
+        run->eventTapAvailable = run->interceptor->start();
+        run->interceptor->stop();
+        if (!run->eventTapAvailable && residentTap == false) {
+            diagnosticsLog().log(
+                "The resident instance runs without its event tap; the self-test's could not "
+                "be made either");
+        }
+    }
     run->windows = store_->orderedWindows();
     probeActivation(run);
 }

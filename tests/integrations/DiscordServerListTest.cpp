@@ -124,6 +124,96 @@ TEST(DiscordServerReader, WindowsDecideWhichSidebarIsRead) {
     EXPECT_FALSE(empty.read());
 }
 
+// The server's button is the pressable group whose text holds the name; entries built by
+// the test show each rule of that search on its own.
+struct HandBuiltEntry {
+    DiscordWorld world;
+    SimulatedDiscord app{world.desktop, world.window, {}, std::nullopt};
+    AXElement entry = world.desktop->addCustomElement(app.serverColumn(), "AXGroup");
+
+    HandBuiltEntry() { world.desktop->addCustomElement(entry, "AXGroup"); }  // the indicator
+    AXElement group(const AXElement& parent, bool pressable = false) {
+        return world.desktop->addCustomElement(
+            parent, "AXGroup", {},
+            pressable ? std::vector<std::string>{"AXPress"} : std::vector<std::string>{});
+    }
+    void text(const AXElement& parent, const std::string& value) {
+        world.desktop->addCustomElement(parent, "AXStaticText", {{"AXValue", AXValue(value)}});
+    }
+    std::optional<AXElement> button() {
+        auto list = world.read();
+        if (!list) {
+            return std::nullopt;
+        }
+        EXPECT_EQ(DiscordServerList::names(list->items), std::vector<std::string>{"Design"});
+        return list->items.at(0).element;
+    }
+};
+
+TEST(DiscordServerReader, TheDeepestPressableGroupNamingTheServerIsItsButton) {
+    {
+        HandBuiltEntry built;
+        AXElement outer = built.group(built.entry, true);
+        built.text(outer, "Design");
+        AXElement inner = built.group(outer, true);
+        built.text(inner, "Design");
+        EXPECT_EQ(built.button(), std::optional(inner)) << "the deeper of two nested groups";
+    }
+    {
+        HandBuiltEntry built;
+        AXElement wrapper = built.group(built.entry);
+        built.text(wrapper, "Design");
+        built.text(built.group(wrapper, true), "Design");
+        built.text(built.group(wrapper, true), "Design");
+        EXPECT_FALSE(built.button()) << "two groups at the same depth: no list at all";
+    }
+    {
+        HandBuiltEntry built;
+        built.text(built.group(built.entry), "Design");
+        AXElement holder = built.group(built.entry);
+        AXElement pressable = built.group(holder, true);
+        built.text(pressable, "Design, 3 mentions");
+        EXPECT_EQ(built.button(), std::optional(pressable)) << "the name is found inside a text";
+    }
+    {
+        HandBuiltEntry built;
+        built.text(built.group(built.entry), "Design");
+        built.text(built.group(built.group(built.entry), true), "Desig");
+        EXPECT_FALSE(built.button()) << "a text that does not hold the name";
+    }
+}
+
+// A browser engine on AT-SPI leaves out the wrappers that have no role: the server column is
+// among the outline's own children, and each entry is the server's button, named by its
+// title.
+TEST(DiscordServerReader, ASidebarWithoutWrappersReadsItsEntriesAsButtons) {
+    DiscordWorld world;
+    SimulatedDesktop& desktop = *world.desktop;
+    AXElement web =
+        desktop.addCustomElement(world.desktop->windowElement(world.window), "AXWebArea");
+    AXElement sidebar =
+        desktop.addCustomElement(web, "AXGroup", {{"AXDescription", AXValue("Servers sidebar")}});
+    AXElement outline = desktop.addCustomElement(sidebar, "AXOutline");
+    desktop.addCustomElement(outline, "AXRow", {{"AXTitle", AXValue("Direct Messages")}},
+                             {"AXPress"});
+    AXElement column =
+        desktop.addCustomElement(outline, "AXGroup", {{"AXDescription", AXValue("Servers")}});
+    AXElement acme =
+        desktop.addCustomElement(column, "AXRow", {{"AXTitle", AXValue("Acme")}}, {"AXPress"});
+    desktop.addCustomElement(acme, "AXImage");
+    AXElement beta =
+        desktop.addCustomElement(column, "AXLink", {{"AXTitle", AXValue(" Beta")}}, {"AXPress"});
+    auto list = world.read();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(DiscordServerList::names(list->items), (std::vector<std::string>{"Acme", " Beta"}));
+    EXPECT_EQ(list->items[0].element, acme);
+    EXPECT_EQ(list->items[1].element, beta);
+
+    // An entry without a name makes the whole read give nothing.
+    desktop.addCustomElement(column, "AXRow", {{"AXTitle", AXValue("  ")}}, {"AXPress"});
+    EXPECT_FALSE(world.read());
+}
+
 TEST(DiscordServerReader, ASlowApplicationRunsOutOfTheReadBudget) {
     DiscordWorld world;
     SimulatedDiscord app(world.desktop, world.window, DiscordWorld::servers({"A", "B", "C"}));

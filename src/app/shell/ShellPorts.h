@@ -46,12 +46,19 @@ class ApplicationHost {
     virtual void removeStatusItem() = 0;
     // Brings the program's windows forward, as a click on it would.
     virtual void activate() = 0;
+    // Closes the program's window that has the keyboard focus, if one has.
+    virtual void closeFrontWindow() = 0;
+    // Hides every window of the program until one is opened again.
+    virtual void hideWindows() = 0;
     virtual void showAbout(const AboutPanelContent& content) = 0;
     // Hands the address to the desktop (browser, mail program). False when
     // nothing could take it.
     virtual bool openAddress(const std::string& address) = 0;
     // A short message the user acknowledges.
     virtual void showMessage(const std::string& title, const std::string& message) = 0;
+    // A warning the user acknowledges with its one button, titled `button`.
+    virtual void showWarning(const std::string& title, const std::string& message,
+                             const std::string& button) = 0;
     // A warning with two choices; answers whether the user took the first.
     // A host that cannot ask answers false.
     virtual bool askToConfirm(const std::string& /*title*/, const std::string& /*message*/,

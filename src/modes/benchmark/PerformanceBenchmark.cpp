@@ -6,6 +6,7 @@
 #include "control/MacWindowActivationSystem.h"
 #include "control/SwitcherPanelController.h"
 #include "control/WindowActivator.h"
+#include "integrations/ApplicationIntegrations.h"
 #include "inventory/ApplicationTrackerSettings.h"
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
@@ -94,6 +95,9 @@ void PerformanceBenchmark::run(std::function<void()> completion) {
     environment.privateBridge =
         std::make_shared<PrivateAPIBridge>(Installed<PrivateFunctions>::get().resolve());
     environment.sessionReportsScreenLocked = dependencies_.screenIsLocked;
+    // With the integrations, as the program's tracker, so that their accessibility requests
+    // are counted too; the profile symbols seen are not stored into any settings.
+    environment.integrations = std::make_shared<ApplicationIntegrations>();
     tracker_ = WindowTracker::make(
         store_,
         applicationTrackerSettings(settings_, dependencies_.permissions,
@@ -101,14 +105,15 @@ void PerformanceBenchmark::run(std::function<void()> completion) {
         std::move(environment));
 
     std::weak_ptr<PerformanceBenchmark> weak = weak_from_this();
+    // The tracker reports each served snapshot on the main queue, before the
+    // snapshot's own completion runs, so the last warm pair is in the list
+    // by the time the preparations are done.
     tracker_->snapshotTimingDidRecord = [weak](double queueWait, double serviceTime) {
-        // Reported on the tracker's queue; the list is the main queue's.
-        runtime().mainQueue()->async([weak, queueWait, serviceTime] {
-            if (std::shared_ptr<PerformanceBenchmark> benchmark = weak.lock()) {
-                benchmark->snapshotTimings_.emplace_back(millisecondsOf(queueWait),
-                                                         millisecondsOf(serviceTime));
-            }
-        });
+        VORSETT_ASSERT_MAIN_QUEUE();
+        if (std::shared_ptr<PerformanceBenchmark> benchmark = weak.lock()) {
+            benchmark->snapshotTimings_.emplace_back(millisecondsOf(queueWait),
+                                                     millisecondsOf(serviceTime));
+        }
     };
     tracker_->startTracking();
     const double requestedAt = runtime().uptime();

@@ -13,8 +13,10 @@
 #include "platform/Confinement.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Strings.h"
+#include "platform/qt/QtConversions.h"
+#include "windows/ui/SettingsApplicationList.h"
 #include "windows/ui/SettingsRows.h"
-#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/SettingsWindowController.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
@@ -23,10 +25,11 @@ namespace vorsett {
 namespace {
 
 constexpr int detailWidth = 407;
+constexpr int leftColumnWidth = 168;
 
 }  // namespace
 
-AppSettings::CollapsedApplication SettingsWindow::applicationRecord(
+AppSettings::CollapsedApplication SettingsWindowController::applicationRecord(
     const std::string& bundleIdentifier) const {
     for (const AppSettings::CollapsedApplication& stored : settings_.collapsedApplications()) {
         if (stored.bundleIdentifier == bundleIdentifier) {
@@ -52,7 +55,7 @@ AppSettings::CollapsedApplication SettingsWindow::applicationRecord(
     return {bundleIdentifier, bundleIdentifier, std::nullopt};
 }
 
-QWidget* SettingsWindow::makeApplicationsPane() {
+QWidget* SettingsWindowController::makeApplicationsPane() {
     const OverlayThemeTokens tokens = windowTokens(*this);
     std::vector<AppSettings::CollapsedApplication> running;
     if (dependencies_.runningApplications) {
@@ -77,18 +80,13 @@ QWidget* SettingsWindow::makeApplicationsPane() {
     auto* pane = new QWidget();
     auto* columns = new QHBoxLayout(pane);
     columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(17);
+    columns->setSpacing(8);
     auto* left = new QVBoxLayout();
     left->addWidget(makeWindowLabel(localizedText("settings_applications"), 8.5, QFont::DemiBold,
                                     tokens.secondaryText));
-    auto* list = new QListWidget();
-    list->setFixedSize(168, 340);
+    QListWidget* list = makeApplicationList(applications_, dependencies_.applicationIcon, tokens,
+                                            QSize(leftColumnWidth, 340));
     list->setAccessibleName(localizedText("settings_applications"));
-    for (const auto& application : applications_) {
-        auto* item = new QListWidgetItem(QString::fromStdString(application.name));
-        item->setToolTip(item->text());
-        list->addItem(item);
-    }
     left->addWidget(list);
     auto* add = new QPushButton(localizedText("settings_add_application"));
     add->setAccessibleName(add->text());
@@ -96,6 +94,13 @@ QWidget* SettingsWindow::makeApplicationsPane() {
     left->addWidget(add, 0, Qt::AlignLeft);
     left->addStretch(1);
     columns->addLayout(left);
+    // The line between the list and the detail.
+    auto* separator = new QFrame();
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFixedWidth(1);
+    separator->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                 .arg(toQColor(tokens.hairline).name(QColor::HexArgb)));
+    columns->addWidget(separator);
     auto* detail = new QVBoxLayout();
     columns->addLayout(detail, 1);
 
@@ -144,7 +149,7 @@ QWidget* SettingsWindow::makeApplicationsPane() {
     return pane;
 }
 
-QWidget* SettingsWindow::makeApplicationDetail(
+QWidget* SettingsWindowController::makeApplicationDetail(
     const AppSettings::CollapsedApplication& application) {
     const OverlayThemeTokens tokens = windowTokens(*this);
     auto* detail = new QWidget();
@@ -154,10 +159,12 @@ QWidget* SettingsWindow::makeApplicationDetail(
     stack->setSpacing(14);
     auto* names = new QVBoxLayout();
     names->setSpacing(2);
-    names->addWidget(makeWindowLabel(QString::fromStdString(application.name), 15, QFont::DemiBold,
+    // Names and identifiers come from desktop entries and may be long: they
+    // are shortened with an ellipsis, never allowed to widen the window.
+    names->addWidget(makeElidedLabel(QString::fromStdString(application.name), 15, QFont::DemiBold,
                                      tokens.primaryText));
-    names->addWidget(makeWindowLabel(QString::fromStdString(application.bundleIdentifier), 8.5,
-                                     QFont::Normal, tokens.secondaryText));
+    names->addWidget(makeElidedLabel(QString::fromStdString(application.bundleIdentifier), 8.5,
+                                     QFont::Normal, tokens.secondaryText, Qt::ElideMiddle));
     stack->addLayout(names);
 
     const ApplicationLevel level = currentApplicationLevel(settings_, application.bundleIdentifier);
@@ -196,19 +203,26 @@ QWidget* SettingsWindow::makeApplicationDetail(
     ShortcutRecorderControl* recorder =
         makeRecorder(localizedFormat("application_key_for", application.name), key, false, true,
                      [this, application](const std::optional<KeyboardShortcut>& candidate) {
-                         return captures_.captureApplicationKey(candidate, application);
+                         ShortcutCaptures::Outcome outcome =
+                             captures_.captureApplicationKey(candidate, application);
+                         // A key just given can be taken back at once.
+                         if (outcome.accepted && selectedApplicationKeyRemoveButton_) {
+                             selectedApplicationKeyRemoveButton_->setEnabled(true);
+                         }
+                         return outcome;
                      });
     auto* keyLine = new QHBoxLayout();
-    keyLine->addWidget(makeWindowLabel(
-        QString::fromStdString(localizedFormat("settings_open_app_scope", application.name)), 10,
-        QFont::Normal, tokens.primaryText));
-    keyLine->addStretch(1);
+    keyLine->addWidget(makeElidedLabel(QString::fromStdString(localizedFormat(
+                                           "settings_open_app_scope", application.name)),
+                                       10, QFont::Normal, tokens.primaryText),
+                       1);
     keyLine->addWidget(recorder);
     keySection->addLayout(keyLine);
     auto* remove = new QPushButton(localizedText("settings_remove_app_key"));
     remove->setAccessibleName(
         QString::fromStdString(localizedFormat("application_key_remove", application.name)));
     remove->setEnabled(key.has_value());
+    selectedApplicationKeyRemoveButton_ = remove;
     connect(remove, &QPushButton::clicked, this, [this, identifier = application.bundleIdentifier] {
         settings_.removeApplicationKey(identifier);
         rebuildSelectedPaneLater();
@@ -243,7 +257,7 @@ QWidget* SettingsWindow::makeApplicationDetail(
     return detail;
 }
 
-QWidget* SettingsWindow::makeIntegrationOptions(const InstalledAppSupport& support) {
+QWidget* SettingsWindowController::makeIntegrationOptions(const InstalledAppSupport& support) {
     const OverlayThemeTokens tokens = windowTokens(*this);
     auto* group = new QWidget();
     auto* rows = new QVBoxLayout(group);
@@ -285,7 +299,7 @@ QWidget* SettingsWindow::makeIntegrationOptions(const InstalledAppSupport& suppo
     return group;
 }
 
-DiscordServerIconStatus SettingsWindow::currentDiscordServerIconStatus() const {
+DiscordServerIconStatus SettingsWindowController::currentDiscordServerIconStatus() const {
     UserDefaults& defaults = settings_.defaults();
     return discordServerIconStatus(
         defaults.boolForKey(AppSettings::Key::splitsDiscordByServer),
@@ -296,7 +310,7 @@ DiscordServerIconStatus SettingsWindow::currentDiscordServerIconStatus() const {
                                                     : DiscordServerIconAvailability::unavailable);
 }
 
-bool SettingsWindow::updateDiscordServerIconStatus() {
+bool SettingsWindowController::updateDiscordServerIconStatus() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!discordServerIconsSwitch_ || !discordServerIconsReason_) {
         return false;
@@ -325,7 +339,7 @@ bool SettingsWindow::updateDiscordServerIconStatus() {
     return true;
 }
 
-void SettingsWindow::changeShowsDiscordServerIcons(bool on) {
+void SettingsWindowController::changeShowsDiscordServerIcons(bool on) {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (currentDiscordServerIconStatus() != DiscordServerIconStatus::available) {
         // Nothing to show yet: the switch goes back off and says why.
@@ -337,7 +351,7 @@ void SettingsWindow::changeShowsDiscordServerIcons(bool on) {
     notifyTabPresentationAndSettings();
 }
 
-void SettingsWindow::addApplication() {
+void SettingsWindowController::addApplication() {
     VORSETT_ASSERT_MAIN_QUEUE();
     std::optional<std::string> file;
     if (dependencies_.chooseApplicationFile) {
@@ -362,14 +376,15 @@ void SettingsWindow::addApplication() {
     didChooseApplication(*record);
 }
 
-void SettingsWindow::didChooseApplication(const AppSettings::CollapsedApplication& application) {
+void SettingsWindowController::didChooseApplication(
+    const AppSettings::CollapsedApplication& application) {
     VORSETT_ASSERT_MAIN_QUEUE();
     addedApplications_.push_back(application);
     selectedApplication_ = application.bundleIdentifier;
     selectPane(SettingsPane::apps);
 }
 
-void SettingsWindow::showShortcuts() {
+void SettingsWindowController::showShortcuts() {
     VORSETT_ASSERT_MAIN_QUEUE();
     clearMessage();
     selectPane(SettingsPane::keyboard);

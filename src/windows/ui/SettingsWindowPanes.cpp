@@ -21,7 +21,7 @@
 #include "platform/Strings.h"
 #include "windows/WindowSymbolNames.h"
 #include "windows/ui/SettingsRows.h"
-#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/SettingsWindowController.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
@@ -38,11 +38,17 @@ constexpr Color screenTime = Color::rgb8(48, 176, 199);
 constexpr Color limiting = Color::rgb8(230, 126, 34);
 }  // namespace permissionTints
 
+// Where a permission row's texts start: after its 22-point icon and the
+// 10 points beside it.
+constexpr int permissionTextIndent = 32;
+
 }  // namespace
 
-QWidget* SettingsWindow::makePermissionRow(const std::string& titleKey, const std::string& badgeKey,
-                                           std::string_view symbolName, const Color& tint,
-                                           const std::string& descriptionKey, QWidget* trailing) {
+QWidget* SettingsWindowController::makePermissionRow(const std::string& titleKey,
+                                                     const std::string& badgeKey,
+                                                     std::string_view symbolName, const Color& tint,
+                                                     const std::string& descriptionKey,
+                                                     QWidget* trailing) {
     const OverlayThemeTokens tokens = windowTokens(*this);
     auto* badge = new MistBadge();
     badge->style = badgeKey == "permission_required"   ? MistBadgeStyle::required
@@ -84,8 +90,8 @@ QWidget* SettingsWindow::makePermissionRow(const std::string& titleKey, const st
     return row;
 }
 
-QWidget* SettingsWindow::makeStatusCluster(QPointer<QLabel>& image, QPointer<QLabel>& label,
-                                           QPushButton* button) {
+QWidget* SettingsWindowController::makeStatusCluster(QPointer<QLabel>& image,
+                                                     QPointer<QLabel>& label, QPushButton* button) {
     auto* cluster = new QWidget();
     auto* line = new QHBoxLayout(cluster);
     line->setContentsMargins(0, 0, 0, 0);
@@ -101,8 +107,8 @@ QWidget* SettingsWindow::makeStatusCluster(QPointer<QLabel>& image, QPointer<QLa
     return cluster;
 }
 
-QPushButton* SettingsWindow::makeLinkButton(const std::string& titleKey,
-                                            const std::string& nameKey) {
+QPushButton* SettingsWindowController::makeLinkButton(const std::string& titleKey,
+                                                      const std::string& nameKey) {
     auto* button = new QPushButton(localizedText(titleKey));
     button->setAccessibleName(localizedText(nameKey));
     button->setLayoutDirection(Qt::RightToLeft);
@@ -111,7 +117,7 @@ QPushButton* SettingsWindow::makeLinkButton(const std::string& titleKey,
     return button;
 }
 
-QWidget* SettingsWindow::makeGeneralPane() {
+QWidget* SettingsWindowController::makeGeneralPane() {
     const OverlayThemeTokens tokens = windowTokens(*this);
     UserDefaults& defaults = settings_.defaults();
     permissionBadges_.clear();
@@ -125,8 +131,6 @@ QWidget* SettingsWindow::makeGeneralPane() {
     for (const std::string& notice :
          dependencies_.fileNotices ? dependencies_.fileNotices() : std::vector<std::string>{}) {
         QLabel* label = settingsHelpText(tokens, QString::fromStdString(notice));
-        // It names a path, which is outside text.
-        label->setTextFormat(Qt::PlainText);
         label->setMaximumWidth(QWIDGETSIZE_MAX);
         stack->addWidget(label);
     }
@@ -185,14 +189,20 @@ QWidget* SettingsWindow::makeGeneralPane() {
     if (const std::optional<std::string> whyNoTabs = dependencies_.tabsUnavailableReason
                                                          ? dependencies_.tabsUnavailableReason()
                                                          : std::nullopt) {
-        access->addWidget(settingsHelpText(tokens, QString::fromStdString(localizedFormat(
-                                                       "settings_tabs_unavailable", *whyNoTabs))));
+        QLabel* note = settingsHelpText(tokens, QString::fromStdString(localizedFormat(
+                                                    "settings_tabs_unavailable", *whyNoTabs)));
+        // Under the accessibility row's text, which it is about.
+        note->setContentsMargins(permissionTextIndent, 0, 0, 0);
+        note->setMaximumWidth(QWIDGETSIZE_MAX);
+        access->addWidget(note);
     }
     if (showsShortcutCaptureFailure_) {
         auto* retry = new QPushButton(localizedText("retry"));
         retry->setAccessibleName(retry->text());
         connect(retry, &QPushButton::clicked, this, [this] { retryShortcuts(); });
-        access->addWidget(settingsRow(tokens, "shortcut_capture_unavailable", std::nullopt, retry));
+        QWidget* failure = settingsRow(tokens, "shortcut_capture_unavailable", std::nullopt, retry);
+        failure->layout()->setContentsMargins(permissionTextIndent, 6, 0, 6);
+        access->addWidget(failure);
     }
     screenRecordingButton_ =
         makeLinkButton("settings_permission_how", "open_screen_recording_settings");
@@ -226,7 +236,7 @@ QWidget* SettingsWindow::makeGeneralPane() {
     return pane;
 }
 
-QWidget* SettingsWindow::makeScreenTimeStatus() {
+QWidget* SettingsWindowController::makeScreenTimeStatus() {
     auto* cluster = new QWidget();
     auto* line = new QHBoxLayout(cluster);
     line->setContentsMargins(0, 0, 0, 0);
@@ -253,7 +263,7 @@ QWidget* SettingsWindow::makeScreenTimeStatus() {
     return cluster;
 }
 
-void SettingsWindow::refreshThemeButtons() {
+void SettingsWindowController::refreshThemeButtons() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!mistThemeButton_ || !nativeThemeButton_) {
         return;
@@ -285,7 +295,7 @@ void SettingsWindow::refreshThemeButtons() {
     }
 }
 
-void SettingsWindow::refreshScreenTimeStatus() {
+void SettingsWindowController::refreshScreenTimeStatus() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!screenTimeStatusLabel_) {
         return;
@@ -305,7 +315,7 @@ void SettingsWindow::refreshScreenTimeStatus() {
                   *limiting ? permissionTints::limiting : windowTokens(*this).secondaryText);
 }
 
-bool SettingsWindow::askToRestoreDefaults() {
+bool SettingsWindowController::askToRestoreDefaults() {
     QMessageBox box(QMessageBox::Warning, localizedText("settings_restore_all_confirm_title"),
                     localizedText("settings_restore_all_confirm_text"), QMessageBox::Cancel, this);
     QPushButton* restore =
@@ -315,7 +325,7 @@ bool SettingsWindow::askToRestoreDefaults() {
     return box.clickedButton() == restore;
 }
 
-void SettingsWindow::restoreDefaults() {
+void SettingsWindowController::restoreDefaults() {
     VORSETT_ASSERT_MAIN_QUEUE();
     settings_.restoreDefaults();
     if (dependencies_.softwareUpdater) {
@@ -348,7 +358,7 @@ void SettingsWindow::restoreDefaults() {
     }
 }
 
-QWidget* SettingsWindow::makeKeyboardPane() {
+QWidget* SettingsWindowController::makeKeyboardPane() {
     const OverlayThemeTokens tokens = windowTokens(*this);
     auto* pane = new QWidget();
     auto* stack = new QVBoxLayout(pane);
@@ -431,7 +441,7 @@ QWidget* SettingsWindow::makeKeyboardPane() {
     return pane;
 }
 
-QWidget* SettingsWindow::makeAppearancePane() {
+QWidget* SettingsWindowController::makeAppearancePane() {
     const OverlayThemeTokens tokens = windowTokens(*this);
     UserDefaults& defaults = settings_.defaults();
     auto* pane = new QWidget();
@@ -554,8 +564,8 @@ QWidget* SettingsWindow::makeAppearancePane() {
     placement->addWidget(settingsRow(tokens, "settings_display", std::nullopt, display));
     auto* resetGeometry = new QPushButton(localizedText("settings_reset_geometry"));
     resetGeometry->setAccessibleName(localizedText("reset_overlay_size_and_position"));
-    // Nothing to reset while every part is the default.
-    resetGeometry->setEnabled(!settings_.overlayGeometry().isEmpty());
+    resetOverlayGeometryButton_ = resetGeometry;
+    refreshResetGeometryButton();
     connect(resetGeometry, &QPushButton::clicked, this, [this] { resetOverlayGeometry(); });
     placement->addWidget(
         settingsRow(tokens, "overlay_size_and_position", std::nullopt, resetGeometry));

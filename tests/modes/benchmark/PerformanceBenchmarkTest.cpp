@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ProcessMeasurements.h"
+#include "platform/sim/SimulatedChatApplications.h"
 #include "support/ControllerWorld.h"
 
 namespace vorsett {
@@ -136,7 +137,9 @@ TEST(PerformanceBenchmarkTest, ListOnlyRunWithoutIdleClosesAfterThePanelOnlyPhas
     EXPECT_TRUE(document["controllerRetainedAtThirtySeconds"].get<bool>());
     EXPECT_TRUE(document["controllerReleasedAfterTeardown"].get<bool>());
     EXPECT_EQ(document["warmPreparationMedianMilliseconds"].get<double>(), 0);
-    EXPECT_EQ(document["accessibility"]["warmSnapshotService"]["sampleCount"], 9);
+    // Ten warm preparations, each with its queue wait and service time.
+    EXPECT_EQ(document["accessibility"]["warmSnapshotService"]["sampleCount"], 10);
+    EXPECT_EQ(document["accessibility"]["warmSnapshotQueueWait"]["sampleCount"], 10);
     EXPECT_EQ(document["accessibility"]["queueWorkThroughPreparation"]["snapshotCount"], 11);
 
     // The synthetic stage gets the configuration and the stopped tracker.
@@ -151,6 +154,22 @@ TEST(PerformanceBenchmarkTest, ListOnlyRunWithoutIdleClosesAfterThePanelOnlyPhas
     // the registered default shows through once more.
     EXPECT_TRUE(world.suite->boolForKey(AppSettings::Key::previewsEnabled));
     EXPECT_TRUE(world.errorLines.empty());
+}
+
+// The benchmark's tracker reads the chat applications as the program's does, so their
+// accessibility requests are in its counts: the same window tree costs more requests under
+// Discord's identifier than under another application's.
+TEST(PerformanceBenchmarkTest, TheIntegrationsRequestsAreCounted) {
+    auto coldRequests = [](const std::string& bundleIdentifier) {
+        BenchmarkWorld world;
+        ProcessIdentifier chat = test::addApp(*world.desktop, "Chat", bundleIdentifier);
+        WindowNumber window = world.desktop->addWindow(chat, test::titled("Chat", 400));
+        SimulatedDiscord discord(world.desktop, window, {{"Design"}, {"Games"}});
+        const nlohmann::json document =
+            world.run({"--benchmark-list-only", "--benchmark-skip-idle"});
+        return document["accessibility"]["requestsThroughColdPreparation"].get<std::int64_t>();
+    };
+    EXPECT_GT(coldRequests("com.hnc.Discord"), coldRequests("org.example.Chat"));
 }
 
 TEST(PerformanceBenchmarkTest, FullRunMeasuresTheIdleWindowAndTearsDownAfterIt) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/SettingsWindowController.h"
 
 #include "overlay/theme/ui/MistBadge.h"
 #include "overlay/theme/ui/MistSwitch.h"
@@ -70,15 +71,15 @@ struct Updater : SoftwareUpdating {
     void checkForUpdates() override {}
 };
 
-class SettingsWindowTest : public ::testing::Test {
+class SettingsWindowControllerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ensureQtApplication();
         makeWindow();
     }
 
-    SettingsWindow::Dependencies dependencies() {
-        SettingsWindow::Dependencies made;
+    SettingsWindowController::Dependencies dependencies() {
+        SettingsWindowController::Dependencies made;
         made.settings = settings;
         made.permissions = permissions;
         made.launchAtLogin = loginItem;
@@ -95,7 +96,7 @@ class SettingsWindowTest : public ::testing::Test {
             ++retries;
             captureUnavailable = false;
         };
-        made.relaunch = [this](SettingsWindow::Dependencies::RelaunchCompletion done) {
+        made.relaunch = [this](SettingsWindowController::Dependencies::RelaunchCompletion done) {
             ++relaunches;
             relaunchDone = std::move(done);
         };
@@ -116,13 +117,14 @@ class SettingsWindowTest : public ::testing::Test {
             made.screenTimeLimiting = [this] { return screenTimeLimiting.value_or(false); };
         }
         made.tabsUnavailableReason = [this] { return tabsUnavailableReason; };
+        made.visibleFrame = [this] { return visibleFrame; };
         return made;
     }
 
     void makeWindow(std::shared_ptr<SoftwareUpdating> updater = nullptr) {
-        SettingsWindow::Dependencies made = dependencies();
+        SettingsWindowController::Dependencies made = dependencies();
         made.softwareUpdater = std::move(updater);
-        window = std::make_unique<SettingsWindow>(std::move(made));
+        window = std::make_unique<SettingsWindowController>(std::move(made));
         window->settingsDidChange = [this] { ++changes; };
     }
 
@@ -147,13 +149,13 @@ class SettingsWindowTest : public ::testing::Test {
         std::make_shared<AppSettings>(UserDefaults::makeVolatile());
     std::shared_ptr<LoginItem> loginItem = std::make_shared<LoginItem>();
     std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>();
-    std::unique_ptr<SettingsWindow> window;
+    std::unique_ptr<SettingsWindowController> window;
     int cacheClears = 0;
     int changes = 0;
     bool captureUnavailable = false;
     int retries = 0;
     int relaunches = 0;
-    SettingsWindow::Dependencies::RelaunchCompletion relaunchDone;
+    SettingsWindowController::Dependencies::RelaunchCompletion relaunchDone;
     bool screenRecordingAtLaunch = false;
     std::set<std::string> installed;
     DiscordServerIconAvailability iconAvailability = DiscordServerIconAvailability::available;
@@ -163,6 +165,9 @@ class SettingsWindowTest : public ::testing::Test {
     // Absent: the window is given no screen-time reading.
     std::optional<bool> screenTimeLimiting;
     std::optional<std::string> tabsUnavailableReason;
+    // The area the window keeps within: a tall screen unless a test says
+    // otherwise.
+    std::optional<QRect> visibleFrame = QRect(0, 0, 1280, 2000);
 };
 
 }  // namespace vorsett::settingswindow_test

@@ -8,17 +8,23 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <cmath>
+#include <iterator>
 
-#include "control/ui/PanelWindowHints.h"
 #include "platform/Confinement.h"
+#include "platform/Font.h"
+#include "platform/Installed.h"
 #include "platform/KeyEvent.h"
 #include "platform/Strings.h"
+#include "platform/SymbolImageSource.h"
+#include "platform/qt/QtConversions.h"
 
 namespace vorsett {
 
@@ -51,9 +57,67 @@ void runLater(const std::function<void()>& action) {
     }
 }
 
+// The program's ordinary windows (settings, welcome, insights, messages), as
+// opposed to the overlay's panels and other tool windows, which handle their
+// keys themselves.
+bool isOrdinaryWindow(const QWidget& widget) {
+    return widget.isWindow() &&
+           (widget.windowType() == Qt::Window || widget.windowType() == Qt::Dialog);
+}
+
 }  // namespace
 
-QtApplicationHost::QtApplicationHost() = default;
+// The main menu's commands as keys of every ordinary window of the program.
+// Qt fires a shortcut only while a widget that carries it is shown, so the
+// commands are added to each ordinary window as it is shown, and work in
+// whichever of them is active. Commands without an action of their own (the
+// editing commands) are left to the focused field.
+class QtApplicationHost::MainMenuShortcuts final : public QObject {
+  public:
+    explicit MainMenuShortcuts(const std::vector<MenuItemDescription>& items) {
+        for (const MenuItemDescription& item : items) {
+            if (item.isSeparator || !item.action) {
+                continue;
+            }
+            const QKeySequence sequence = applicationKeySequence(item);
+            if (sequence.isEmpty()) {
+                continue;
+            }
+            auto* action = new QAction(QString::fromStdString(item.title), this);
+            action->setShortcut(sequence);
+            action->setShortcutContext(Qt::WindowShortcut);
+            const std::function<void()> run = item.action;
+            QObject::connect(action, &QAction::triggered, [run] { runLater(run); });
+            actions_.push_back(action);
+        }
+        qApp->installEventFilter(this);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            adopt(*window);
+        }
+    }
+    ~MainMenuShortcuts() override { qApp->removeEventFilter(this); }
+    MainMenuShortcuts(const MainMenuShortcuts&) = delete;
+    MainMenuShortcuts& operator=(const MainMenuShortcuts&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            adopt(*static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+
+  private:
+    void adopt(QWidget& window) {
+        if (isOrdinaryWindow(window)) {
+            window.addActions(actions_);
+        }
+    }
+
+    QList<QAction*> actions_;
+};
+
+QtApplicationHost::QtApplicationHost(PanelTextColor panelTextColor)
+    : panelTextColor_(std::move(panelTextColor)) {}
 
 QtApplicationHost::~QtApplicationHost() {
     removeStatusItem();
@@ -62,25 +126,8 @@ QtApplicationHost::~QtApplicationHost() {
 void QtApplicationHost::installMainMenu(std::vector<MenuItemDescription> items) {
     VORSETT_ASSERT_MAIN_QUEUE();
     mainMenu_ = std::move(items);
-    // The commands are application-wide shortcuts on a holder that is never
-    // shown: they work in every window of the program. Commands without an
-    // action of their own (the editing commands) are the focused field's.
-    shortcutHolder_ = std::make_unique<QWidget>();
-    for (const MenuItemDescription& item : mainMenu_) {
-        if (item.isSeparator || !item.action) {
-            continue;
-        }
-        const QKeySequence sequence = applicationKeySequence(item);
-        if (sequence.isEmpty()) {
-            continue;
-        }
-        auto* action = new QAction(QString::fromStdString(item.title), shortcutHolder_.get());
-        action->setShortcut(sequence);
-        action->setShortcutContext(Qt::ApplicationShortcut);
-        const std::function<void()> run = item.action;
-        QObject::connect(action, &QAction::triggered, [run] { runLater(run); });
-        shortcutHolder_->addAction(action);
-    }
+    mainMenuShortcuts_.reset();
+    mainMenuShortcuts_ = std::make_unique<MainMenuShortcuts>(mainMenu_);
 }
 
 void QtApplicationHost::showStatusItem(std::vector<MenuItemDescription> menu) {
@@ -111,8 +158,9 @@ void QtApplicationHost::showStatusItem(std::vector<MenuItemDescription> menu) {
     }
     const QString label =
         QString::fromStdString(localizedString("status_item_accessibility_label"));
-    trayIcon_ = std::make_unique<QSystemTrayIcon>(QIcon(QString::fromStdString(
-        (resourcesDirectory() / "symbols" / "rectangle.stack.svg").string())));
+    const std::optional<Color> panelText = panelTextColor_ ? panelTextColor_() : std::nullopt;
+    trayIcon_ =
+        std::make_unique<QSystemTrayIcon>(statusItemIcon(panelText.value_or(neutralSymbolColor)));
     trayIcon_->setToolTip(label);
     trayIcon_->setContextMenu(trayMenu_.get());
     // A left click opens the same menu, as a status item's click does.
@@ -126,9 +174,87 @@ void QtApplicationHost::showStatusItem(std::vector<MenuItemDescription> menu) {
         log_.log("The desktop shows no status items; the status menu is not visible");
     }
     trayIcon_->show();
+    // A panel that does not say its colours is looked at once the icon sits
+    // in it.
+    if (!panelText) {
+        matchStatusItemToPanel(0);
+    }
+}
+
+Color QtApplicationHost::symbolColorOn(const Color& background) {
+    // Relative luminance of the sRGB colour.
+    auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * linear(background.red) + 0.7152 * linear(background.green) +
+                             0.0722 * linear(background.blue);
+    // The grey between black and white against which both show equally.
+    return luminance > 0.18 ? Color::rgb8(0x2e, 0x34, 0x36) : Color::rgb8(0xee, 0xee, 0xec);
+}
+
+void QtApplicationHost::matchStatusItemToPanel(int attempt) {
+    // The icon's place is known only once the panel has taken it in, which
+    // may take a while on a busy desktop or one whose panel starts later.
+    static constexpr int delays[] = {300, 1000, 3000, 10000};
+    if (attempt >= static_cast<int>(std::size(delays))) {
+        return;
+    }
+    QTimer::singleShot(delays[attempt], statusItemContext_.get(), [this, attempt] {
+        if (!trayIcon_) {
+            return;
+        }
+        const QRect area = trayIcon_->geometry();
+        QScreen* screen = area.isEmpty() ? nullptr : QGuiApplication::screenAt(area.center());
+        if (screen == nullptr) {
+            matchStatusItemToPanel(attempt + 1);
+            return;
+        }
+        // The panel shows at the corners of the icon's square, which the
+        // symbol leaves free.
+        const QRect origin = screen->geometry();
+        const QImage shot = screen
+                                ->grabWindow(0, area.x() - origin.x(), area.y() - origin.y(),
+                                             area.width(), area.height())
+                                .toImage();
+        if (shot.isNull() || shot.width() < 2 || shot.height() < 2) {
+            matchStatusItemToPanel(attempt + 1);
+            return;
+        }
+        double red = 0;
+        double green = 0;
+        double blue = 0;
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(shot.width() - 1, 0), QPoint(0, shot.height() - 1),
+              QPoint(shot.width() - 1, shot.height() - 1)}) {
+            const QColor pixel = shot.pixelColor(corner);
+            red += pixel.redF() / 4;
+            green += pixel.greenF() / 4;
+            blue += pixel.blueF() / 4;
+        }
+        trayIcon_->setIcon(statusItemIcon(symbolColorOn(Color{red, green, blue, 1})));
+    });
+}
+
+QIcon QtApplicationHost::statusItemIcon(const Color& color) const {
+    // A template image: the symbol in the colour the panel draws its text
+    // in, so it shows on a dark panel as on a light one.
+    if (!Installed<SymbolImageSource>::isInstalled()) {
+        return QIcon(QString::fromStdString(
+            (resourcesDirectory() / "symbols" / "rectangle.stack.svg").string()));
+    }
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        std::shared_ptr<const Image> image = Installed<SymbolImageSource>::get().symbolImage(
+            "rectangle.stack", color, static_cast<double>(size), FontWeight::regular);
+        if (image) {
+            icon.addPixmap(QPixmap::fromImage(toQImage(*image)));
+        }
+    }
+    return icon;
 }
 
 void QtApplicationHost::removeStatusItem() {
+    statusItemContext_ = std::make_unique<QObject>();
     if (trayIcon_) {
         trayIcon_->hide();
         trayIcon_.reset();
@@ -142,6 +268,21 @@ void QtApplicationHost::activate() {
         if (window->isVisible() && !window->windowFlags().testFlag(Qt::Tool)) {
             window->raise();
             window->activateWindow();
+        }
+    }
+}
+
+void QtApplicationHost::closeFrontWindow() {
+    QWidget* window = QApplication::activeWindow();
+    if (window != nullptr && isOrdinaryWindow(*window)) {
+        window->close();
+    }
+}
+
+void QtApplicationHost::hideWindows() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && isOrdinaryWindow(*window)) {
+            window->hide();
         }
     }
 }
@@ -171,6 +312,14 @@ void QtApplicationHost::showMessage(const std::string& title, const std::string&
                              QString::fromStdString(message));
 }
 
+void QtApplicationHost::showWarning(const std::string& title, const std::string& message,
+                                    const std::string& button) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(title),
+                    QString::fromStdString(message));
+    box.setDefaultButton(box.addButton(QString::fromStdString(button), QMessageBox::AcceptRole));
+    box.exec();
+}
+
 bool QtApplicationHost::askToConfirm(const std::string& title, const std::string& message,
                                      const std::string& confirm, const std::string& cancel) {
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(title),
@@ -186,27 +335,6 @@ void QtApplicationHost::requestTermination() {
     // Leaves the event loop once the current event is handled; the
     // termination steps run after it returns.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-}
-
-std::optional<WindowNumber> orderInQtSentinelPanel(std::unique_ptr<QWidget>& panel) {
-    if (!panel) {
-        panel = std::make_unique<QWidget>(
-            nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                         Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
-        panel->setAttribute(Qt::WA_TranslucentBackground);
-        panel->setAttribute(Qt::WA_ShowWithoutActivating);
-        panel->setFixedSize(1, 1);
-        // The panel only has to be on screen; taskbars, pagers and other
-        // switchers must not list it as a window of the user's.
-        preparePanelWindowHints(*panel);
-    }
-    // With no screen attached the panel stays where it was last put.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        panel->move(screen->geometry().topLeft());
-    }
-    panel->show();
-    panel->raise();
-    return static_cast<WindowNumber>(panel->winId());
 }
 
 }  // namespace vorsett

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QListWidget>
 #include <algorithm>
 
 #include "app/shell/ShellFakes.h"
@@ -15,10 +16,10 @@
 #include "platform/Workspace.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
-#include "windows/ui/InsightsWindow.h"
-#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/InsightsWindowController.h"
+#include "windows/ui/SettingsWindowController.h"
 #include "windows/ui/ShortcutRecorderControl.h"
-#include "windows/ui/WelcomeWindow.h"
+#include "windows/ui/WelcomeWindowController.h"
 
 namespace vorsett::test {
 namespace {
@@ -30,11 +31,13 @@ struct ProgramWindowsWorld : ShellWorld {
 
     explicit ProgramWindowsWorld(
         std::function<std::shared_ptr<const Image>(const IconHandle&)> iconImages = nullptr,
-        std::function<std::optional<std::string>(const std::string&)> installed = nullptr) {
+        std::function<std::optional<std::string>(const std::string&)> installed = nullptr,
+        std::function<std::optional<InstalledApplication>(const std::string&)> entries = nullptr) {
         ensureQtApplication();
         ProgramWindowOpening::Parts parts;
         parts.iconImages = std::move(iconImages);
         parts.locateInstalledApplication = std::move(installed);
+        parts.installedApplication = std::move(entries);
         parts.settings = settings;
         parts.permissions = permissions;
         parts.launchAtLogin = launchAtLogin;
@@ -94,7 +97,7 @@ TEST(ProgramWindowOpening, TheStatusMenusSettingsOpensTheWindowWhoseChangesReloa
     world.controller->finishLaunching();
     const std::vector<MenuItemDescription> menu = world.controller->makeStatusMenu();
     menuItem(menu, localizedString("menu_settings")).action();
-    SettingsWindow& window = world.opening->windows().settings();
+    SettingsWindowController& window = world.opening->windows().settings();
     EXPECT_TRUE(window.isVisible());
 
     window.selectPane(SettingsPane::appearance);
@@ -120,7 +123,7 @@ TEST(ProgramWindowOpening, ARecordingRecorderTakesTheNextKeyPressAtTheTap) {
     ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
     world.controller->finishLaunching();
     world.opening->windows().showSettings();
-    SettingsWindow& window = world.opening->windows().settings();
+    SettingsWindowController& window = world.opening->windows().settings();
     window.selectPane(SettingsPane::keyboard);
     ShortcutRecorderControl* forward = window.recorderNamed(localizedString("shortcut_forward"));
     ASSERT_NE(forward, nullptr);
@@ -150,7 +153,7 @@ TEST(ProgramWindowOpening, ARecordingRecorderTakesTheNextKeyPressAtTheTap) {
     forward->recorder().stopRecording();
 
     // The welcome window's recorder takes the same route.
-    WelcomeWindow& welcome = world.opening->windows().welcome();
+    WelcomeWindowController& welcome = world.opening->windows().welcome();
     welcome.forwardRecorder()->click();
     EXPECT_TRUE(interception->capture);
     welcome.forwardRecorder()->recorder().stopRecording();
@@ -175,7 +178,7 @@ TEST(ProgramWindowOpening, TheInsightsShowTheIconOfARunningApplication) {
         world.controller->switchDidActivate(record);
     }
     world.opening->windows().showInsights();
-    InsightsWindow& window = world.opening->windows().insights();
+    InsightsWindowController& window = world.opening->windows().insights();
     const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     int redPixels = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -186,6 +189,64 @@ TEST(ProgramWindowOpening, TheInsightsShowTheIconOfARunningApplication) {
     // The icon is drawn at 22 by 22 points.
     EXPECT_GE(redPixels, 22 * 22);
     window.close();
+}
+
+// An application switched to earlier and closed since (xterm's desktop entry
+// is "debian-xterm") is named and drawn from its desktop entry, not shown as
+// its identifier with the placeholder.
+TEST(ProgramWindowOpening, TheInsightsNameAndDrawAClosedApplicationFromItsDesktopEntry) {
+    const std::uint32_t blue = 0xFF0000FF;
+    const std::uint32_t red = 0xFFFF0000;
+    ProgramWindowsWorld world(
+        [blue, red](const IconHandle& icon) -> std::shared_ptr<const Image> {
+            if (icon.imageIdentifier != 9 && icon.imageIdentifier != 7) {
+                return nullptr;
+            }
+            return std::make_shared<Image>(
+                32, 32,
+                std::vector<std::uint32_t>(32 * 32, icon.imageIdentifier == 9 ? blue : red));
+        },
+        nullptr,
+        [](const std::string& identifier) -> std::optional<InstalledApplication> {
+            if (identifier != "debian-xterm") {
+                return std::nullopt;
+            }
+            return InstalledApplication("XTerm", "/usr/share/applications/debian-xterm.desktop",
+                                        IconHandle{9}, identifier, std::nullopt, WindowState{});
+        });
+    ScopedInstall<Workspace> workspace{std::make_shared<IconWorkspace>()};
+    ScopedInstall<SystemAppearance> appearance{std::make_shared<StandardSystemAppearance>()};
+    ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
+    SwitchRecord record;
+    record.bundleIdentifier = "debian-xterm";
+    world.controller->switchDidActivate(record);
+    world.opening->windows().showInsights();
+    InsightsWindowController& window = world.opening->windows().insights();
+    ASSERT_TRUE(window.content().has_value());
+    ASSERT_EQ(window.content()->topApplications.size(), 1u);
+    EXPECT_EQ(window.content()->topApplications[0].name, "XTerm");
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int bluePixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            bluePixels += image.pixel(x, y) == blue ? 1 : 0;
+        }
+    }
+    EXPECT_GE(bluePixels, 22 * 22);
+    window.close();
+
+    // The settings window's list draws applications' icons the same way.
+    world.opening->windows().showSettings();
+    SettingsWindowController& settings = world.opening->windows().settings();
+    settings.selectPane(SettingsPane::apps);
+    QListWidget* list = settings.paneView()->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    const QList<QListWidgetItem*> found = list->findItems("Red", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const QImage icon =
+        found.front()->icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(icon.pixel(11, 11), red);
+    settings.close();
 }
 
 // A supported application that is installed but not running is listed in the
@@ -204,7 +265,7 @@ TEST(ProgramWindowOpening, TheApplicationsPaneListsSupportedApplicationsInstalle
     ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
     world.controller->finishLaunching();
     world.opening->windows().showSettings();
-    SettingsWindow& window = world.opening->windows().settings();
+    SettingsWindowController& window = world.opening->windows().settings();
     window.selectPane(SettingsPane::apps);
     std::vector<std::string> listed;
     for (const auto& application : window.applications()) {

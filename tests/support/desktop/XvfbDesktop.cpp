@@ -1,0 +1,200 @@
+#include "support/desktop/XvfbDesktop.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/x11/X11Connection.h"
+#include "support/desktop/ChildProcess.h"
+
+namespace vorsett::test {
+
+namespace {
+
+std::string openboxConfiguration(bool bindsAltTab) {
+    const std::string keyboard =
+        bindsAltTab ? R"(<keybind key="A-Tab"><action name="NextWindow"/></keybind>)" : "";
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>)" +
+           keyboard +
+           R"(</keyboard>
+  <mouse></mouse>
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <desktops><number>2</number><popupTime>0</popupTime></desktops>
+</openbox_config>
+)";
+}
+
+}  // namespace
+
+bool XvfbDesktop::waitFor(const std::function<bool()>& condition) {
+    return ChildProcess::waitFor(condition);
+}
+
+pid_t XvfbDesktop::spawn(const std::vector<std::string>& arguments, int stdoutFd) {
+    ChildProcess::Options options;
+    if (!display_.empty()) {
+        options.environment.push_back("DISPLAY=" + display_);
+    }
+    options.output = stdoutFd;
+    return ChildProcess::spawn(arguments, options);
+}
+
+std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot, Options options) {
+    std::unique_ptr<XvfbDesktop> desktop(new XvfbDesktop);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        whyNot = "no pipe";
+        return nullptr;
+    }
+    // The server writes its display number to the pipe once it accepts
+    // connections, which is also how we know it is ready.
+    std::vector<std::string> server{
+        "Xvfb", "-displayfd", "1", "-screen", "0", options.screenSize + "x24", "-nolisten", "tcp"};
+    if (!options.randr) {
+        server.insert(server.end(), {"-extension", "RANDR"});
+    }
+    desktop->server_ = desktop->spawn(server, pipeFds[1]);
+    close(pipeFds[1]);
+    std::string number;
+    char c = 0;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') {
+        number.push_back(c);
+    }
+    close(pipeFds[0]);
+    if (desktop->server_ <= 0 || number.empty()) {
+        whyNot = "Xvfb did not start (is the xvfb package installed?)";
+        return nullptr;
+    }
+    desktop->display_ = ":" + number;
+
+    char folderTemplate[] = "/tmp/vorsett-openbox-XXXXXX";
+    if (mkdtemp(folderTemplate) == nullptr) {
+        whyNot = "no temporary folder";
+        return nullptr;
+    }
+    desktop->configFolder_ = folderTemplate;
+    std::string configPath = desktop->configFolder_ + "/rc.xml";
+    std::ofstream(configPath) << openboxConfiguration(options.windowManagerBindsAltTab);
+    desktop->windowManager_ = desktop->spawn({"openbox", "--config-file", configPath});
+
+    std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display_);
+    if (!connection) {
+        whyNot = "cannot connect to " + desktop->display_;
+        return nullptr;
+    }
+    bool managed = waitFor([&] {
+        auto check =
+            connection->cardinals(connection->root(), connection->atom("_NET_SUPPORTING_WM_CHECK"));
+        return check && !check->empty() && connection->desktopCount().value_or(0) == 2;
+    });
+    if (!managed) {
+        whyNot = "openbox did not start (is the openbox package installed?)";
+        return nullptr;
+    }
+    return desktop;
+}
+
+XvfbDesktop::~XvfbDesktop() {
+    for (auto client = clients_.rbegin(); client != clients_.rend(); ++client) {
+        ChildProcess::end(*client);
+    }
+    ChildProcess::end(windowManager_);
+    ChildProcess::end(server_);
+    if (!configFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(configFolder_, ignored);
+    }
+}
+
+std::size_t XvfbDesktop::startXterms(int count, const std::string& titlePrefix) {
+    std::shared_ptr<X11Connection> connection = X11Connection::open(display_);
+    if (!connection) {
+        return 0;
+    }
+    const std::size_t before = connection->clientListStacking().size();
+    for (int index = 0; index < count; ++index) {
+        // Spread over the screen like a user's windows, each a little apart.
+        const std::string geometry = "40x10+" + std::to_string(20 + (index * 37) % 900) + "+" +
+                                     std::to_string(20 + (index * 23) % 500);
+        clients_.push_back(spawn(
+            {"xterm", "-title", titlePrefix + std::to_string(index + 1), "-geometry", geometry}));
+    }
+    // Hundreds of terminals take a while to start on a busy machine.
+    std::size_t listed = 0;
+    ChildProcess::waitFor(
+        [&] {
+            listed = connection->clientListStacking().size();
+            return listed >= before + static_cast<std::size_t>(count);
+        },
+        std::chrono::seconds(30 + count));
+    return listed - std::min(listed, before);
+}
+
+unsigned long XvfbDesktop::startXterm(const std::string& title,
+                                      const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"xterm", "-title", title, "-geometry", "60x10"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    pid_t pid = spawn(arguments);
+    clients_.push_back(pid);
+    std::shared_ptr<X11Connection> connection = X11Connection::open(display_);
+    unsigned long found = 0;
+    waitFor([&] {
+        for (xcb_window_t window : connection->clientListStacking()) {
+            if (connection->windowPID(window) == static_cast<std::uint32_t>(pid)) {
+                found = window;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+int XvfbDesktop::run(const std::vector<std::string>& arguments, std::chrono::seconds limit) {
+    pid_t pid = spawn(arguments);
+    if (pid <= 0) {
+        return -1;
+    }
+    // Some commands wait for the window manager (xdotool's --sync waits until
+    // a window is active, which a busy or unwilling manager may never make
+    // it); a command that does not end in time is ended and counts as failed,
+    // so a test fails instead of hanging.
+    return ChildProcess::wait(pid, limit);
+}
+
+bool XvfbDesktop::activate(unsigned long window) {
+    // On a busy machine the manager has been seen to leave an activation
+    // request unanswered; a request sent again is honoured.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (run({"xdotool", "windowactivate", "--sync", std::to_string(window)},
+                std::chrono::seconds(20)) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void XvfbDesktop::kill(pid_t client) {
+    ::kill(client, SIGKILL);
+    waitpid(client, nullptr, 0);
+    std::erase(clients_, client);
+}
+
+void XvfbDesktop::stopWindowManager() {
+    ChildProcess::end(windowManager_);
+    windowManager_ = 0;
+}
+
+void XvfbDesktop::stopServer() {
+    ChildProcess::end(server_);
+    server_ = 0;
+}
+
+}  // namespace vorsett::test
