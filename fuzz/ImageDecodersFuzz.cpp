@@ -27,6 +27,12 @@ const fs::path& scratch() {
 
 }  // namespace
 
+// The font configuration library keeps caches for the life of the process and never
+// frees them; the leak checker asks for this function by name.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // SVG text needs fonts, and fonts a GUI application.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
