@@ -377,13 +377,15 @@ AtspiTree::Frames AtspiTree::frames(const std::weak_ptr<AtspiConnection>& connec
             continue;
         }
         // Every read goes to the application: what libatspi would keep is
-        // only as fresh as the events it happened to see. The states are
-        // kept all the same, and dropped before each read of them (`statesOf`):
+        // only as fresh as the events it happened to see. An element's
+        // interfaces never change, so they are kept. The states are kept all
+        // the same, and dropped before each read of them (`statesOf`):
         // libatspi looks at the states of each element an application
         // announces (GTK announces every menu it builds) while it handles the
         // announcement, inside a call of ours that is waiting on the bus, and
         // asking the application for them there would wait forever.
-        atspi_accessible_set_cache_mask(application, ATSPI_CACHE_STATES);
+        atspi_accessible_set_cache_mask(
+            application, static_cast<AtspiCache>(ATSPI_CACHE_STATES | ATSPI_CACHE_INTERFACES));
         int count = childCountOf(application, &error);
         frames.error = errorOf(error);
         for (int child = 0; frames.error == AXError::success && child < count; ++child) {
