@@ -84,6 +84,9 @@ class SettingsWindowController : public QWidget {
         // Why applications' tabs cannot be read on this desktop, when they
         // cannot; the access section then says so beside accessibility.
         std::function<std::optional<std::string>()> tabsUnavailableReason;
+        // What the program found wrong with its own files (a settings file
+        // kept aside), in sentences; the General pane opens with them.
+        std::function<std::vector<std::string>()> fileNotices;
         // The area the window keeps within; without it, the available area
         // of its screen.
         VisibleFrame visibleFrame;

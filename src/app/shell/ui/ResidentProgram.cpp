@@ -33,6 +33,7 @@
 #include "modes/CommandLineMode.h"
 #include "modes/CrashDiagnostics.h"
 #include "platform/CrashSignalReports.h"
+#include "platform/DamagedFiles.h"
 #include "platform/EventTap.h"
 #include "platform/Installed.h"
 #include "platform/PrivateDirectory.h"
@@ -173,6 +174,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     windowParts.tabsUnavailableReason = [reason = desktop->tabsUnavailableReason()] {
         return reason;
     };
+    windowParts.fileNotices = [] { return FileNotices::shared().all(); };
     windowParts.screenRecordingAtLaunch = switcher.screenRecordingPermissionAtLaunch;
     windowParts.controller = controllerSlot;
     std::weak_ptr<ApplicationHost> weakHost = host;
