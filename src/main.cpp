@@ -13,6 +13,7 @@
 #include "app/shell/CommandLine.h"
 #include "app/shell/ui/ResidentProgram.h"
 #include "modes/CommandLineMode.h"
+#include "platform/DamagedFiles.h"
 #include "platform/HeapSettings.h"
 
 int main(int argc, char** argv) {
@@ -45,5 +46,9 @@ int main(int argc, char** argv) {
     if (std::getenv(std::string(testHostEnvironmentVariable).c_str()) != nullptr) {
         return 0;
     }
+    // A file of the program's own that it could not use is said where the
+    // user who started it sees it, once.
+    FileNotices::shared().sayThrough(
+        [](const std::string& sentence) { writeStandardError("vorsett: " + sentence); });
     return runProgram(argc, argv, request.arguments, request);
 }

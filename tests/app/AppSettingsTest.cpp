@@ -484,6 +484,24 @@ TEST_F(AppSettingsTest, RestoreDefaultsResetsTheSettingsAndKeepsTheRest) {
     EXPECT_TRUE(defaults->boolForKey("accessibilityPermissionPromptRequested"));
 }
 
+TEST(AppSettingsFileTest, OneBadValueInTheFileReadsAsItsDefaultAndTheOthersStay) {
+    // The settings file as a user left it: a forward shortcut whose data is
+    // not base64, beside settings that are fine.
+    test::TemporaryFolder folder;
+    folder.write("app.quorvell.Vorsett.json",
+                 R"({"forwardShortcut": {"$data": "not base64!"}, "density": "comfortable",)"
+                 R"( "overlayTheme": "native", "showMenuBarIcon": true,)"
+                 R"( "searchShortcut": {"$data": ")" +
+                     base64Encoded(dataFromString(json(controlF1))) + R"("}})");
+    AppSettings settings(UserDefaults::suite("app.quorvell.Vorsett", folder.path()));
+    EXPECT_EQ(settings.forwardShortcut(), commandTab);
+    EXPECT_EQ(settings.density(), Density::comfortable);
+    EXPECT_EQ(settings.overlayTheme(), OverlayTheme::native);
+    EXPECT_TRUE(settings.defaults().boolForKey(Key::showMenuBarIcon));
+    EXPECT_EQ(settings.searchShortcut(), controlF1);
+    EXPECT_FALSE(fs::exists(folder.path() / "app.quorvell.Vorsett.json.damaged-1"));
+}
+
 TEST_F(AppSettingsTest, ConstructingAgainOverTheSameDomainKeepsStoredValues) {
     settings.setForwardShortcut(controlF1);
     AppSettings again(defaults);

@@ -291,9 +291,12 @@ AXError AtspiAccessibility::matchFrames(ProcessIdentifier pid, double seconds) {
                std::find(listed.begin(), listed.end(), entry.first.second) == listed.end();
     };
     std::erase_if(frames_, stale);
+    // Applications' own time-outs are set again before each read of them, so
+    // those of other processes go too, and none piles up after its process.
     std::erase_if(windowTimeouts_, [&](const auto& entry) {
-        return entry.first.second != XCB_WINDOW_NONE &&
-               std::find(listed.begin(), listed.end(), entry.first.second) == listed.end();
+        return entry.first.second == XCB_WINDOW_NONE
+                   ? entry.first.first != pid
+                   : std::find(listed.begin(), listed.end(), entry.first.second) == listed.end();
     });
     for (const auto& [id, index] : matched) {
         frames_[{pid, static_cast<xcb_window_t>(id)}] = frames->second[index].ref;

@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "overlay/theme/ColorArithmetic.h"
 #include "platform/qt/QtConversions.h"
 #include "windows/ui/WindowKit.h"
 
@@ -50,13 +49,8 @@ void PaneSegmentButton::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(box, cornerRadius, cornerRadius);
     Color textColor = tokens.primaryText;
     if (isChecked()) {
-        const Color fill = tokens.accentText;
-        painter.fillPath(shape, toQColor(fill));
-        // White or near-black, whichever reads better on the accent.
-        const Color dark = Color::rgb8(20, 22, 26);
-        textColor = contrastRatio(Color::white(), fill) >= contrastRatio(dark, fill)
-                        ? Color::white()
-                        : dark;
+        painter.fillPath(shape, toQColor(tokens.accentText));
+        textColor = textColorOn(tokens.accentText);
     } else {
         painter.fillPath(shape, toQColor(isDown()       ? tokens.controlPressedFill
                                          : underMouse() ? tokens.controlHoverFill

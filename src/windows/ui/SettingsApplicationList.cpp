@@ -5,7 +5,6 @@
 #include <QScrollBar>
 #include <cmath>
 
-#include "overlay/theme/ColorArithmetic.h"
 #include "windows/WindowSymbolNames.h"
 #include "windows/ui/WindowKit.h"
 
@@ -15,14 +14,6 @@ namespace {
 
 constexpr int rowHeight = 32;
 constexpr int iconSide = 22;
-
-QString cssColor(const Color& color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(std::lround(color.red * 255))
-        .arg(std::lround(color.green * 255))
-        .arg(std::lround(color.blue * 255))
-        .arg(color.alpha);
-}
 
 }  // namespace
 
@@ -38,10 +29,7 @@ QListWidget* makeApplicationList(const std::vector<AppSettings::CollapsedApplica
     list->setIconSize(QSize(iconSide, iconSide));
     list->setUniformItemSizes(true);
     const Color selected = tokens.accentText;
-    const Color dark = Color::rgb8(20, 22, 26);
-    const Color selectedText =
-        contrastRatio(Color::white(), selected) >= contrastRatio(dark, selected) ? Color::white()
-                                                                                 : dark;
+    const Color selectedText = textColorOn(selected);
     list->setStyleSheet(
         QStringLiteral("QListWidget { background: transparent; border: none; outline: none; }"
                        "QListWidget::item { color: %1; padding-left: 4px; border-radius: 6px; }"

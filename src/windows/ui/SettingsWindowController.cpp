@@ -27,6 +27,9 @@ namespace vorsett {
 
 namespace {
 
+// Between the pane selector and the pane.
+constexpr int selectorSpacing = 24;
+
 const char* paneTitleKey(SettingsPane pane) {
     switch (pane) {
         case SettingsPane::general:
@@ -67,6 +70,7 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto* selector = new QHBoxLayout();
+    selectorRow_ = selector;
     selector->setContentsMargins(24, 12, 24, 0);
     selector->setSpacing(0);
     for (SettingsPane pane : allSettingsPanes) {
@@ -84,7 +88,7 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
         }
     });
     outer->addLayout(selector);
-    outer->addSpacing(24);
+    outer->addSpacing(selectorSpacing);
     // On a screen too short for a pane, the pane scrolls below the selector.
     paneScroll_->setFrameShape(QFrame::NoFrame);
     paneScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -401,8 +405,8 @@ void SettingsWindowController::fitWindowToContent() {
     const int scrolled = scroller->value();
     // Wrapped descriptions are as tall as the fixed width makes them.
     int bodyHeight = heightAtWidth(*rootStack_, windowWidth);
-    const int selectorHeight =
-        heightAtWidth(*layout(), windowWidth) - paneScroll_->sizeHint().height();
+    // Above the pane: the selector row with its margins, and the space below it.
+    const int selectorHeight = heightAtWidth(*selectorRow_, windowWidth) + selectorSpacing;
     const int wanted = selectorHeight + bodyHeight;
     const QRect limit = windowLimitArea(*this, dependencies_.visibleFrame);
     int height = wanted;

@@ -26,6 +26,7 @@
 #include "windows/ui/WindowKit.h"
 
 class QButtonGroup;
+class QHBoxLayout;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
@@ -87,6 +88,9 @@ class SettingsWindowController : public QWidget {
         // applications that publish their tabs only then; absent where the
         // desktop cannot. The access section shows the choice as a switch.
         std::function<void(bool)> askApplicationsForTabs;
+        // What the program found wrong with its own files (a settings file
+        // kept aside), in sentences; the General pane opens with them.
+        std::function<std::vector<std::string>()> fileNotices;
         // The area the window keeps within; without it, the available area
         // of its screen.
         VisibleFrame visibleFrame;
@@ -210,6 +214,7 @@ class SettingsWindowController : public QWidget {
     SettingsPane selectedPane_ = SettingsPane::general;
     QButtonGroup* paneControl_;
     QVBoxLayout* rootStack_;
+    QHBoxLayout* selectorRow_ = nullptr;
     QScrollArea* paneScroll_;
     QWidget* paneView_ = nullptr;
     QLabel* messageLabel_;

@@ -126,6 +126,15 @@ QWidget* SettingsWindowController::makeGeneralPane() {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(14);
 
+    // A settings file that could not be used is why the settings below may
+    // not be what the user chose.
+    for (const std::string& notice :
+         dependencies_.fileNotices ? dependencies_.fileNotices() : std::vector<std::string>{}) {
+        QLabel* label = settingsHelpText(tokens, QString::fromStdString(notice));
+        label->setMaximumWidth(QWIDGETSIZE_MAX);
+        stack->addWidget(label);
+    }
+
     QVBoxLayout* startup = settingsSection(stack, tokens, "settings_startup_updates");
     launchAtLoginSwitch_ =
         makeSwitch("settings_launch_at_login", defaults.boolForKey(AppSettings::Key::launchAtLogin),

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "overlay/theme/ui/MistAccessibility.h"
 #include "overlay/theme/ui/MistBackgroundView.h"
 #include "overlay/theme/ui/MistBadge.h"
 #include "overlay/theme/ui/MistFillView.h"
@@ -146,6 +147,7 @@ QWidget* WelcomeWindowController::buildHeader() {
     icon->setPixmap(programIcon().pixmap(QSize(68, 68), devicePixelRatioF()));
     icon->setAccessibleName(QString());
     heading_ = makeTextLabel(QString(), Font::system(24, FontWeight::bold), Color::black(), true);
+    setMistAccessibleKind(heading_, MistAccessibleKind::heading);
     introduction_ = makeTextLabel(QString(), Font::system(14), Color::black(), true);
     QBoxLayout* column = boxOf(textColumn);
     column->addWidget(icon);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "overlay/theme/ColorArithmetic.h"
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "platform/Installed.h"
@@ -125,19 +126,26 @@ QIcon programIcon() {
     return QIcon::fromTheme(QStringLiteral("vorsett"));
 }
 
+QString cssColor(const Color& color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(std::lround(color.red * 255))
+        .arg(std::lround(color.green * 255))
+        .arg(std::lround(color.blue * 255))
+        .arg(color.alpha);
+}
+
+Color textColorOn(const Color& fill) {
+    const Color dark = Color::rgb8(20, 22, 26);
+    return contrastRatio(Color::white(), fill) >= contrastRatio(dark, fill) ? Color::white() : dark;
+}
+
 void styleShortcutRecorder(QPushButton& recorder, const OverlayThemeTokens& tokens) {
-    const auto css = [](const Color& color) {
-        return QStringLiteral("rgba(%1, %2, %3, %4)")
-            .arg(std::lround(color.red * 255))
-            .arg(std::lround(color.green * 255))
-            .arg(std::lround(color.blue * 255))
-            .arg(color.alpha);
-    };
     recorder.setFont(toQFont(Font::system(14, FontWeight::semibold)));
     recorder.setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px;"
                        " color: %3; padding: 4px 12px; }")
-            .arg(css(tokens.controlFill), css(tokens.hairline), css(tokens.keyboardShortcutText)));
+            .arg(cssColor(tokens.controlFill), cssColor(tokens.hairline),
+                 cssColor(tokens.keyboardShortcutText)));
 }
 
 QLabel* makeSymbolLabel(std::string_view name, const Color& color, double pointSize) {

@@ -45,6 +45,13 @@ ElidedLabel* makeElidedLabel(const QString& text, double pointSize, QFont::Weigh
 QLabel* makeTextLabel(const QString& text, const Font& font, const Color& color,
                       bool wraps = false);
 
+// A colour as a style sheet writes it.
+QString cssColor(const Color& color);
+
+// White or near-black, whichever reads better on `fill`: the text of the
+// chosen pane and the selected application, drawn on the accent colour.
+Color textColorOn(const Color& fill);
+
 // The program's own icon, as the desktop shows it.
 QIcon programIcon();
 

@@ -1,11 +1,15 @@
 #include "windows/ui/WindowSamples.h"
 
+#include <QListWidget>
 #include <QPainter>
 #include <QPalette>
 #include <set>
 
 #include "overlay/theme/ui/MistSwitch.h"
+#include "platform/Runtime.h"
 #include "platform/Strings.h"
+#include "support/TemporaryFolder.h"
+#include "switching/ApplicationCatalog.h"
 #include "windows/ui/InsightsWindowController.h"
 #include "windows/ui/SettingsWindowController.h"
 #include "windows/ui/ShortcutRecorderControl.h"
@@ -116,6 +120,10 @@ struct SettingsState {
         vorsett::test::running("org.example.Editor 2", "Editor 2")};
     // Installed applications the window can find.
     std::set<std::string> installed{"com.hnc.Discord"};
+    // Finds them instead, when set.
+    ApplicationLocator locate;
+    // Held as long as the window.
+    std::shared_ptr<void> keepAlive;
     std::function<void(AppSettings&)> configure;
     // The screen the window keeps within.
     QRect screen{0, 0, 1280, 1000};
@@ -150,6 +158,9 @@ WindowSample settingsSample(const std::string& name, SettingsPane pane, Settings
                                                 ".desktop")
                    : std::nullopt;
     };
+    if (state.locate) {
+        dependencies.locateApplication = state.locate;
+    }
     // Files has an icon of its own; the others show the placeholder.
     dependencies.applicationIcon = [](const AppSettings::CollapsedApplication& application) {
         return application.bundleIdentifier == "org.example.Files" ? sampleIcon() : QImage();
@@ -170,10 +181,47 @@ WindowSample settingsSample(const std::string& name, SettingsPane pane, Settings
                     act(*raw);
                 }
             },
-            settings};
+            std::make_shared<std::pair<std::shared_ptr<AppSettings>, std::shared_ptr<void>>>(
+                settings, state.keepAlive)};
+}
+
+// Slack installed from Flathub and not running: the program's own catalog
+// finds it by the Flatpak's desktop entry, and its detail offers the
+// workspace switches.
+SettingsState installedChatState() {
+    struct Installed {
+        TemporaryFolder folder;
+        std::shared_ptr<ApplicationCatalog> catalog;
+    };
+    auto installed = std::make_shared<Installed>();
+    installed->folder.write("applications/com.slack.Slack.desktop",
+                            "[Desktop Entry]\nType=Application\nName=Slack\n"
+                            "Exec=/usr/bin/flatpak run com.slack.Slack\n");
+    installed->catalog = std::make_shared<ApplicationCatalog>(
+        runtime().makeQueue("app.quorvell.Vorsett.application-catalog", QualityOfService::utility),
+        std::vector<std::string>{(installed->folder.path() / "applications").string()});
+    SettingsState state;
+    state.installed = {};
+    state.locate = [catalog = installed->catalog](const std::string& identifier) {
+        std::optional<InstalledApplication> found = catalog->installedApplication(identifier);
+        return found ? std::optional<std::string>(found->url) : std::nullopt;
+    };
+    state.keepAlive = installed;
+    state.act = [](SettingsWindowController& window) {
+        for (QListWidget* list : window.findChildren<QListWidget*>()) {
+            const QList<QListWidgetItem*> slack = list->findItems("Slack", Qt::MatchExactly);
+            if (!slack.isEmpty()) {
+                list->setCurrentItem(slack.front());
+            }
+        }
+    };
+    return state;
 }
 
 void addSettingsSamples(std::vector<WindowSample>& samples) {
+    samples.push_back(
+        settingsSample("settings-apps-installed-chat", SettingsPane::apps, installedChatState()));
+
     for (SettingsPane pane : allSettingsPanes) {
         // The applications pane opens on Discord's detail, the first in the
         // list, with its integration switches.
@@ -268,7 +316,8 @@ struct WelcomeState {
     bool relaunchPending = false;
     // A refused forward shortcut's message.
     bool refusedShortcut = false;
-    std::optional<QRect> visibleFrame;
+    // The screen the window keeps within.
+    QRect visibleFrame{0, 0, 1280, 1000};
 };
 
 WindowSample welcomeSample(const std::string& name, WelcomeState state) {
@@ -278,10 +327,9 @@ WindowSample welcomeSample(const std::string& name, WelcomeState state) {
     auto permissions = std::make_shared<TogglePermissions>();
     permissions->accessibility = state.accessibility;
     permissions->screenRecording = state.screenRecording;
-    WelcomeWindowController::VisibleFrame visibleFrame;
-    if (state.visibleFrame) {
-        visibleFrame = [frame = *state.visibleFrame] { return std::optional<QRect>(frame); };
-    }
+    WelcomeWindowController::VisibleFrame visibleFrame = [frame = state.visibleFrame] {
+        return std::optional<QRect>(frame);
+    };
     auto window = std::make_unique<WelcomeWindowController>(
         WelcomeFlow::Dependencies{settings,
                                   permissions,

@@ -33,6 +33,7 @@
 #include "modes/CommandLineMode.h"
 #include "modes/CrashDiagnostics.h"
 #include "platform/CrashSignalReports.h"
+#include "platform/DamagedFiles.h"
 #include "platform/EventTap.h"
 #include "platform/Installed.h"
 #include "platform/PrivateDirectory.h"
@@ -178,6 +179,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
             desktop->askApplicationsForTabs(on);
         };
     }
+    windowParts.fileNotices = [] { return FileNotices::shared().all(); };
     windowParts.screenRecordingAtLaunch = switcher.screenRecordingPermissionAtLaunch;
     windowParts.controller = controllerSlot;
     std::weak_ptr<ApplicationHost> weakHost = host;
