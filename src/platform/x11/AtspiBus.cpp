@@ -1,6 +1,7 @@
 #include "platform/x11/AtspiBus.h"
 
 #include <gio/gio.h>
+#include <pthread.h>
 
 #include <cassert>
 #include <future>
@@ -77,6 +78,7 @@ std::shared_ptr<AtspiBus> AtspiBus::open(std::string& whyNot) {
 }
 
 void AtspiBus::threadMain(const std::string& address, std::function<void(std::string)> started) {
+    pthread_setname_np(pthread_self(), "atspi-bus");
     context_ = g_main_context_new();
     // Owning the context from the start keeps work handed over early from
     // running on the caller's thread instead of this one, and makes the
