@@ -110,7 +110,10 @@ class AtspiAccessibilityTest : public ::testing::TestWithParam<Toolkit> {
         return XvfbDesktop::waitFor([&] { return tabTitles(window) == titles; });
     }
 
+    // A read that waits as long as a loaded machine may need: what is
+    // checked is the answer, not how soon it comes.
     std::optional<AXValue> read(const AXElement& element, const std::string& attribute) {
+        port->setMessagingTimeout(element, 0.5f);
         return port->copyAttributeValue(element, attribute).value;
     }
 
@@ -158,6 +161,7 @@ TEST_P(AtspiAccessibilityTest, ReadsTheTabsOfAWindowInOrderAndSelectsOneByPressi
     EXPECT_TRUE(XvfbDesktop::waitFor(
         [&] { return tabs(secondWindow).empty() && lastOutcome == TabReadOutcome::success(); }));
 
+    port->setMessagingTimeout(second, 0.5f);
     EXPECT_EQ(port->performAction(second, "AXPress"), AXError::success);
     ASSERT_TRUE(titlesBecome(tabsWindow, marked(titles, 1)))
         << ::testing::PrintToString(tabTitles(tabsWindow));
