@@ -91,13 +91,18 @@ void AtspiApplications::frames(ProcessIdentifier pid,
                                std::function<void(AXError, std::vector<AtspiFrame>)> done) {
     std::weak_ptr<AtspiApplications> weak = weak_from_this();
     bus_->applications([weak, pid, done = std::move(done)](
-                           std::vector<std::pair<std::string, ProcessIdentifier>> applications) {
+                           std::optional<AtspiBus::ApplicationList> applications) {
         auto self = weak.lock();
         if (!self) {
             return;
         }
+        // Without the registry's list, no frames is not known to be true.
+        if (!applications) {
+            done(AXError::cannotComplete, {});
+            return;
+        }
         std::vector<std::string> names;
-        for (const auto& [name, owner] : applications) {
+        for (const auto& [name, owner] : *applications) {
             if (owner == pid) {
                 names.push_back(name);
             }
