@@ -1,6 +1,7 @@
 #include "platform/x11/X11Accessibility.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/x11/X11AccessibilityObserver.h"
 #include "platform/x11/X11EventHub.h"
@@ -47,9 +48,9 @@ AXAttributeResult failure(AXError error) {
 X11Accessibility::X11Accessibility(std::shared_ptr<X11Connection> connection,
                                    std::function<Runtime&()> runtime,
                                    std::shared_ptr<X11EventHub> events)
-    : connection_(std::move(connection)),
-      runtime_(std::move(runtime)),
-      events_(std::move(events)) {}
+    : connection_(std::move(connection)), runtime_(std::move(runtime)), events_(std::move(events)) {
+    assert(events_ && "the windows of a process come from the hub's map");
+}
 
 AXElement X11Accessibility::applicationElement(ProcessIdentifier processIdentifier) {
     return AXElement(std::make_shared<X11Node>(processIdentifier, XCB_WINDOW_NONE));
@@ -85,15 +86,20 @@ AXError X11Accessibility::setMessagingTimeout(const AXElement& element, float se
     return AXError::success;
 }
 
-std::vector<xcb_window_t> X11Accessibility::windowsOf(ProcessIdentifier processIdentifier) {
-    std::vector<xcb_window_t> windows;
-    std::vector<xcb_window_t> stacking = connection_->clientListStacking();
-    for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
-        if (connection_->windowPID(*window) == static_cast<std::uint32_t>(processIdentifier)) {
-            windows.push_back(*window);
-        }
+std::vector<xcb_window_t> X11Accessibility::windowsOf(ProcessIdentifier processIdentifier) const {
+    return events_->clients().state()->windowsOf(processIdentifier);
+}
+
+std::shared_ptr<const X11ClientWindows::State> X11Accessibility::clientWindows() const {
+    return events_->clients().state();
+}
+
+bool X11Accessibility::belongsTo(xcb_window_t window, ProcessIdentifier pid) {
+    std::shared_ptr<const X11ClientWindows::State> clients = events_->clients().state();
+    if (clients->client(window) != nullptr) {
+        return clients->processOf(window) == pid;
     }
-    return windows;
+    return connection_->windowPID(window) == static_cast<std::uint32_t>(pid);
 }
 
 bool X11Accessibility::isAlive(xcb_window_t window) {
@@ -120,22 +126,23 @@ AXAttributeResult X11Accessibility::copyAttributeValue(const AXElement& element,
 
 AXAttributeResult X11Accessibility::applicationAttribute(ProcessIdentifier pid,
                                                          const std::string& attribute) {
-    std::vector<xcb_window_t> windows = windowsOf(pid);
+    std::shared_ptr<const X11ClientWindows::State> clients = events_->clients().state();
+    const std::vector<xcb_window_t>& windows = clients->windowsOf(pid);
     if (windows.empty()) {
         // A process without managed windows is nothing we can reach.
         return failure(AXError::cannotComplete);
     }
-    std::optional<xcb_window_t> active = connection_->activeWindow();
+    const std::optional<xcb_window_t> active = clients->active;
     bool frontmost = active && std::find(windows.begin(), windows.end(), *active) != windows.end();
     if (attribute == "AXRole") {
         return value("AXApplication");
     }
     if (attribute == "AXTitle") {
-        auto windowClass = connection_->windowClass(windows.front());
-        if (!windowClass) {
+        const X11ClientWindows::Client& front = *clients->client(windows.front());
+        if (front.instance.empty() && front.className.empty()) {
             return failure(AXError::noValue);
         }
-        return value(windowClass->second.empty() ? windowClass->first : windowClass->second);
+        return value(front.className.empty() ? front.instance : front.className);
     }
     if (attribute == "AXWindows" || attribute == "AXChildren") {
         AXArray elements;
@@ -162,7 +169,7 @@ AXAttributeResult X11Accessibility::applicationAttribute(ProcessIdentifier pid,
 AXAttributeResult X11Accessibility::windowAttribute(ProcessIdentifier pid, xcb_window_t window,
                                                     const std::string& attribute) {
     std::optional<Rect> frame = connection_->windowFrame(window);
-    if (!frame || connection_->windowPID(window) != static_cast<std::uint32_t>(pid)) {
+    if (!frame || !belongsTo(window, pid)) {
         return failure(AXError::invalidUIElement);
     }
     if (attribute == "AXRole") {
@@ -204,7 +211,7 @@ AXAttributeResult X11Accessibility::windowAttribute(ProcessIdentifier pid, xcb_w
         return value(AXValue::boolean(connection_->hasState(window, "_NET_WM_STATE_MODAL")));
     }
     if (attribute == "AXMain" || attribute == "AXFocused") {
-        return value(AXValue::boolean(connection_->activeWindow() == window));
+        return value(AXValue::boolean(events_->clients().state()->active == window));
     }
     if (attribute == "AXParent") {
         return value(applicationElement(pid));
@@ -271,8 +278,7 @@ AXError X11Accessibility::focusWindowOfApplication(ProcessIdentifier pid, const 
         return AXError::illegalArgument;
     }
     countAccessibilityRequest();
-    if (!isAlive(targetNode->window()) ||
-        connection_->windowPID(targetNode->window()) != static_cast<std::uint32_t>(pid)) {
+    if (!isAlive(targetNode->window()) || !belongsTo(targetNode->window(), pid)) {
         return AXError::invalidUIElement;
     }
     return connection_->activate(targetNode->window(), XCB_CURRENT_TIME) ? AXError::success
@@ -311,7 +317,7 @@ AXError X11Accessibility::performAction(const AXElement& element, const std::str
 
 AXObserverResult X11Accessibility::createObserver(ProcessIdentifier processIdentifier,
                                                   AXObserverCallback callback) {
-    if (!events_ || !callback) {
+    if (!callback) {
         return {AXError::failure, nullptr};
     }
     return {AXError::success, X11AccessibilityObserver::make(processIdentifier, std::move(callback),

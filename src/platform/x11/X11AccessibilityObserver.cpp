@@ -49,8 +49,7 @@ X11AccessibilityObserver::X11AccessibilityObserver(ProcessIdentifier processIden
         knownWindows_.insert(window);
         seen_[window] = look(window);
     }
-    if (auto active = hub_->connection().activeWindow();
-        active && knownWindows_.contains(*active)) {
+    if (auto active = hub_->clients().state()->active; active && knownWindows_.contains(*active)) {
         focused_ = *active;
     }
 }
@@ -60,14 +59,7 @@ X11AccessibilityObserver::~X11AccessibilityObserver() {
 }
 
 std::vector<xcb_window_t> X11AccessibilityObserver::ownWindows() {
-    X11Connection& x = hub_->connection();
-    std::vector<xcb_window_t> windows;
-    for (xcb_window_t window : x.clientListStacking()) {
-        if (x.windowPID(window) == static_cast<std::uint32_t>(processIdentifier_)) {
-            windows.push_back(window);
-        }
-    }
-    return windows;
+    return hub_->clients().state()->windowsOf(processIdentifier_);
 }
 
 X11AccessibilityObserver::Seen X11AccessibilityObserver::look(xcb_window_t window) {
@@ -157,7 +149,7 @@ void X11AccessibilityObserver::handle(const X11EventHub::Event& event) {
                 deliver(applicationElement(), windowElement(window), "AXWindowCreated");
             }
         } else if (event.atom == x.atom("_NET_ACTIVE_WINDOW")) {
-            std::optional<xcb_window_t> active = x.activeWindow();
+            std::optional<xcb_window_t> active = hub_->clients().state()->active;
             bool changed = false;
             {
                 std::lock_guard lock(mutex_);

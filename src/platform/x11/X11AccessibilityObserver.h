@@ -56,6 +56,7 @@ class X11AccessibilityObserver final
 
     void handle(const X11EventHub::Event& event);  // hub thread
     void deliver(const AXElement& target, const AXElement& subject, const std::string& name);
+    // The process's windows, from the hub's map.
     std::vector<xcb_window_t> ownWindows();
     Seen look(xcb_window_t window);
 

@@ -24,8 +24,20 @@ std::shared_ptr<X11EventHub> X11EventHub::start(const std::string& display) {
     return hub;
 }
 
+namespace {
+
+// What the hub hears from every managed client window.
+constexpr std::uint32_t clientEventMask =
+    XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
+}  // namespace
+
 X11EventHub::X11EventHub(std::shared_ptr<X11Connection> connection)
-    : connection_(std::move(connection)) {
+    : connection_(std::move(connection)),
+      clients_(*connection_, clientEventMask),
+      clientListAtom_(connection_->atom("_NET_CLIENT_LIST")),
+      stackingAtom_(connection_->atom("_NET_CLIENT_LIST_STACKING")),
+      activeAtom_(connection_->atom("_NET_ACTIVE_WINDOW")) {
     xcb_connection_t* raw = connection_->raw();
     std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(raw, connection_->root(), XCB_CW_EVENT_MASK, &rootMask);
@@ -35,7 +47,9 @@ X11EventHub::X11EventHub(std::shared_ptr<X11Connection> connection)
         xcb_screensaver_select_input(raw, connection_->root(), XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
     }
     wakeWindow_ = connection_->createWakeWindow();
-    watchClients();
+    // The root's events are asked for first, so no change after the first
+    // reading goes unheard.
+    clients_.readAll();
     connection_->flush();
 }
 
@@ -89,23 +103,6 @@ void X11EventHub::dispatch(const Event& event) {
     }
 }
 
-void X11EventHub::watchClients() {
-    std::uint32_t clientMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    std::vector<xcb_window_t> clients = connection_->clientListStacking();
-    if (connection_->failed()) {
-        return;
-    }
-    std::set<xcb_window_t> current;
-    for (xcb_window_t window : clients) {
-        current.insert(window);
-        if (!watched_.contains(window)) {
-            xcb_change_window_attributes(connection_->raw(), window, XCB_CW_EVENT_MASK,
-                                         &clientMask);
-        }
-    }
-    watched_ = std::move(current);
-}
-
 void X11EventHub::run(const std::weak_ptr<X11EventHub>& weak, X11Connection& connection) {
     std::vector<EventPointer> batch;
     for (;;) {
@@ -152,15 +149,18 @@ void X11EventHub::handle(const xcb_generic_event_t& generic) {
         dispatch({Event::Kind::screenSaverChanged, connection_->root(), XCB_ATOM_NONE});
         return;
     }
-    const xcb_atom_t clientListAtom = connection_->atom("_NET_CLIENT_LIST");
-    const xcb_atom_t stackingAtom = connection_->atom("_NET_CLIENT_LIST_STACKING");
     switch (generic.response_type & 0x7F) {
         case XCB_PROPERTY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(&generic);
-            if (notify->window == connection_->root() &&
-                (notify->atom == clientListAtom || notify->atom == stackingAtom)) {
-                watchClients();
-                connection_->flush();
+            if (notify->window == connection_->root()) {
+                if (notify->atom == clientListAtom_ || notify->atom == stackingAtom_) {
+                    clients_.clientListChanged();
+                    connection_->flush();
+                } else if (notify->atom == activeAtom_) {
+                    clients_.activeWindowChanged();
+                }
+            } else if (clients_.isFactProperty(notify->atom)) {
+                clients_.factsChanged(notify->window);
             }
             dispatch({Event::Kind::propertyChanged, notify->window, notify->atom});
             break;
@@ -182,7 +182,7 @@ void X11EventHub::handle(const xcb_generic_event_t& generic) {
         }
         case XCB_DESTROY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_destroy_notify_event_t*>(&generic);
-            watched_.erase(notify->window);
+            clients_.destroyed(notify->window);
             dispatch({Event::Kind::destroyed, notify->window, XCB_ATOM_NONE});
             break;
         }

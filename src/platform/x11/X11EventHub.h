@@ -7,10 +7,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
+#include "platform/x11/X11ClientWindows.h"
 #include "platform/x11/X11Connection.h"
 
 namespace vorsett {
@@ -23,6 +23,10 @@ namespace vorsett {
 // in the order they were added, with no lock of the hub held (a listener may
 // add and remove listeners, or wait for a thread that does); they hand work
 // to the main queue themselves.
+//
+// The hub keeps the map of managed client windows (`clients`) and brings it up
+// to date before it hands an event on, so every listener sees the map as of
+// the event it is given.
 //
 // The events that have arrived by the time the hub takes one are handled
 // together, and repeated property notices for the same window and property
@@ -62,6 +66,8 @@ class X11EventHub {
     static constexpr std::size_t batchLimit = 4096;
 
     X11Connection& connection() { return *connection_; }
+    // Any thread.
+    const X11ClientWindows& clients() const { return clients_; }
     void stop();
 
   private:
@@ -74,7 +80,6 @@ class X11EventHub {
     static void run(const std::weak_ptr<X11EventHub>& weak, X11Connection& connection);
     void handleBatch(const std::vector<EventPointer>& batch);
     void handle(const xcb_generic_event_t& event);
-    void watchClients();
     void dispatch(const Event& event);
 
     std::shared_ptr<X11Connection> connection_;
@@ -88,8 +93,11 @@ class X11EventHub {
     std::uint64_t nextToken_ = 1;                  // guarded
     std::uint64_t runningToken_ = 0;               // guarded: the listener being called, or 0
     std::thread::id hubThread_;                    // set before the thread runs a listener
-    std::set<xcb_window_t> watched_;               // hub thread only
-    std::uint8_t screenSaverNotify_ = 0;           // the saver's event code; 0 without it
+    X11ClientWindows clients_;                     // changed on the hub thread only
+    xcb_atom_t clientListAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t stackingAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t activeAtom_ = XCB_ATOM_NONE;
+    std::uint8_t screenSaverNotify_ = 0;  // the saver's event code; 0 without it
 };
 
 }  // namespace vorsett

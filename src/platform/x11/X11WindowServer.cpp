@@ -7,56 +7,49 @@
 
 namespace vorsett {
 
-namespace {
-
-template <class Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-}  // namespace
-
 X11WindowServer::X11WindowServer(std::shared_ptr<X11Connection> connection,
                                  std::shared_ptr<X11ScreenLock> screenLock)
     : connection_(std::move(connection)),
       screenLock_(screenLock ? std::move(screenLock)
                              : std::make_shared<X11ScreenLock>(connection_)) {}
 
-std::optional<PropertyDictionary> X11WindowServer::describe(xcb_window_t window, Point origin,
-                                                            bool& onScreen, int& layer) {
-    X11Connection& x = *connection_;
-    std::optional<Rect> frame = x.windowFrame(window);
-    std::optional<bool> viewable = x.isViewable(window);
-    if (!frame || !viewable) {
+std::optional<PropertyDictionary> X11WindowServer::describe(
+    xcb_window_t window, const std::optional<X11Connection::WindowFacts>& facts, Point origin,
+    bool& onScreen, int& layer) {
+    if (!facts) {
         return std::nullopt;
     }
-    std::vector<xcb_atom_t> types = x.windowTypes(window);
-    auto hasType = [&](const char* name) {
-        return std::find(types.begin(), types.end(), x.atom(name)) != types.end();
+    X11Connection& x = *connection_;
+    auto has = [&](const std::vector<xcb_atom_t>& atoms, const char* name) {
+        return std::find(atoms.begin(), atoms.end(), x.atom(name)) != atoms.end();
     };
     layer = normalLayer;
-    if (hasType("_NET_WM_WINDOW_TYPE_DESKTOP")) {
+    if (has(facts->types, "_NET_WM_WINDOW_TYPE_DESKTOP")) {
         layer = desktopLayer;
-    } else if (hasType("_NET_WM_WINDOW_TYPE_DOCK")) {
+    } else if (has(facts->types, "_NET_WM_WINDOW_TYPE_DOCK")) {
         layer = dockLayer;
-    } else if (x.hasState(window, "_NET_WM_STATE_ABOVE")) {
+    } else if (has(facts->states, "_NET_WM_STATE_ABOVE")) {
         layer = aboveLayer;
     }
     // A minimized window may stay mapped under some window managers; it is
     // on screen only when viewable and not hidden.
-    onScreen = *viewable && !x.hasState(window, "_NET_WM_STATE_HIDDEN");
+    onScreen = facts->viewable && !has(facts->states, "_NET_WM_STATE_HIDDEN");
 
     PropertyDictionary entry;
     entry.set(WindowInfoKey::number, static_cast<std::uint32_t>(window));
-    if (std::optional<std::uint32_t> pid = x.windowPID(window)) {
-        entry.set(WindowInfoKey::ownerPID, static_cast<std::int64_t>(*pid));
+    if (facts->pid) {
+        entry.set(WindowInfoKey::ownerPID, static_cast<std::int64_t>(*facts->pid));
     }
-    frame->origin.x -= origin.x;
-    frame->origin.y -= origin.y;
-    entry.set(WindowInfoKey::bounds, dictionaryFromRect(*frame));
-    if (auto windowClass = x.windowClass(window)) {
-        entry.set(WindowInfoKey::ownerName,
-                  windowClass->second.empty() ? windowClass->first : windowClass->second);
+    Rect frame = facts->frame;
+    frame.origin.x -= origin.x;
+    frame.origin.y -= origin.y;
+    entry.set(WindowInfoKey::bounds, dictionaryFromRect(frame));
+    if (facts->windowClass) {
+        entry.set(WindowInfoKey::ownerName, facts->windowClass->second.empty()
+                                                ? facts->windowClass->first
+                                                : facts->windowClass->second);
     }
-    entry.set(WindowInfoKey::name, x.windowTitle(window).value_or(std::string()));
+    entry.set(WindowInfoKey::name, facts->title.value_or(std::string()));
     entry.set(WindowInfoKey::layer, layer);
     if (onScreen) {
         entry.set(WindowInfoKey::isOnscreen, true);
@@ -73,17 +66,20 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     if (connection_->failed()) {
         return std::nullopt;
     }
-    std::vector<PropertyDictionary> list;
     // The stacking list runs bottom to top; ours runs front to back.
+    std::reverse(stacking.begin(), stacking.end());
+    const std::vector<std::optional<X11Connection::WindowFacts>> facts =
+        connection_->windowFacts(stacking);
     struct Described {
         PropertyDictionary entry;
         int layer;
     };
     std::vector<Described> described;
-    for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
+    for (std::size_t index = 0; index < stacking.size(); ++index) {
         bool onScreen = false;
         int layer = normalLayer;
-        std::optional<PropertyDictionary> entry = describe(*window, origin, onScreen, layer);
+        std::optional<PropertyDictionary> entry =
+            describe(stacking[index], facts[index], origin, onScreen, layer);
         if (!entry) {
             continue;  // closed while we read the list
         }
@@ -103,6 +99,7 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     if (connection_->failed()) {
         return std::nullopt;
     }
+    std::vector<PropertyDictionary> list;
     list.reserve(described.size());
     for (Described& item : described) {
         list.push_back(std::move(item.entry));
@@ -114,10 +111,14 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowDescriptio
     const std::vector<WindowNumber>& windowNumbers) {
     std::vector<PropertyDictionary> list;
     Point origin = connection_->mainDisplayOrigin();
-    for (WindowNumber number : windowNumbers) {
+    const std::vector<xcb_window_t> windows(windowNumbers.begin(), windowNumbers.end());
+    const std::vector<std::optional<X11Connection::WindowFacts>> facts =
+        connection_->windowFacts(windows);
+    for (std::size_t index = 0; index < windows.size(); ++index) {
         bool onScreen = false;
         int layer = normalLayer;
-        if (std::optional<PropertyDictionary> entry = describe(number, origin, onScreen, layer)) {
+        if (std::optional<PropertyDictionary> entry =
+                describe(windows[index], facts[index], origin, onScreen, layer)) {
             list.push_back(std::move(*entry));
         }
     }

@@ -39,8 +39,11 @@ class X11WindowServer final : public WindowServer {
   private:
     // Nothing when the window is gone. Frames are moved so that `origin` (the
     // main display's top left in root coordinates) is the zero point.
-    std::optional<PropertyDictionary> describe(xcb_window_t window, Point origin, bool& onScreen,
-                                               int& layer);
+    // All windows of a list are read at once (one round trip), then each
+    // is described from what was read.
+    std::optional<PropertyDictionary> describe(
+        xcb_window_t window, const std::optional<X11Connection::WindowFacts>& facts, Point origin,
+        bool& onScreen, int& layer);
 
     std::shared_ptr<X11Connection> connection_;
     std::shared_ptr<X11ScreenLock> screenLock_;
