@@ -53,4 +53,18 @@ std::optional<AppSupport> supportedApplication(std::string_view bundleIdentifier
     return std::nullopt;
 }
 
+bool worksOnLinux(AppSupport::Option option) {
+    switch (option) {
+        case AppSupport::Option::splitByProfile:
+        case AppSupport::Option::showProfileIcons:
+            return false;
+        case AppSupport::Option::splitByWorkspace:
+        case AppSupport::Option::splitByServer:
+        case AppSupport::Option::showServerIcons:
+        case AppSupport::Option::showWorkspaceIcons:
+            return true;
+    }
+    return false;
+}
+
 }  // namespace vorsett

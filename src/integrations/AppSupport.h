@@ -47,4 +47,9 @@ const std::vector<AppSupport>& supportedApplications();
 // The first row that lists the identifier, compared exactly (letter case counts).
 std::optional<AppSupport> supportedApplication(std::string_view bundleIdentifier);
 
+// Whether an option can ever take effect on a Linux desktop. The profile options need the
+// profiles a browser publishes in its menus and toolbars, and no Linux browser publishes
+// them in that form, so a switch for them would never do anything.
+bool worksOnLinux(AppSupport::Option option);
+
 }  // namespace vorsett

@@ -12,7 +12,7 @@ ApplicationIntegrations::standardSlackIcons(std::shared_ptr<ImageDataDecoder> de
     return [decoder](const TrackerIntegrationHost& host) -> SlackWorkspaceIconSource {
         auto downloader = std::make_shared<SlackIconDownloader>();
         SlackWorkspaceIconStore::Configuration configuration;
-        configuration.rootStateFile = SlackWorkspaceIconStore::defaultRootStateFile();
+        configuration.rootStateFiles = SlackStateFile::defaultCandidates();
         configuration.cacheDirectory = SlackWorkspaceIconStore::defaultCacheDirectory();
         configuration.queue = host.queue;
         configuration.fetch = [downloader](const std::string& url,

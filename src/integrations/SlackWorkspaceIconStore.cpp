@@ -58,19 +58,7 @@ std::shared_ptr<SlackWorkspaceIconStore> SlackWorkspaceIconStore::make(
 }
 
 SlackWorkspaceIconStore::SlackWorkspaceIconStore(Configuration configuration)
-    : configuration_(std::move(configuration)) {}
-
-std::filesystem::path SlackWorkspaceIconStore::defaultRootStateFile() {
-    ProcessInfo& process = Installed<ProcessInfo>::get();
-    std::filesystem::path config;
-    if (auto xdg = process.environmentValue("XDG_CONFIG_HOME");
-        xdg && std::filesystem::path(*xdg).is_absolute()) {
-        config = *xdg;
-    } else {
-        config = std::filesystem::path(process.environmentValue("HOME").value_or("/")) / ".config";
-    }
-    return config / "Slack" / "storage" / "root-state.json";
-}
+    : configuration_(std::move(configuration)), stateFile_(configuration_.rootStateFiles) {}
 
 std::filesystem::path SlackWorkspaceIconStore::defaultCacheDirectory() {
     return Installed<ProcessInfo>::get().cachesDirectory() / "SlackWorkspaceIcons";
@@ -135,12 +123,7 @@ std::map<std::string, std::shared_ptr<const Image>> SlackWorkspaceIconStore::ico
     const std::vector<std::string>& names, std::function<void()> update) {
     VORSETT_ASSERT_ON_QUEUE(*configuration_.queue);
     std::map<std::string, std::shared_ptr<const Image>> result;
-    std::optional<std::string> stateFile =
-        readBoundedFile(configuration_.rootStateFile, largestStateFile);
-    if (!stateFile) {
-        return result;
-    }
-    const std::map<std::string, std::string> addresses = iconAddresses(*stateFile);
+    const std::map<std::string, std::string>& addresses = stateFile_.iconAddresses();
     for (const std::string& name : names) {
         auto address = addresses.find(name);
         if (address == addresses.end()) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "integrations/SlackStateFile.h"
 #include "platform/Image.h"
 #include "platform/ImageDataDecoder.h"
 #include "platform/Log.h"
@@ -18,9 +19,10 @@
 namespace vorsett {
 
 // The icons of Slack's workspaces. Slack's own state file lists every signed-in workspace
-// with the addresses of its icons; the store reads it at each request, keeps the images in
-// memory, caches the downloaded files on disk, and downloads a missing icon in the
-// background, one download per address at a time. Confined to its queue (the tracker's).
+// with the addresses of its icons; the store looks at it at each request (parsing it again
+// only when it changed), keeps the images in memory, caches the downloaded files on disk,
+// and downloads a missing icon in the background, one download per address at a time.
+// Confined to its queue (the tracker's).
 class SlackWorkspaceIconStore : public std::enable_shared_from_this<SlackWorkspaceIconStore> {
   public:
     using FetchCompletion = std::function<void(std::optional<std::string> data)>;
@@ -34,7 +36,8 @@ class SlackWorkspaceIconStore : public std::enable_shared_from_this<SlackWorkspa
     static constexpr std::size_t largestIcon = 1'000'000;
 
     struct Configuration {
-        std::filesystem::path rootStateFile;
+        // Where Slack's packages keep its state file; the newest one found is read.
+        std::vector<std::filesystem::path> rootStateFiles;
         std::filesystem::path cacheDirectory;
         std::shared_ptr<SerialQueue> queue;
         Fetch fetch;
@@ -43,9 +46,7 @@ class SlackWorkspaceIconStore : public std::enable_shared_from_this<SlackWorkspa
 
     static std::shared_ptr<SlackWorkspaceIconStore> make(Configuration configuration);
 
-    // Slack's state file under the XDG configuration folder, and the icon cache under this
-    // program's cache folder.
-    static std::filesystem::path defaultRootStateFile();
+    // The icon cache under this program's cache folder.
     static std::filesystem::path defaultCacheDirectory();
 
     // The images available now for the names; `update` is called on the queue when a
@@ -58,6 +59,9 @@ class SlackWorkspaceIconStore : public std::enable_shared_from_this<SlackWorkspa
     // Whether an address may be downloaded: HTTPS on the icon host.
     static bool acceptsIconAddress(const std::string& url);
 
+    // How many times the state file was parsed.
+    std::uint64_t stateFileParseCount() const { return stateFile_.parseCount(); }
+
   private:
     explicit SlackWorkspaceIconStore(Configuration configuration);
 
@@ -67,6 +71,7 @@ class SlackWorkspaceIconStore : public std::enable_shared_from_this<SlackWorkspa
     std::filesystem::path cacheFile(const std::string& url) const;
 
     Configuration configuration_;
+    SlackStateFile stateFile_;
     Logger log_{"SlackWorkspaceIcons"};
     std::map<std::string, std::shared_ptr<const Image>> images_;
     std::set<std::string> pendingURLs_;

@@ -13,6 +13,7 @@
 #include "control/SwitcherPanelController.h"
 #include "control/SystemHotKeySuspension.h"
 #include "control/WindowActivator.h"
+#include "integrations/ApplicationIntegrations.h"
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
 #include "inventory/WindowTracker.h"
@@ -121,6 +122,9 @@ IntegrationDiagnostics::IntegrationDiagnostics(Dependencies dependencies)
     }
     WindowTracker::Environment environment;
     environment.privateBridge = PrivateAPIBridge::shared();
+    // The integrations read the chat applications as the program's tracker does; the
+    // profile symbols seen are not stored into any settings.
+    environment.integrations = std::make_shared<ApplicationIntegrations>();
     // The mode's suite is wiped before the run, so the tracker reads the
     // program's default settings: its own defaults serve.
     tracker_ = WindowTracker::make(store_, {}, std::move(environment));

@@ -1,28 +1,54 @@
 #include "platform/IntegrationApplicationIdentifiers.h"
 
 #include <array>
-#include <utility>
 
 namespace vorsett {
 
+namespace {
+
+struct KnownName {
+    std::string_view name;
+    std::string_view bundleIdentifier;
+    // Whether a package installs a desktop entry of this name; the others are only the
+    // class names the clients set on their windows.
+    bool isDesktopEntry;
+};
+
+// The distribution packages' entries double as the instance names of the windows; Flatpak
+// entries are named by the application's identifier, snap entries by snap and application.
+constexpr std::array<KnownName, 11> knownNames{{
+    {"slack", "com.tinyspeck.slackmacgap", true},
+    {"com.slack.Slack", "com.tinyspeck.slackmacgap", true},
+    {"slack_slack", "com.tinyspeck.slackmacgap", true},
+    {"Slack", "com.tinyspeck.slackmacgap", false},
+    {"discord", "com.hnc.Discord", true},
+    {"com.discordapp.Discord", "com.hnc.Discord", true},
+    {"discord_discord", "com.hnc.Discord", true},
+    {"discord-ptb", "com.hnc.Discord", true},
+    {"discord-canary", "com.hnc.Discord", true},
+    {"com.discordapp.DiscordCanary", "com.hnc.Discord", true},
+    {"Discord", "com.hnc.Discord", false},
+}};
+
+}  // namespace
+
 std::optional<std::string> integrationBundleIdentifier(std::string_view desktopEntryOrClass) {
-    // Desktop entry identifiers of the distribution and Flatpak packages, and the class and
-    // instance names the clients set on their windows.
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> table{{
-        {"slack", "com.tinyspeck.slackmacgap"},
-        {"Slack", "com.tinyspeck.slackmacgap"},
-        {"com.slack.Slack", "com.tinyspeck.slackmacgap"},
-        {"discord", "com.hnc.Discord"},
-        {"Discord", "com.hnc.Discord"},
-        {"com.discordapp.Discord", "com.hnc.Discord"},
-        {"discord-canary", "com.hnc.Discord"},
-    }};
-    for (const auto& [name, identifier] : table) {
-        if (name == desktopEntryOrClass) {
-            return std::string(identifier);
+    for (const KnownName& known : knownNames) {
+        if (known.name == desktopEntryOrClass) {
+            return std::string(known.bundleIdentifier);
         }
     }
     return std::nullopt;
+}
+
+std::vector<std::string> integrationDesktopEntries(std::string_view bundleIdentifier) {
+    std::vector<std::string> entries;
+    for (const KnownName& known : knownNames) {
+        if (known.isDesktopEntry && known.bundleIdentifier == bundleIdentifier) {
+            entries.emplace_back(known.name);
+        }
+    }
+    return entries;
 }
 
 }  // namespace vorsett

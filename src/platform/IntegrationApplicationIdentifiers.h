@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorsett {
 
@@ -12,5 +13,10 @@ namespace vorsett {
 // desktop backend can hand the integrations the identifier they expect. Absent for every
 // other application. The comparison is exact: `WM_CLASS` names are case-sensitive.
 std::optional<std::string> integrationBundleIdentifier(std::string_view desktopEntryOrClass);
+
+// The other way round: the desktop entry identifiers (without ".desktop") under which the
+// distribution, Flatpak and snap packages install the application the integrations know by
+// `bundleIdentifier`, in the order they are looked for. Empty for every other identifier.
+std::vector<std::string> integrationDesktopEntries(std::string_view bundleIdentifier);
 
 }  // namespace vorsett

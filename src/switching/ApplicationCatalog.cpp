@@ -8,6 +8,7 @@
 
 #include "platform/Confinement.h"
 #include "platform/DesktopEntry.h"
+#include "platform/IntegrationApplicationIdentifiers.h"
 
 namespace vorsett {
 namespace {
@@ -21,12 +22,14 @@ bool hasDesktopExtension(const fs::path& path) {
     return extension == ".desktop";
 }
 
-// The bundle identifier of an entry: its desktop-file id without ".desktop".
+// The bundle identifier of an entry: its desktop-file id without ".desktop", or the
+// identifier the integrations know a chat application by, whichever package installed it,
+// so that the installed copy and the running one are the same application.
 std::string bundleIdentifierOf(std::string desktopFileID) {
     if (hasDesktopExtension(desktopFileID)) {
         desktopFileID.resize(desktopFileID.size() - std::string_view(".desktop").size());
     }
-    return desktopFileID;
+    return integrationBundleIdentifier(desktopFileID).value_or(desktopFileID);
 }
 
 // The application the entry at `url` stands for: an entry that can't be read
@@ -178,11 +181,27 @@ std::vector<std::string> ApplicationCatalog::defaultApplicationRoots(
 
 std::optional<InstalledApplication> ApplicationCatalog::installedApplication(
     const std::string& bundleIdentifier) const {
-    const std::string desktopFileID = bundleIdentifier + ".desktop";
+    // A chat application the integrations know is installed under its packages' own
+    // entries; each is looked for as the identifier itself would be.
+    std::vector<std::string> identifiers{bundleIdentifier};
+    for (std::string& entry : integrationDesktopEntries(bundleIdentifier)) {
+        identifiers.push_back(std::move(entry));
+    }
+    for (const std::string& identifier : identifiers) {
+        if (std::optional<InstalledApplication> found = installedEntry(identifier)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<InstalledApplication> ApplicationCatalog::installedEntry(
+    const std::string& identifier) const {
+    const std::string desktopFileID = identifier + ".desktop";
     if (desktopFileID == ownDesktopFileID) {
         return std::nullopt;
     }
-    const std::vector<fs::path> candidates = entryCandidates(bundleIdentifier);
+    const std::vector<fs::path> candidates = entryCandidates(identifier);
     for (const auto& root : applicationRoots_) {
         for (const fs::path& relative : candidates) {
             const fs::path url = fs::path(root) / relative;

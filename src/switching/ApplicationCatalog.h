@@ -76,8 +76,10 @@ class ApplicationCatalog : public std::enable_shared_from_this<ApplicationCatalo
     // The installed application whose bundle identifier (desktop-file id
     // without ".desktop") is `bundleIdentifier`, by the scan's rules: the
     // first root holding an entry with that id decides, and a hidden or
-    // unreadable entry there means none. Reads the entry now, without the
-    // scan; any thread.
+    // unreadable entry there means none. A chat application the
+    // integrations know is also found by its packages' entries
+    // ("slack.desktop" for the Slack identifier). Reads the entry now,
+    // without the scan; any thread.
     std::optional<InstalledApplication> installedApplication(
         const std::string& bundleIdentifier) const;
 
@@ -113,6 +115,9 @@ class ApplicationCatalog : public std::enable_shared_from_this<ApplicationCatalo
         const std::vector<WindowModel>& windows, std::int32_t excludingProcessIdentifier);
 
   private:
+    // The entry with this desktop-file id (without ".desktop"), by the
+    // scan's rules.
+    std::optional<InstalledApplication> installedEntry(const std::string& identifier) const;
     // Catalog queue only.
     void loadInstalledApplications();
     std::vector<InstalledApplication> scanApplications() const;

@@ -25,6 +25,10 @@ class LaunchAtLoginManaging {
     // answers the failure's text, or nothing when it succeeded or had
     // nothing to do.
     virtual std::optional<std::string> setEnabled(bool enabled) = 0;
+    // Whether the user switched the program's login item off outside the
+    // program (in the desktop's own session settings). That choice stands:
+    // the program does not register the item again on its own.
+    virtual bool isSwitchedOffByUser() const { return false; }
 
     // Whether the login item is on now; one waiting for approval counts as on.
     bool isEnabled() const {

@@ -208,8 +208,11 @@ std::vector<AppSettings::CollapsedApplication> installedSupportedApplications(
 std::optional<InstalledAppSupport> integrationSupport(
     const AppSettings::CollapsedApplication& application, const ApplicationLocator& locate) {
     std::optional<AppSupport> row = supportedApplication(application.bundleIdentifier);
-    if (!row || row->availability != AppSupport::Availability::available || row->options.empty() ||
-        !locate || !locate(application.bundleIdentifier)) {
+    if (!row || row->availability != AppSupport::Availability::available) {
+        return std::nullopt;
+    }
+    std::erase_if(row->options, [](AppSupport::Option option) { return !worksOnLinux(option); });
+    if (row->options.empty() || !locate || !locate(application.bundleIdentifier)) {
         return std::nullopt;
     }
     return InstalledAppSupport{*row, application.bundleIdentifier,

@@ -94,8 +94,9 @@ std::vector<AppSettings::CollapsedApplication> installedSupportedApplications(
     const ApplicationLocator& locate);
 
 // The supported-table row whose integration options the applications pane
-// shows for this application: the first row listing it, when that row is
-// available, has options and the application is installed.
+// shows for this application: the first row listing it, with only the
+// options that work on Linux, when that row is available, keeps an option
+// and the application is installed.
 std::optional<InstalledAppSupport> integrationSupport(
     const AppSettings::CollapsedApplication& application, const ApplicationLocator& locate);
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "integrations/AppSupport.h"
 #include "platform/IntegrationApplicationIdentifiers.h"
+#include "platform/Strings.h"
 
 namespace vorsett {
 namespace {
@@ -62,16 +65,44 @@ TEST(AppSupport, RowsThatDifferOnlyInOptionOrderAreNotEqual) {
                                               "com.jetbrains.intellij.ce", "/opt/idea"}));
 }
 
+TEST(AppSupport, EveryRowsDescriptionHasAText) {
+    for (const AppSupport& row : supportedApplications()) {
+        EXPECT_NE(localizedString(row.descriptionKey), row.descriptionKey) << row.name;
+    }
+}
+
 TEST(IntegrationApplicationIdentifiers, DesktopEntriesAndWindowClassesMapToTheTableKeys) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
-        {"slack", "com.tinyspeck.slackmacgap"},           {"Slack", "com.tinyspeck.slackmacgap"},
-        {"com.slack.Slack", "com.tinyspeck.slackmacgap"}, {"discord", "com.hnc.Discord"},
-        {"com.discordapp.Discord", "com.hnc.Discord"},    {"SLACK", std::nullopt},
-        {"slack-desktop-helper", std::nullopt},           {"firefox", std::nullopt},
+        {"slack", "com.tinyspeck.slackmacgap"},
+        {"Slack", "com.tinyspeck.slackmacgap"},
+        {"com.slack.Slack", "com.tinyspeck.slackmacgap"},
+        {"slack_slack", "com.tinyspeck.slackmacgap"},
+        {"discord", "com.hnc.Discord"},
+        {"com.discordapp.Discord", "com.hnc.Discord"},
+        {"discord-ptb", "com.hnc.Discord"},
+        {"discord-canary", "com.hnc.Discord"},
+        {"SLACK", std::nullopt},
+        {"slack-desktop-helper", std::nullopt},
+        {"firefox", std::nullopt},
     };
     for (const auto& [name, identifier] : cases) {
         EXPECT_EQ(integrationBundleIdentifier(name), identifier) << name;
     }
+}
+
+TEST(IntegrationApplicationIdentifiers, EveryDesktopEntryMapsBackToItsIdentifier) {
+    const std::vector<std::string> slack = integrationDesktopEntries("com.tinyspeck.slackmacgap");
+    EXPECT_EQ(slack, (std::vector<std::string>{"slack", "com.slack.Slack", "slack_slack"}))
+        << "window classes are not desktop entries";
+    const std::vector<std::string> discord = integrationDesktopEntries("com.hnc.Discord");
+    EXPECT_NE(std::find(discord.begin(), discord.end(), "discord-ptb"), discord.end());
+    for (const std::string& identifier : {"com.tinyspeck.slackmacgap", "com.hnc.Discord"}) {
+        for (const std::string& entry : integrationDesktopEntries(identifier)) {
+            EXPECT_EQ(integrationBundleIdentifier(entry), identifier) << entry;
+        }
+    }
+    EXPECT_TRUE(integrationDesktopEntries("com.apple.Safari").empty());
+    EXPECT_TRUE(integrationDesktopEntries("slack").empty()) << "entries are not identifiers";
 }
 
 }  // namespace

@@ -124,6 +124,65 @@ TEST(DiscordServerReader, WindowsDecideWhichSidebarIsRead) {
     EXPECT_FALSE(empty.read());
 }
 
+// The server's button is the pressable group whose text holds the name; entries built by
+// the test show each rule of that search on its own.
+struct HandBuiltEntry {
+    DiscordWorld world;
+    SimulatedDiscord app{world.desktop, world.window, {}, std::nullopt};
+    AXElement entry = world.desktop->addCustomElement(app.serverColumn(), "AXGroup");
+
+    HandBuiltEntry() { world.desktop->addCustomElement(entry, "AXGroup"); }  // the indicator
+    AXElement group(const AXElement& parent, bool pressable = false) {
+        return world.desktop->addCustomElement(
+            parent, "AXGroup", {},
+            pressable ? std::vector<std::string>{"AXPress"} : std::vector<std::string>{});
+    }
+    void text(const AXElement& parent, const std::string& value) {
+        world.desktop->addCustomElement(parent, "AXStaticText", {{"AXValue", AXValue(value)}});
+    }
+    std::optional<AXElement> button() {
+        auto list = world.read();
+        if (!list) {
+            return std::nullopt;
+        }
+        EXPECT_EQ(DiscordServerList::names(list->items), std::vector<std::string>{"Design"});
+        return list->items.at(0).element;
+    }
+};
+
+TEST(DiscordServerReader, TheDeepestPressableGroupNamingTheServerIsItsButton) {
+    {
+        HandBuiltEntry built;
+        AXElement outer = built.group(built.entry, true);
+        built.text(outer, "Design");
+        AXElement inner = built.group(outer, true);
+        built.text(inner, "Design");
+        EXPECT_EQ(built.button(), std::optional(inner)) << "the deeper of two nested groups";
+    }
+    {
+        HandBuiltEntry built;
+        AXElement wrapper = built.group(built.entry);
+        built.text(wrapper, "Design");
+        built.text(built.group(wrapper, true), "Design");
+        built.text(built.group(wrapper, true), "Design");
+        EXPECT_FALSE(built.button()) << "two groups at the same depth: no list at all";
+    }
+    {
+        HandBuiltEntry built;
+        built.text(built.group(built.entry), "Design");
+        AXElement holder = built.group(built.entry);
+        AXElement pressable = built.group(holder, true);
+        built.text(pressable, "Design, 3 mentions");
+        EXPECT_EQ(built.button(), std::optional(pressable)) << "the name is found inside a text";
+    }
+    {
+        HandBuiltEntry built;
+        built.text(built.group(built.entry), "Design");
+        built.text(built.group(built.group(built.entry), true), "Desig");
+        EXPECT_FALSE(built.button()) << "a text that does not hold the name";
+    }
+}
+
 TEST(DiscordServerReader, ASlowApplicationRunsOutOfTheReadBudget) {
     DiscordWorld world;
     SimulatedDiscord app(world.desktop, world.window, DiscordWorld::servers({"A", "B", "C"}));

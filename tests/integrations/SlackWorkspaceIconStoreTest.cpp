@@ -7,6 +7,8 @@
 #include "platform/Installed.h"
 #include "platform/Log.h"
 #include "platform/VirtualRuntime.h"
+#include "platform/sim/SimulatedDesktop.h"
+#include "platform/sim/SimulatedPorts.h"
 #include "support/TemporaryFolder.h"
 
 namespace vorsett {
@@ -50,7 +52,7 @@ struct IconWorld {
                        std::filesystem::path cache = {}) {
         home.write(".config/Slack/storage/root-state.json", state);
         SlackWorkspaceIconStore::Configuration configuration;
-        configuration.rootStateFile = home.path() / ".config/Slack/storage/root-state.json";
+        configuration.rootStateFiles = {home.path() / ".config/Slack/storage/root-state.json"};
         configuration.cacheDirectory =
             cache.empty() ? home.path() / "cache/SlackWorkspaceIcons" : cache;
         configuration.queue = queue;
@@ -168,6 +170,71 @@ TEST(SlackWorkspaceIconStore, AMissingOrHugeStateFileGivesNothing) {
     IconWorld large(huge);
     EXPECT_TRUE(large.icons({"Acme"}).empty());
     EXPECT_TRUE(large.fetches.empty());
+}
+
+TEST(SlackWorkspaceIconStore, TheStateFileIsParsedAgainOnlyWhenItChanged) {
+    IconWorld world;
+    const auto file = world.home.path() / ".config/Slack/storage/root-state.json";
+    world.icons({"Acme"});
+    world.icons({"Acme"});
+    EXPECT_EQ(world.store->stateFileParseCount(), 1u) << "an unchanged file is parsed once";
+
+    // A rewrite that changes the size is seen even within the clock's resolution.
+    world.home.write(".config/Slack/storage/root-state.json",
+                     stateFile(acme + R"(, "T2": {"name": "Beta", "icon": {"image_88": )"
+                                      R"("https://a.slack-edge.com/beta.png"}})"));
+    world.icons({"Beta"});
+    EXPECT_EQ(world.store->stateFileParseCount(), 2u);
+    ASSERT_EQ(world.fetches.size(), 2u);
+    EXPECT_EQ(world.fetches[1].first, "https://a.slack-edge.com/beta.png");
+
+    // So is one of the same size written later.
+    std::string same = stateFile(acme);
+    same.replace(same.find("Acme"), 4, "Omni");
+    same.replace(same.find("acme-88"), 4, "omni");
+    world.home.write(".config/Slack/storage/root-state.json", same);
+    std::filesystem::last_write_time(
+        file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+    world.icons({"Omni"});
+    EXPECT_EQ(world.store->stateFileParseCount(), 3u);
+    ASSERT_EQ(world.fetches.size(), 3u);
+    EXPECT_EQ(world.fetches[2].first, "https://a.slack-edge.com/omni-88.png");
+
+    std::filesystem::remove(file);
+    EXPECT_TRUE(world.icons({"Omni"}).empty()) << "a removed file names no workspace";
+}
+
+// Slack keeps its state where its package puts its configuration; the Slack in use wrote
+// its file last.
+TEST(SlackWorkspaceIconStore, TheStateFileOfEveryPackageIsFoundAndTheNewestIsRead) {
+    auto desktop = SimulatedDesktop::make(std::make_shared<VirtualRuntime>());
+    ScopedInstall<ProcessInfo> process(desktop->processInfo());
+    desktop->simulatedProcessInfo().setEnvironment({{"HOME", "/home/ada"}});
+    EXPECT_EQ(SlackStateFile::defaultCandidates(),
+              (std::vector<std::filesystem::path>{
+                  "/home/ada/.config/Slack/storage/root-state.json",
+                  "/home/ada/.var/app/com.slack.Slack/config/Slack/storage/root-state.json",
+                  "/home/ada/snap/slack/current/.config/Slack/storage/root-state.json",
+              }));
+    desktop->simulatedProcessInfo().setEnvironment(
+        {{"HOME", "/home/ada"}, {"XDG_CONFIG_HOME", "/cfg"}});
+    EXPECT_EQ(SlackStateFile::defaultCandidates().front(),
+              std::filesystem::path("/cfg/Slack/storage/root-state.json"));
+
+    TemporaryFolder home;
+    const auto flatpak = home.write(".var/app/com.slack.Slack/config/Slack/storage/root-state.json",
+                                    stateFile(acme));
+    const auto snap = home.write(
+        "snap/slack/current/.config/Slack/storage/root-state.json",
+        stateFile(
+            R"("T9": {"name": "Snapped", "icon": {"image_88": "https://a.slack-edge.com/s.png"}})"));
+    std::filesystem::last_write_time(
+        flatpak, std::filesystem::last_write_time(snap) + std::chrono::seconds(60));
+    SlackStateFile state({home.path() / ".config/Slack/storage/root-state.json", flatpak, snap});
+    EXPECT_EQ(state.iconAddresses().count("Acme"), 1u) << "the Flatpak's file is the newer";
+    std::filesystem::last_write_time(
+        snap, std::filesystem::last_write_time(flatpak) + std::chrono::seconds(60));
+    EXPECT_EQ(state.iconAddresses().count("Snapped"), 1u) << "now the snap's is";
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST(SlackWorkspaceScenario, WorkspaceIconsArriveAfterTheirDownload) {
     configuration.slackIconSource =
         [&](const TrackerIntegrationHost& host) -> SlackWorkspaceIconSource {
         SlackWorkspaceIconStore::Configuration store;
-        store.rootStateFile = home.path() / "Slack/storage/root-state.json";
+        store.rootStateFiles = {home.path() / "Slack/storage/root-state.json"};
         store.cacheDirectory = home.path() / "cache";
         store.queue = host.queue;
         store.fetch = [&](const std::string&, SlackWorkspaceIconStore::FetchCompletion completion) {

@@ -165,6 +165,42 @@ TEST_F(ApplicationCatalogTest, ALookupByIdentifierFollowsTheScansRules) {
     EXPECT_TRUE(runtime->isIdle());
 }
 
+// The integrations know a chat application by one identifier; its packages
+// install it under entries of their own, and the catalog finds and lists it
+// under the integrations' identifier either way.
+TEST_F(ApplicationCatalogTest, ChatApplicationsAreFoundByTheirPackagesEntries) {
+    folder.write("system/com.slack.Slack.desktop", entry("Slack"));
+    folder.write("user/discord-ptb.desktop", entry("Discord PTB"));
+    auto catalog = makeCatalog();
+    const struct {
+        std::string identifier;
+        fs::path url;
+    } cases[] = {
+        {"com.tinyspeck.slackmacgap", system / "com.slack.Slack.desktop"},
+        {"com.hnc.Discord", user / "discord-ptb.desktop"},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.identifier);
+        const std::optional<InstalledApplication> found =
+            catalog->installedApplication(expected.identifier);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->url, expected.url.string());
+        EXPECT_EQ(found->bundleIdentifier, expected.identifier);
+    }
+    const auto slack = request(*catalog, "slack");
+    ASSERT_TRUE(slack);
+    ASSERT_EQ(slack->size(), 1u);
+    EXPECT_EQ((*slack)[0].bundleIdentifier, "com.tinyspeck.slackmacgap");
+
+    // A hidden user copy of the distribution's entry removes that entry
+    // only: the Flatpak's still counts.
+    folder.write("system/slack.desktop", entry("Slack"));
+    folder.write("user/slack.desktop", entry("Slack", "Hidden=true\n"));
+    EXPECT_EQ(catalog->installedApplication("com.tinyspeck.slackmacgap")->url,
+              (system / "com.slack.Slack.desktop").string());
+    EXPECT_FALSE(catalog->installedApplication("com.apple.Safari"));
+}
+
 TEST_F(ApplicationCatalogTest, AdditionalEntriesComeAfterTheRootsAndOnlyOnce) {
     const auto outside = folder.write("elsewhere/org.manager.desktop", entry("Manager"));
     auto catalog = makeCatalog({}, {outside.string()});

@@ -14,9 +14,9 @@
 #include "platform/Installed.h"
 #include "platform/ThreadRuntime.h"
 #include "platform/x11/AtspiAccessibility.h"
-#include "platform/x11/AtspiSession.h"
 #include "platform/x11/X11EventHub.h"
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/AtspiSession.h"
+#include "support/desktop/XvfbDesktop.h"
 
 using namespace vorsett;
 using Clock = std::chrono::steady_clock;
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         for (xcb_window_t window : connection->clientListStacking()) {
             std::string title = connection->windowTitle(window).value_or("");
             if (connection->windowPID(window) == static_cast<std::uint32_t>(pid) &&
-                title.rfind("Window ", 0) == 0) {
+                title.rfind("Fixture Window ", 0) == 0) {
                 windows.push_back(X11Accessibility::windowElement(pid, window));
             }
         }

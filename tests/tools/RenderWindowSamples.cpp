@@ -19,7 +19,7 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/SvgSymbolImageSource.h"
 #include "tools/WindowSamples.h"
-#include "windows/ui/InsightsWindow.h"
+#include "windows/ui/InsightsWindowController.h"
 
 namespace vorsett::test {
 namespace {

@@ -1,8 +1,8 @@
 #include "tools/WindowSamples.h"
 
-#include "windows/ui/InsightsWindow.h"
-#include "windows/ui/SettingsWindow.h"
-#include "windows/ui/WelcomeWindow.h"
+#include "windows/ui/InsightsWindowController.h"
+#include "windows/ui/SettingsWindowController.h"
+#include "windows/ui/WelcomeWindowController.h"
 
 namespace vorsett::test {
 
@@ -18,26 +18,26 @@ WindowSample insightsSample() {
                                  {"org.example.mail", 97},
                                  {"org.example.chat", 4},
                                  {"org.example.notes", 2}}};
-    auto window = std::make_unique<InsightsWindow>(
-        InsightsWindow::Sources{[statistics] { return statistics; },
-                                [](const std::string& identifier) -> std::optional<std::string> {
-                                    if (identifier == "org.mozilla.firefox") {
-                                        return "Firefox";
-                                    }
-                                    if (identifier == "org.gnome.Terminal") {
-                                        return "Terminal.app";
-                                    }
-                                    return std::nullopt;
-                                },
-                                {}});
-    InsightsWindow* raw = window.get();
+    auto window = std::make_unique<InsightsWindowController>(InsightsWindowController::Sources{
+        [statistics] { return statistics; },
+        [](const std::string& identifier) -> std::optional<std::string> {
+            if (identifier == "org.mozilla.firefox") {
+                return "Firefox";
+            }
+            if (identifier == "org.gnome.Terminal") {
+                return "Terminal.app";
+            }
+            return std::nullopt;
+        },
+        {}});
+    InsightsWindowController* raw = window.get();
     return {"insights", std::move(window), [raw] { raw->showWindow(); }, nullptr};
 }
 
 WindowSample emptyInsightsSample() {
-    auto window = std::make_unique<InsightsWindow>(
-        InsightsWindow::Sources{[] { return SwitchStatistics{}; }, {}, {}});
-    InsightsWindow* raw = window.get();
+    auto window = std::make_unique<InsightsWindowController>(
+        InsightsWindowController::Sources{[] { return SwitchStatistics{}; }, {}, {}});
+    InsightsWindowController* raw = window.get();
     return {"insights-empty", std::move(window), [raw] { raw->showWindow(); }, nullptr};
 }
 
@@ -59,7 +59,7 @@ WindowSample settingsSample(SettingsPane pane) {
     // The key belongs to the running Terminal below, so it is listed once.
     settings->addApplicationKey({"org.example.Terminal", "Terminal", std::nullopt});
     settings->setApplicationKey(KeyboardShortcut(17, 0, "T"), "org.example.Terminal");
-    SettingsWindow::Dependencies dependencies;
+    SettingsWindowController::Dependencies dependencies;
     dependencies.settings = settings;
     dependencies.permissions = std::make_shared<SamplePermissions>();
     dependencies.launchAtLogin = std::make_shared<SampleLoginItem>();
@@ -82,8 +82,8 @@ WindowSample settingsSample(SettingsPane pane) {
                    : std::nullopt;
     };
     dependencies.screenTimeLimiting = [] { return false; };
-    auto window = std::make_unique<SettingsWindow>(std::move(dependencies));
-    SettingsWindow* raw = window.get();
+    auto window = std::make_unique<SettingsWindowController>(std::move(dependencies));
+    SettingsWindowController* raw = window.get();
     return {"settings-" + std::string(rawValue(pane)), std::move(window),
             [raw, pane] {
                 raw->showWindow();
@@ -106,7 +106,7 @@ WindowSample welcomeSample(const std::string& name, bool accessibility, bool scr
     auto permissions = std::make_shared<TogglePermissions>();
     permissions->accessibility = accessibility;
     permissions->screenRecording = screenRecording;
-    auto window = std::make_unique<WelcomeWindow>(
+    auto window = std::make_unique<WelcomeWindowController>(
         WelcomeFlow::Dependencies{settings,
                                   permissions,
                                   std::make_shared<SampleLoginItem>(),
@@ -115,7 +115,7 @@ WindowSample welcomeSample(const std::string& name, bool accessibility, bool scr
                                   {},
                                   {},
                                   false});
-    WelcomeWindow* raw = window.get();
+    WelcomeWindowController* raw = window.get();
     return {name, std::move(window), [raw] { raw->showWindow(); }, permissions};
 }
 

@@ -158,6 +158,14 @@ TEST(SettingsApplicationsTest, InstalledSupportedApplicationsAndTheirIntegration
     // Not installed, or installed without options: no integration section.
     EXPECT_FALSE(integrationSupport({"com.tinyspeck.slackmacgap", "Slack", std::nullopt}, locate));
     EXPECT_FALSE(integrationSupport({"com.jetbrains.intellij.ce", "IDEA", std::nullopt}, locate));
+    // Nothing on Linux publishes browser profiles as the profile options
+    // need them: an installed Safari offers no switch at all.
+    const ApplicationLocator everything = [](const std::string&) {
+        return std::optional<std::string>("/usr/share/applications/any.desktop");
+    };
+    EXPECT_FALSE(integrationSupport({"com.apple.Safari", "Safari", std::nullopt}, everything));
+    EXPECT_TRUE(
+        integrationSupport({"com.tinyspeck.slackmacgap", "Slack", std::nullopt}, everything));
 
     EXPECT_EQ(integrationSectionTitleKey("com.tinyspeck.slackmacgap"),
               "settings_workspace_support");

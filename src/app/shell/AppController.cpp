@@ -129,8 +129,19 @@ void AppController::applyLaunchAtLogin() {
     if (!dependencies_.launchAtLogin) {
         return;
     }
-    const bool wanted =
-        dependencies_.settings->defaults().boolForKey(AppSettings::Key::launchAtLogin);
+    UserDefaults& defaults = dependencies_.settings->defaults();
+    // Turned off in the desktop's own session settings: that is the user's
+    // choice now, and it is never undone here.
+    if (dependencies_.launchAtLogin->isSwitchedOffByUser()) {
+        if (defaults.boolForKey(AppSettings::Key::launchAtLogin)) {
+            defaults.set(AppSettings::Key::launchAtLogin, false);
+            log_.log(
+                "Launch at login was switched off in the desktop's session settings; it "
+                "stays off");
+        }
+        return;
+    }
+    const bool wanted = defaults.boolForKey(AppSettings::Key::launchAtLogin);
     if (std::optional<std::string> error = dependencies_.launchAtLogin->setEnabled(wanted)) {
         log_.error("Launch at login could not update: " + *error);
     }
@@ -286,6 +297,13 @@ std::vector<MenuItemDescription> AppController::makeStatusMenu() {
 std::vector<MenuItemDescription> AppController::mainMenuItems() {
     std::shared_ptr<AppController> self = shared_from_this();
     std::weak_ptr<ApplicationHost> host = dependencies_.host;
+    auto onHost = [host](void (ApplicationHost::*command)()) {
+        return [host, command] {
+            if (auto strong = host.lock()) {
+                ((*strong).*command)();
+            }
+        };
+    };
     const std::uint64_t command = ModifierFlags::command;
     // The editing commands carry no action of their own: the focused text
     // field takes them.
@@ -300,15 +318,9 @@ std::vector<MenuItemDescription> AppController::mainMenuItems() {
         menuItem("menu_settings", weakly(self, [](AppController& c) { c.showSettings(); }), ",",
                  command),
         MenuItemDescription::separator(),
-        menuItem(
-            "menu_quit",
-            [host] {
-                if (auto strong = host.lock()) {
-                    strong->requestTermination();
-                }
-            },
-            "q", command),
-        menuItem("menu_close", nullptr, "w", command),
+        menuItem("menu_hide", onHost(&ApplicationHost::hideWindows), "h", command),
+        menuItem("menu_quit", onHost(&ApplicationHost::requestTermination), "q", command),
+        menuItem("menu_close", onHost(&ApplicationHost::closeFrontWindow), "w", command),
         menuItem("menu_undo", nullptr, "z", command),
         menuItem("menu_redo", nullptr, "Z", command | ModifierFlags::shift),
         MenuItemDescription::separator(),

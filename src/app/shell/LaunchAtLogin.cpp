@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <utility>
 
 #include "platform/DesktopEntry.h"
@@ -78,13 +79,30 @@ std::optional<std::string> writeAtomically(const std::filesystem::path& path,
     return std::nullopt;
 }
 
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
 // GNOME's own switch for an autostart entry, which the entry reader does
-// not keep.
+// not keep: "X-GNOME-Autostart-enabled=false" in the entry's main group.
 bool autostartSwitchedOff(const std::filesystem::path& path) {
     std::ifstream file(path);
     std::string line;
+    bool inMainGroup = false;
     while (std::getline(file, line)) {
-        if (line == "X-GNOME-Autostart-enabled=false") {
+        const std::string_view text = trimmed(line);
+        if (!text.empty() && text.front() == '[') {
+            inMainGroup = text == "[Desktop Entry]";
+            continue;
+        }
+        const std::size_t equals = text.find('=');
+        if (inMainGroup && equals != std::string_view::npos &&
+            trimmed(text.substr(0, equals)) == "X-GNOME-Autostart-enabled" &&
+            trimmed(text.substr(equals + 1)) == "false") {
             return true;
         }
     }
@@ -131,14 +149,15 @@ LaunchAtLoginStatus LaunchAtLoginManager::status() const {
         return LaunchAtLoginStatus::unavailable;
     }
     std::optional<DesktopEntry> entry = DesktopEntry::read(entryPath(), "");
-    if (!entry) {
-        return LaunchAtLoginStatus::disabled;
-    }
-    // An entry that the desktop's session settings switched off is off.
-    if (entry->hidden || autostartSwitchedOff(entryPath())) {
+    if (!entry || isSwitchedOffByUser()) {
         return LaunchAtLoginStatus::disabled;
     }
     return LaunchAtLoginStatus::enabled;
+}
+
+bool LaunchAtLoginManager::isSwitchedOffByUser() const {
+    std::optional<DesktopEntry> entry = DesktopEntry::read(entryPath(), "");
+    return entry && (entry->hidden || autostartSwitchedOff(entryPath()));
 }
 
 std::optional<std::string> LaunchAtLoginManager::setEnabled(bool enabled) {

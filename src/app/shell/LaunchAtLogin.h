@@ -11,7 +11,7 @@ namespace vorsett {
 // Launch at login as an XDG autostart entry, "vorsett.desktop" in the
 // autostart folder, written and removed atomically. The state is read back
 // from the file every time, so a change the desktop's own session settings
-// make is seen.
+// make is seen; an entry they switched off counts as off.
 class LaunchAtLoginManager final : public LaunchAtLoginManaging {
   public:
     static constexpr const char* entryFileName = "vorsett.desktop";
@@ -28,6 +28,10 @@ class LaunchAtLoginManager final : public LaunchAtLoginManaging {
 
     LaunchAtLoginStatus status() const override;
     std::optional<std::string> setEnabled(bool enabled) override;
+    // The entry is there but "Hidden=true" or GNOME's
+    // "X-GNOME-Autostart-enabled=false" switches it off: what the desktop's
+    // session settings write when the user turns the program off there.
+    bool isSwitchedOffByUser() const override;
 
     std::filesystem::path entryPath() const { return autostartDirectory_ / entryFileName; }
     // The entry's text for the executable; nothing when its path cannot be

@@ -46,6 +46,10 @@ class ApplicationHost {
     virtual void removeStatusItem() = 0;
     // Brings the program's windows forward, as a click on it would.
     virtual void activate() = 0;
+    // Closes the program's window that has the keyboard focus, if one has.
+    virtual void closeFrontWindow() = 0;
+    // Hides every window of the program until one is opened again.
+    virtual void hideWindows() = 0;
     virtual void showAbout(const AboutPanelContent& content) = 0;
     // Hands the address to the desktop (browser, mail program). False when
     // nothing could take it.

@@ -6,6 +6,7 @@
 #include "control/MacWindowActivationSystem.h"
 #include "control/SwitcherPanelController.h"
 #include "control/WindowActivator.h"
+#include "integrations/ApplicationIntegrations.h"
 #include "inventory/ApplicationTrackerSettings.h"
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
@@ -94,6 +95,9 @@ void PerformanceBenchmark::run(std::function<void()> completion) {
     environment.privateBridge =
         std::make_shared<PrivateAPIBridge>(Installed<PrivateFunctions>::get().resolve());
     environment.sessionReportsScreenLocked = dependencies_.screenIsLocked;
+    // With the integrations, as the program's tracker, so that their accessibility requests
+    // are counted too; the profile symbols seen are not stored into any settings.
+    environment.integrations = std::make_shared<ApplicationIntegrations>();
     tracker_ = WindowTracker::make(
         store_,
         applicationTrackerSettings(settings_, dependencies_.permissions,

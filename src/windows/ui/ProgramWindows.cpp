@@ -1,10 +1,10 @@
 #include "windows/ui/ProgramWindows.h"
 
 #include "platform/Confinement.h"
-#include "windows/ui/InsightsWindow.h"
-#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/InsightsWindowController.h"
+#include "windows/ui/SettingsWindowController.h"
 #include "windows/ui/ShortcutRecorderControl.h"
-#include "windows/ui/WelcomeWindow.h"
+#include "windows/ui/WelcomeWindowController.h"
 
 namespace vorsett {
 
@@ -12,7 +12,7 @@ ProgramWindows::ProgramWindows(Factories factories) : factories_(std::move(facto
 
 ProgramWindows::~ProgramWindows() = default;
 
-WelcomeWindow& ProgramWindows::welcome() {
+WelcomeWindowController& ProgramWindows::welcome() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!welcome_) {
         welcome_ = factories_.welcome();
@@ -20,7 +20,7 @@ WelcomeWindow& ProgramWindows::welcome() {
     return *welcome_;
 }
 
-SettingsWindow& ProgramWindows::settings() {
+SettingsWindowController& ProgramWindows::settings() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!settings_) {
         settings_ = factories_.settings();
@@ -28,7 +28,7 @@ SettingsWindow& ProgramWindows::settings() {
     return *settings_;
 }
 
-InsightsWindow& ProgramWindows::insights() {
+InsightsWindowController& ProgramWindows::insights() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!insights_) {
         insights_ = factories_.insights();

@@ -5,9 +5,9 @@
 
 namespace vorsett {
 
-class InsightsWindow;
-class SettingsWindow;
-class WelcomeWindow;
+class InsightsWindowController;
+class SettingsWindowController;
+class WelcomeWindowController;
 
 // The program's own windows, each made on first use and kept for the life of
 // the process, shown again with the state it had. This is what the
@@ -15,9 +15,9 @@ class WelcomeWindow;
 class ProgramWindows {
   public:
     struct Factories {
-        std::function<std::unique_ptr<WelcomeWindow>()> welcome;
-        std::function<std::unique_ptr<SettingsWindow>()> settings;
-        std::function<std::unique_ptr<InsightsWindow>()> insights;
+        std::function<std::unique_ptr<WelcomeWindowController>()> welcome;
+        std::function<std::unique_ptr<SettingsWindowController>()> settings;
+        std::function<std::unique_ptr<InsightsWindowController>()> insights;
     };
 
     explicit ProgramWindows(Factories factories);
@@ -30,15 +30,15 @@ class ProgramWindows {
     // (accessibility was revoked, or the event tap stopped).
     void stopShortcutRecording();
 
-    WelcomeWindow& welcome();
-    SettingsWindow& settings();
-    InsightsWindow& insights();
+    WelcomeWindowController& welcome();
+    SettingsWindowController& settings();
+    InsightsWindowController& insights();
 
   private:
     Factories factories_;
-    std::unique_ptr<WelcomeWindow> welcome_;
-    std::unique_ptr<SettingsWindow> settings_;
-    std::unique_ptr<InsightsWindow> insights_;
+    std::unique_ptr<WelcomeWindowController> welcome_;
+    std::unique_ptr<SettingsWindowController> settings_;
+    std::unique_ptr<InsightsWindowController> insights_;
 };
 
 }  // namespace vorsett

@@ -14,7 +14,7 @@
 #include "platform/DesktopEntry.h"
 #include "platform/Strings.h"
 #include "windows/ui/SettingsRows.h"
-#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/SettingsWindowController.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
@@ -26,7 +26,7 @@ constexpr int detailWidth = 407;
 
 }  // namespace
 
-AppSettings::CollapsedApplication SettingsWindow::applicationRecord(
+AppSettings::CollapsedApplication SettingsWindowController::applicationRecord(
     const std::string& bundleIdentifier) const {
     for (const AppSettings::CollapsedApplication& stored : settings_.collapsedApplications()) {
         if (stored.bundleIdentifier == bundleIdentifier) {
@@ -52,7 +52,7 @@ AppSettings::CollapsedApplication SettingsWindow::applicationRecord(
     return {bundleIdentifier, bundleIdentifier, std::nullopt};
 }
 
-QWidget* SettingsWindow::makeApplicationsPane() {
+QWidget* SettingsWindowController::makeApplicationsPane() {
     const OverlayThemeTokens tokens = windowTokens(*this);
     std::vector<AppSettings::CollapsedApplication> running;
     if (dependencies_.runningApplications) {
@@ -144,7 +144,7 @@ QWidget* SettingsWindow::makeApplicationsPane() {
     return pane;
 }
 
-QWidget* SettingsWindow::makeApplicationDetail(
+QWidget* SettingsWindowController::makeApplicationDetail(
     const AppSettings::CollapsedApplication& application) {
     const OverlayThemeTokens tokens = windowTokens(*this);
     auto* detail = new QWidget();
@@ -243,7 +243,7 @@ QWidget* SettingsWindow::makeApplicationDetail(
     return detail;
 }
 
-QWidget* SettingsWindow::makeIntegrationOptions(const InstalledAppSupport& support) {
+QWidget* SettingsWindowController::makeIntegrationOptions(const InstalledAppSupport& support) {
     const OverlayThemeTokens tokens = windowTokens(*this);
     auto* group = new QWidget();
     auto* rows = new QVBoxLayout(group);
@@ -285,7 +285,7 @@ QWidget* SettingsWindow::makeIntegrationOptions(const InstalledAppSupport& suppo
     return group;
 }
 
-DiscordServerIconStatus SettingsWindow::currentDiscordServerIconStatus() const {
+DiscordServerIconStatus SettingsWindowController::currentDiscordServerIconStatus() const {
     UserDefaults& defaults = settings_.defaults();
     return discordServerIconStatus(
         defaults.boolForKey(AppSettings::Key::splitsDiscordByServer),
@@ -296,7 +296,7 @@ DiscordServerIconStatus SettingsWindow::currentDiscordServerIconStatus() const {
                                                     : DiscordServerIconAvailability::unavailable);
 }
 
-bool SettingsWindow::updateDiscordServerIconStatus() {
+bool SettingsWindowController::updateDiscordServerIconStatus() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!discordServerIconsSwitch_ || !discordServerIconsReason_) {
         return false;
@@ -325,7 +325,7 @@ bool SettingsWindow::updateDiscordServerIconStatus() {
     return true;
 }
 
-void SettingsWindow::changeShowsDiscordServerIcons(bool on) {
+void SettingsWindowController::changeShowsDiscordServerIcons(bool on) {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (currentDiscordServerIconStatus() != DiscordServerIconStatus::available) {
         // Nothing to show yet: the switch goes back off and says why.
@@ -337,7 +337,7 @@ void SettingsWindow::changeShowsDiscordServerIcons(bool on) {
     notifyTabPresentationAndSettings();
 }
 
-void SettingsWindow::addApplication() {
+void SettingsWindowController::addApplication() {
     VORSETT_ASSERT_MAIN_QUEUE();
     std::optional<std::string> file;
     if (dependencies_.chooseApplicationFile) {
@@ -362,14 +362,15 @@ void SettingsWindow::addApplication() {
     didChooseApplication(*record);
 }
 
-void SettingsWindow::didChooseApplication(const AppSettings::CollapsedApplication& application) {
+void SettingsWindowController::didChooseApplication(
+    const AppSettings::CollapsedApplication& application) {
     VORSETT_ASSERT_MAIN_QUEUE();
     addedApplications_.push_back(application);
     selectedApplication_ = application.bundleIdentifier;
     selectPane(SettingsPane::apps);
 }
 
-void SettingsWindow::showShortcuts() {
+void SettingsWindowController::showShortcuts() {
     VORSETT_ASSERT_MAIN_QUEUE();
     clearMessage();
     selectPane(SettingsPane::keyboard);

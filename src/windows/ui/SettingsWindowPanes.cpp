@@ -21,7 +21,7 @@
 #include "platform/Strings.h"
 #include "windows/WindowSymbolNames.h"
 #include "windows/ui/SettingsRows.h"
-#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/SettingsWindowController.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
@@ -40,9 +40,11 @@ constexpr Color limiting = Color::rgb8(230, 126, 34);
 
 }  // namespace
 
-QWidget* SettingsWindow::makePermissionRow(const std::string& titleKey, const std::string& badgeKey,
-                                           std::string_view symbolName, const Color& tint,
-                                           const std::string& descriptionKey, QWidget* trailing) {
+QWidget* SettingsWindowController::makePermissionRow(const std::string& titleKey,
+                                                     const std::string& badgeKey,
+                                                     std::string_view symbolName, const Color& tint,
+                                                     const std::string& descriptionKey,
+                                                     QWidget* trailing) {
     const OverlayThemeTokens tokens = windowTokens(*this);
     auto* badge = new MistBadge();
     badge->style = badgeKey == "permission_required"   ? MistBadgeStyle::required
@@ -84,8 +86,8 @@ QWidget* SettingsWindow::makePermissionRow(const std::string& titleKey, const st
     return row;
 }
 
-QWidget* SettingsWindow::makeStatusCluster(QPointer<QLabel>& image, QPointer<QLabel>& label,
-                                           QPushButton* button) {
+QWidget* SettingsWindowController::makeStatusCluster(QPointer<QLabel>& image,
+                                                     QPointer<QLabel>& label, QPushButton* button) {
     auto* cluster = new QWidget();
     auto* line = new QHBoxLayout(cluster);
     line->setContentsMargins(0, 0, 0, 0);
@@ -101,8 +103,8 @@ QWidget* SettingsWindow::makeStatusCluster(QPointer<QLabel>& image, QPointer<QLa
     return cluster;
 }
 
-QPushButton* SettingsWindow::makeLinkButton(const std::string& titleKey,
-                                            const std::string& nameKey) {
+QPushButton* SettingsWindowController::makeLinkButton(const std::string& titleKey,
+                                                      const std::string& nameKey) {
     auto* button = new QPushButton(localizedText(titleKey));
     button->setAccessibleName(localizedText(nameKey));
     button->setLayoutDirection(Qt::RightToLeft);
@@ -111,7 +113,7 @@ QPushButton* SettingsWindow::makeLinkButton(const std::string& titleKey,
     return button;
 }
 
-QWidget* SettingsWindow::makeGeneralPane() {
+QWidget* SettingsWindowController::makeGeneralPane() {
     const OverlayThemeTokens tokens = windowTokens(*this);
     UserDefaults& defaults = settings_.defaults();
     permissionBadges_.clear();
@@ -215,7 +217,7 @@ QWidget* SettingsWindow::makeGeneralPane() {
     return pane;
 }
 
-QWidget* SettingsWindow::makeScreenTimeStatus() {
+QWidget* SettingsWindowController::makeScreenTimeStatus() {
     auto* cluster = new QWidget();
     auto* line = new QHBoxLayout(cluster);
     line->setContentsMargins(0, 0, 0, 0);
@@ -242,7 +244,7 @@ QWidget* SettingsWindow::makeScreenTimeStatus() {
     return cluster;
 }
 
-void SettingsWindow::refreshThemeButtons() {
+void SettingsWindowController::refreshThemeButtons() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!mistThemeButton_ || !nativeThemeButton_) {
         return;
@@ -274,7 +276,7 @@ void SettingsWindow::refreshThemeButtons() {
     }
 }
 
-void SettingsWindow::refreshScreenTimeStatus() {
+void SettingsWindowController::refreshScreenTimeStatus() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!screenTimeStatusLabel_) {
         return;
@@ -294,7 +296,7 @@ void SettingsWindow::refreshScreenTimeStatus() {
                   *limiting ? permissionTints::limiting : windowTokens(*this).secondaryText);
 }
 
-bool SettingsWindow::askToRestoreDefaults() {
+bool SettingsWindowController::askToRestoreDefaults() {
     QMessageBox box(QMessageBox::Warning, localizedText("settings_restore_all_confirm_title"),
                     localizedText("settings_restore_all_confirm_text"), QMessageBox::Cancel, this);
     QPushButton* restore =
@@ -304,7 +306,7 @@ bool SettingsWindow::askToRestoreDefaults() {
     return box.clickedButton() == restore;
 }
 
-void SettingsWindow::restoreDefaults() {
+void SettingsWindowController::restoreDefaults() {
     VORSETT_ASSERT_MAIN_QUEUE();
     settings_.restoreDefaults();
     if (dependencies_.softwareUpdater) {
@@ -337,7 +339,7 @@ void SettingsWindow::restoreDefaults() {
     }
 }
 
-QWidget* SettingsWindow::makeKeyboardPane() {
+QWidget* SettingsWindowController::makeKeyboardPane() {
     const OverlayThemeTokens tokens = windowTokens(*this);
     auto* pane = new QWidget();
     auto* stack = new QVBoxLayout(pane);
@@ -420,7 +422,7 @@ QWidget* SettingsWindow::makeKeyboardPane() {
     return pane;
 }
 
-QWidget* SettingsWindow::makeAppearancePane() {
+QWidget* SettingsWindowController::makeAppearancePane() {
     const OverlayThemeTokens tokens = windowTokens(*this);
     UserDefaults& defaults = settings_.defaults();
     auto* pane = new QWidget();

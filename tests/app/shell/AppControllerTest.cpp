@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
+#include "app/shell/LaunchAtLogin.h"
 #include "app/shell/ShellFakes.h"
 #include "platform/Strings.h"
 
@@ -38,6 +41,48 @@ TEST(AppControllerLaunch, ANormalStartStartsTheServicesInOrder) {
                                   }));
     EXPECT_TRUE(world.controller->permissionMonitor().isMonitoring());
     EXPECT_TRUE(world.controller->softwareUpdater().hasStarted());
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST(AppControllerLaunch, ALoginItemSwitchedOffInTheDesktopsSettingsStaysOff) {
+    const std::string entry =
+        "[Desktop Entry]\nType=Application\nName=Vorsett\nExec=\"/usr/bin/vorsett\"\n";
+    for (const std::string& switchedOff :
+         {entry + "Hidden=true\n", entry + "X-GNOME-Autostart-enabled = false\n"}) {
+        ShellWorld world;
+        world.setFlag(AppSettings::Key::completedWelcome, true);
+        world.setFlag(AppSettings::Key::launchAtLogin, true);
+        world.dataFolder.write("autostart/vorsett.desktop", switchedOff);
+        auto manager = std::make_shared<LaunchAtLoginManager>(world.dataFolder.path() / "autostart",
+                                                              "/usr/bin/vorsett");
+        world.launchAtLoginManager = manager;
+        world.make();
+        for (int launch = 0; launch < 2; ++launch) {
+            world.controller->finishLaunching();
+            EXPECT_EQ(fileText(world.dataFolder.path() / "autostart" / "vorsett.desktop"),
+                      switchedOff)
+                << "launch " << launch << " rewrote the entry";
+        }
+        EXPECT_FALSE(world.defaults->boolForKey(AppSettings::Key::launchAtLogin))
+            << "the settings show the user's choice";
+        EXPECT_EQ(manager->status(), LaunchAtLoginStatus::disabled);
+    }
+
+    // Without an entry the stored choice is applied as before.
+    ShellWorld world;
+    world.setFlag(AppSettings::Key::completedWelcome, true);
+    world.setFlag(AppSettings::Key::launchAtLogin, true);
+    auto manager = std::make_shared<LaunchAtLoginManager>(world.dataFolder.path() / "autostart",
+                                                          "/usr/bin/vorsett");
+    world.launchAtLoginManager = manager;
+    world.make();
+    world.controller->finishLaunching();
+    EXPECT_EQ(manager->status(), LaunchAtLoginStatus::enabled);
+    EXPECT_TRUE(world.defaults->boolForKey(AppSettings::Key::launchAtLogin));
 }
 
 struct LaunchCase {
@@ -476,19 +521,30 @@ TEST(AppControllerWindows, TheWindowsCallbacksReachInterceptionAndTheInventory) 
     EXPECT_EQ(world.eventsSince(before), std::vector<std::string>{"tracker.invalidate"});
 }
 
-TEST(AppControllerMenus, TheMainMenuOffersSettingsAndQuitByKey) {
+TEST(AppControllerMenus, TheMainMenusCommandsHaveTheirKeysAndReachTheirTargets) {
     ShellWorld world;
     world.make();
     world.controller->installMainMenu();
-    const MenuItemDescription& settings = itemTitled(world.host->mainMenu, "menu_settings");
-    EXPECT_EQ(settings.keyEquivalent, ",");
-    EXPECT_EQ(settings.keyEquivalentModifiers, ModifierFlags::command);
-    const MenuItemDescription& quit = itemTitled(world.host->mainMenu, "menu_quit");
-    EXPECT_EQ(quit.keyEquivalent, "q");
-    settings.action();
-    quit.action();
-    EXPECT_EQ(world.eventsSince(1),
-              (std::vector<std::string>{"window.settings", "host.terminate"}));
+    struct Command {
+        const char* title;
+        const char* key;
+        const char* event;
+    };
+    for (const Command& command : {Command{"menu_settings", ",", "window.settings"},
+                                   Command{"menu_hide", "h", "host.hideWindows"},
+                                   Command{"menu_quit", "q", "host.terminate"},
+                                   Command{"menu_close", "w", "host.closeFrontWindow"}}) {
+        const MenuItemDescription& item = itemTitled(world.host->mainMenu, command.title);
+        EXPECT_EQ(item.keyEquivalent, command.key) << command.title;
+        EXPECT_EQ(item.keyEquivalentModifiers, ModifierFlags::command) << command.title;
+        ASSERT_TRUE(item.action) << command.title;
+        const std::size_t before = world.log.size();
+        item.action();
+        EXPECT_EQ(world.eventsSince(before), std::vector<std::string>{command.event})
+            << command.title;
+    }
+    // The editing commands are the focused field's.
+    EXPECT_FALSE(itemTitled(world.host->mainMenu, "menu_copy").action);
 }
 
 }  // namespace

@@ -59,6 +59,10 @@ TEST(LaunchAtLogin, TheStateIsReadBackFromTheFile) {
          {Case{base, LaunchAtLoginStatus::enabled},
           Case{base + "Hidden=true\n", LaunchAtLoginStatus::disabled},
           Case{base + "X-GNOME-Autostart-enabled=false\n", LaunchAtLoginStatus::disabled},
+          Case{base + "X-GNOME-Autostart-enabled = false\n", LaunchAtLoginStatus::disabled},
+          // Only the entry's own group counts.
+          Case{base + "[Desktop Action quit]\nName=Quit\nX-GNOME-Autostart-enabled=false\n",
+               LaunchAtLoginStatus::enabled},
           Case{"not an entry", LaunchAtLoginStatus::disabled}}) {
         home.write("autostart/vorsett.desktop", c.text);
         EXPECT_EQ(manager.status(), c.status) << c.text;

@@ -125,6 +125,8 @@ class FakeHost final : public ApplicationHost {
     }
     void removeStatusItem() override { log_.add("host.removeStatusItem"); }
     void activate() override { log_.add("host.activate"); }
+    void closeFrontWindow() override { log_.add("host.closeFrontWindow"); }
+    void hideWindows() override { log_.add("host.hideWindows"); }
     void showAbout(const AboutPanelContent& content) override {
         about = content;
         log_.add("host.about");
@@ -213,6 +215,8 @@ struct ShellWorld {
     std::shared_ptr<FakeModes> modes = std::make_shared<FakeModes>(log);
     std::shared_ptr<FakeSentinel> sentinel = std::make_shared<FakeSentinel>(log);
     std::shared_ptr<FakeLaunchAtLogin> launchAtLogin = std::make_shared<FakeLaunchAtLogin>(log);
+    // Replaces the fake login item when set.
+    std::shared_ptr<LaunchAtLoginManaging> launchAtLoginManager;
     bool secureInput = false;
     bool screenLocked = false;
     // Keeps the usage statistics away from the user's own file.
@@ -226,7 +230,9 @@ struct ShellWorld {
         AppController::Dependencies dependencies;
         dependencies.settings = settings;
         dependencies.permissions = permissions;
-        dependencies.launchAtLogin = launchAtLogin;
+        dependencies.launchAtLogin = launchAtLoginManager
+                                         ? launchAtLoginManager
+                                         : std::shared_ptr<LaunchAtLoginManaging>(launchAtLogin);
         dependencies.switcher = switcher;
         dependencies.windows = windowOpening ? windowOpening : windows;
         dependencies.host = host;

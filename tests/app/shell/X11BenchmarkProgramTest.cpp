@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/BenchmarkProgramDocument.h"
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/XvfbDesktop.h"
 
 #ifndef VORSETT_PROGRAM
 #error "the tests need the path of the built program"

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/x11/XvfbDesktop.h"
 #include "support/TemporaryFolder.h"
+#include "support/desktop/XvfbDesktop.h"
 
 #ifndef VORSETT_PROGRAM
 #error "the tests need the path of the built program"

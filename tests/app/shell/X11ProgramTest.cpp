@@ -24,13 +24,13 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keys.h"
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/XvfbDesktop.h"
 #ifdef VORSETT_HAS_ATSPI
 #include "inventory/TabReading.h"
 #include "platform/ThreadRuntime.h"
 #include "platform/x11/AtspiAccessibility.h"
-#include "platform/x11/AtspiSession.h"
 #include "platform/x11/X11Accessibility.h"
+#include "support/desktop/AtspiSession.h"
 #endif
 #include "support/TemporaryFolder.h"
 #include "windows/SwitchStatisticsStore.h"
@@ -126,7 +126,7 @@ class X11ProgramTest : public ::testing::Test {
         // A first run opens the welcome window, which would take the focus
         // the switches below are measured against.
         UserDefaults::suite(UserDefaults::standardDomainName, home.path() / "config" / "vorsett")
-            ->set(AppSettings::Key::completedWelcome, true);
+            ->set(AppSettings::Key::completedWelcome, !isFirstRun());
         startProgram(program);
         ASSERT_TRUE(program.waitForStarted(generousMilliseconds));
         if (programTakesAltTab()) {
@@ -141,6 +141,9 @@ class X11ProgramTest : public ::testing::Test {
     }
 
     virtual test::XvfbDesktop::Options desktopOptions() const { return {}; }
+    // Whether the program starts as on the user's first run, with its
+    // welcome window.
+    virtual bool isFirstRun() const { return false; }
     // Starts what a case needs on the desktop besides the xterms, before the
     // program starts.
     virtual void prepareDesktop() {}
@@ -375,6 +378,63 @@ TEST_F(X11ProgramTest, TypingFiltersAndReturnActivatesTheMatch) {
     EXPECT_TRUE(overlayIsUnmapped());
 }
 
+// Showing the desktop (Super+D on most desktops) hides every window the
+// window manager manages. None of the program's own windows may be among
+// them: it keeps switching, and no list of windows another switcher or a
+// taskbar reads holds anything of it.
+TEST_F(X11ProgramTest, ShowingTheDesktopLeavesAltTabWorkingAndNoWindowOfTheProgramIsListed) {
+    const auto pid = static_cast<std::uint32_t>(program.processId());
+    auto clientList = [&] {
+        return server->cardinals(server->root(), server->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)
+            .value_or(std::vector<std::uint32_t>{});
+    };
+    for (xcb_window_t window : clientList()) {
+        EXPECT_NE(server->windowPID(window), pid) << "the window manager lists window " << window;
+    }
+    // Whatever the program keeps mapped draws nothing: an input-only window
+    // has no pixels of its own, so not even a dot of it shows.
+    Owned<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(server->raw(), xcb_query_tree(server->raw(), server->root()), nullptr),
+        &std::free);
+    ASSERT_TRUE(tree);
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (server->windowPID(children[i]) != pid ||
+            !server->isViewable(children[i]).value_or(false)) {
+            continue;
+        }
+        Owned<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(
+                server->raw(), xcb_get_window_attributes(server->raw(), children[i]), nullptr),
+            &std::free);
+        ASSERT_TRUE(attributes);
+        EXPECT_EQ(attributes->_class, XCB_WINDOW_CLASS_INPUT_ONLY)
+            << "window " << children[i] << " of the program can be seen";
+    }
+
+    const std::uint32_t show = 1;
+    server->sendRootMessage(server->root(), server->atom("_NET_SHOWING_DESKTOP"),
+                            {show, 0, 0, 0, 0});
+    server->flush();
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        auto showing = server->cardinals(server->root(), server->atom("_NET_SHOWING_DESKTOP"),
+                                         XCB_ATOM_CARDINAL);
+        return showing && !showing->empty() && showing->front() == 1 &&
+               !server->isViewable(first).value_or(true);
+    }));
+    // A block of the shortcut would follow the second of two once-a-second
+    // looks at the program's windows; the shortcut must stay the program's
+    // well past both.
+    for (int check = 0; check < 8; ++check) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(altTabIsHeldByAnotherClient()) << "the program let go of Alt+Tab\n"
+                                                   << errorOutput();
+    }
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    EXPECT_TRUE(becomesActiveInFrontAndFocused(second));
+    EXPECT_EQ(errorOutput().find("Screen Time"), std::string::npos) << errorOutput();
+}
+
 TEST_F(X11ProgramTest, ASecondInstanceRefusesToStartAndTheFirstKeepsSwitching) {
     QProcess secondInstance;
     startProgram(secondInstance);
@@ -386,6 +446,51 @@ TEST_F(X11ProgramTest, ASecondInstanceRefusesToStartAndTheFirstKeepsSwitching) {
 
     ASSERT_TRUE(type({"key", "alt+Tab"}));
     EXPECT_TRUE(becomesActiveInFrontAndFocused(second));
+}
+
+// The program's first run: its welcome window opens and has the focus.
+class X11ProgramFirstRunTest : public X11ProgramTest {
+  protected:
+    bool isFirstRun() const override { return true; }
+
+    // The program's window the window manager has made active, if any.
+    std::optional<xcb_window_t> activeWindowOfTheProgram() {
+        std::optional<xcb_window_t> active = server->activeWindow();
+        if (active &&
+            server->windowPID(*active) == static_cast<std::uint32_t>(program.processId())) {
+            return active;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(X11ProgramFirstRunTest, TheMainMenusKeysOpenSettingsCloseItAndQuit) {
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return activeWindowOfTheProgram().has_value(); }))
+        << "the welcome window never had the focus\n"
+        << errorOutput();
+    const xcb_window_t welcome = *activeWindowOfTheProgram();
+
+    ASSERT_TRUE(type({"key", "ctrl+comma"}));
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        std::optional<xcb_window_t> active = activeWindowOfTheProgram();
+        return active && *active != welcome;
+    })) << "Ctrl+, opened no settings window\n"
+        << errorOutput();
+    const xcb_window_t settings = *activeWindowOfTheProgram();
+
+    ASSERT_TRUE(type({"key", "ctrl+w"}));
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return !server->isViewable(settings).value_or(false);
+    })) << "Ctrl+W left the settings window open\n"
+        << errorOutput();
+    EXPECT_TRUE(server->isViewable(welcome).value_or(false));
+
+    ASSERT_TRUE(desktop->activate(welcome));
+    ASSERT_TRUE(type({"key", "ctrl+q"}));
+    ASSERT_TRUE(program.waitForFinished(generousMilliseconds)) << "Ctrl+Q did not quit\n"
+                                                               << errorOutput();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << errorOutput();
 }
 
 // The same desktop with a window manager that binds Alt+Tab itself, as

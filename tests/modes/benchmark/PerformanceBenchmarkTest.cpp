@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ProcessMeasurements.h"
+#include "platform/sim/SimulatedChatApplications.h"
 #include "support/ControllerWorld.h"
 
 namespace vorsett {
@@ -151,6 +152,22 @@ TEST(PerformanceBenchmarkTest, ListOnlyRunWithoutIdleClosesAfterThePanelOnlyPhas
     // the registered default shows through once more.
     EXPECT_TRUE(world.suite->boolForKey(AppSettings::Key::previewsEnabled));
     EXPECT_TRUE(world.errorLines.empty());
+}
+
+// The benchmark's tracker reads the chat applications as the program's does, so their
+// accessibility requests are in its counts: the same window tree costs more requests under
+// Discord's identifier than under another application's.
+TEST(PerformanceBenchmarkTest, TheIntegrationsRequestsAreCounted) {
+    auto coldRequests = [](const std::string& bundleIdentifier) {
+        BenchmarkWorld world;
+        ProcessIdentifier chat = test::addApp(*world.desktop, "Chat", bundleIdentifier);
+        WindowNumber window = world.desktop->addWindow(chat, test::titled("Chat", 400));
+        SimulatedDiscord discord(world.desktop, window, {{"Design"}, {"Games"}});
+        const nlohmann::json document =
+            world.run({"--benchmark-list-only", "--benchmark-skip-idle"});
+        return document["accessibility"]["requestsThroughColdPreparation"].get<std::int64_t>();
+    };
+    EXPECT_GT(coldRequests("com.hnc.Discord"), coldRequests("org.example.Chat"));
 }
 
 TEST(PerformanceBenchmarkTest, FullRunMeasuresTheIdleWindowAndTearsDownAfterIt) {

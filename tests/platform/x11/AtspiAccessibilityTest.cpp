@@ -8,9 +8,9 @@
 #include "inventory/TabReading.h"
 #include "platform/Installed.h"
 #include "platform/ThreadRuntime.h"
-#include "platform/x11/AtspiSession.h"
 #include "platform/x11/X11EventHub.h"
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/AtspiSession.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett::test {
 namespace {

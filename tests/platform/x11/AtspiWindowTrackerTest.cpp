@@ -11,8 +11,8 @@
 #include "inventory/PrivateAPIBridge.h"
 #include "inventory/WindowTracker.h"
 #include "platform/x11/AtspiAccessibility.h"
-#include "platform/x11/AtspiSession.h"
 #include "platform/x11/X11DesktopPorts.h"
+#include "support/desktop/AtspiSession.h"
 
 namespace vorsett::test {
 namespace {

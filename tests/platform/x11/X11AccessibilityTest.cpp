@@ -4,8 +4,8 @@
 
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11WindowServer.h"
-#include "platform/x11/XvfbDesktop.h"
 #include "support/RuntimeHarness.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/x11/XvfbDesktop.h"
 #include "support/TemporaryFolder.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

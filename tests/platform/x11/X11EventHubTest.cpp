@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "platform/x11/X11KeyGrabs.h"
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

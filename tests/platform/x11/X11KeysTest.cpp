@@ -4,7 +4,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "platform/KeyEvent.h"
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

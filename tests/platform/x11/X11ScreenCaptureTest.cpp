@@ -4,8 +4,8 @@
 
 #include <future>
 
-#include "platform/x11/XvfbDesktop.h"
 #include "support/RuntimeHarness.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11WindowServer.h"
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "control/ui/SwitcherPanel.h"
 #include "platform/x11/X11Connection.h"
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "platform/ThemedIcons.h"
 #include "platform/x11/X11Workspace.h"
-#include "platform/x11/XvfbDesktop.h"
 #include "support/RuntimeHarness.h"
 #include "support/TemporaryFolder.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

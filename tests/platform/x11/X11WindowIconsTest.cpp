@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/x11/X11Workspace.h"
-#include "platform/x11/XvfbDesktop.h"
 #include "support/RuntimeHarness.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/x11/X11Connection.h"
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

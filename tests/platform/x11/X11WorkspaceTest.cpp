@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "platform/x11/XvfbDesktop.h"
 #include "support/RuntimeHarness.h"
+#include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {

@@ -11,7 +11,7 @@ namespace vorsett {
 namespace settingswindow_test {
 namespace {
 
-class SettingsWindowApplicationsTest : public SettingsWindowTest {
+class SettingsWindowApplicationsTest : public SettingsWindowControllerTest {
   protected:
     // Shows the applications pane with `name`'s detail.
     void showApplication(const std::string& name) {

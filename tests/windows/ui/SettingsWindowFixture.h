@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/SettingsWindowController.h"
 
 #include "overlay/theme/ui/MistBadge.h"
 #include "overlay/theme/ui/MistSwitch.h"
@@ -70,15 +70,15 @@ struct Updater : SoftwareUpdating {
     void checkForUpdates() override {}
 };
 
-class SettingsWindowTest : public ::testing::Test {
+class SettingsWindowControllerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ensureQtApplication();
         makeWindow();
     }
 
-    SettingsWindow::Dependencies dependencies() {
-        SettingsWindow::Dependencies made;
+    SettingsWindowController::Dependencies dependencies() {
+        SettingsWindowController::Dependencies made;
         made.settings = settings;
         made.permissions = permissions;
         made.launchAtLogin = loginItem;
@@ -95,7 +95,7 @@ class SettingsWindowTest : public ::testing::Test {
             ++retries;
             captureUnavailable = false;
         };
-        made.relaunch = [this](SettingsWindow::Dependencies::RelaunchCompletion done) {
+        made.relaunch = [this](SettingsWindowController::Dependencies::RelaunchCompletion done) {
             ++relaunches;
             relaunchDone = std::move(done);
         };
@@ -120,9 +120,9 @@ class SettingsWindowTest : public ::testing::Test {
     }
 
     void makeWindow(std::shared_ptr<SoftwareUpdating> updater = nullptr) {
-        SettingsWindow::Dependencies made = dependencies();
+        SettingsWindowController::Dependencies made = dependencies();
         made.softwareUpdater = std::move(updater);
-        window = std::make_unique<SettingsWindow>(std::move(made));
+        window = std::make_unique<SettingsWindowController>(std::move(made));
         window->settingsDidChange = [this] { ++changes; };
     }
 
@@ -147,13 +147,13 @@ class SettingsWindowTest : public ::testing::Test {
         std::make_shared<AppSettings>(UserDefaults::makeVolatile());
     std::shared_ptr<LoginItem> loginItem = std::make_shared<LoginItem>();
     std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>();
-    std::unique_ptr<SettingsWindow> window;
+    std::unique_ptr<SettingsWindowController> window;
     int cacheClears = 0;
     int changes = 0;
     bool captureUnavailable = false;
     int retries = 0;
     int relaunches = 0;
-    SettingsWindow::Dependencies::RelaunchCompletion relaunchDone;
+    SettingsWindowController::Dependencies::RelaunchCompletion relaunchDone;
     bool screenRecordingAtLaunch = false;
     std::set<std::string> installed;
     DiscordServerIconAvailability iconAvailability = DiscordServerIconAvailability::available;

@@ -11,7 +11,7 @@ namespace vorsett {
 namespace settingswindow_test {
 namespace {
 
-class SettingsWindowGeneralTest : public SettingsWindowTest {
+class SettingsWindowGeneralTest : public SettingsWindowControllerTest {
   protected:
     // The accessible names of the shown pane's switches, top to bottom.
     std::vector<std::string> switchNames() const {
@@ -214,7 +214,7 @@ TEST_F(SettingsWindowGeneralTest, ALoginItemThatCannotStartAfterRestoringStoresI
         << "the stored choice says what the desktop will really do";
     EXPECT_FALSE(window->switchNamed(localizedString("settings_launch_at_login"))->isChecked());
     EXPECT_EQ(message(), localizedFormat("launch_at_login_error", *loginItem->failure));
-    EXPECT_EQ(window->messageKind(), SettingsWindow::MessageKind::error);
+    EXPECT_EQ(window->messageKind(), SettingsWindowController::MessageKind::error);
 }
 
 }  // namespace

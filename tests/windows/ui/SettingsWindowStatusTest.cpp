@@ -10,7 +10,7 @@ namespace vorsett {
 namespace settingswindow_test {
 namespace {
 
-class SettingsWindowStatusTest : public SettingsWindowTest {
+class SettingsWindowStatusTest : public SettingsWindowControllerTest {
   protected:
     QPushButton* screenRecordingButton() const {
         for (const char* name : {"open_screen_recording_settings", "relaunch"}) {
@@ -49,7 +49,7 @@ TEST_F(SettingsWindowStatusTest, WindowCaptureGrantedWhileOpenOffersARelaunchWhe
     ASSERT_TRUE(relaunchDone);
     relaunchDone(std::string("no launcher"));
     EXPECT_EQ(message(), localizedFormat("relaunch_error", std::string("no launcher")));
-    EXPECT_EQ(window->messageKind(), SettingsWindow::MessageKind::error);
+    EXPECT_EQ(window->messageKind(), SettingsWindowController::MessageKind::error);
 }
 
 TEST_F(SettingsWindowStatusTest, APendingRelaunchNothingNeedsKeepsTheSettingsButton) {
@@ -78,7 +78,7 @@ TEST_F(SettingsWindowStatusTest, ALoginItemAwaitingApprovalIsSaidOnceAndGoesWith
     window->showWindow();
     const std::string approval = localizedString("launch_at_login_requires_approval");
     EXPECT_EQ(message(), approval);
-    EXPECT_EQ(window->messageKind(), SettingsWindow::MessageKind::approval);
+    EXPECT_EQ(window->messageKind(), SettingsWindowController::MessageKind::approval);
     EXPECT_TRUE(window->switchNamed(localizedString("settings_launch_at_login"))->isChecked());
     QPushButton* approve = window->buttonNamed(localizedString("open_login_items_settings"));
     ASSERT_NE(approve, nullptr);

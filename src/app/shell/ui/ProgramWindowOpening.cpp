@@ -11,10 +11,10 @@
 #include "platform/Workspace.h"
 #include "platform/qt/QtConversions.h"
 #include "previews/PreviewCache.h"
-#include "windows/ui/InsightsWindow.h"
-#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/InsightsWindowController.h"
+#include "windows/ui/SettingsWindowController.h"
 #include "windows/ui/ShortcutRecorderControl.h"
-#include "windows/ui/WelcomeWindow.h"
+#include "windows/ui/WelcomeWindowController.h"
 
 namespace vorsett {
 
@@ -106,7 +106,7 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
 
     ProgramWindows::Factories factories;
     factories.settings = [parts, slot, clearPreviewCache] {
-        SettingsWindow::Dependencies dependencies;
+        SettingsWindowController::Dependencies dependencies;
         dependencies.settings = parts.settings;
         dependencies.permissions = parts.permissions;
         dependencies.launchAtLogin = parts.launchAtLogin;
@@ -122,21 +122,22 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
         };
         dependencies.retryShortcutCapture =
             onController(slot, [](AppController& c) { c.retryShortcutCapture(); });
-        dependencies.relaunch = [slot](SettingsWindow::Dependencies::RelaunchCompletion done) {
-            auto controller = slot->lock();
-            if (!controller) {
-                done(std::string("the program is quitting"));
-                return;
-            }
-            controller->applicationCoordinator()->relaunch(
-                AppSettings::RelaunchDestination::settings,
-                [done](const std::optional<std::string>& error) {
-                    if (error) {
-                        Logger("App").error("Relaunch failed: " + *error);
-                        done(error);
-                    }
-                });
-        };
+        dependencies.relaunch =
+            [slot](SettingsWindowController::Dependencies::RelaunchCompletion done) {
+                auto controller = slot->lock();
+                if (!controller) {
+                    done(std::string("the program is quitting"));
+                    return;
+                }
+                controller->applicationCoordinator()->relaunch(
+                    AppSettings::RelaunchDestination::settings,
+                    [done](const std::optional<std::string>& error) {
+                        if (error) {
+                            Logger("App").error("Relaunch failed: " + *error);
+                            done(error);
+                        }
+                    });
+            };
         dependencies.screenRecordingAtLaunch = parts.screenRecordingAtLaunch;
         dependencies.locateApplication = applicationLocation(parts.locateInstalledApplication);
         dependencies.discordServerIconAvailability = parts.discordServerIconAvailability;
@@ -148,7 +149,7 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
             return controller &&
                    controller->permissionMonitor().screenTimeOverlayBlock().isActive();
         };
-        auto window = std::make_unique<SettingsWindow>(std::move(dependencies));
+        auto window = std::make_unique<SettingsWindowController>(std::move(dependencies));
         window->settingsDidChange =
             onController(slot, [](AppController& c) { c.settingsWindowDidChange(); });
         window->tabPresentationDidChange =
@@ -185,7 +186,7 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
             return std::nullopt;
         };
         dependencies.screenRecordingAtLaunch = parts.screenRecordingAtLaunch;
-        auto window = std::make_unique<WelcomeWindow>(std::move(dependencies));
+        auto window = std::make_unique<WelcomeWindowController>(std::move(dependencies));
         window->flow().settingsDidChange =
             onController(slot, [](AppController& c) { c.welcomeWindowDidChange(); });
         window->settingsRequested = onController(slot, [](AppController& c) { c.showSettings(); });
@@ -194,7 +195,7 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
         return window;
     };
     factories.insights = [slot, iconImages = parts.iconImages] {
-        InsightsWindow::Sources sources;
+        InsightsWindowController::Sources sources;
         sources.statistics = [slot] {
             auto controller = slot->lock();
             return controller ? controller->statisticsStore()->statistics() : SwitchStatistics{};
@@ -215,7 +216,7 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
             }
             return QImage();
         };
-        return std::make_unique<InsightsWindow>(std::move(sources));
+        return std::make_unique<InsightsWindowController>(std::move(sources));
     };
     return factories;
 }

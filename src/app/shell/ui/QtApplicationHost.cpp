@@ -9,13 +9,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
-#include "control/ui/PanelWindowHints.h"
 #include "platform/Confinement.h"
 #include "platform/KeyEvent.h"
 #include "platform/Strings.h"
@@ -51,7 +49,64 @@ void runLater(const std::function<void()>& action) {
     }
 }
 
+// The program's ordinary windows (settings, welcome, insights, messages), as
+// opposed to the overlay's panels and other tool windows, which handle their
+// keys themselves.
+bool isOrdinaryWindow(const QWidget& widget) {
+    return widget.isWindow() &&
+           (widget.windowType() == Qt::Window || widget.windowType() == Qt::Dialog);
+}
+
 }  // namespace
+
+// The main menu's commands as keys of every ordinary window of the program.
+// Qt fires a shortcut only while a widget that carries it is shown, so the
+// commands are added to each ordinary window as it is shown, and work in
+// whichever of them is active. Commands without an action of their own (the
+// editing commands) are left to the focused field.
+class QtApplicationHost::MainMenuShortcuts final : public QObject {
+  public:
+    explicit MainMenuShortcuts(const std::vector<MenuItemDescription>& items) {
+        for (const MenuItemDescription& item : items) {
+            if (item.isSeparator || !item.action) {
+                continue;
+            }
+            const QKeySequence sequence = applicationKeySequence(item);
+            if (sequence.isEmpty()) {
+                continue;
+            }
+            auto* action = new QAction(QString::fromStdString(item.title), this);
+            action->setShortcut(sequence);
+            action->setShortcutContext(Qt::WindowShortcut);
+            const std::function<void()> run = item.action;
+            QObject::connect(action, &QAction::triggered, [run] { runLater(run); });
+            actions_.push_back(action);
+        }
+        qApp->installEventFilter(this);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            adopt(*window);
+        }
+    }
+    ~MainMenuShortcuts() override { qApp->removeEventFilter(this); }
+    MainMenuShortcuts(const MainMenuShortcuts&) = delete;
+    MainMenuShortcuts& operator=(const MainMenuShortcuts&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            adopt(*static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+
+  private:
+    void adopt(QWidget& window) {
+        if (isOrdinaryWindow(window)) {
+            window.addActions(actions_);
+        }
+    }
+
+    QList<QAction*> actions_;
+};
 
 QtApplicationHost::QtApplicationHost() = default;
 
@@ -62,25 +117,8 @@ QtApplicationHost::~QtApplicationHost() {
 void QtApplicationHost::installMainMenu(std::vector<MenuItemDescription> items) {
     VORSETT_ASSERT_MAIN_QUEUE();
     mainMenu_ = std::move(items);
-    // The commands are application-wide shortcuts on a holder that is never
-    // shown: they work in every window of the program. Commands without an
-    // action of their own (the editing commands) are the focused field's.
-    shortcutHolder_ = std::make_unique<QWidget>();
-    for (const MenuItemDescription& item : mainMenu_) {
-        if (item.isSeparator || !item.action) {
-            continue;
-        }
-        const QKeySequence sequence = applicationKeySequence(item);
-        if (sequence.isEmpty()) {
-            continue;
-        }
-        auto* action = new QAction(QString::fromStdString(item.title), shortcutHolder_.get());
-        action->setShortcut(sequence);
-        action->setShortcutContext(Qt::ApplicationShortcut);
-        const std::function<void()> run = item.action;
-        QObject::connect(action, &QAction::triggered, [run] { runLater(run); });
-        shortcutHolder_->addAction(action);
-    }
+    mainMenuShortcuts_.reset();
+    mainMenuShortcuts_ = std::make_unique<MainMenuShortcuts>(mainMenu_);
 }
 
 void QtApplicationHost::showStatusItem(std::vector<MenuItemDescription> menu) {
@@ -146,6 +184,21 @@ void QtApplicationHost::activate() {
     }
 }
 
+void QtApplicationHost::closeFrontWindow() {
+    QWidget* window = QApplication::activeWindow();
+    if (window != nullptr && isOrdinaryWindow(*window)) {
+        window->close();
+    }
+}
+
+void QtApplicationHost::hideWindows() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && isOrdinaryWindow(*window)) {
+            window->hide();
+        }
+    }
+}
+
 void QtApplicationHost::showAbout(const AboutPanelContent& content) {
     QString text = QStringLiteral("<b>%1</b><br>%2")
                        .arg(QString::fromStdString(content.name).toHtmlEscaped(),
@@ -186,27 +239,6 @@ void QtApplicationHost::requestTermination() {
     // Leaves the event loop once the current event is handled; the
     // termination steps run after it returns.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-}
-
-std::optional<WindowNumber> orderInQtSentinelPanel(std::unique_ptr<QWidget>& panel) {
-    if (!panel) {
-        panel = std::make_unique<QWidget>(
-            nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                         Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
-        panel->setAttribute(Qt::WA_TranslucentBackground);
-        panel->setAttribute(Qt::WA_ShowWithoutActivating);
-        panel->setFixedSize(1, 1);
-        // The panel only has to be on screen; taskbars, pagers and other
-        // switchers must not list it as a window of the user's.
-        preparePanelWindowHints(*panel);
-    }
-    // With no screen attached the panel stays where it was last put.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        panel->move(screen->geometry().topLeft());
-    }
-    panel->show();
-    panel->raise();
-    return static_cast<WindowNumber>(panel->winId());
 }
 
 }  // namespace vorsett

@@ -9,17 +9,15 @@
 
 #include "app/shell/ShellPorts.h"
 #include "platform/Log.h"
-#include "platform/SystemIdentifiers.h"
 
 class QMenu;
 class QSystemTrayIcon;
-class QWidget;
 
 namespace vorsett {
 
 // The application on Qt: the status item is a tray icon (a StatusNotifier
 // item where the desktop has one) with the status menu; the main menu's
-// commands are application-wide shortcuts; the about panel and messages are
+// commands are keys of every ordinary window of the program; the about panel and messages are
 // message boxes; addresses go to the desktop's handlers. Main queue.
 class QtApplicationHost final : public ApplicationHost {
   public:
@@ -30,6 +28,8 @@ class QtApplicationHost final : public ApplicationHost {
     void showStatusItem(std::vector<MenuItemDescription> menu) override;
     void removeStatusItem() override;
     void activate() override;
+    void closeFrontWindow() override;
+    void hideWindows() override;
     void showAbout(const AboutPanelContent& content) override;
     bool openAddress(const std::string& address) override;
     void showMessage(const std::string& title, const std::string& message) override;
@@ -41,17 +41,14 @@ class QtApplicationHost final : public ApplicationHost {
     QSystemTrayIcon* statusItem() const { return trayIcon_.get(); }
 
   private:
+    class MainMenuShortcuts;
+
     const Logger log_{"App"};
-    std::unique_ptr<QWidget> shortcutHolder_;
     std::vector<MenuItemDescription> mainMenu_;
+    std::unique_ptr<MainMenuShortcuts> mainMenuShortcuts_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
     std::unique_ptr<QMenu> trayMenu_;
     std::vector<MenuItemDescription> trayItems_;
 };
-
-// The screen-time sentinel on Qt: a 1 by 1 point, transparent, input-less
-// panel on top of everything at the primary screen's origin. Answers its
-// native window number.
-std::optional<WindowNumber> orderInQtSentinelPanel(std::unique_ptr<QWidget>& panel);
 
 }  // namespace vorsett

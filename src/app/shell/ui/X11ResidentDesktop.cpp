@@ -3,12 +3,10 @@
 // Built only where the X11 backend is.
 #ifdef VORSETT_HAS_X11
 
-#include <QWidget>
 #include <mutex>
 
 #include "app/AppSettings.h"
 #include "app/shell/WindowServerSentinel.h"
-#include "app/shell/ui/QtApplicationHost.h"
 #include "control/ShortcutConfiguration.h"
 #include "modes/CommandLineMode.h"
 #include "platform/DesktopApplicationIndex.h"
@@ -32,6 +30,7 @@
 #include "platform/x11/X11PrivateFunctions.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11ScreenLock.h"
+#include "platform/x11/X11SentinelWindow.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
 #include "switching/ApplicationCatalog.h"
@@ -146,7 +145,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
     }
 
     ~X11ResidentDesktop() override {
-        sentinelPanel_.reset();
+        sentinelWindow_.reset();
         installedTap_.reset();
         keyTime_->set(nullptr);
         tap_.reset();
@@ -170,8 +169,11 @@ class X11ResidentDesktop final : public ResidentDesktop {
     std::shared_ptr<UserDefaults> defaults() override { return defaults_; }
 
     std::shared_ptr<ScreenTimeSentinel> sentinel() override {
+        if (!sentinelWindow_) {
+            sentinelWindow_ = std::make_unique<X11SentinelWindow>(connection_);
+        }
         return std::make_shared<WindowServerSentinel>(
-            [this] { return orderInQtSentinelPanel(sentinelPanel_); });
+            [window = sentinelWindow_.get()] { return window->orderIn(); });
     }
 
     bool secureInputEnabled() override { return tap_->isSecureEventInputEnabled(); }
@@ -216,7 +218,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
     std::unique_ptr<ScopedInstall<EventTap>> installedTap_;
     std::vector<std::string> applicationRoots_;
     std::optional<std::string> tabsUnavailableReason_;
-    std::unique_ptr<QWidget> sentinelPanel_;
+    std::unique_ptr<X11SentinelWindow> sentinelWindow_;
 };
 
 }  // namespace

@@ -15,10 +15,10 @@
 #include "platform/Workspace.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
-#include "windows/ui/InsightsWindow.h"
-#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/InsightsWindowController.h"
+#include "windows/ui/SettingsWindowController.h"
 #include "windows/ui/ShortcutRecorderControl.h"
-#include "windows/ui/WelcomeWindow.h"
+#include "windows/ui/WelcomeWindowController.h"
 
 namespace vorsett::test {
 namespace {
@@ -94,7 +94,7 @@ TEST(ProgramWindowOpening, TheStatusMenusSettingsOpensTheWindowWhoseChangesReloa
     world.controller->finishLaunching();
     const std::vector<MenuItemDescription> menu = world.controller->makeStatusMenu();
     menuItem(menu, localizedString("menu_settings")).action();
-    SettingsWindow& window = world.opening->windows().settings();
+    SettingsWindowController& window = world.opening->windows().settings();
     EXPECT_TRUE(window.isVisible());
 
     window.selectPane(SettingsPane::appearance);
@@ -120,7 +120,7 @@ TEST(ProgramWindowOpening, ARecordingRecorderTakesTheNextKeyPressAtTheTap) {
     ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
     world.controller->finishLaunching();
     world.opening->windows().showSettings();
-    SettingsWindow& window = world.opening->windows().settings();
+    SettingsWindowController& window = world.opening->windows().settings();
     window.selectPane(SettingsPane::keyboard);
     ShortcutRecorderControl* forward = window.recorderNamed(localizedString("shortcut_forward"));
     ASSERT_NE(forward, nullptr);
@@ -150,7 +150,7 @@ TEST(ProgramWindowOpening, ARecordingRecorderTakesTheNextKeyPressAtTheTap) {
     forward->recorder().stopRecording();
 
     // The welcome window's recorder takes the same route.
-    WelcomeWindow& welcome = world.opening->windows().welcome();
+    WelcomeWindowController& welcome = world.opening->windows().welcome();
     welcome.forwardRecorder()->click();
     EXPECT_TRUE(interception->capture);
     welcome.forwardRecorder()->recorder().stopRecording();
@@ -175,7 +175,7 @@ TEST(ProgramWindowOpening, TheInsightsShowTheIconOfARunningApplication) {
         world.controller->switchDidActivate(record);
     }
     world.opening->windows().showInsights();
-    InsightsWindow& window = world.opening->windows().insights();
+    InsightsWindowController& window = world.opening->windows().insights();
     const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     int redPixels = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -204,7 +204,7 @@ TEST(ProgramWindowOpening, TheApplicationsPaneListsSupportedApplicationsInstalle
     ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
     world.controller->finishLaunching();
     world.opening->windows().showSettings();
-    SettingsWindow& window = world.opening->windows().settings();
+    SettingsWindowController& window = world.opening->windows().settings();
     window.selectPane(SettingsPane::apps);
     std::vector<std::string> listed;
     for (const auto& application : window.applications()) {

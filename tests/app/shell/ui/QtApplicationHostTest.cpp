@@ -1,4 +1,5 @@
-// The status item on Qt: its menu carries the items as described and runs
+// The application on Qt: the main menu's keys work in the program's ordinary
+// windows; the status item's menu carries the items as described and runs
 // their actions once the menu has closed; it goes away on request.
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTest>
+#include <QWidget>
 
 #include "app/shell/ui/QtApplicationHost.h"
 #include "platform/Installed.h"
@@ -27,6 +30,76 @@ MenuItemDescription item(std::string title, std::function<void()> action, bool e
     description.keyEquivalentModifiers =
         description.keyEquivalent.empty() ? 0 : ModifierFlags::command;
     return description;
+}
+
+// Shows `window` and waits until it is the active window, as a click on it
+// would make it.
+::testing::AssertionResult showActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    if (QTest::qWaitForWindowActive(&window)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the window never became active";
+}
+
+TEST(QtApplicationHost, TheMainMenusKeysWorkInEachOrdinaryWindowButNotInToolWindows) {
+    ensureQtApplication();
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    // A window already open when the menu is installed, and one opened after.
+    QWidget before(nullptr, Qt::Window);
+    ASSERT_TRUE(showActive(before));
+    QtApplicationHost host;
+    std::vector<std::string> ran;
+    host.installMainMenu({
+        item(
+            "Settings…", [&] { ran.push_back("settings"); }, true, ","),
+        item(
+            "Quit Vorsett", [&] { ran.push_back("quit"); }, true, "q"),
+        // An editing command has no action: the focused field takes its key.
+        item("Copy", nullptr, true, "c"),
+    });
+
+    QTest::keyClick(&before, Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, std::vector<std::string>{"quit"});
+
+    QWidget after(nullptr, Qt::Window);
+    ASSERT_TRUE(showActive(after));
+    ran.clear();
+    QTest::keyClick(&after, Qt::Key_Comma, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, std::vector<std::string>{"settings"});
+
+    // The overlay's panels are tool windows, which keep their keys.
+    QWidget tool(nullptr, Qt::Tool);
+    ASSERT_TRUE(showActive(tool));
+    ran.clear();
+    QTest::keyClick(&tool, Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST(QtApplicationHost, CloseTakesTheActiveWindowAndHideEveryOrdinaryOne) {
+    ensureQtApplication();
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    QtApplicationHost host;
+    QWidget settings(nullptr, Qt::Window);
+    QWidget insights(nullptr, Qt::Window);
+    QWidget tool(nullptr, Qt::Tool);
+    insights.show();
+    tool.show();
+    ASSERT_TRUE(showActive(settings));
+
+    host.closeFrontWindow();
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_TRUE(insights.isVisible());
+
+    ASSERT_TRUE(showActive(settings));
+    host.hideWindows();
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_FALSE(insights.isVisible());
+    EXPECT_TRUE(tool.isVisible()) << "the overlay is not the user's to hide";
 }
 
 TEST(QtApplicationHost, TheStatusItemsMenuRunsItsActionsAndCanBeRemoved) {

@@ -1,4 +1,4 @@
-#include "windows/ui/InsightsWindow.h"
+#include "windows/ui/InsightsWindowController.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -73,7 +73,7 @@ void InsightsShareBar::paintEvent(QPaintEvent*) {
     }
 }
 
-InsightsWindow::InsightsWindow(Sources sources, QWidget* parent)
+InsightsWindowController::InsightsWindowController(Sources sources, QWidget* parent)
     : QWidget(parent, Qt::Window),
       sources_(std::move(sources)),
       background_(new MistBackgroundView(this)),
@@ -90,7 +90,7 @@ InsightsWindow::InsightsWindow(Sources sources, QWidget* parent)
     background_->appearanceDidChange = [this] { rebuildInsights(); };
 }
 
-void InsightsWindow::showWindow() {
+void InsightsWindowController::showWindow() {
     VORSETT_ASSERT_MAIN_QUEUE();
     content_ = makeInsightsContent(sources_.statistics ? sources_.statistics() : SwitchStatistics{},
                                    sources_.applicationName);
@@ -108,9 +108,9 @@ void InsightsWindow::showWindow() {
     activateWindow();
 }
 
-QWidget* InsightsWindow::makeShareCell(const QString& title, const std::string& share,
-                                       double fraction, const QString& detail,
-                                       const OverlayThemeTokens& tokens) {
+QWidget* InsightsWindowController::makeShareCell(const QString& title, const std::string& share,
+                                                 double fraction, const QString& detail,
+                                                 const OverlayThemeTokens& tokens) {
     auto* cell = new QWidget();
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(16, 14, 16, 16);
@@ -131,8 +131,8 @@ QWidget* InsightsWindow::makeShareCell(const QString& title, const std::string& 
     return cell;
 }
 
-QWidget* InsightsWindow::makeApplicationRow(const InsightsContent::Application& application,
-                                            const OverlayThemeTokens& tokens) {
+QWidget* InsightsWindowController::makeApplicationRow(
+    const InsightsContent::Application& application, const OverlayThemeTokens& tokens) {
     auto* row = new QWidget();
     row->setFixedHeight(34);
     auto* line = new QHBoxLayout(row);
@@ -168,7 +168,7 @@ QWidget* InsightsWindow::makeApplicationRow(const InsightsContent::Application& 
     return row;
 }
 
-void InsightsWindow::rebuildInsights() {
+void InsightsWindowController::rebuildInsights() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!content_) {
         return;
@@ -271,7 +271,7 @@ void InsightsWindow::rebuildInsights() {
     }
 }
 
-void InsightsWindow::keyPressEvent(QKeyEvent* event) {
+void InsightsWindowController::keyPressEvent(QKeyEvent* event) {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
         close();

@@ -36,7 +36,7 @@ class ShortcutRecorderControl;
 // applications) chosen at the top, a message line below the pane, and a
 // height that follows the pane while the top-left corner stays put. Every
 // control writes the stored settings at once. Main thread only.
-class SettingsWindow : public QWidget {
+class SettingsWindowController : public QWidget {
   public:
     struct Dependencies {
         std::shared_ptr<AppSettings> settings;
@@ -81,8 +81,8 @@ class SettingsWindow : public QWidget {
 
     enum class MessageKind { approval, error };
 
-    explicit SettingsWindow(Dependencies dependencies, QWidget* parent = nullptr);
-    ~SettingsWindow() override;
+    explicit SettingsWindowController(Dependencies dependencies, QWidget* parent = nullptr);
+    ~SettingsWindowController() override;
 
     // Called after every stored change, after a change of how windows split
     // into targets, and with the recorder that starts recording (none when

@@ -1,4 +1,4 @@
-#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/SettingsWindowController.h"
 
 #include <QComboBox>
 
@@ -8,7 +8,7 @@ namespace vorsett {
 namespace settingswindow_test {
 namespace {
 
-TEST_F(SettingsWindowTest, EscapeAloneCloses) {
+TEST_F(SettingsWindowControllerTest, EscapeAloneCloses) {
     window->showWindow();
     sendKey(window.get(), Qt::Key_Escape, Qt::ShiftModifier);
     EXPECT_TRUE(window->isVisible());
@@ -16,7 +16,7 @@ TEST_F(SettingsWindowTest, EscapeAloneCloses) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(SettingsWindowTest, SwitchingPanesKeepsTheTopLeftCornerAndTheWidth) {
+TEST_F(SettingsWindowControllerTest, SwitchingPanesKeepsTheTopLeftCornerAndTheWidth) {
     window->showWindow();
     window->move(100, 80);
     const QPoint corner = window->pos();
@@ -25,11 +25,11 @@ TEST_F(SettingsWindowTest, SwitchingPanesKeepsTheTopLeftCornerAndTheWidth) {
         window->selectPane(pane);
         EXPECT_EQ(window->selectedPane(), pane);
         EXPECT_EQ(window->pos(), corner) << rawValue(pane);
-        EXPECT_EQ(window->width(), SettingsWindow::windowWidth);
+        EXPECT_EQ(window->width(), SettingsWindowController::windowWidth);
     }
 }
 
-TEST_F(SettingsWindowTest, SwitchesWriteTheSettingsAndPreviewsOffClearsTheCache) {
+TEST_F(SettingsWindowControllerTest, SwitchesWriteTheSettingsAndPreviewsOffClearsTheCache) {
     window->selectPane(SettingsPane::appearance);
     MistSwitch* previews = window->switchNamed(localizedString("settings_previews"));
     ASSERT_NE(previews, nullptr);
@@ -46,7 +46,7 @@ TEST_F(SettingsWindowTest, SwitchesWriteTheSettingsAndPreviewsOffClearsTheCache)
     EXPECT_GE(changes, 2);
 }
 
-TEST_F(SettingsWindowTest, ARefusedShortcutShowsWhyAndKeepsTheSetting) {
+TEST_F(SettingsWindowControllerTest, ARefusedShortcutShowsWhyAndKeepsTheSetting) {
     window->selectPane(SettingsPane::keyboard);
     ShortcutRecorderControl* forward = window->recorderNamed(localizedString("shortcut_forward"));
     ASSERT_NE(forward, nullptr);
@@ -63,7 +63,7 @@ TEST_F(SettingsWindowTest, ARefusedShortcutShowsWhyAndKeepsTheSetting) {
     EXPECT_TRUE(window->messageLabel()->isHidden());
 }
 
-TEST_F(SettingsWindowTest, AnApplicationKeyRecordedInTheApplicationsPaneIsStored) {
+TEST_F(SettingsWindowControllerTest, AnApplicationKeyRecordedInTheApplicationsPaneIsStored) {
     window->selectPane(SettingsPane::apps);
     ShortcutRecorderControl* key =
         window->recorderNamed(localizedFormat("application_key_for", std::string("Editor")));
@@ -74,7 +74,7 @@ TEST_F(SettingsWindowTest, AnApplicationKeyRecordedInTheApplicationsPaneIsStored
     EXPECT_EQ(settings->applicationKeys()[0].key, KeyboardShortcut(14, 0, "E"));
 }
 
-TEST_F(SettingsWindowTest, TheLevelControlStoresTheApplicationsRows) {
+TEST_F(SettingsWindowControllerTest, TheLevelControlStoresTheApplicationsRows) {
     window->selectPane(SettingsPane::apps);
     QComboBox* level = nullptr;
     for (QComboBox* box : window->paneView()->findChildren<QComboBox*>()) {
@@ -90,7 +90,7 @@ TEST_F(SettingsWindowTest, TheLevelControlStoresTheApplicationsRows) {
     EXPECT_EQ(presentationChanges, 1);
 }
 
-TEST_F(SettingsWindowTest, AGrantedPermissionShowsAllowedAtTheNextPoll) {
+TEST_F(SettingsWindowControllerTest, AGrantedPermissionShowsAllowedAtTheNextPoll) {
     window->showWindow();
     const auto allowedLabels = [this] {
         int count = 0;
@@ -108,7 +108,7 @@ TEST_F(SettingsWindowTest, AGrantedPermissionShowsAllowedAtTheNextPoll) {
     EXPECT_EQ(allowedLabels(), 2);
 }
 
-TEST_F(SettingsWindowTest, AppearanceChoicesAreStoredAsTheirRawValues) {
+TEST_F(SettingsWindowControllerTest, AppearanceChoicesAreStoredAsTheirRawValues) {
     window->selectPane(SettingsPane::appearance);
     auto boxes = window->paneView()->findChildren<QComboBox*>();
     ASSERT_EQ(boxes.size(), 3);

@@ -1,9 +1,6 @@
-#include "platform/x11/XvfbDesktop.h"
+#include "support/desktop/XvfbDesktop.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +10,7 @@
 #include <thread>
 
 #include "platform/x11/X11Connection.h"
+#include "support/desktop/ChildProcess.h"
 
 namespace vorsett::test {
 
@@ -33,66 +31,19 @@ std::string openboxConfiguration(bool bindsAltTab) {
 )";
 }
 
-void endProcess(pid_t pid) {
-    if (pid <= 0) {
-        return;
-    }
-    ::kill(pid, SIGTERM);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
 }  // namespace
 
 bool XvfbDesktop::waitFor(const std::function<bool()>& condition) {
-    for (int attempt = 0; attempt < 1500; ++attempt) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
+    return ChildProcess::waitFor(condition);
 }
 
 pid_t XvfbDesktop::spawn(const std::vector<std::string>& arguments, int stdoutFd) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    ChildProcess::Options options;
+    if (!display_.empty()) {
+        options.environment.push_back("DISPLAY=" + display_);
     }
-    argv.push_back(nullptr);
-    std::string displayVariable = "DISPLAY=" + display_;
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls from here to exec.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) {
-            _exit(127);
-        }
-        if (stdoutFd >= 0) {
-            dup2(stdoutFd, 1);
-        }
-        int devNull = open("/dev/null", O_RDWR);
-        if (devNull >= 0) {
-            dup2(devNull, 0);
-            dup2(devNull, 2);
-            if (stdoutFd < 0) {
-                dup2(devNull, 1);
-            }
-        }
-        if (!display_.empty()) {
-            putenv(displayVariable.data());
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
+    options.output = stdoutFd;
+    return ChildProcess::spawn(arguments, options);
 }
 
 std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot, Options options) {
@@ -152,14 +103,38 @@ std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot, Options opt
 
 XvfbDesktop::~XvfbDesktop() {
     for (auto client = clients_.rbegin(); client != clients_.rend(); ++client) {
-        endProcess(*client);
+        ChildProcess::end(*client);
     }
-    endProcess(windowManager_);
-    endProcess(server_);
+    ChildProcess::end(windowManager_);
+    ChildProcess::end(server_);
     if (!configFolder_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(configFolder_, ignored);
     }
+}
+
+std::size_t XvfbDesktop::startXterms(int count, const std::string& titlePrefix) {
+    std::shared_ptr<X11Connection> connection = X11Connection::open(display_);
+    if (!connection) {
+        return 0;
+    }
+    const std::size_t before = connection->clientListStacking().size();
+    for (int index = 0; index < count; ++index) {
+        // Spread over the screen like a user's windows, each a little apart.
+        const std::string geometry = "40x10+" + std::to_string(20 + (index * 37) % 900) + "+" +
+                                     std::to_string(20 + (index * 23) % 500);
+        clients_.push_back(spawn(
+            {"xterm", "-title", titlePrefix + std::to_string(index + 1), "-geometry", geometry}));
+    }
+    // Hundreds of terminals take a while to start on a busy machine.
+    std::size_t listed = 0;
+    ChildProcess::waitFor(
+        [&] {
+            listed = connection->clientListStacking().size();
+            return listed >= before + static_cast<std::size_t>(count);
+        },
+        std::chrono::seconds(30 + count));
+    return listed - std::min(listed, before);
 }
 
 unsigned long XvfbDesktop::startXterm(const std::string& title,
@@ -191,17 +166,7 @@ int XvfbDesktop::run(const std::vector<std::string>& arguments, std::chrono::sec
     // a window is active, which a busy or unwilling manager may never make
     // it); a command that does not end in time is ended and counts as failed,
     // so a test fails instead of hanging.
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ChildProcess::wait(pid, limit);
 }
 
 bool XvfbDesktop::activate(unsigned long window) {
@@ -223,7 +188,7 @@ void XvfbDesktop::kill(pid_t client) {
 }
 
 void XvfbDesktop::stopWindowManager() {
-    endProcess(windowManager_);
+    ChildProcess::end(windowManager_);
     windowManager_ = 0;
 }
 

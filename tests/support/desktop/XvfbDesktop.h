@@ -1,8 +1,9 @@
 #pragma once
 
-#include <chrono>
-
 #include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
 
 #include <functional>
 #include <memory>
@@ -36,11 +37,17 @@ class XvfbDesktop {
 
     // ":N", for $DISPLAY and for connections.
     const std::string& display() const { return display_; }
+    pid_t serverPid() const { return server_; }
+    pid_t windowManagerPid() const { return windowManager_; }
 
     // Starts an xterm titled `title`; answers its window id once the window
     // manager manages it (0 when it never appears).
     unsigned long startXterm(const std::string& title,
                              const std::vector<std::string>& options = {});
+    // Starts `count` xterms titled `titlePrefix` and their number (from 1)
+    // at once; answers how many new windows the window manager manages
+    // once all have appeared, or when waiting for them took too long.
+    std::size_t startXterms(int count, const std::string& titlePrefix = "terminal ");
     pid_t pidOfLastClient() const { return clients_.empty() ? 0 : clients_.back(); }
 
     // Runs a tool such as xdotool on this display and waits for it; answers

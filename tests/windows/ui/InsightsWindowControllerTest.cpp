@@ -1,4 +1,4 @@
-#include "windows/ui/InsightsWindow.h"
+#include "windows/ui/InsightsWindowController.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -26,7 +26,7 @@ void keyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::No
     QCoreApplication::sendEvent(widget, &release);
 }
 
-class InsightsWindowTest : public ::testing::Test {
+class InsightsWindowControllerTest : public ::testing::Test {
   protected:
     void SetUp() override { ensureQtApplication(); }
 
@@ -51,8 +51,8 @@ class InsightsWindowTest : public ::testing::Test {
     SwitchStatistics statistics;
 };
 
-TEST_F(InsightsWindowTest, ZeroStateAndLaterSwitchesShownAtTheNextShow) {
-    InsightsWindow window({[this] { return statistics; }, {}, {}});
+TEST_F(InsightsWindowControllerTest, ZeroStateAndLaterSwitchesShownAtTheNextShow) {
+    InsightsWindowController window({[this] { return statistics; }, {}, {}});
     window.showWindow();
     EXPECT_TRUE(showsText(window, "0"));
     EXPECT_TRUE(showsText(window, QString::fromStdString(localizedString("insights_empty"))));
@@ -65,7 +65,7 @@ TEST_F(InsightsWindowTest, ZeroStateAndLaterSwitchesShownAtTheNextShow) {
     EXPECT_TRUE(showsText(window, "org.example.b"));
     EXPECT_FALSE(showsText(window, QString::fromStdString(localizedString("insights_empty"))));
     EXPECT_GT(window.height(), emptyHeight);
-    EXPECT_EQ(window.width(), InsightsWindow::windowWidth);
+    EXPECT_EQ(window.width(), InsightsWindowController::windowWidth);
 
     // The bars carry no meta-object of their own, so they are told apart by type.
     std::vector<double> fractions;
@@ -78,8 +78,8 @@ TEST_F(InsightsWindowTest, ZeroStateAndLaterSwitchesShownAtTheNextShow) {
     EXPECT_EQ(fractions, (std::vector<double>{0.5, 0.25, 1.0, 1.0 / 3.0}));
 }
 
-TEST_F(InsightsWindowTest, EscapeWithoutModifiersCloses) {
-    InsightsWindow window({[this] { return statistics; }, {}, {}});
+TEST_F(InsightsWindowControllerTest, EscapeWithoutModifiersCloses) {
+    InsightsWindowController window({[this] { return statistics; }, {}, {}});
     window.showWindow();
     keyClick(&window, Qt::Key_Escape, Qt::ShiftModifier);
     EXPECT_TRUE(window.isVisible());

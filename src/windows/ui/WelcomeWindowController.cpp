@@ -1,4 +1,4 @@
-#include "windows/ui/WelcomeWindow.h"
+#include "windows/ui/WelcomeWindowController.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -21,7 +21,8 @@
 
 namespace vorsett {
 
-WelcomeWindow::WelcomeWindow(WelcomeFlow::Dependencies dependencies, QWidget* parent)
+WelcomeWindowController::WelcomeWindowController(WelcomeFlow::Dependencies dependencies,
+                                                 QWidget* parent)
     : QWidget(parent, Qt::Window),
       flow_(std::make_unique<WelcomeFlow>(std::move(dependencies))),
       background_(new MistBackgroundView(this)),
@@ -39,9 +40,9 @@ WelcomeWindow::WelcomeWindow(WelcomeFlow::Dependencies dependencies, QWidget* pa
     applyTokens();
 }
 
-WelcomeWindow::~WelcomeWindow() = default;
+WelcomeWindowController::~WelcomeWindowController() = default;
 
-void WelcomeWindow::buildContent() {
+void WelcomeWindowController::buildContent() {
     auto* stack = new QVBoxLayout(background_);
     stack->setContentsMargins(32, 28, 32, 20);
     stack->setSpacing(12);
@@ -177,7 +178,7 @@ void WelcomeWindow::buildContent() {
     stack->addLayout(footer);
 }
 
-void WelcomeWindow::applyTokens() {
+void WelcomeWindowController::applyTokens() {
     const OverlayThemeTokens tokens = windowTokens(*background_);
     setLabelColor(heading_, tokens.primaryText);
     setLabelColor(introduction_, tokens.secondaryText);
@@ -198,7 +199,7 @@ void WelcomeWindow::applyTokens() {
     launchSwitch_->setTokens(tokens);
 }
 
-void WelcomeWindow::refreshState() {
+void WelcomeWindowController::refreshState() {
     VORSETT_ASSERT_MAIN_QUEUE();
     const WelcomeState state = flow_->refreshState();
     accessibilityButton_->setVisible(state.accessibilityButtonShown);
@@ -249,7 +250,7 @@ void WelcomeWindow::refreshState() {
     }
 }
 
-void WelcomeWindow::showWindow() {
+void WelcomeWindowController::showWindow() {
     VORSETT_ASSERT_MAIN_QUEUE();
     flow_->didOpen();
     refreshState();
@@ -264,14 +265,14 @@ void WelcomeWindow::showWindow() {
     pollPermissions();
 }
 
-void WelcomeWindow::pollPermissions() {
+void WelcomeWindowController::pollPermissions() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (flow_->poll()) {
         refreshState();
     }
 }
 
-void WelcomeWindow::keyPressEvent(QKeyEvent* event) {
+void WelcomeWindowController::keyPressEvent(QKeyEvent* event) {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
         close();
@@ -280,7 +281,7 @@ void WelcomeWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void WelcomeWindow::closeEvent(QCloseEvent* event) {
+void WelcomeWindowController::closeEvent(QCloseEvent* event) {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!flow_->shouldClose()) {
         // Without accessibility the switcher cannot work: the window stays.

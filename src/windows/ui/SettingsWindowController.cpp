@@ -1,4 +1,4 @@
-#include "windows/ui/SettingsWindow.h"
+#include "windows/ui/SettingsWindowController.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -39,7 +39,7 @@ const char* paneTitleKey(SettingsPane pane) {
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(Dependencies dependencies, QWidget* parent)
+SettingsWindowController::SettingsWindowController(Dependencies dependencies, QWidget* parent)
     : QWidget(parent, Qt::Window),
       dependencies_(std::move(dependencies)),
       settings_(*dependencies_.settings),
@@ -99,9 +99,9 @@ SettingsWindow::SettingsWindow(Dependencies dependencies, QWidget* parent)
     selectPane(SettingsPane::general);
 }
 
-SettingsWindow::~SettingsWindow() = default;
+SettingsWindowController::~SettingsWindowController() = default;
 
-void SettingsWindow::showWindow() {
+void SettingsWindowController::showWindow() {
     VORSETT_ASSERT_MAIN_QUEUE();
     clearMessage();
     // The login item's status is shown afresh, an approval message included.
@@ -121,7 +121,7 @@ void SettingsWindow::showWindow() {
     permissionTimer_->start();
 }
 
-void SettingsWindow::pollPermissions() {
+void SettingsWindowController::pollPermissions() {
     VORSETT_ASSERT_MAIN_QUEUE();
     const bool screenRecording = dependencies_.permissions->isScreenRecordingGranted();
     // Window capture granted while running reaches only a new process.
@@ -141,7 +141,7 @@ void SettingsWindow::pollPermissions() {
     }
 }
 
-void SettingsWindow::refreshPermissionStatus() {
+void SettingsWindowController::refreshPermissionStatus() {
     VORSETT_ASSERT_MAIN_QUEUE();
     PermissionProviding& permissions = *dependencies_.permissions;
     const bool accessibility = permissions.isAccessibilityGranted();
@@ -194,7 +194,7 @@ void SettingsWindow::refreshPermissionStatus() {
     }
 }
 
-void SettingsWindow::refreshLaunchAtLoginStatus() {
+void SettingsWindowController::refreshLaunchAtLoginStatus() {
     VORSETT_ASSERT_MAIN_QUEUE();
     const LaunchAtLoginStatus status = dependencies_.launchAtLogin->status();
     if (status == LaunchAtLoginStatus::requiresApproval) {
@@ -227,7 +227,7 @@ void SettingsWindow::refreshLaunchAtLoginStatus() {
     }
 }
 
-void SettingsWindow::changeLaunchAtLogin(bool on) {
+void SettingsWindowController::changeLaunchAtLogin(bool on) {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (std::optional<std::string> error = dependencies_.launchAtLogin->setEnabled(on)) {
         // The stored choice stays; the switch goes back to it.
@@ -247,7 +247,7 @@ void SettingsWindow::changeLaunchAtLogin(bool on) {
     }
 }
 
-void SettingsWindow::openScreenRecordingSettings() {
+void SettingsWindowController::openScreenRecordingSettings() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (screenRecordingButton_ && screenRecordingButton_->property("vorsettRelaunch").toBool()) {
         relaunch();
@@ -259,27 +259,27 @@ void SettingsWindow::openScreenRecordingSettings() {
     dependencies_.permissions->requestScreenRecording();
 }
 
-void SettingsWindow::relaunch() {
+void SettingsWindowController::relaunch() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!dependencies_.relaunch) {
         reportRelaunchError(localizedString("relaunch_unsupported"));
         return;
     }
     // This instance ends when the new one starts; only a failure comes back.
-    dependencies_.relaunch(
-        [window = QPointer<SettingsWindow>(this)](const std::optional<std::string>& error) {
-            if (error && window) {
-                window->reportRelaunchError(*error);
-            }
-        });
+    dependencies_.relaunch([window = QPointer<SettingsWindowController>(this)](
+                               const std::optional<std::string>& error) {
+        if (error && window) {
+            window->reportRelaunchError(*error);
+        }
+    });
 }
 
-void SettingsWindow::reportRelaunchError(const std::string& error) {
+void SettingsWindowController::reportRelaunchError(const std::string& error) {
     VORSETT_ASSERT_MAIN_QUEUE();
     showMessage(localizedFormat("relaunch_error", error), MessageKind::error);
 }
 
-void SettingsWindow::retryShortcuts() {
+void SettingsWindowController::retryShortcuts() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (dependencies_.retryShortcutCapture) {
         dependencies_.retryShortcutCapture();
@@ -287,7 +287,7 @@ void SettingsWindow::retryShortcuts() {
     pollPermissions();
 }
 
-void SettingsWindow::resetOverlayGeometry() {
+void SettingsWindowController::resetOverlayGeometry() {
     VORSETT_ASSERT_MAIN_QUEUE();
     // An empty geometry removes the stored key, so every part is the default.
     settings_.setOverlayGeometry(OverlayGeometry{});
@@ -297,14 +297,14 @@ void SettingsWindow::resetOverlayGeometry() {
     }
 }
 
-void SettingsWindow::stopShortcutRecording() {
+void SettingsWindowController::stopShortcutRecording() {
     VORSETT_ASSERT_MAIN_QUEUE();
     for (ShortcutRecorderControl* recorder : recorders_) {
         recorder->recorder().stopRecording();
     }
 }
 
-void SettingsWindow::refreshControls() {
+void SettingsWindowController::refreshControls() {
     VORSETT_ASSERT_MAIN_QUEUE();
     // The keyboard and applications panes read the settings when built; the
     // others are rebuilt too, so every control shows what is stored now.
@@ -313,7 +313,7 @@ void SettingsWindow::refreshControls() {
     }
 }
 
-void SettingsWindow::selectPane(SettingsPane pane) {
+void SettingsWindowController::selectPane(SettingsPane pane) {
     VORSETT_ASSERT_MAIN_QUEUE();
     stopShortcutRecording();
     const QPoint topLeft = pos();
@@ -355,7 +355,7 @@ void SettingsWindow::selectPane(SettingsPane pane) {
     }
 }
 
-void SettingsWindow::fitWindowToContent() {
+void SettingsWindowController::fitWindowToContent() {
     if (paneView_ != nullptr) {
         paneView_->show();
     }
@@ -366,11 +366,11 @@ void SettingsWindow::fitWindowToContent() {
                                              : root->sizeHint().height());
 }
 
-void SettingsWindow::rebuildSelectedPaneLater() {
+void SettingsWindowController::rebuildSelectedPaneLater() {
     QTimer::singleShot(0, this, [this] { selectPane(selectedPane_); });
 }
 
-bool SettingsWindow::accept(const ShortcutCaptures::Outcome& outcome) {
+bool SettingsWindowController::accept(const ShortcutCaptures::Outcome& outcome) {
     if (!outcome.accepted) {
         if (outcome.messageKey) {
             showMessage(localizedString(*outcome.messageKey), MessageKind::error);
@@ -388,14 +388,14 @@ bool SettingsWindow::accept(const ShortcutCaptures::Outcome& outcome) {
     return true;
 }
 
-void SettingsWindow::settingsChanged() {
+void SettingsWindowController::settingsChanged() {
     clearMessage();
     if (settingsDidChange) {
         settingsDidChange();
     }
 }
 
-void SettingsWindow::notifyTabPresentationAndSettings() {
+void SettingsWindowController::notifyTabPresentationAndSettings() {
     if (tabPresentationDidChange) {
         tabPresentationDidChange();
     }
@@ -404,7 +404,7 @@ void SettingsWindow::notifyTabPresentationAndSettings() {
     }
 }
 
-void SettingsWindow::showMessage(const std::string& text, MessageKind kind) {
+void SettingsWindowController::showMessage(const std::string& text, MessageKind kind) {
     const QString shown = QString::fromStdString(text);
     // The same text once more is not news: nothing is said again.
     if (!messageLabel_->isHidden() && messageLabel_->text() == shown) {
@@ -419,7 +419,7 @@ void SettingsWindow::showMessage(const std::string& text, MessageKind kind) {
     fitWindowToContent();
 }
 
-void SettingsWindow::clearMessage() {
+void SettingsWindowController::clearMessage() {
     messageLabel_->clear();
     messageLabel_->hide();
     messageKind_.reset();
@@ -427,7 +427,8 @@ void SettingsWindow::clearMessage() {
     fitWindowToContent();
 }
 
-ShortcutRecorderControl* SettingsWindow::recorderNamed(const std::string& accessibleName) const {
+ShortcutRecorderControl* SettingsWindowController::recorderNamed(
+    const std::string& accessibleName) const {
     for (ShortcutRecorderControl* recorder : recorders_) {
         if (recorder->accessibleName().toStdString() == accessibleName) {
             return recorder;
@@ -436,7 +437,7 @@ ShortcutRecorderControl* SettingsWindow::recorderNamed(const std::string& access
     return nullptr;
 }
 
-QPushButton* SettingsWindow::buttonNamed(const std::string& accessibleName) const {
+QPushButton* SettingsWindowController::buttonNamed(const std::string& accessibleName) const {
     if (paneView_ == nullptr) {
         return nullptr;
     }
@@ -448,7 +449,7 @@ QPushButton* SettingsWindow::buttonNamed(const std::string& accessibleName) cons
     return nullptr;
 }
 
-MistSwitch* SettingsWindow::switchNamed(const std::string& accessibleName) const {
+MistSwitch* SettingsWindowController::switchNamed(const std::string& accessibleName) const {
     for (MistSwitch* control : switches_) {
         if (control->accessibleName().toStdString() == accessibleName) {
             return control;
@@ -457,7 +458,7 @@ MistSwitch* SettingsWindow::switchNamed(const std::string& accessibleName) const
     return nullptr;
 }
 
-ShortcutRecorderControl* SettingsWindow::makeRecorder(
+ShortcutRecorderControl* SettingsWindowController::makeRecorder(
     const std::string& name, std::optional<KeyboardShortcut> shortcut, bool allowsClearing,
     bool recordsKeyOnly,
     std::function<ShortcutCaptures::Outcome(const std::optional<KeyboardShortcut>&)> capture) {
@@ -481,8 +482,8 @@ ShortcutRecorderControl* SettingsWindow::makeRecorder(
     return control;
 }
 
-MistSwitch* SettingsWindow::makeSwitch(const std::string& nameKey, bool on,
-                                       std::function<void(bool)> changed) {
+MistSwitch* SettingsWindowController::makeSwitch(const std::string& nameKey, bool on,
+                                                 std::function<void(bool)> changed) {
     auto* control = new MistSwitch(localizedText(nameKey));
     control->setChecked(on);
     control->setTokens(windowTokens(*this));
@@ -491,7 +492,7 @@ MistSwitch* SettingsWindow::makeSwitch(const std::string& nameKey, bool on,
     return control;
 }
 
-void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+void SettingsWindowController::keyPressEvent(QKeyEvent* event) {
     VORSETT_ASSERT_MAIN_QUEUE();
     // Escape alone closes; with a modifier it is left to the focused control.
     if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
@@ -501,14 +502,14 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void SettingsWindow::closeEvent(QCloseEvent* event) {
+void SettingsWindowController::closeEvent(QCloseEvent* event) {
     VORSETT_ASSERT_MAIN_QUEUE();
     stopShortcutRecording();
     permissionTimer_->stop();
     QWidget::closeEvent(event);
 }
 
-void SettingsWindow::changeEvent(QEvent* event) {
+void SettingsWindowController::changeEvent(QEvent* event) {
     VORSETT_ASSERT_MAIN_QUEUE();
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {

@@ -24,10 +24,11 @@ class ShortcutRecorderControl;
 // login, and a done button. It re-reads the permissions once a second while
 // open; closing it completes the welcome once accessibility is on. Every
 // decision is the flow's; the window draws its state. Main thread only.
-class WelcomeWindow : public QWidget {
+class WelcomeWindowController : public QWidget {
   public:
-    explicit WelcomeWindow(WelcomeFlow::Dependencies dependencies, QWidget* parent = nullptr);
-    ~WelcomeWindow() override;
+    explicit WelcomeWindowController(WelcomeFlow::Dependencies dependencies,
+                                     QWidget* parent = nullptr);
+    ~WelcomeWindowController() override;
 
     std::function<void()> settingsRequested;
     std::function<void()> quitRequested;

@@ -32,7 +32,7 @@ class InsightsShareBar : public QWidget {
 // The insights window: the number of switches, the shares beyond the
 // system's switcher and from search, and the five applications switched to
 // most. It reads the statistics each time it is shown. Main thread only.
-class InsightsWindow : public QWidget {
+class InsightsWindowController : public QWidget {
   public:
     struct Sources {
         std::function<SwitchStatistics()> statistics;
@@ -41,7 +41,7 @@ class InsightsWindow : public QWidget {
         std::function<QImage(const std::string&)> applicationIcon;
     };
 
-    explicit InsightsWindow(Sources sources, QWidget* parent = nullptr);
+    explicit InsightsWindowController(Sources sources, QWidget* parent = nullptr);
 
     // Reads the statistics, rebuilds and brings the window forward.
     void showWindow();

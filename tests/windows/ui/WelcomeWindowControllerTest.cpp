@@ -1,4 +1,4 @@
-#include "windows/ui/WelcomeWindow.h"
+#include "windows/ui/WelcomeWindowController.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -41,19 +41,19 @@ struct LoginItem : LaunchAtLoginManaging {
     }
 };
 
-class WelcomeWindowTest : public ::testing::Test {
+class WelcomeWindowControllerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ensureQtApplication();
-        window =
-            std::make_unique<WelcomeWindow>(WelcomeFlow::Dependencies{settings,
-                                                                      permissions,
-                                                                      std::make_shared<LoginItem>(),
-                                                                      [] { return false; },
-                                                                      {},
-                                                                      [this] { ++cacheClears; },
-                                                                      {},
-                                                                      false});
+        window = std::make_unique<WelcomeWindowController>(
+            WelcomeFlow::Dependencies{settings,
+                                      permissions,
+                                      std::make_shared<LoginItem>(),
+                                      [] { return false; },
+                                      {},
+                                      [this] { ++cacheClears; },
+                                      {},
+                                      false});
     }
 
     void escape(Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -67,11 +67,11 @@ class WelcomeWindowTest : public ::testing::Test {
     std::shared_ptr<AppSettings> settings =
         std::make_shared<AppSettings>(UserDefaults::makeVolatile());
     std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>();
-    std::unique_ptr<WelcomeWindow> window;
+    std::unique_ptr<WelcomeWindowController> window;
     int cacheClears = 0;
 };
 
-TEST_F(WelcomeWindowTest, EscapeClosesOnlyOnceAccessibilityIsOn) {
+TEST_F(WelcomeWindowControllerTest, EscapeClosesOnlyOnceAccessibilityIsOn) {
     window->showWindow();
     escape();
     EXPECT_TRUE(window->isVisible());
@@ -90,7 +90,7 @@ TEST_F(WelcomeWindowTest, EscapeClosesOnlyOnceAccessibilityIsOn) {
     EXPECT_TRUE(settings->defaults().boolForKey(AppSettings::Key::completedWelcome));
 }
 
-TEST_F(WelcomeWindowTest, TheDoneButtonCompletesAndCloses) {
+TEST_F(WelcomeWindowControllerTest, TheDoneButtonCompletesAndCloses) {
     permissions->accessibility = true;
     window->showWindow();
     window->startButton()->click();
@@ -98,7 +98,7 @@ TEST_F(WelcomeWindowTest, TheDoneButtonCompletesAndCloses) {
     EXPECT_TRUE(settings->defaults().boolForKey(AppSettings::Key::completedWelcome));
 }
 
-TEST_F(WelcomeWindowTest, ControlsChangeTheStoredSettings) {
+TEST_F(WelcomeWindowControllerTest, ControlsChangeTheStoredSettings) {
     window->showWindow();
     window->previewSwitch()->click();
     EXPECT_EQ(settings->defaults().boolForKey(AppSettings::Key::previewsEnabled),
@@ -121,11 +121,11 @@ TEST_F(WelcomeWindowTest, ControlsChangeTheStoredSettings) {
     EXPECT_EQ(forward->text(), "Ctrl+1");
 }
 
-TEST_F(WelcomeWindowTest, ProgramWindowsMakeEachWindowOnceAndStopItsRecording) {
+TEST_F(WelcomeWindowControllerTest, ProgramWindowsMakeEachWindowOnceAndStopItsRecording) {
     int made = 0;
     ProgramWindows windows({[&] {
                                 ++made;
-                                return std::make_unique<WelcomeWindow>(
+                                return std::make_unique<WelcomeWindowController>(
                                     WelcomeFlow::Dependencies{settings,
                                                               permissions,
                                                               std::make_shared<LoginItem>(),

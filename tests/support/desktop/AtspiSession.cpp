@@ -1,0 +1,121 @@
+#include "support/desktop/AtspiSession.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "support/desktop/ChildProcess.h"
+
+namespace vorsett::test {
+
+std::unique_ptr<AtspiSession> AtspiSession::start(std::string& whyNot,
+                                                  const std::string& runtimeFolder,
+                                                  const std::string& configFolder) {
+    std::unique_ptr<AtspiSession> session(new AtspiSession);
+    // The accessibility bus's launcher puts its socket in the runtime folder,
+    // and the settings service its database in the settings folder; folders
+    // of the session's own keep sessions that run at the same time apart and
+    // leave the user's own settings alone.
+    session->runtimeFolder_ = runtimeFolder;
+    session->configFolder_ = configFolder;
+    if (runtimeFolder.empty() || configFolder.empty()) {
+        char folderTemplate[] = "/tmp/vorsett-atspi-XXXXXX";
+        if (mkdtemp(folderTemplate) == nullptr) {
+            whyNot = "no temporary folder";
+            return nullptr;
+        }
+        session->ownFolder_ = folderTemplate;
+        session->runtimeFolder_ = session->ownFolder_;
+        session->configFolder_ = session->ownFolder_ + "/config";
+        std::error_code ignored;
+        std::filesystem::create_directories(session->configFolder_, ignored);
+    }
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        whyNot = "no pipe";
+        return nullptr;
+    }
+    ChildProcess::Options options;
+    options.environment = {"XDG_RUNTIME_DIR=" + session->runtimeFolder_,
+                           "XDG_CONFIG_HOME=" + session->configFolder_};
+    options.group = 0;
+    options.output = out[1];
+    session->bus_ =
+        ChildProcess::spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, options);
+    close(out[1]);
+    session->address_ = ChildProcess::readLine(out[0]);
+    close(out[0]);
+    if (session->bus_ <= 0 || session->address_.empty()) {
+        whyNot = "dbus-daemon did not start (is the dbus-daemon package installed?)";
+        return nullptr;
+    }
+    if (const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        session->savedAddress_ = saved;
+        session->hadAddress_ = true;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", session->address_.c_str(), 1);
+    return session;
+}
+
+AtspiSession::~AtspiSession() {
+    fixture_.reset();
+    // Everything the session started (the applications, the buses and the
+    // services the bus started on demand) is in the bus's process group.
+    if (bus_ > 0) {
+        ::kill(-bus_, SIGCONT);
+        ::kill(-bus_, SIGTERM);
+        for (int attempt = 0; attempt < 100 && waitpid(bus_, nullptr, WNOHANG) == 0; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::kill(-bus_, SIGKILL);
+        waitpid(bus_, nullptr, WNOHANG);
+    }
+    if (!ownFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(ownFolder_, ignored);
+    }
+    if (hadAddress_) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", savedAddress_.c_str(), 1);
+    } else {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+}
+
+std::unique_ptr<FixtureApplication> AtspiSession::startApplication(
+    FixtureApplication::Options options, std::string& whyNot) {
+    options.busAddress = address_;
+    options.group = bus_;
+    // The toolkits' bridges put their sockets in the runtime folder.
+    options.environment.push_back("XDG_RUNTIME_DIR=" + runtimeFolder_);
+    options.environment.push_back("XDG_CONFIG_HOME=" + configFolder_);
+    return FixtureApplication::start(options, whyNot);
+}
+
+bool AtspiSession::startFixture(const std::string& display,
+                                const std::vector<std::string>& arguments, bool alwaysOn) {
+    FixtureApplication::Options options;
+    options.display = display;
+    options.alwaysOn = alwaysOn;
+    if (arguments.size() >= 2) {
+        options.windows = std::stoi(arguments[0]);
+        options.tabs = std::stoi(arguments[1]);
+    }
+    std::string whyNot;
+    fixture_ = startApplication(options, whyNot);
+    return fixture_ != nullptr;
+}
+
+bool AtspiSession::command(const std::string& line, bool wait) {
+    return fixture_ && fixture_->command(line, wait);
+}
+
+bool AtspiSession::finishedCommand(bool wait) {
+    return fixture_ && fixture_->finishedCommand(wait);
+}
+
+}  // namespace vorsett::test

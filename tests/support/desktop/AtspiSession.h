@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/desktop/FixtureApplication.h"
+
+namespace vorsett::test {
+
+// A private D-Bus session for accessibility tests: a session bus of its own
+// (which starts the accessibility bus and its registry on demand, and the
+// settings service) with runtime and settings folders of its own, and the
+// applications started on it, in one process group that ends with the
+// session, also when a test fails. While it lives, this process's
+// DBUS_SESSION_BUS_ADDRESS names the session's bus.
+class AtspiSession {
+  public:
+    // Nothing, with a reason in `whyNot`, when no bus can be started. The
+    // bus's services get `runtimeFolder` and `configFolder` as
+    // XDG_RUNTIME_DIR and XDG_CONFIG_HOME (where the settings service keeps
+    // its database); by default folders of the session's own, removed with it.
+    static std::unique_ptr<AtspiSession> start(std::string& whyNot,
+                                               const std::string& runtimeFolder = "",
+                                               const std::string& configFolder = "");
+    ~AtspiSession();
+    AtspiSession(const AtspiSession&) = delete;
+    AtspiSession& operator=(const AtspiSession&) = delete;
+
+    const std::string& address() const { return address_; }
+    pid_t busPid() const { return bus_; }
+    const std::string& runtimeFolder() const { return runtimeFolder_; }
+    const std::string& configFolder() const { return configFolder_; }
+
+    // Starts a fixture application on `display` in the session (see
+    // FixtureApplication); nothing when it does not report itself ready.
+    std::unique_ptr<FixtureApplication> startApplication(FixtureApplication::Options options,
+                                                         std::string& whyNot);
+
+    // The tests' first fixture: the Qt one, with "<windows> <tabs>" as
+    // `arguments` for more windows. Unless `alwaysOn` is off, its toolkit
+    // publishes its tree whether or not accessibility is enabled on the bus.
+    bool startFixture(const std::string& display, const std::vector<std::string>& arguments = {},
+                      bool alwaysOn = true);
+    pid_t fixturePid() const { return fixture_ ? fixture_->pid() : 0; }
+    FixtureApplication* fixture() const { return fixture_.get(); }
+    // Sends one command line to the first fixture; with `wait`, until it has run.
+    bool command(const std::string& line, bool wait = true);
+    // Whether the fixture has finished a command nobody waited for; waits
+    // for it with `wait`.
+    bool finishedCommand(bool wait);
+
+  private:
+    AtspiSession() = default;
+
+    std::string address_;
+    std::string savedAddress_;
+    bool hadAddress_ = false;
+    std::string ownFolder_;  // removed with the session
+    std::string runtimeFolder_;
+    std::string configFolder_;
+    pid_t bus_ = 0;
+    std::unique_ptr<FixtureApplication> fixture_;
+};
+
+}  // namespace vorsett::test
