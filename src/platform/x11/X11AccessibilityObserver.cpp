@@ -230,6 +230,7 @@ void X11AccessibilityObserver::handle(const X11EventHub::Event& event) {
         case Kind::mapped:
         case Kind::unmapped:
         case Kind::screenSaverChanged:
+        case Kind::displaysChanged:
             break;
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/x11/X11EventHub.h"
 
+#include <xcb/randr.h>
 #include <xcb/screensaver.h>
 
 #include <cstdlib>
@@ -45,6 +46,17 @@ X11EventHub::X11EventHub(std::shared_ptr<X11Connection> connection)
     if (saver != nullptr && saver->present != 0) {
         screenSaverNotify_ = saver->first_event + XCB_SCREENSAVER_NOTIFY;
         xcb_screensaver_select_input(raw, connection_->root(), XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
+    }
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(raw, &xcb_randr_id);
+    if (randr != nullptr && randr->present != 0) {
+        // The server takes a client's RandR requests only after it said
+        // which version it speaks.
+        std::free(xcb_randr_query_version_reply(raw, xcb_randr_query_version(raw, 1, 5), nullptr));
+        randrEvents_ = randr->first_event;
+        xcb_randr_select_input(raw, connection_->root(),
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
     }
     wakeWindow_ = connection_->createWakeWindow();
     // The root's events are asked for first, so no change after the first
@@ -103,6 +115,11 @@ void X11EventHub::dispatch(const Event& event) {
     }
 }
 
+void X11EventHub::watch(xcb_window_t window) {
+    xcb_change_window_attributes(connection_->raw(), window, XCB_CW_EVENT_MASK, &clientEventMask);
+    connection_->sync();
+}
+
 void X11EventHub::run(const std::weak_ptr<X11EventHub>& weak, X11Connection& connection) {
     std::vector<EventPointer> batch;
     for (;;) {
@@ -147,6 +164,11 @@ void X11EventHub::handleBatch(const std::vector<EventPointer>& batch) {
 void X11EventHub::handle(const xcb_generic_event_t& generic) {
     if (screenSaverNotify_ != 0 && (generic.response_type & 0x7F) == screenSaverNotify_) {
         dispatch({Event::Kind::screenSaverChanged, connection_->root(), XCB_ATOM_NONE});
+        return;
+    }
+    if (randrEvents_ != 0 && ((generic.response_type & 0x7F) == randrEvents_ ||
+                              (generic.response_type & 0x7F) == randrEvents_ + XCB_RANDR_NOTIFY)) {
+        dispatch({Event::Kind::displaysChanged, connection_->root(), XCB_ATOM_NONE});
         return;
     }
     switch (generic.response_type & 0x7F) {

@@ -43,6 +43,7 @@ class X11EventHub {
             unmapped,
             destroyed,
             screenSaverChanged,  // the screen saver started or stopped
+            displaysChanged,     // a monitor came, went, moved or changed size
         };
         Kind kind;
         xcb_window_t window = XCB_WINDOW_NONE;
@@ -68,6 +69,12 @@ class X11EventHub {
     X11Connection& connection() { return *connection_; }
     // Any thread.
     const X11ClientWindows& clients() const { return clients_; }
+
+    // Makes the hub hear of `window`'s property, structure and map changes
+    // from now on (managed client windows are heard of anyway), and returns
+    // once the server has taken the request, so that a reading made after it
+    // returns misses no change. Any thread.
+    void watch(xcb_window_t window);
     void stop();
 
   private:
@@ -98,6 +105,7 @@ class X11EventHub {
     xcb_atom_t stackingAtom_ = XCB_ATOM_NONE;
     xcb_atom_t activeAtom_ = XCB_ATOM_NONE;
     std::uint8_t screenSaverNotify_ = 0;  // the saver's event code; 0 without it
+    std::uint8_t randrEvents_ = 0;        // RandR's first event code; 0 without it
 };
 
 }  // namespace vorsett

@@ -8,10 +8,12 @@
 namespace vorsett {
 
 X11WindowServer::X11WindowServer(std::shared_ptr<X11Connection> connection,
-                                 std::shared_ptr<X11ScreenLock> screenLock)
+                                 std::shared_ptr<X11ScreenLock> screenLock,
+                                 std::shared_ptr<X11EventHub> events)
     : connection_(std::move(connection)),
       screenLock_(screenLock ? std::move(screenLock)
-                             : std::make_shared<X11ScreenLock>(connection_)) {}
+                             : std::make_shared<X11ScreenLock>(connection_)),
+      cache_(events ? std::make_unique<X11DescriptionCache>(std::move(events)) : nullptr) {}
 
 std::optional<PropertyDictionary> X11WindowServer::describe(
     xcb_window_t window, const std::optional<X11Connection::WindowFacts>& facts, Point origin,
@@ -107,23 +109,62 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     return list;
 }
 
-std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowDescriptions(
-    const std::vector<WindowNumber>& windowNumbers) {
-    std::vector<PropertyDictionary> list;
-    Point origin = connection_->mainDisplayOrigin();
-    const std::vector<xcb_window_t> windows(windowNumbers.begin(), windowNumbers.end());
+std::vector<std::optional<PropertyDictionary>> X11WindowServer::readDescriptions(
+    const std::vector<xcb_window_t>& windows, Point origin) {
     const std::vector<std::optional<X11Connection::WindowFacts>> facts =
         connection_->windowFacts(windows);
+    std::vector<std::optional<PropertyDictionary>> result;
+    result.reserve(windows.size());
     for (std::size_t index = 0; index < windows.size(); ++index) {
         bool onScreen = false;
         int layer = normalLayer;
-        if (std::optional<PropertyDictionary> entry =
-                describe(windows[index], facts[index], origin, onScreen, layer)) {
-            list.push_back(std::move(*entry));
+        result.push_back(describe(windows[index], facts[index], origin, onScreen, layer));
+    }
+    return result;
+}
+
+std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowDescriptions(
+    const std::vector<WindowNumber>& windowNumbers) {
+    const std::vector<xcb_window_t> windows(windowNumbers.begin(), windowNumbers.end());
+    std::vector<std::optional<PropertyDictionary>> descriptions(windows.size());
+    std::vector<std::size_t> unknown;
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        std::optional<PropertyDictionary> kept =
+            cache_ ? cache_->find(windows[index]) : std::nullopt;
+        if (kept) {
+            descriptions[index] = std::move(kept);
+        } else {
+            unknown.push_back(index);
         }
     }
-    if (connection_->failed()) {
-        return std::nullopt;
+    if (!unknown.empty()) {
+        std::vector<xcb_window_t> asked;
+        std::vector<X11DescriptionCache::Reading> readings;
+        for (std::size_t index : unknown) {
+            asked.push_back(windows[index]);
+            if (cache_) {
+                readings.push_back(cache_->begin(windows[index]));
+            }
+        }
+        std::vector<std::optional<PropertyDictionary>> read =
+            readDescriptions(asked, connection_->mainDisplayOrigin());
+        if (connection_->failed()) {
+            return std::nullopt;
+        }
+        for (std::size_t position = 0; position < unknown.size(); ++position) {
+            // A window found gone is asked about again: its number may be
+            // given to a new window.
+            if (cache_ && read[position]) {
+                cache_->store(readings[position], *read[position]);
+            }
+            descriptions[unknown[position]] = std::move(read[position]);
+        }
+    }
+    std::vector<PropertyDictionary> list;
+    for (std::optional<PropertyDictionary>& description : descriptions) {
+        if (description) {
+            list.push_back(std::move(*description));
+        }
     }
     return list;
 }

@@ -4,6 +4,8 @@
 
 #include "platform/WindowServer.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11DescriptionCache.h"
+#include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11ScreenLock.h"
 
 namespace vorsett {
@@ -15,12 +17,16 @@ namespace vorsett {
 //
 // Window numbers are X window ids. Layers follow the window type: the desktop
 // below everything, docks and windows kept above in front of normal windows.
+//
+// With an event hub, the windows asked about one at a time are described from
+// what the server last said until it tells of a change (X11DescriptionCache).
 class X11WindowServer final : public WindowServer {
   public:
     // Without a screen lock of its own, the server follows one that sees only
     // the screen saver.
     explicit X11WindowServer(std::shared_ptr<X11Connection> connection,
-                             std::shared_ptr<X11ScreenLock> screenLock = nullptr);
+                             std::shared_ptr<X11ScreenLock> screenLock = nullptr,
+                             std::shared_ptr<X11EventHub> events = nullptr);
 
     std::optional<std::vector<PropertyDictionary>> windowList(WindowListOptions options) override;
     std::optional<std::vector<PropertyDictionary>> windowDescriptions(
@@ -45,8 +51,13 @@ class X11WindowServer final : public WindowServer {
         xcb_window_t window, const std::optional<X11Connection::WindowFacts>& facts, Point origin,
         bool& onScreen, int& layer);
 
+    // The descriptions of `windows`, in their order, as read from the server.
+    std::vector<std::optional<PropertyDictionary>> readDescriptions(
+        const std::vector<xcb_window_t>& windows, Point origin);
+
     std::shared_ptr<X11Connection> connection_;
     std::shared_ptr<X11ScreenLock> screenLock_;
+    std::unique_ptr<X11DescriptionCache> cache_;  // with an event hub only
 };
 
 }  // namespace vorsett

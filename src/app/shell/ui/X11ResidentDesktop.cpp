@@ -79,7 +79,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
         const std::filesystem::path home = homeFolder(environment);
         screenLock_ = std::make_shared<X11ScreenLock>(connection_, events_);
         windowServer_ = std::make_unique<ScopedInstall<WindowServer>>(
-            std::make_shared<X11WindowServer>(connection_, screenLock_));
+            std::make_shared<X11WindowServer>(connection_, screenLock_, events_));
         // Applications whose windows bring no icon are drawn with the one the
         // user's icon theme has for them.
         std::shared_ptr<ThemedIcons> themedIcons = ThemedIcons::make(
