@@ -55,10 +55,14 @@ std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot, Options opt
     }
     // The server writes its display number to the pipe once it accepts
     // connections, which is also how we know it is ready.
-    std::vector<std::string> server{"Xvfb", "-displayfd",  "1",         "-screen",
-                                    "0",    "1280x800x24", "-nolisten", "tcp"};
+    // Room for a thousand clients: the benchmark's desktops have that many windows.
+    std::vector<std::string> server{"Xvfb",        "-displayfd", "1",   "-screen",     "0",
+                                    "1280x800x24", "-nolisten",  "tcp", "-maxclients", "2048"};
     if (!options.randr) {
         server.insert(server.end(), {"-extension", "RANDR"});
+    }
+    if (!options.resourceExtension) {
+        server.insert(server.end(), {"-extension", "X-Resource"});
     }
     desktop->server_ = desktop->spawn(server, pipeFds[1]);
     close(pipeFds[1]);
