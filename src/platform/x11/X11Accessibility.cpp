@@ -320,8 +320,18 @@ AXObserverResult X11Accessibility::createObserver(ProcessIdentifier processIdent
     if (!callback) {
         return {AXError::failure, nullptr};
     }
-    return {AXError::success, X11AccessibilityObserver::make(processIdentifier, std::move(callback),
-                                                             runtime_, events_)};
+    std::shared_ptr<SerialQueue> reads;
+    {
+        std::lock_guard lock(observerReadsMutex_);
+        if (!observerReads_) {
+            observerReads_ = runtime_().makeQueue("app.quorvell.Vorsett.x11-window-reads",
+                                                  QualityOfService::userInitiated);
+        }
+        reads = observerReads_;
+    }
+    return {AXError::success,
+            X11AccessibilityObserver::make(processIdentifier, std::move(callback), runtime_,
+                                           events_, connection_, std::move(reads))};
 }
 
 PrivateFunctionTable X11Accessibility::privateFunctions() {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/Accessibility.h"
 #include "platform/PrivateFunctions.h"
@@ -75,6 +76,9 @@ class X11Accessibility final : public Accessibility {
     std::shared_ptr<X11Connection> connection_;
     std::function<Runtime&()> runtime_;
     std::shared_ptr<X11EventHub> events_;
+    // The queue every observer reads its windows on, made with the first.
+    std::mutex observerReadsMutex_;
+    std::shared_ptr<SerialQueue> observerReads_;
 };
 
 }  // namespace vorsett

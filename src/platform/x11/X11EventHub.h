@@ -63,8 +63,11 @@ class X11EventHub {
     // is running waits for the caller).
     void removeListener(std::uint64_t token);
 
-    // The most events handled as one batch.
-    static constexpr std::size_t batchLimit = 4096;
+    // The most events handled as one batch: about 3 MB of events at most in
+    // memory at once. Large, so that a client renaming its window a million
+    // times a second costs one read of its title per batch, and the hub keeps
+    // up with it rather than leave the events piling up in the X server.
+    static constexpr std::size_t batchLimit = 65536;
 
     X11Connection& connection() { return *connection_; }
     // Any thread.
