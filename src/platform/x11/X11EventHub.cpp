@@ -40,7 +40,9 @@ X11EventHub::X11EventHub(std::shared_ptr<X11Connection> connection)
       stackingAtom_(connection_->atom("_NET_CLIENT_LIST_STACKING")),
       activeAtom_(connection_->atom("_NET_ACTIVE_WINDOW")) {
     xcb_connection_t* raw = connection_->raw();
-    std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // The root's property changes, and its children (the top-level windows:
+    // frames, menus, the program's own) mapping, moving and going away.
+    std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(raw, connection_->root(), XCB_CW_EVENT_MASK, &rootMask);
     const xcb_query_extension_reply_t* saver = xcb_get_extension_data(raw, &xcb_screensaver_id);
     if (saver != nullptr && saver->present != 0) {

@@ -17,8 +17,9 @@ namespace vorsett {
 
 // One thread that listens to an X server for what the other pieces of the
 // backend observe: property changes of the root window and of every managed
-// client window, client windows moving, resizing, mapping, unmapping and
-// going away, and the screen saver starting and stopping. It has a connection of its own, so its
+// client window, client and top-level windows moving, resizing, mapping,
+// unmapping and going away, monitors changing, and the screen saver starting
+// and stopping. It has a connection of its own, so its
 // blocking wait never holds up requests made elsewhere. Listeners are called on the hub's thread,
 // in the order they were added, with no lock of the hub held (a listener may
 // add and remove listeners, or wait for a thread that does); they hand work

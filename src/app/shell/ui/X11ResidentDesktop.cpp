@@ -107,7 +107,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
                 connection_, [keyTime = keyTime_] { return keyTime->time(); }));
 
         std::shared_ptr<X11KeyboardLayout> layout = X11KeyboardLayout::load(connection_);
-        std::shared_ptr<X11ScreenCapture> capture = X11ScreenCapture::make(connection_, runtimeOf);
+        std::shared_ptr<X11ScreenCapture> capture = X11ScreenCapture::make(connection_, events_, runtimeOf);
         if (!layout || !capture) {
             whyNot = "the X server has no keyboard extension or no composite extension";
             return false;
