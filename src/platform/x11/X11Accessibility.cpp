@@ -99,6 +99,8 @@ bool X11Accessibility::belongsTo(xcb_window_t window, ProcessIdentifier pid) {
     if (clients->client(window) != nullptr) {
         return clients->processOf(window) == pid;
     }
+    // Not a managed window (or not yet heard of): the server says whether it
+    // exists and whose it is.
     return connection_->windowPID(window) == static_cast<std::uint32_t>(pid);
 }
 
@@ -168,50 +170,17 @@ AXAttributeResult X11Accessibility::applicationAttribute(ProcessIdentifier pid,
 
 AXAttributeResult X11Accessibility::windowAttribute(ProcessIdentifier pid, xcb_window_t window,
                                                     const std::string& attribute) {
-    std::optional<Rect> frame = connection_->windowFrame(window);
-    if (!frame || !belongsTo(window, pid)) {
+    // The map says whether the window is still there and whose it is; what
+    // the server said of it is kept until the hub hears of a change.
+    std::shared_ptr<const X11ClientWindows::State> clients = events_->clients().state();
+    if (!belongsTo(window, pid)) {
         return failure(AXError::invalidUIElement);
     }
     if (attribute == "AXRole") {
         return value("AXWindow");
     }
-    if (attribute == "AXSubrole") {
-        std::vector<xcb_atom_t> types = connection_->windowTypes(window);
-        auto is = [&](const char* name) {
-            return std::find(types.begin(), types.end(), connection_->atom(name)) != types.end();
-        };
-        if (is("_NET_WM_WINDOW_TYPE_DIALOG")) {
-            return value("AXDialog");
-        }
-        if (is("_NET_WM_WINDOW_TYPE_UTILITY") || is("_NET_WM_WINDOW_TYPE_TOOLBAR")) {
-            return value("AXFloatingWindow");
-        }
-        if (types.empty() || is("_NET_WM_WINDOW_TYPE_NORMAL")) {
-            return value("AXStandardWindow");
-        }
-        return value("AXUnknown");
-    }
-    if (attribute == "AXTitle") {
-        return value(connection_->windowTitle(window).value_or(std::string()));
-    }
-    if (attribute == "AXPosition" || attribute == "AXSize") {
-        Point origin = connection_->mainDisplayOrigin();
-        if (attribute == "AXSize") {
-            return value(frame->size);
-        }
-        return value(Point{frame->origin.x - origin.x, frame->origin.y - origin.y});
-    }
-    if (attribute == "AXMinimized") {
-        return value(AXValue::boolean(connection_->hasState(window, "_NET_WM_STATE_HIDDEN")));
-    }
-    if (attribute == "AXFullScreen") {
-        return value(AXValue::boolean(connection_->hasState(window, "_NET_WM_STATE_FULLSCREEN")));
-    }
-    if (attribute == "AXModal") {
-        return value(AXValue::boolean(connection_->hasState(window, "_NET_WM_STATE_MODAL")));
-    }
     if (attribute == "AXMain" || attribute == "AXFocused") {
-        return value(AXValue::boolean(events_->clients().state()->active == window));
+        return value(AXValue::boolean(clients->active == window));
     }
     if (attribute == "AXParent") {
         return value(applicationElement(pid));
@@ -219,6 +188,47 @@ AXAttributeResult X11Accessibility::windowAttribute(ProcessIdentifier pid, xcb_w
     if (attribute == "AXChildren") {
         // The inside of a window is the application's own business on X11.
         return value(AXArray{});
+    }
+    std::optional<X11Connection::WindowFacts> facts =
+        events_->windowFacts().facts(*connection_, {window}, *clients).front();
+    if (!facts) {
+        return failure(AXError::invalidUIElement);
+    }
+    auto has = [&](const std::vector<xcb_atom_t>& atoms, const char* name) {
+        return std::find(atoms.begin(), atoms.end(), connection_->atom(name)) != atoms.end();
+    };
+    if (attribute == "AXSubrole") {
+        const std::vector<xcb_atom_t>& types = facts->types;
+        if (has(types, "_NET_WM_WINDOW_TYPE_DIALOG")) {
+            return value("AXDialog");
+        }
+        if (has(types, "_NET_WM_WINDOW_TYPE_UTILITY") ||
+            has(types, "_NET_WM_WINDOW_TYPE_TOOLBAR")) {
+            return value("AXFloatingWindow");
+        }
+        if (types.empty() || has(types, "_NET_WM_WINDOW_TYPE_NORMAL")) {
+            return value("AXStandardWindow");
+        }
+        return value("AXUnknown");
+    }
+    if (attribute == "AXTitle") {
+        return value(facts->title.value_or(std::string()));
+    }
+    if (attribute == "AXPosition" || attribute == "AXSize") {
+        if (attribute == "AXSize") {
+            return value(facts->frame.size);
+        }
+        Point origin = events_->mainDisplayOrigin();
+        return value(Point{facts->frame.origin.x - origin.x, facts->frame.origin.y - origin.y});
+    }
+    if (attribute == "AXMinimized") {
+        return value(AXValue::boolean(has(facts->states, "_NET_WM_STATE_HIDDEN")));
+    }
+    if (attribute == "AXFullScreen") {
+        return value(AXValue::boolean(has(facts->states, "_NET_WM_STATE_FULLSCREEN")));
+    }
+    if (attribute == "AXModal") {
+        return value(AXValue::boolean(has(facts->states, "_NET_WM_STATE_MODAL")));
     }
     return failure(AXError::attributeUnsupported);
 }

@@ -62,8 +62,8 @@ class X11Accessibility final : public Accessibility {
     std::shared_ptr<const X11ClientWindows::State> clientWindows() const;
 
   private:
-    // Whether `window` is a window of `pid`: by the map, or by the server
-    // for a window the map does not list.
+    // Whether `window` is a window of `pid` that is still there: by the map,
+    // or by the server for a window the map does not list.
     bool belongsTo(xcb_window_t window, ProcessIdentifier pid);
     AXAttributeResult applicationAttribute(ProcessIdentifier processIdentifier,
                                            const std::string& attribute);

@@ -5,7 +5,8 @@
 namespace vorsett {
 
 X11DescriptionCache::X11DescriptionCache(std::shared_ptr<X11EventHub> events)
-    : events_(std::move(events)) {
+    : events_(std::move(events)),
+      currentDesktopAtom_(events_->connection().atom("_NET_CURRENT_DESKTOP")) {
     listenerToken_ =
         events_->addListener([this](const X11EventHub::Event& event) { handle(event); });
 }
@@ -56,13 +57,18 @@ void X11DescriptionCache::store(const Reading& reading, PropertyDictionary descr
 
 void X11DescriptionCache::handle(const X11EventHub::Event& event) {
     using Kind = X11EventHub::Event::Kind;
+    // Another desktop shown or the monitors changed: a window's place and
+    // whether it is on screen may follow from either.
+    const bool everything =
+        event.kind == Kind::displaysChanged ||
+        (event.kind == Kind::propertyChanged && event.window == events_->connection().root() &&
+         event.atom == currentDesktopAtom_);
     std::lock_guard lock(mutex_);
-    const bool root = event.window == events_->connection().root();
-    if (!root && !watched_.contains(event.window)) {
+    if (!everything && !watched_.contains(event.window)) {
         return;
     }
     generation_ += 1;
-    if (root || event.kind == Kind::displaysChanged) {
+    if (everything) {
         entries_.clear();
         return;
     }

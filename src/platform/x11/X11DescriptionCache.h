@@ -17,10 +17,9 @@ namespace vorsett {
 // The descriptions of the few windows asked about one at a time (the
 // program's own sentinel, once a second), kept until the event hub says the
 // window changed: asking again about a window that did not change asks the
-// server nothing. Any change of the root window (another desktop shown, the
-// active window, the monitors) drops them all, since a window's place on
-// screen may follow from it. At most `capacity` windows are kept; the one
-// asked about longest ago goes first.
+// server nothing. Another desktop shown or a change of the monitors drops them
+// all, since a window's place on screen may follow from either. At most `capacity` windows are
+// kept; the one asked about longest ago goes first.
 class X11DescriptionCache {
   public:
     static constexpr std::size_t capacity = 16;
@@ -51,6 +50,7 @@ class X11DescriptionCache {
     };
 
     const std::shared_ptr<X11EventHub> events_;
+    const xcb_atom_t currentDesktopAtom_;
     std::uint64_t listenerToken_ = 0;
 
     std::mutex mutex_;

@@ -3,6 +3,8 @@
 #include <xcb/randr.h>
 #include <xcb/screensaver.h>
 
+#include <pthread.h>
+
 #include <cstdlib>
 
 namespace vorsett {
@@ -38,7 +40,8 @@ X11EventHub::X11EventHub(std::shared_ptr<X11Connection> connection)
       clients_(*connection_, clientEventMask),
       clientListAtom_(connection_->atom("_NET_CLIENT_LIST")),
       stackingAtom_(connection_->atom("_NET_CLIENT_LIST_STACKING")),
-      activeAtom_(connection_->atom("_NET_ACTIVE_WINDOW")) {
+      activeAtom_(connection_->atom("_NET_ACTIVE_WINDOW")),
+      currentDesktopAtom_(connection_->atom("_NET_CURRENT_DESKTOP")) {
     xcb_connection_t* raw = connection_->raw();
     // The root's property changes, and its children (the top-level windows:
     // frames, menus, the program's own) mapping, moving and going away.
@@ -64,6 +67,7 @@ X11EventHub::X11EventHub(std::shared_ptr<X11Connection> connection)
     // The root's events are asked for first, so no change after the first
     // reading goes unheard.
     clients_.readAll();
+    mainDisplayOrigin_ = connection_->mainDisplayOrigin();
     connection_->flush();
 }
 
@@ -86,7 +90,7 @@ void X11EventHub::stop() {
 std::uint64_t X11EventHub::addListener(Listener listener) {
     std::lock_guard lock(listenersMutex_);
     std::uint64_t token = nextToken_++;
-    listeners_.emplace(token, std::move(listener));
+    listeners_.emplace(token, std::make_shared<const Listener>(std::move(listener)));
     return token;
 }
 
@@ -106,15 +110,20 @@ void X11EventHub::dispatch(const Event& event) {
         // A listener may add or remove listeners (itself too) while it runs,
         // so the next one is looked up again afterwards.
         const std::uint64_t token = it->first;
-        Listener listener = it->second;
+        std::shared_ptr<const Listener> listener = it->second;
         runningToken_ = token;
         lock.unlock();
-        listener(event);
+        (*listener)(event);
         lock.lock();
         runningToken_ = 0;
         listenerReturned_.notify_all();
         it = listeners_.upper_bound(token);
     }
+}
+
+Point X11EventHub::mainDisplayOrigin() const {
+    std::lock_guard lock(originMutex_);
+    return mainDisplayOrigin_;
 }
 
 void X11EventHub::watch(xcb_window_t window) {
@@ -123,6 +132,7 @@ void X11EventHub::watch(xcb_window_t window) {
 }
 
 void X11EventHub::run(const std::weak_ptr<X11EventHub>& weak, X11Connection& connection) {
+    pthread_setname_np(pthread_self(), "x11-events");
     std::vector<EventPointer> batch;
     for (;;) {
         batch.clear();
@@ -170,6 +180,12 @@ void X11EventHub::handle(const xcb_generic_event_t& generic) {
     }
     if (randrEvents_ != 0 && ((generic.response_type & 0x7F) == randrEvents_ ||
                               (generic.response_type & 0x7F) == randrEvents_ + XCB_RANDR_NOTIFY)) {
+        windowFacts_.changedAll();
+        const Point origin = connection_->mainDisplayOrigin();
+        {
+            std::lock_guard lock(originMutex_);
+            mainDisplayOrigin_ = origin;
+        }
         dispatch({Event::Kind::displaysChanged, connection_->root(), XCB_ATOM_NONE});
         return;
     }
@@ -179,34 +195,45 @@ void X11EventHub::handle(const xcb_generic_event_t& generic) {
             if (notify->window == connection_->root()) {
                 if (notify->atom == clientListAtom_ || notify->atom == stackingAtom_) {
                     clients_.clientListChanged();
+                    windowFacts_.keepOnly(*clients_.state());
                     connection_->flush();
                 } else if (notify->atom == activeAtom_) {
                     clients_.activeWindowChanged();
+                } else if (notify->atom == currentDesktopAtom_) {
+                    // Windows of the desktop left are unmapped with their frames.
+                    windowFacts_.changedAll();
                 }
-            } else if (clients_.isFactProperty(notify->atom)) {
-                clients_.factsChanged(notify->window);
+            } else {
+                windowFacts_.changed(notify->window);
+                if (clients_.isFactProperty(notify->atom)) {
+                    clients_.factsChanged(notify->window);
+                }
             }
             dispatch({Event::Kind::propertyChanged, notify->window, notify->atom});
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_configure_notify_event_t*>(&generic);
+            windowFacts_.changed(notify->window);
             dispatch({Event::Kind::configured, notify->window, XCB_ATOM_NONE});
             break;
         }
         case XCB_MAP_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_map_notify_event_t*>(&generic);
+            windowFacts_.changed(notify->window);
             dispatch({Event::Kind::mapped, notify->window, XCB_ATOM_NONE});
             break;
         }
         case XCB_UNMAP_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_unmap_notify_event_t*>(&generic);
+            windowFacts_.changed(notify->window);
             dispatch({Event::Kind::unmapped, notify->window, XCB_ATOM_NONE});
             break;
         }
         case XCB_DESTROY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_destroy_notify_event_t*>(&generic);
             clients_.destroyed(notify->window);
+            windowFacts_.gone(notify->window);
             dispatch({Event::Kind::destroyed, notify->window, XCB_ATOM_NONE});
             break;
         }

@@ -12,6 +12,7 @@
 
 #include "platform/x11/X11ClientWindows.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11WindowFactsCache.h"
 
 namespace vorsett {
 
@@ -25,9 +26,9 @@ namespace vorsett {
 // add and remove listeners, or wait for a thread that does); they hand work
 // to the main queue themselves.
 //
-// The hub keeps the map of managed client windows (`clients`) and brings it up
-// to date before it hands an event on, so every listener sees the map as of
-// the event it is given.
+// The hub keeps the map of managed client windows (`clients`) and what is read
+// of them (`windowFacts`), and brings both up to date before it hands an event
+// on, so every listener sees them as of the event it is given.
 //
 // The events that have arrived by the time the hub takes one are handled
 // together, and repeated property notices for the same window and property
@@ -73,6 +74,12 @@ class X11EventHub {
     X11Connection& connection() { return *connection_; }
     // Any thread.
     const X11ClientWindows& clients() const { return clients_; }
+    // What is read of client windows, kept until the hub hears of a change.
+    // Any thread.
+    X11WindowFactsCache& windowFacts() { return windowFacts_; }
+    // The main monitor's top left in root coordinates, read again when the
+    // monitors change. Any thread.
+    Point mainDisplayOrigin() const;
 
     // Makes the hub hear of `window`'s property, structure and map changes
     // from now on (managed client windows are heard of anyway), and returns
@@ -100,14 +107,20 @@ class X11EventHub {
 
     std::mutex listenersMutex_;
     std::condition_variable listenerReturned_;
-    std::map<std::uint64_t, Listener> listeners_;  // guarded
-    std::uint64_t nextToken_ = 1;                  // guarded
-    std::uint64_t runningToken_ = 0;               // guarded: the listener being called, or 0
-    std::thread::id hubThread_;                    // set before the thread runs a listener
-    X11ClientWindows clients_;                     // changed on the hub thread only
+    // Shared, so a call takes a reference rather than a copy of the function:
+    // every event of the desktop goes to every listener.
+    std::map<std::uint64_t, std::shared_ptr<const Listener>> listeners_;  // guarded
+    std::uint64_t nextToken_ = 1;                                         // guarded
+    std::uint64_t runningToken_ = 0;  // guarded: the listener being called, or 0
+    std::thread::id hubThread_;       // set before the thread runs a listener
+    X11ClientWindows clients_;        // changed on the hub thread only
     xcb_atom_t clientListAtom_ = XCB_ATOM_NONE;
     xcb_atom_t stackingAtom_ = XCB_ATOM_NONE;
     xcb_atom_t activeAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t currentDesktopAtom_ = XCB_ATOM_NONE;
+    X11WindowFactsCache windowFacts_;
+    mutable std::mutex originMutex_;
+    Point mainDisplayOrigin_;             // guarded by originMutex_
     std::uint8_t screenSaverNotify_ = 0;  // the saver's event code; 0 without it
     std::uint8_t randrEvents_ = 0;        // RandR's first event code; 0 without it
 };

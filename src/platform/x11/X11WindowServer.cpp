@@ -13,7 +13,8 @@ X11WindowServer::X11WindowServer(std::shared_ptr<X11Connection> connection,
     : connection_(std::move(connection)),
       screenLock_(screenLock ? std::move(screenLock)
                              : std::make_shared<X11ScreenLock>(connection_)),
-      cache_(events ? std::make_unique<X11DescriptionCache>(std::move(events)) : nullptr) {}
+      events_(std::move(events)),
+      cache_(events_ ? std::make_unique<X11DescriptionCache>(events_) : nullptr) {}
 
 std::optional<PropertyDictionary> X11WindowServer::describe(
     xcb_window_t window, const std::optional<X11Connection::WindowFacts>& facts, Point origin,
@@ -64,14 +65,13 @@ std::optional<PropertyDictionary> X11WindowServer::describe(
 std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     WindowListOptions options) {
     std::vector<xcb_window_t> stacking = connection_->clientListStacking();
-    Point origin = connection_->mainDisplayOrigin();
+    Point origin = mainDisplayOrigin();
     if (connection_->failed()) {
         return std::nullopt;
     }
     // The stacking list runs bottom to top; ours runs front to back.
     std::reverse(stacking.begin(), stacking.end());
-    const std::vector<std::optional<X11Connection::WindowFacts>> facts =
-        connection_->windowFacts(stacking);
+    const std::vector<std::optional<X11Connection::WindowFacts>> facts = factsOf(stacking);
     struct Described {
         PropertyDictionary entry;
         int layer;
@@ -109,10 +109,21 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     return list;
 }
 
+Point X11WindowServer::mainDisplayOrigin() {
+    return events_ ? events_->mainDisplayOrigin() : connection_->mainDisplayOrigin();
+}
+
+std::vector<std::optional<X11Connection::WindowFacts>> X11WindowServer::factsOf(
+    const std::vector<xcb_window_t>& windows) {
+    if (!events_) {
+        return connection_->windowFacts(windows);
+    }
+    return events_->windowFacts().facts(*connection_, windows, *events_->clients().state());
+}
+
 std::vector<std::optional<PropertyDictionary>> X11WindowServer::readDescriptions(
     const std::vector<xcb_window_t>& windows, Point origin) {
-    const std::vector<std::optional<X11Connection::WindowFacts>> facts =
-        connection_->windowFacts(windows);
+    const std::vector<std::optional<X11Connection::WindowFacts>> facts = factsOf(windows);
     std::vector<std::optional<PropertyDictionary>> result;
     result.reserve(windows.size());
     for (std::size_t index = 0; index < windows.size(); ++index) {
@@ -147,7 +158,7 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowDescriptio
             }
         }
         std::vector<std::optional<PropertyDictionary>> read =
-            readDescriptions(asked, connection_->mainDisplayOrigin());
+            readDescriptions(asked, mainDisplayOrigin());
         if (connection_->failed()) {
             return std::nullopt;
         }
@@ -172,7 +183,7 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowDescriptio
 std::vector<Display> X11WindowServer::displays() {
     // Window-list coordinates are measured from the main display's top left.
     std::vector<Display> result = connection_->monitors();
-    Point origin = connection_->mainDisplayOrigin();
+    Point origin = mainDisplayOrigin();
     for (Display& display : result) {
         display.bounds.origin.x -= origin.x;
         display.bounds.origin.y -= origin.y;

@@ -18,8 +18,9 @@ namespace vorsett {
 // Window numbers are X window ids. Layers follow the window type: the desktop
 // below everything, docks and windows kept above in front of normal windows.
 //
-// With an event hub, the windows asked about one at a time are described from
-// what the server last said until it tells of a change (X11DescriptionCache).
+// With an event hub, the managed windows are described from what the server
+// last said of them until it tells of a change (the hub's facts cache), and so
+// are the few other windows asked about one at a time (X11DescriptionCache).
 class X11WindowServer final : public WindowServer {
   public:
     // Without a screen lock of its own, the server follows one that sees only
@@ -51,12 +52,19 @@ class X11WindowServer final : public WindowServer {
         xcb_window_t window, const std::optional<X11Connection::WindowFacts>& facts, Point origin,
         bool& onScreen, int& layer);
 
-    // The descriptions of `windows`, in their order, as read from the server.
+    // The main display's top left: the hub's, or asked of the server.
+    Point mainDisplayOrigin();
+    // What is known of `windows`: with an event hub from its facts cache,
+    // reading only the windows that changed.
+    std::vector<std::optional<X11Connection::WindowFacts>> factsOf(
+        const std::vector<xcb_window_t>& windows);
+    // The descriptions of `windows`, in their order.
     std::vector<std::optional<PropertyDictionary>> readDescriptions(
         const std::vector<xcb_window_t>& windows, Point origin);
 
     std::shared_ptr<X11Connection> connection_;
     std::shared_ptr<X11ScreenLock> screenLock_;
+    std::shared_ptr<X11EventHub> events_;
     std::unique_ptr<X11DescriptionCache> cache_;  // with an event hub only
 };
 

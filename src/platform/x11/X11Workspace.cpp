@@ -268,9 +268,33 @@ void X11Workspace::handle(const X11EventHub::Event& event) {
     follow(*events_->clients().state(), iconChanged, false);
 }
 
+bool X11Workspace::describesAlready(const Applications& running,
+                                    const X11ClientWindows::State& clients,
+                                    xcb_window_t iconChanged) {
+    if (running.active != clients.activeProcess() ||
+        running.byProcess.size() != clients.byProcess.size()) {
+        return false;
+    }
+    for (const auto& [pid, windows] : clients.byProcess) {
+        auto known = running.byProcess.find(pid);
+        const xcb_window_t naming = *clients.oldestWindowOf(pid);
+        const X11ClientWindows::Client& client = *clients.client(naming);
+        if (known == running.byProcess.end() || known->second.namingWindow != naming ||
+            known->second.instance != client.instance ||
+            known->second.className != client.className || naming == iconChanged) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void X11Workspace::follow(const X11ClientWindows::State& clients, xcb_window_t iconChanged,
                           bool quietly) {
     std::shared_ptr<const Applications> before = running();
+    // Windows restacked or renamed: nothing an application is described by.
+    if (describesAlready(*before, clients, iconChanged)) {
+        return;
+    }
     auto next = std::make_shared<Applications>();
     for (const auto& [pid, windows] : clients.byProcess) {
         const xcb_window_t naming = *clients.oldestWindowOf(pid);

@@ -96,6 +96,9 @@ class X11Workspace final : public Workspace {
     // Brings the applications in line with `clients`; `iconChanged` names a
     // window whose icon changed. Posts what changed unless `quietly`.
     void follow(const X11ClientWindows::State& clients, xcb_window_t iconChanged, bool quietly);
+    // Whether `running` describes every application of `clients` as it is.
+    static bool describesAlready(const Applications& running,
+                                 const X11ClientWindows::State& clients, xcb_window_t iconChanged);
     Described describe(ProcessIdentifier pid, xcb_window_t window,
                        const X11ClientWindows::Client& client, unsigned long long started);
     void postChanges(const Applications& before, const Applications& after);

@@ -31,6 +31,30 @@ std::string openboxConfiguration(bool bindsAltTab) {
 )";
 }
 
+// Openbox names itself on the root window before it takes the windows that
+// ask to be mapped: a window mapped in between stays unmapped and unmanaged.
+// A probe window is mapped (again, until it is managed) and closed, so that a
+// test's first window is managed at once.
+bool windowManagerTakesWindows(X11Connection& connection) {
+    xcb_connection_t* raw = connection.raw();
+    const xcb_window_t probe = xcb_generate_id(raw);
+    xcb_create_window(raw, XCB_COPY_FROM_PARENT, probe, connection.root(), 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t state = connection.atom("WM_STATE");
+    int attempt = 0;
+    const bool taken = XvfbDesktop::waitFor([&] {
+        if (attempt++ % 25 == 0) {
+            xcb_map_window(raw, probe);
+            connection.sync();
+        }
+        std::optional<std::vector<std::uint32_t>> value = connection.cardinals(probe, state);
+        return value && !value->empty();
+    });
+    xcb_destroy_window(raw, probe);
+    connection.sync();
+    return taken;
+}
+
 }  // namespace
 
 bool XvfbDesktop::waitFor(const std::function<bool()>& condition) {
@@ -98,7 +122,7 @@ std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot, Options opt
             connection->cardinals(connection->root(), connection->atom("_NET_SUPPORTING_WM_CHECK"));
         return check && !check->empty() && connection->desktopCount().value_or(0) == 2;
     });
-    if (!managed) {
+    if (!managed || !windowManagerTakesWindows(*connection)) {
         whyNot = "openbox did not start (is the openbox package installed?)";
         return nullptr;
     }
