@@ -7,18 +7,22 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorsett;
-    std::optional<DefaultsDictionary> values = decodeDefaultsDocument(fuzz::text(data, size));
-    if (!values) {
+    std::optional<DefaultsDocument> document = decodeDefaultsDocument(fuzz::text(data, size));
+    if (!document) {
         return 0;
     }
-    // The store writes back what it read; the next launch must read the same.
-    std::optional<DefaultsDictionary> again =
-        decodeDefaultsDocument(encodeDefaultsDocument(*values));
+    // The store writes back what it read, unreadable values as they were;
+    // the next launch must read the same.
+    std::optional<DefaultsDocument> again =
+        decodeDefaultsDocument(encodeDefaultsDocument(document->values, document->unreadable));
     fuzz::require(again.has_value(), "a written settings document does not read back");
-    fuzz::require(*again == *values, "a written settings document reads back differently");
+    fuzz::require(again->values == document->values,
+                  "a written settings document reads back differently");
+    fuzz::require(again->unreadable == document->unreadable,
+                  "an unreadable value is not written back as it was read");
 
     std::shared_ptr<UserDefaults> defaults = UserDefaults::makeVolatile("fuzz");
-    for (const auto& [key, value] : *values) {
+    for (const auto& [key, value] : document->values) {
         defaults->set(key, value);
     }
     AppSettings settings(defaults);

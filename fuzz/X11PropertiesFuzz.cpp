@@ -20,8 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              {X11TextEncoding::utf8, X11TextEncoding::latin1, X11TextEncoding::other}) {
             std::string title = decodeTitle(*bytes, encoding, titleLimit);
             fuzz::require(title.size() <= titleLimit, "a title beyond its byte limit");
+            fuzz::require(fuzz::isWellFormedUtf8(title), "a title that is not UTF-8");
         }
-        (void)decodeWindowClass(*bytes);
+        const auto [instance, windowClass] = decodeWindowClass(*bytes);
+        fuzz::require(fuzz::isWellFormedUtf8(instance) && fuzz::isWellFormedUtf8(windowClass),
+                      "a window class that is not UTF-8");
     }
     std::optional<std::vector<std::uint32_t>> values = decodeCardinalProperty(reply);
     if (values) {

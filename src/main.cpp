@@ -3,14 +3,17 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/shell/CommandLine.h"
 #include "app/shell/ui/ResidentProgram.h"
 #include "modes/CommandLineMode.h"
+#include "platform/DamagedFiles.h"
 #include "platform/HeapSettings.h"
 
 int main(int argc, char** argv) {
@@ -18,16 +21,21 @@ int main(int argc, char** argv) {
     keepLargeBlocksInHeap();
     const std::vector<std::string> arguments(argv, argv + argc);
     const CommandLineRequest request = readCommandLine(arguments);
+    // An answer that cannot be written (a full disk, a closed pipe) is a
+    // failure, said on standard error, as with any other output.
+    auto answer = [](const std::string& text) {
+        if (writeLineToDescriptor(STDOUT_FILENO, text)) {
+            return 0;
+        }
+        const int error = errno;
+        writeStandardError(std::string(programName) + ": write error: " + std::strerror(error));
+        return 1;
+    };
     switch (request.kind) {
         case CommandLineRequest::Kind::help:
-            return writeLineToDescriptor(STDOUT_FILENO,
-                                         usageText().substr(0, usageText().size() - 1))
-                       ? 0
-                       : 1;
+            return answer(usageText().substr(0, usageText().size() - 1));
         case CommandLineRequest::Kind::version:
-            writeLineToDescriptor(STDOUT_FILENO,
-                                  std::string(programName) + " " + std::string(programVersion()));
-            return 0;
+            return answer(std::string(programName) + " " + std::string(programVersion()));
         case CommandLineRequest::Kind::usageError:
             writeStandardError(usageErrorText(request));
             return usageErrorStatus;
@@ -38,5 +46,9 @@ int main(int argc, char** argv) {
     if (std::getenv(std::string(testHostEnvironmentVariable).c_str()) != nullptr) {
         return 0;
     }
-    return runProgram(argc, argv, arguments, request);
+    // A file of the program's own that it could not use is said where the
+    // user who started it sees it, once.
+    FileNotices::shared().sayThrough(
+        [](const std::string& sentence) { writeStandardError("vorsett: " + sentence); });
+    return runProgram(argc, argv, request.arguments, request);
 }

@@ -157,6 +157,9 @@ std::optional<KeyboardShortcut> AppSettings::storedShortcut(
     }
     // An empty blob does not decode: that is how a shortcut is switched off.
     std::optional<KeyboardShortcut> shortcut = KeyboardShortcut::decode(stringFromData(*data));
+    if (shortcut) {
+        shortcut = KeyboardShortcut::fromStored(*shortcut);
+    }
     if (!shortcut || !rule(*shortcut)) {
         return std::nullopt;
     }

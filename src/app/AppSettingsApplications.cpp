@@ -258,6 +258,9 @@ std::vector<AppSettings::ApplicationKey> AppSettings::applicationKeys() const {
             continue;
         }
         if (entry.key) {
+            entry.key = KeyboardShortcut::fromStored(*entry.key);
+        }
+        if (entry.key) {
             bool allowed = KeyboardShortcut::isAllowedApplicationKey(
                 allowsDigits, entry.key->keyCode, entry.key->modifierRawValue);
             if (allowed && takenKeyCodes.insert(entry.key->keyCode).second) {

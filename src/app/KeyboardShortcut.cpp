@@ -81,6 +81,31 @@ std::optional<KeyboardShortcut> KeyboardShortcut::fromJSON(const nlohmann::json&
                             label->get<std::string>());
 }
 
+std::optional<KeyboardShortcut> KeyboardShortcut::fromStored(const KeyboardShortcut& stored) {
+    if (!isKeyboardKeyCode(stored.keyCode)) {
+        return std::nullopt;
+    }
+    std::string label;
+    const auto& special = specialKeyLabels();
+    if (auto found = special.find(stored.keyCode); found != special.end()) {
+        label = found->second;
+    } else if (std::optional<std::string> typed = keyLabelForKeyCode(stored.keyCode)) {
+        label = *typed;
+    } else {
+        const std::string& kept = stored.keyLabel;
+        const bool controls = std::any_of(kept.begin(), kept.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || byte == 0x7F;
+        });
+        if (kept.empty() || kept.size() > maximumStoredLabelBytes || controls) {
+            return std::nullopt;
+        }
+        label = kept;
+    }
+    return KeyboardShortcut(stored.keyCode, stored.modifierRawValue & modifierMask,
+                            std::move(label));
+}
+
 std::optional<std::string> KeyboardShortcut::encoded() const {
     try {
         return toJSON().dump();

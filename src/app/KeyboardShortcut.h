@@ -50,6 +50,18 @@ struct KeyboardShortcut {
     nlohmann::json toJSON() const;
     static std::optional<KeyboardShortcut> fromJSON(const nlohmann::json& json);
 
+    // The most bytes a stored key label may hold where no keyboard layout can
+    // make it afresh: enough for "F20" or a few characters of any script.
+    static constexpr std::size_t maximumStoredLabelBytes = 16;
+
+    // A shortcut as read back from stored settings, which anyone may have
+    // edited: its key code must name a key of the keyboard, its modifiers
+    // are the four kept ones, and its label is made afresh (the glyph of a
+    // key that types nothing, else what the key types in the current
+    // layout), or, where no layout answers, kept only when it is short and
+    // holds no control character. Nothing otherwise.
+    static std::optional<KeyboardShortcut> fromStored(const KeyboardShortcut& stored);
+
     // The UTF-8 JSON text of the shortcut; nothing when it cannot be encoded
     // (a label that is not valid UTF-8).
     std::optional<std::string> encoded() const;

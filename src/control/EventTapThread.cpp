@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Confinement.h"
+#include "platform/ProgramThread.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -61,22 +62,23 @@ void EventTapThread::startTapThread(std::shared_ptr<RunLoopSource> source) {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     auto didExit = std::make_shared<Exit>();
 
-    std::thread thread([source, cancelled, didExit, handoff = std::move(handoff)]() mutable {
-        // The system keeps thread names to 15 bytes; the full name is
-        // `threadName`, which `currentThreadName` answers.
-        pthread_setname_np(pthread_self(), "VorsettEventTap");
-        isEventTapThread = true;
-        const int priorityError = setCurrentThreadNiceness(niceness);
-        std::shared_ptr<RunLoop> loop = RunLoop::current();
-        loop->addSource(source);
-        source.reset();
-        handoff.set_value(Handoff{loop, priorityError});
-        while (!cancelled->load()) {
-            loop->run();
-        }
-        loop.reset();
-        didExit->condition->broadcast([&] { didExit->exited = true; });
-    });
+    std::thread thread =
+        startProgramThread([source, cancelled, didExit, handoff = std::move(handoff)]() mutable {
+            // The system keeps thread names to 15 bytes; the full name is
+            // `threadName`, which `currentThreadName` answers.
+            pthread_setname_np(pthread_self(), "VorsettEventTap");
+            isEventTapThread = true;
+            const int priorityError = setCurrentThreadNiceness(niceness);
+            std::shared_ptr<RunLoop> loop = RunLoop::current();
+            loop->addSource(source);
+            source.reset();
+            handoff.set_value(Handoff{loop, priorityError});
+            while (!cancelled->load()) {
+                loop->run();
+            }
+            loop.reset();
+            didExit->condition->broadcast([&] { didExit->exited = true; });
+        });
 
     Handoff handedOver = started.get();
     runLoop_ = std::move(handedOver.runLoop);

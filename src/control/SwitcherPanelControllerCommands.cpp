@@ -6,6 +6,7 @@
 
 #include "control/SwitcherPanelController.h"
 #include "platform/Confinement.h"
+#include "platform/FaultInjection.h"
 
 namespace vorsett {
 
@@ -22,7 +23,11 @@ void SwitcherPanelController::commitSelection() {
         endSessionAndReport();
         return;
     }
-    if (std::optional<SwitchTarget> target = session_->highlightedTarget()) {
+    std::optional<SwitchTarget> target = session_->highlightedTarget();
+    if (VORSETT_INJECTED_FAULT(commitFirstRow) && !session_->targets().empty()) {
+        target = session_->targets().front();
+    }
+    if (target) {
         // The row may show a record the inventory has since refreshed.
         if (const WindowModel* window = targetWindow(*target)) {
             if (WindowRecord fresh = session_->currentWindow(*window)) {

@@ -9,6 +9,7 @@
 #include "inventory/WindowTracker.h"
 #include "overlay/theme/OverlayChrome.h"
 #include "platform/Confinement.h"
+#include "platform/FaultInjection.h"
 #include "platform/Installed.h"
 #include "platform/Workspace.h"
 #include "previews/PreviewCache.h"
@@ -123,7 +124,7 @@ SwitcherPanelController::currentInventory() {
 
 void SwitcherPanelController::refreshSession() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (!session_) {
+    if (!session_ || VORSETT_INJECTED_FAULT(sessionIgnoresInventory)) {
         return;
     }
     const SwitchScope previousScope = session_->scope();

@@ -115,6 +115,11 @@ WindowActivationResult WindowActivator::publicFallback(const WindowModel& window
     const WindowNumber number = window.identity.windowIdentifier;
     log_.debug(fmt::format("Using public activation fallback for window {}", number));
     system_->activateApplication(pid);
+    // A window minimized since the inventory last looked at it cannot be raised; restoring
+    // it is harmless when it is not minimized.
+    if (!window.state.contains(WindowState::minimized())) {
+        system_->unminimizeWindow(window);
+    }
     system_->raiseAndFocusWindow(window);
     if (std::optional<Result> confirmed = confirmActivation(window, token, false)) {
         return *confirmed;

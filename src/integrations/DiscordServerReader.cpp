@@ -77,8 +77,22 @@ class Reader {
         return std::move(result.value);
     }
 
+    // Whether the element's actions include pressing it. The action names are asked with the
+    // element's own short time-out, not the time left of the read.
+    static bool isPressable(const AXElement& element) {
+        Accessibility& accessibility = Installed<Accessibility>::get();
+        accessibility.setMessagingTimeout(element, elementTimeout);
+        countAccessibilityRequest();
+        AXActionNamesResult actions = accessibility.copyActionNames(element);
+        return actions.succeeded() && actions.names &&
+               std::find(actions.names->begin(), actions.names->end(), "AXPress") !=
+                   actions.names->end();
+    }
+
     std::optional<AXElement> firstDescendant(const AXElement& root, const std::string& role,
                                              const std::optional<std::string>& description);
+    std::optional<AXElement> serverColumn(const AXElement& outline);
+    std::optional<DiscordServerList::Item> item(const AXElement& entry);
     std::optional<AXElement> pressableElement(const AXElement& entry, const std::string& name);
     std::optional<std::string> entryName(const std::vector<AXElement>& children);
 
@@ -134,15 +148,7 @@ std::optional<AXElement> Reader::pressableElement(const AXElement& entry, const 
             copyElements("AXChildren", element, elementTimeout).value_or(std::vector<AXElement>{});
         const std::string role = copyString("AXRole", element, elementTimeout).value_or("");
         if (role == "AXGroup") {
-            // The action names are asked with the element's own short time-out, not the
-            // time left of the read.
-            Accessibility& accessibility = Installed<Accessibility>::get();
-            accessibility.setMessagingTimeout(element, elementTimeout);
-            countAccessibilityRequest();
-            AXActionNamesResult actions = accessibility.copyActionNames(element);
-            if (actions.succeeded() && actions.names &&
-                std::find(actions.names->begin(), actions.names->end(), "AXPress") !=
-                    actions.names->end()) {
+            if (isPressable(element)) {
                 for (const AXElement& child : children) {
                     if (copyString("AXRole", child, elementTimeout) !=
                         std::optional<std::string>("AXStaticText")) {
@@ -212,6 +218,63 @@ std::optional<std::string> Reader::entryName(const std::vector<AXElement>& child
     return name;
 }
 
+std::optional<AXElement> Reader::serverColumn(const AXElement& outline) {
+    std::optional<std::vector<AXElement>> rows =
+        copyElements("AXChildren", outline, elementTimeout);
+    if (!rows || rows->empty()) {
+        return std::nullopt;
+    }
+    auto described = [&](const std::vector<AXElement>& elements) -> std::optional<AXElement> {
+        for (const AXElement& element : elements) {
+            if (copyString("AXDescription", element, elementTimeout) ==
+                std::optional<std::string>("Servers")) {
+                return element;
+            }
+        }
+        return std::nullopt;
+    };
+    // The column is in the outline's first row; toolkits that leave wrappers without a role
+    // out of their trees (a browser engine on AT-SPI) put it among the outline's own
+    // children.
+    std::optional<std::vector<AXElement>> columns =
+        copyElements("AXChildren", rows->front(), elementTimeout);
+    if (columns && !columns->empty()) {
+        if (std::optional<AXElement> column = described(*columns)) {
+            return column;
+        }
+    }
+    return described(*rows);
+}
+
+std::optional<DiscordServerList::Item> Reader::item(const AXElement& entry) {
+    std::optional<std::vector<AXElement>> children =
+        copyElements("AXChildren", entry, elementTimeout);
+    if (!children) {
+        return std::nullopt;
+    }
+    // Where the toolkit leaves the entry's wrappers out, the entry is the server's button
+    // itself, named by its title.
+    if (isPressable(entry)) {
+        std::optional<std::string> title = copyString("AXTitle", entry, elementTimeout);
+        if (!title || trimmingWhitespace(*title).empty()) {
+            return std::nullopt;
+        }
+        return DiscordServerList::Item{*title, entry};
+    }
+    if (children->size() < 2) {
+        return std::nullopt;
+    }
+    std::optional<std::string> name = entryName(*children);
+    if (!name) {
+        return std::nullopt;
+    }
+    std::optional<AXElement> button = pressableElement(entry, *name);
+    if (!button) {
+        return std::nullopt;
+    }
+    return DiscordServerList::Item{*name, *button};
+}
+
 std::optional<DiscordServerList> Reader::serverList(const AXElement& window) {
     std::optional<AXElement> web = firstDescendant(window, "AXWebArea", std::nullopt);
     if (!web) {
@@ -238,29 +301,12 @@ std::optional<DiscordServerList> Reader::serverList(const AXElement& window) {
     if (!outline) {
         return std::nullopt;
     }
-    std::optional<std::vector<AXElement>> rows =
-        copyElements("AXChildren", *outline, elementTimeout);
-    if (!rows || rows->empty()) {
-        return std::nullopt;
-    }
-    std::optional<std::vector<AXElement>> columns =
-        copyElements("AXChildren", rows->front(), elementTimeout);
-    if (!columns || columns->empty()) {
-        return std::nullopt;
-    }
-    std::optional<AXElement> serverColumn;
-    for (const AXElement& column : *columns) {
-        if (copyString("AXDescription", column, elementTimeout) ==
-            std::optional<std::string>("Servers")) {
-            serverColumn = column;
-            break;
-        }
-    }
-    if (!serverColumn) {
+    std::optional<AXElement> column = serverColumn(*outline);
+    if (!column) {
         return std::nullopt;
     }
     std::optional<std::vector<AXElement>> entries =
-        copyElements("AXChildren", *serverColumn, elementTimeout);
+        copyElements("AXChildren", *column, elementTimeout);
     if (!entries || entries->empty() || entries->size() > maximumEntries) {
         return std::nullopt;
     }
@@ -270,20 +316,11 @@ std::optional<DiscordServerList> Reader::serverList(const AXElement& window) {
         if (!mayGoOn()) {
             return std::nullopt;
         }
-        std::optional<std::vector<AXElement>> children =
-            copyElements("AXChildren", entry, elementTimeout);
-        if (!children || children->size() < 2) {
+        std::optional<DiscordServerList::Item> found = item(entry);
+        if (!found || !names.insert(found->name).second) {
             return std::nullopt;
         }
-        std::optional<std::string> name = entryName(*children);
-        if (!name || !names.insert(*name).second) {
-            return std::nullopt;
-        }
-        std::optional<AXElement> button = pressableElement(entry, *name);
-        if (!button) {
-            return std::nullopt;
-        }
-        list.items.push_back(DiscordServerList::Item{*name, *button});
+        list.items.push_back(std::move(*found));
     }
     if (!mayGoOn()) {
         return std::nullopt;

@@ -115,18 +115,24 @@ std::optional<ParsedTitle> parseTitle(const std::string& title,
     return parsed;
 }
 
-std::optional<AXElement> fileMenu(const std::vector<AXElement>& menuBarItems, float timeout) {
-    // The File menu is normally the third menu-bar item; its title is read only when it is
-    // not there.
-    if (menuBarItems.size() >= 3) {
-        if (auto menu = accessibilityOnlyChild(menuBarItems[2], timeout)) {
-            return menu;
-        }
+// The menu an item opens. Some desktops give a menu-bar item, or an item with a submenu, its
+// menu as its only child; on others (AT-SPI toolkits) the item is the menu itself and holds
+// the menu's items directly.
+std::optional<AXElement> menuOfItem(const AXElement& item, float timeout) {
+    if (accessibilityStringAttribute(item, "AXRole", timeout) ==
+        std::optional<std::string>("AXMenu")) {
+        return item;
     }
+    return accessibilityOnlyChild(item, timeout);
+}
+
+// The menu-bar item titled "File", scanned from the first item.
+std::optional<AXElement> fileMenuByTitle(const std::vector<AXElement>& menuBarItems,
+                                         float timeout) {
     for (const AXElement& item : menuBarItems) {
         if (accessibilityStringAttribute(item, "AXTitle", timeout) ==
             std::optional<std::string>("File")) {
-            return accessibilityOnlyChild(item, timeout);
+            return menuOfItem(item, timeout);
         }
     }
     return std::nullopt;
@@ -137,7 +143,7 @@ std::optional<AXElement> workspaceSubmenu(const AXElement& file, float timeout) 
                                        .value_or(std::vector<AXElement>{});
     std::vector<AXElement> submenus;
     for (const AXElement& item : items) {
-        if (auto submenu = accessibilityOnlyChild(item, timeout)) {
+        if (auto submenu = menuOfItem(item, timeout)) {
             submenus.push_back(*submenu);
         }
     }
@@ -147,10 +153,25 @@ std::optional<AXElement> workspaceSubmenu(const AXElement& file, float timeout) 
     for (const AXElement& item : items) {
         if (accessibilityStringAttribute(item, "AXTitle", timeout) ==
             std::optional<std::string>("Workspace")) {
-            return accessibilityOnlyChild(item, timeout);
+            return menuOfItem(item, timeout);
         }
     }
     return std::nullopt;
+}
+
+// The File menu. Where menu-bar items hold their menus (the desktop whose menu bar begins
+// with the system's and the application's own menus), File is normally the third item and
+// is taken without reading its title. Where the items are the menus themselves (toolkits on
+// AT-SPI, where File comes first), and otherwise, it is found by its title.
+std::optional<AXElement> fileMenu(const std::vector<AXElement>& menuBarItems, float timeout) {
+    if (menuBarItems.size() >= 3 &&
+        accessibilityStringAttribute(menuBarItems[2], "AXRole", timeout) !=
+            std::optional<std::string>("AXMenu")) {
+        if (auto menu = accessibilityOnlyChild(menuBarItems[2], timeout)) {
+            return menu;
+        }
+    }
+    return fileMenuByTitle(menuBarItems, timeout);
 }
 
 std::string entryTitle(const std::string& name, const SlackWorkspaceMenu::ActiveWorkspace& active,

@@ -74,6 +74,29 @@ AccessibilityObserverRegistry::releaseAll() {
     return released;
 }
 
+void AccessibilityObserverRegistry::processAnswered(ProcessIdentifier pid) {
+    const double now = hooks_.currentTime();
+    // Due now rather than forgotten: a registration that then succeeds still counts as a
+    // recovery, which has the process read again.
+    auto due = [now](AccessibilityNotificationRegistration& registration) {
+        if (registration.retryAt && *registration.retryAt > now) {
+            registration.retryAt = now;
+        }
+    };
+    if (auto application = applicationRegistrations_.find(pid);
+        application != applicationRegistrations_.end()) {
+        due(application->second);
+    }
+    for (auto* registrations :
+         {&observation_.windows, &observation_.groupTitles, &observation_.tabBars}) {
+        for (auto& [identity, registration] : *registrations) {
+            if (identity.processIdentifier == pid) {
+                due(registration);
+            }
+        }
+    }
+}
+
 std::vector<double> AccessibilityObserverRegistry::retryTimes() const {
     std::vector<double> times;
     for (const auto& [pid, registration] : applicationRegistrations_) {

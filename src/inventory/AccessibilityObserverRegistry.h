@@ -86,6 +86,11 @@ class AccessibilityObserverRegistry {
     bool install(const std::vector<WindowModel>& models,
                  const std::set<ProcessIdentifier>& processIdentifiers, double deadline);
 
+    // The process answered an accessibility query: registrations of it that failed while it
+    // did not answer are due at the next pass, without waiting out their back-off, so that
+    // an application that recovers reports its changes again at once.
+    void processAnswered(ProcessIdentifier processIdentifier);
+
     // Hands back every observer and forgets every registration.
     std::vector<TrackedObserver> releaseAll();
 

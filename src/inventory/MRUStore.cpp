@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/Confinement.h"
+#include "platform/FaultInjection.h"
 #include "platform/Log.h"
 
 namespace vorsett {
@@ -270,6 +271,9 @@ void MRUStore::noteFocusedWindow(const WindowIdentity& identity) {
         // While an activation is pending, focus reports of other windows are the system
         // catching up with earlier focus changes and must not reorder the list.
         if (pendingActivation_ && *pendingActivation_ != identity) {
+            return;
+        }
+        if (VORSETT_INJECTED_FAULT(recencyIgnoresFocus)) {
             return;
         }
         promoteWindowAndParent(identity);

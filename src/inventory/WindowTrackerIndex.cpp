@@ -123,6 +123,7 @@ void WindowTracker::recordAccessibilityWindowIndex(const AccessibilityWindowInde
         if (indexCache_.noteRecovery(pid)) {
             log_.log(fmt::format("Accessibility window query recovered in pid {}", pid));
         }
+        observers_.processAnswered(pid);
         std::set<uint32_t> rejected;
         for (const auto& [number, element] : index.rejectedByIdentifier) {
             rejected.insert(number);

@@ -16,6 +16,7 @@
 #include "platform/BoundedJson.h"
 #include "platform/Confinement.h"
 #include "platform/CrashSignalReports.h"
+#include "platform/PrivateDirectory.h"
 #include "platform/Runtime.h"
 
 namespace vorsett {
@@ -83,8 +84,9 @@ bool writeAtomically(const fs::path& target, const std::string& bytes) {
 
 std::vector<DiagnosticPayload> pendingCrashPayloads(const fs::path& pendingFolder) {
     std::vector<DiagnosticPayload> payloads;
-    for (const CrashSignalReport& report : CrashSignalReports::collectPending(pendingFolder)) {
-        payloads.push_back({report.payloadJson(), report.time});
+    for (const CrashSignalReports::PendingRecord& record :
+         CrashSignalReports::readPending(pendingFolder)) {
+        payloads.push_back({record.report.payloadJson(), record.report.time, record.file});
     }
     return payloads;
 }
@@ -191,14 +193,18 @@ void CrashDiagnostics::saveDiagnosticPayload(const DiagnosticPayload& payload) {
     std::optional<std::string> canonical = validatedDiagnosticPayload(payload.json);
     if (!canonical || !storeCanonicalPayload(*canonical, payload.timeStampEnd)) {
         log_.error(saveFailedMessage);
+        return;
+    }
+    if (!payload.sourceRecord.empty()) {
+        std::error_code ignored;
+        fs::remove(payload.sourceRecord, ignored);
     }
 }
 
 bool CrashDiagnostics::storeCanonicalPayload(const std::string& canonical,
                                              Clock::time_point timeStampEnd) {
     std::error_code error;
-    fs::create_directories(directory_, error);
-    if (error) {
+    if (createPrivateDirectories(directory_)) {
         return false;
     }
     // The reports are the user's own; a folder that is a link may lead

@@ -23,10 +23,14 @@ class SerialQueue;
 struct DiagnosticPayload {
     std::string json;
     std::chrono::system_clock::time_point timeStampEnd;
+    // The crash record the report was read from, if any: removed once the
+    // report is stored, and only then, so a report the store could not keep
+    // (a full disk, a folder that is a link) is offered again next time.
+    std::filesystem::path sourceRecord;
 };
 
 // The reports that the fatal-signal handler left in `pendingFolder` for
-// crashed runs, as payloads for the store; the records are removed.
+// crashed runs, as payloads for the store, each naming its record.
 std::vector<DiagnosticPayload> pendingCrashPayloads(const std::filesystem::path& pendingFolder);
 
 // Keeps the crash and hang reports of earlier runs in a private folder, each

@@ -20,6 +20,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Confinement.h"
 #include "platform/Installed.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Screens.h"
@@ -32,6 +33,11 @@ namespace vorsett {
 namespace {
 
 constexpr std::string_view completedWelcomeKey = "completedWelcome";
+
+const Logger& diagnosticsLog() {
+    static const Logger log{"IntegrationDiagnostics"};
+    return log;
+}
 
 // A window the probe and the capture check may use: one the user could see
 // without first bringing it back from the Dock, another application or
@@ -199,8 +205,25 @@ void IntegrationDiagnostics::run(ModeCompletion completion) {
 
 void IntegrationDiagnostics::settle(const std::shared_ptr<Run>& run) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    run->eventTapAvailable = run->interceptor->start();
-    run->interceptor->stop();
+    // While the resident instance runs its tap, it holds the shortcuts and a
+    // tap of the self-test's own could not take them: the desktop gives the
+    // program its tap, and the refusal would blame another program.
+    const std::optional<bool> residentTap =
+        dependencies_.residentEventTap ? dependencies_.residentEventTap() : std::nullopt;
+    if (residentTap == true) {
+        diagnosticsLog().log(
+            "The resident instance holds the shortcuts and its event tap runs; the self-test "
+            "does not take them from it");
+        run->eventTapAvailable = true;
+    } else {
+        run->eventTapAvailable = run->interceptor->start();
+        run->interceptor->stop();
+        if (!run->eventTapAvailable && residentTap == false) {
+            diagnosticsLog().log(
+                "The resident instance runs without its event tap; the self-test's could not "
+                "be made either");
+        }
+    }
     run->windows = store_->orderedWindows();
     probeActivation(run);
 }

@@ -77,6 +77,10 @@ class IntegrationDiagnostics : public std::enable_shared_from_this<IntegrationDi
         // 1 enabled, 2 waiting for approval, 3 not found.
         std::function<std::int64_t()> launchAtLoginServiceStatus;
         std::function<bool()> tabsAvailable;
+        // Whether the program's resident instance on the same display runs
+        // its event tap (it holds the shortcuts then); nothing when no
+        // resident instance answers.
+        std::function<std::optional<bool>()> residentEventTap;
         // Where the document goes; standard output when empty.
         std::function<void(const nlohmann::json&)> writeResult;
     };

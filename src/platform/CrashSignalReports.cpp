@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/BoundedFile.h"
+#include "platform/PrivateDirectory.h"
 
 namespace vorsett {
 
@@ -36,8 +38,10 @@ char recordPath[PATH_MAX];
 char recordHeader[2048];
 std::size_t recordHeaderLength = 0;
 struct sigaction previousActions[fatalSignals.size()];
-bool installed = false;
-alignas(16) char alternateStack[64 * 1024];
+// Read by threads as they start, so that each takes a signal stack of its own.
+std::atomic<bool> installed{false};
+constexpr std::size_t signalStackSize = 64 * 1024;
+alignas(16) char alternateStack[signalStackSize];
 volatile sig_atomic_t handling = 0;
 
 // A small buffer the handler fills without allocating.
@@ -273,11 +277,9 @@ bool CrashSignalReports::install(const fs::path& folder, const std::string& prog
     if (installed) {
         return true;
     }
-    std::error_code error;
-    fs::create_directories(folder, error);
     struct stat status {};
-    if (error || ::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        ::chmod(folder.c_str(), 0700) != 0) {
+    if (createPrivateDirectories(folder) || ::lstat(folder.c_str(), &status) != 0 ||
+        !S_ISDIR(status.st_mode) || ::chmod(folder.c_str(), 0700) != 0) {
         return false;
     }
     const std::string path = (folder / recordFileName(::getpid())).string();
@@ -324,6 +326,33 @@ bool CrashSignalReports::install(const fs::path& folder, const std::string& prog
     return true;
 }
 
+CrashSignalReports::ThreadSignalStack::ThreadSignalStack() {
+    if (!installed.load()) {
+        return;
+    }
+    // A thread that has one already (a sanitizer gives each thread its own)
+    // keeps it.
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) {
+        return;
+    }
+    memory_ = std::make_unique<char[]>(signalStackSize);
+    stack_t stack{};
+    stack.ss_sp = memory_.get();
+    stack.ss_size = signalStackSize;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+        memory_.reset();
+    }
+}
+
+CrashSignalReports::ThreadSignalStack::~ThreadSignalStack() {
+    if (memory_) {
+        stack_t stack{};
+        stack.ss_flags = SS_DISABLE;
+        ::sigaltstack(&stack, nullptr);
+    }
+}
+
 void CrashSignalReports::uninstall() {
     if (!installed) {
         return;
@@ -337,9 +366,10 @@ void CrashSignalReports::uninstall() {
     installed = false;
 }
 
-std::vector<CrashSignalReport> CrashSignalReports::collectPending(const fs::path& folder) {
+std::vector<CrashSignalReports::PendingRecord> CrashSignalReports::readPending(
+    const fs::path& folder) {
     static const std::regex pattern("^crash-[0-9]+\\.record$");
-    std::vector<CrashSignalReport> reports;
+    std::vector<PendingRecord> reports;
     std::vector<fs::path> records;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -354,7 +384,8 @@ std::vector<CrashSignalReport> CrashSignalReports::collectPending(const fs::path
         if (::lstat(record.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             if (std::optional<std::string> text = readBoundedFile(record, 64 * 1024)) {
                 if (std::optional<CrashSignalReport> report = readRecord(*text)) {
-                    reports.push_back(std::move(*report));
+                    reports.push_back({std::move(*report), record});
+                    continue;
                 }
             }
         }

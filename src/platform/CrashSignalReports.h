@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +38,8 @@ struct CrashSignalReport {
 // The handler uses only calls that are safe in a signal handler: the file's
 // path and the record's fixed part are made at installation, and at the
 // crash it only formats numbers into a buffer of its own, opens, writes and
-// closes. It runs on a stack of its own, so an overflowed stack is reported
-// too.
+// closes. It runs on a stack of its own (one per thread), so an overflowed
+// stack is reported too.
 class CrashSignalReports {
   public:
     // The folder of the records not yet read: "$XDG_DATA_HOME/vorsett/PendingCrashes".
@@ -55,10 +56,34 @@ class CrashSignalReports {
     // Puts the signals' previous handling back.
     static void uninstall();
 
-    // Reads and removes the records in `folder`. Records that cannot be read
-    // are removed too: they are ours and would otherwise stay for good.
-    // Files of other names are left alone.
-    static std::vector<CrashSignalReport> collectPending(const std::filesystem::path& folder);
+    // The calling thread's own signal stack while this lives: the handler
+    // runs on it, so an overflow of that thread's stack is recorded too.
+    // Every thread the program starts holds one (`startProgramThread`);
+    // nothing is done while the handler is not installed, or for a thread
+    // that has a signal stack already.
+    class ThreadSignalStack {
+      public:
+        ThreadSignalStack();
+        ~ThreadSignalStack();
+        ThreadSignalStack(const ThreadSignalStack&) = delete;
+        ThreadSignalStack& operator=(const ThreadSignalStack&) = delete;
+
+      private:
+        std::unique_ptr<char[]> memory_;
+    };
+
+    // A record read back, with the file it came from.
+    struct PendingRecord {
+        CrashSignalReport report;
+        std::filesystem::path file;
+    };
+
+    // Reads the records in `folder`, in name order. A record stays until the
+    // caller has stored its report and removes its file, so a report that
+    // could not be stored is read again at the next launch. Records that
+    // cannot be read are removed here: they are ours and would otherwise
+    // stay for good. Files of other names are left alone.
+    static std::vector<PendingRecord> readPending(const std::filesystem::path& folder);
 
     // One record's text as the report it holds; none when it is not a
     // complete record.

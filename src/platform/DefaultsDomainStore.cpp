@@ -6,12 +6,13 @@
 #include <fmt/format.h>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "platform/BoundedFile.h"
 #include "platform/Confinement.h"
+#include "platform/DamagedFiles.h"
 #include "platform/Log.h"
+#include "platform/Strings.h"
 
 namespace vorsett {
 
@@ -46,31 +47,24 @@ fs::path normalizedDirectory(const fs::path& directory) {
     return error ? absolute.lexically_normal() : normal;
 }
 
-// Moves a file that cannot be read as a domain out of the way under the first
-// free name "<file>.damaged-<n>". Linking refuses to replace an existing file,
-// so an earlier damaged copy is never overwritten.
-void moveAside(const fs::path& file) {
-    for (int n = 1; n < 10000; ++n) {
-        fs::path target = file;
-        target += ".damaged-" + std::to_string(n);
-        if (::link(file.c_str(), target.c_str()) == 0) {
-            ::unlink(file.c_str());
-            log().error(fmt::format("Damaged defaults file kept as {}", target.string()));
-            return;
-        }
-        if (errno == EEXIST) {
-            continue;
-        }
-        // A file system without hard links: rename to the name found free.
-        std::error_code error;
-        if (!fs::exists(target, error) && !error && ::rename(file.c_str(), target.c_str()) == 0) {
-            log().error(fmt::format("Damaged defaults file kept as {}", target.string()));
-            return;
-        }
-        break;
+// Far beyond any settings file the program writes (a few kilobytes, one entry
+// per application the user configured); a larger file is not ours to read.
+constexpr std::size_t maximumDefaultsFileSize = 4 * 1024 * 1024;
+
+// Tells the user, once, that the file of the standard domain or of a suite
+// could not be used, and what the program does instead.
+void noteUnusableFile(const fs::path& file, const std::string& reason,
+                      const std::optional<fs::path>& keptAs, bool readable) {
+    if (keptAs) {
+        FileNotices::shared().add(localizedFormat("settings_file_kept_aside", file.string(), reason,
+                                                  keptAs->filename().string()));
+    } else if (readable) {
+        FileNotices::shared().add(
+            localizedFormat("settings_file_not_moved_aside", file.string(), reason));
+    } else {
+        FileNotices::shared().add(
+            localizedFormat("settings_file_unreadable", file.string(), reason));
     }
-    log().error(fmt::format("Damaged defaults file {} could not be moved aside: {}", file.string(),
-                            std::strerror(errno)));
 }
 
 bool writeAll(int descriptor, const std::string& text) {
@@ -117,31 +111,60 @@ DefaultsDomainStore::DefaultsDomainStore(std::string name, std::optional<fs::pat
 
 void DefaultsDomainStore::load() {
     std::lock_guard lock(mutex_);
-    std::error_code error;
-    if (!fs::exists(*file_, error)) {
-        return;
-    }
-    std::ifstream in(*file_, std::ios::binary);
-    std::ostringstream text;
-    if (in) {
-        text << in.rdbuf();
-    }
-    if (!in || in.bad()) {
-        writable_ = false;
-        log().error(
-            fmt::format("Defaults file {} could not be read: {}; changes are kept in "
-                        "memory only",
-                        file_->string(), std::strerror(errno)));
+    // Through the bounded reader: a settings file that is a pipe, a device or
+    // huge must not hang or swamp the start.
+    auto read = readBoundedFileOrFailure(*file_, maximumDefaultsFileSize);
+    if (const auto* failure = std::get_if<BoundedFileFailure>(&read)) {
+        if (failure->kind == BoundedFileFailure::Kind::system) {
+            if (failure->error == ENOENT || failure->error == ENOTDIR) {
+                return;
+            }
+            // Perhaps only for now (no permission, an I/O error): the file
+            // is left alone and never overwritten.
+            writable_ = false;
+            log().error(
+                fmt::format("Defaults file {} could not be read: {}; changes are kept in "
+                            "memory only",
+                            file_->string(), failure->description()));
+            noteUnusableFile(*file_, failure->description(), std::nullopt, false);
+            return;
+        }
+        log().error(fmt::format("Defaults file {} cannot be used: {}", file_->string(),
+                                failure->description()));
+        setAsideLocked(failure->description());
         return;
     }
     std::string reason;
-    std::optional<DefaultsDictionary> values = decodeDefaultsDocument(text.str(), &reason);
-    if (!values) {
+    std::optional<DefaultsDocument> document =
+        decodeDefaultsDocument(std::get<std::string>(read), &reason);
+    if (!document) {
         log().error(fmt::format("Defaults file {} is damaged ({})", file_->string(), reason));
-        moveAside(*file_);
+        setAsideLocked(reason);
         return;
     }
-    values_ = std::move(*values);
+    for (const auto& [key, text] : document->unreadable) {
+        log().error(
+            fmt::format("Defaults file {} holds an unreadable value under \"{}\"; it "
+                        "reads as absent and is kept as it is",
+                        file_->string(), key));
+    }
+    values_ = std::move(document->values);
+    unreadable_ = std::move(document->unreadable);
+}
+
+void DefaultsDomainStore::setAsideLocked(const std::string& reason) {
+    VORSETT_ASSERT_LOCK_HELD(mutex_);
+    int error = 0;
+    const std::optional<fs::path> keptAs = keepDamagedFileAside(*file_, &error);
+    if (keptAs) {
+        log().error(fmt::format("Damaged defaults file kept as {}", keptAs->string()));
+    } else {
+        // Writing would replace what the user may still want back.
+        writable_ = false;
+        log().error(fmt::format("Damaged defaults file {} could not be moved aside: {}",
+                                file_->string(), std::strerror(error)));
+    }
+    noteUnusableFile(*file_, reason, keptAs, true);
 }
 
 void DefaultsDomainStore::writeLocked() {
@@ -163,7 +186,7 @@ void DefaultsDomainStore::writeLocked() {
         log().error(fmt::format("Could not write {}: {}", file.string(), std::strerror(errno)));
         return;
     }
-    std::string text = encodeDefaultsDocument(values_);
+    std::string text = encodeDefaultsDocument(values_, unreadable_);
     bool ok = writeAll(descriptor, text) && ::fsync(descriptor) == 0;
     int savedErrno = errno;
     ok = (::close(descriptor) == 0) && ok;
@@ -196,22 +219,30 @@ DefaultsDictionary DefaultsDomainStore::snapshot() const {
 void DefaultsDomainStore::set(std::string_view key, DefaultsValue value) {
     std::lock_guard lock(mutex_);
     values_.insert_or_assign(std::string(key), std::move(value));
+    unreadable_.erase(std::string(key));
     writeLocked();
 }
 
 void DefaultsDomainStore::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
-    if (it == values_.end()) {
+    auto bad = unreadable_.find(key);
+    if (it == values_.end() && bad == unreadable_.end()) {
         return;
     }
-    values_.erase(it);
+    if (it != values_.end()) {
+        values_.erase(it);
+    }
+    if (bad != unreadable_.end()) {
+        unreadable_.erase(bad);
+    }
     writeLocked();
 }
 
 void DefaultsDomainStore::clear() {
     std::lock_guard lock(mutex_);
     values_.clear();
+    unreadable_.clear();
     if (file_ && writable_) {
         std::error_code error;
         fs::remove(*file_, error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,12 +43,17 @@ class DefaultsDomainStore {
     DefaultsDomainStore(std::string name, std::optional<std::filesystem::path> file);
 
     void load();
+    // Keeps a file that cannot be used aside and tells the user why.
+    void setAsideLocked(const std::string& reason);
     void writeLocked();
 
     const std::string name_;
     const std::optional<std::filesystem::path> file_;
     mutable CheckedMutex mutex_;
     DefaultsDictionary values_;
+    // Values of the file that cannot be read, by key, as their JSON text:
+    // they read as absent and are written back unchanged until replaced.
+    std::map<std::string, std::string, std::less<>> unreadable_;
     // False when the file exists but could not be read: it is then never
     // overwritten, and changes live only in memory.
     bool writable_ = true;

@@ -110,17 +110,23 @@ bool DefaultsValue::operator==(const DefaultsValue& other) const {
     return storage_ == other.storage_;
 }
 
-std::string encodeDefaultsDocument(const DefaultsDictionary& values) {
+std::string encodeDefaultsDocument(
+    const DefaultsDictionary& values,
+    const std::map<std::string, std::string, std::less<>>& unreadable) {
     Json document = Json::object();
+    for (const auto& [key, text] : unreadable) {
+        if (!values.contains(key)) {
+            document[key] = parseBoundedJson(text);
+        }
+    }
     for (const auto& [key, value] : values) {
         document[key] = toJson(value);
     }
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-std::optional<DefaultsDictionary> decodeDefaultsDocument(std::string_view text,
-                                                         std::string* error) {
-    auto fail = [&](std::string reason) -> std::optional<DefaultsDictionary> {
+std::optional<DefaultsDocument> decodeDefaultsDocument(std::string_view text, std::string* error) {
+    auto fail = [&](std::string reason) -> std::optional<DefaultsDocument> {
         if (error != nullptr) {
             *error = std::move(reason);
         }
@@ -133,16 +139,20 @@ std::optional<DefaultsDictionary> decodeDefaultsDocument(std::string_view text,
     if (!document.is_object()) {
         return fail("not a JSON object");
     }
-    std::string reason;
-    std::optional<DefaultsValue> converted = fromJson(document, reason);
-    if (!reason.empty()) {
-        return fail(reason);
+    // Each key on its own: a value the program cannot read is that key's
+    // problem, and every other setting keeps what the user chose.
+    DefaultsDocument decoded;
+    for (const auto& [key, element] : document.items()) {
+        std::string reason;
+        std::optional<DefaultsValue> converted = fromJson(element, reason);
+        if (!reason.empty()) {
+            decoded.unreadable.emplace(
+                key, element.dump(-1, ' ', false, Json::error_handler_t::replace));
+        } else if (converted) {
+            decoded.values.emplace(key, std::move(*converted));
+        }
     }
-    const auto* dictionary = converted ? converted->getIf<DefaultsDictionary>() : nullptr;
-    if (dictionary == nullptr) {
-        return fail("not a dictionary of values");
-    }
-    return *dictionary;
+    return decoded;
 }
 
 }  // namespace vorsett

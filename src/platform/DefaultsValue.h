@@ -57,15 +57,29 @@ class DefaultsValue {
 using DefaultsDictionary = DefaultsValue::Dictionary;
 using DefaultsArray = DefaultsValue::Array;
 
+// The values of a stored domain as read from its file. A key whose value
+// cannot be a defaults value (a malformed blob somewhere inside it) is not
+// among `values`, so it reads as absent and its default applies; its JSON text
+// is kept in `unreadable`, so that writing the domain back keeps it as it was.
+struct DefaultsDocument {
+    DefaultsDictionary values;
+    std::map<std::string, std::string, std::less<>> unreadable;
+};
+
 // The JSON text of a stored domain: one object from key to value, a data blob
 // written as {"$data": "<base64>"}. Strings that are not valid UTF-8 are
 // written with U+FFFD in place of the broken sequences; non-finite doubles
-// are written as null, and nulls are dropped when read back.
-std::string encodeDefaultsDocument(const DefaultsDictionary& values);
+// are written as null, and nulls are dropped when read back. The entries of
+// `unreadable` are written as they were read, unless `values` has the key.
+std::string encodeDefaultsDocument(
+    const DefaultsDictionary& values,
+    const std::map<std::string, std::string, std::less<>>& unreadable = {});
 
 // Reads what `encodeDefaultsDocument` wrote. Nothing, with the reason in
-// `error`, when the text is not JSON, not an object, or holds a malformed blob.
-std::optional<DefaultsDictionary> decodeDefaultsDocument(std::string_view text,
-                                                         std::string* error = nullptr);
+// `error`, only when the text as a whole is not a domain: not JSON (or nested
+// deeper than `maximumJsonDepth`), or not an object. One bad value leaves the
+// other keys readable.
+std::optional<DefaultsDocument> decodeDefaultsDocument(std::string_view text,
+                                                       std::string* error = nullptr);
 
 }  // namespace vorsett

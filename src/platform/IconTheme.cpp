@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <functional>
 #include <set>
+
+#include "platform/BoundedFile.h"
 
 namespace vorsett {
 
@@ -66,37 +67,40 @@ bool hasIconSuffix(std::string_view name) {
 }
 
 // The value of `key` in `group` of a small settings file in the INI form;
-// empty when the file, the group or the key is missing.
-std::string settingsValue(const std::filesystem::path& file, std::string_view group,
-                          std::string_view key) {
-    constexpr std::size_t largestSettingsFile = 256 * 1024;
-    if (!isRegularFile(file)) {
-        return {};
-    }
-    std::ifstream stream(file, std::ios::binary);
-    std::string line;
-    std::string currentGroup;
-    std::size_t read = 0;
-    while (std::getline(stream, line) && read <= largestSettingsFile) {
-        read += line.size() + 1;
-        const auto trim = [](std::string_view text) {
-            const auto first = text.find_first_not_of(" \t\r");
-            if (first == std::string_view::npos) {
-                return std::string_view();
-            }
-            return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-        };
-        std::string_view text = trim(line);
-        if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
-            currentGroup = std::string(text.substr(1, text.size() - 2));
+// empty when the file, the group or the key is missing, or when the file is
+// not a regular file of at most `IconTheme::largestSettingsFile` bytes.
+std::string settingsFileValue(const std::filesystem::path& file, std::string_view group,
+                              std::string_view key) {
+    const std::optional<std::string> text = readBoundedFile(file, IconTheme::largestSettingsFile);
+    return text ? IconTheme::settingsValue(*text, group, key) : std::string();
+}
+
+}  // namespace
+
+std::string IconTheme::settingsValue(std::string_view text, std::string_view group,
+                                     std::string_view key) {
+    const auto trim = [](std::string_view part) {
+        const auto first = part.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos) {
+            return std::string_view();
+        }
+        return part.substr(first, part.find_last_not_of(" \t\r") - first + 1);
+    };
+    std::string_view currentGroup;
+    while (!text.empty()) {
+        const auto newline = text.find('\n');
+        const std::string_view line = trim(text.substr(0, newline));
+        text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            currentGroup = line.substr(1, line.size() - 2);
             continue;
         }
-        const auto equals = text.find('=');
+        const auto equals = line.find('=');
         if (currentGroup != group || equals == std::string_view::npos ||
-            trim(text.substr(0, equals)) != key) {
+            trim(line.substr(0, equals)) != key) {
             continue;
         }
-        std::string_view value = trim(text.substr(equals + 1));
+        std::string_view value = trim(line.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = value.substr(1, value.size() - 2);
         }
@@ -104,8 +108,6 @@ std::string settingsValue(const std::filesystem::path& file, std::string_view gr
     }
     return {};
 }
-
-}  // namespace
 
 IconTheme::Folders IconTheme::Folders::standard(
     const std::map<std::string, std::string>& environment, const std::filesystem::path& home) {
@@ -126,12 +128,12 @@ std::string IconTheme::themeNameFromSettings(const std::map<std::string, std::st
         baseDirectory(environment, "XDG_CONFIG_HOME", home / ".config");
     for (const char* gtk : {"gtk-3.0", "gtk-4.0"}) {
         std::string name =
-            settingsValue(config / gtk / "settings.ini", "Settings", "gtk-icon-theme-name");
+            settingsFileValue(config / gtk / "settings.ini", "Settings", "gtk-icon-theme-name");
         if (isPlainName(name)) {
             return name;
         }
     }
-    std::string name = settingsValue(config / "kdeglobals", "Icons", "Theme");
+    std::string name = settingsFileValue(config / "kdeglobals", "Icons", "Theme");
     return isPlainName(name) ? name : fallbackThemeName;
 }
 

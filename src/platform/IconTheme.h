@@ -49,6 +49,14 @@ class IconTheme {
     static std::string themeNameFromSettings(const std::map<std::string, std::string>& environment,
                                              const std::filesystem::path& home);
 
+    // The largest toolkit settings file read; a larger one chooses nothing.
+    static constexpr std::size_t largestSettingsFile = 256 * 1024;
+    // The value of `key` in `[group]` of a toolkit settings file's text (the
+    // INI form; surrounding blanks and one pair of double quotes dropped);
+    // empty when the group or the key is missing.
+    static std::string settingsValue(std::string_view text, std::string_view group,
+                                     std::string_view key);
+
     // Loads `themeName` and the themes it inherits from (each once, however
     // the chain loops), then "hicolor". A theme without an index.theme in
     // any icon folder adds nothing.

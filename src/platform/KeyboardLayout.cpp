@@ -1,6 +1,7 @@
 #include "platform/KeyboardLayout.h"
 
 #include <map>
+#include <set>
 #include <utility>
 
 #include "platform/KeyEvent.h"
@@ -22,6 +23,18 @@ std::string modifierKeyNames(std::uint64_t flags) {
         }
     }
     return text;
+}
+
+bool isKeyboardKeyCode(std::int64_t keyCode) {
+    // The main block (0 to 51: letters, digits, punctuation, the ISO key,
+    // Return, Tab, Space, Backspace) and Escape, then the keypad, the
+    // function keys and the editing and arrow keys; the modifier keys (54 to
+    // 63) are not among them.
+    static const std::set<std::int64_t> otherKeys{
+        53,  64,  65,  67,  69,  71,  75,  76,  78,  79,  80,  81,  82,  83,  84,  85,  86,
+        87,  88,  89,  90,  91,  92,  96,  97,  98,  99,  100, 101, 103, 105, 106, 107, 109,
+        111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126};
+    return (keyCode >= 0 && keyCode <= 51) || otherKeys.count(keyCode) != 0;
 }
 
 std::optional<std::string> namedKeyName(std::int64_t keyCode) {

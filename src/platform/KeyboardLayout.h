@@ -27,6 +27,12 @@ class KeyboardLayout {
 // Ctrl, Super, Shift, Alt: "Shift+Alt+" for Shift and Command.
 std::string modifierKeyNames(std::uint64_t flags);
 
+// Whether `keyCode` is a virtual key code that names a key of the keyboard
+// other than a modifier: a letter, digit or punctuation key, the ISO key, a
+// key that types a control character, an editing or arrow key, a function
+// key or a keypad key. Stored shortcuts hold nothing else.
+bool isKeyboardKeyCode(std::int64_t keyCode);
+
 // The name of the key at the virtual `keyCode` when it types no character
 // ("Tab", "Return", "Esc", "Left", "F5"); nothing for the keys that type.
 std::optional<std::string> namedKeyName(std::int64_t keyCode);

@@ -260,6 +260,11 @@ std::string StringsTable::text(std::string_view key) const {
     return std::string(key);
 }
 
+std::string_view countedKey(std::string_view oneKey, std::string_view otherKey,
+                            std::int64_t count) {
+    return count == 1 ? oneKey : otherKey;
+}
+
 std::string localizedString(std::string_view key) {
     return StringsTable::shared().text(key);
 }

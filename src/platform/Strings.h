@@ -83,6 +83,11 @@ requires(sizeof...(Arguments) > 0) std::string
         key, std::vector<FormatArgument>{toFormatArgument(std::forward<Arguments>(arguments))...});
 }
 
+// The key of a text about `count` things, by the table's (English) plural
+// rule: `oneKey` for exactly one ("1 switch"), `otherKey` for any other count
+// ("0 switches", "3 switches").
+std::string_view countedKey(std::string_view oneKey, std::string_view otherKey, std::int64_t count);
+
 // Fills a printf-style `format` (as described above) with `arguments`.
 std::string formatWithArguments(std::string_view format,
                                 const std::vector<FormatArgument>& arguments);

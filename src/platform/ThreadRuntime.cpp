@@ -1,4 +1,5 @@
 #include "platform/ThreadRuntime.h"
+#include "platform/ProgramThread.h"
 
 #include <pthread.h>
 #include <time.h>
@@ -306,7 +307,7 @@ struct ThreadRuntime::State : ThreadRuntimeState {};
 
 ThreadRuntime::ThreadRuntime() : state_(std::make_shared<State>()) {
     state_->main = std::make_shared<ThreadQueue>(state_, state_->mainCore, true);
-    state_->timerThread = std::thread([state = state_.get()] { state->runTimer(); });
+    state_->timerThread = startProgramThread([state = state_.get()] { state->runTimer(); });
 }
 
 ThreadRuntime::~ThreadRuntime() {
@@ -375,7 +376,7 @@ std::shared_ptr<SerialQueue> ThreadRuntime::makeQueue(std::string label, Quality
             // Made by work still finishing during shutdown: it never runs.
             core->stopped = true;
         } else {
-            core->thread = std::thread(runWorker, core);
+            core->thread = startProgramThread([core] { runWorker(core); });
             state_->workers.push_back(core);
         }
     }

@@ -7,6 +7,8 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
+#include "platform/Strings.h"
+
 namespace vorsett {
 
 namespace {
@@ -77,6 +79,8 @@ InsightsContent makeInsightsContent(const SwitchStatistics& statistics,
     const InsightsNumberFormats formats(localeName);
     InsightsContent content;
     content.total = formats.integer(statistics.total);
+    content.totalCaption =
+        localizedString(countedKey("insights_total_one", "insights_total", statistics.total));
     if (statistics.total > 0) {
         const double total = static_cast<double>(statistics.total);
         content.beyondCommandTabFraction = static_cast<double>(statistics.beyondCommandTab) / total;

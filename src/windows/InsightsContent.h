@@ -22,6 +22,8 @@ struct InsightsContent {
     };
 
     std::string total;
+    // The words under the total, in the singular for one switch.
+    std::string totalCaption;
     std::string beyondCommandTabShare;
     double beyondCommandTabFraction = 0;
     std::string searchShare;

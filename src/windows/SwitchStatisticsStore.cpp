@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "platform/BoundedFile.h"
+#include "platform/DamagedFiles.h"
 #include "platform/Installed.h"
 #include "platform/ProcessInfo.h"
+#include "platform/Strings.h"
 
 namespace vorsett {
 
@@ -20,28 +23,6 @@ namespace {
 // Far beyond any real file (one counter per application switched to); a
 // larger file is not ours to decode.
 constexpr std::size_t maximumStatisticsFileSize = 16 * 1024 * 1024;
-
-// Keeps a file that does not decode under the first free name
-// "<file>.damaged-<n>". Linking never replaces an existing file, so an
-// earlier damaged copy survives too.
-void moveDamagedFileAside(const fs::path& file) {
-    for (int n = 1; n < 10000; ++n) {
-        fs::path target = file;
-        target += ".damaged-" + std::to_string(n);
-        if (::link(file.c_str(), target.c_str()) == 0) {
-            ::unlink(file.c_str());
-            return;
-        }
-        if (errno == EEXIST) {
-            continue;
-        }
-        std::error_code error;
-        if (!fs::exists(target, error) && !error) {
-            ::rename(file.c_str(), target.c_str());
-        }
-        return;
-    }
-}
 
 bool writeWholeText(int descriptor, const std::string& text) {
     std::size_t written = 0;
@@ -88,15 +69,36 @@ const fs::path& defaultStatisticsFileURL() {
 SwitchStatisticsStore::SwitchStatisticsStore(fs::path fileURL)
     : fileURL_(std::move(fileURL)),
       queue_(runtime().makeQueue("app.quorvell.Vorsett.statistics", QualityOfService::utility)) {
-    std::optional<std::string> text = readBoundedFile(fileURL_, maximumStatisticsFileSize);
-    if (!text) {
-        return;
-    }
-    if (std::optional<SwitchStatistics> decoded = SwitchStatistics::decode(*text)) {
+    auto read = readBoundedFileOrFailure(fileURL_, maximumStatisticsFileSize);
+    std::string reason;
+    if (const auto* failure = std::get_if<BoundedFileFailure>(&read)) {
+        if (failure->kind == BoundedFileFailure::Kind::system) {
+            if (failure->error != ENOENT && failure->error != ENOTDIR) {
+                // Perhaps only for now (no permission, an I/O error): the
+                // counts it holds are the user's, so it is never overwritten,
+                // and this run counts in memory.
+                writable_ = false;
+                FileNotices::shared().add(localizedFormat(
+                    "statistics_file_unreadable", fileURL_.string(), failure->description()));
+            }
+            return;
+        }
+        reason = failure->description();
+    } else if (std::optional<SwitchStatistics> decoded =
+                   SwitchStatistics::decode(std::get<std::string>(read))) {
         storedStatistics_ = std::move(*decoded);
         return;
+    } else {
+        reason = "it is not a statistics document";
     }
-    moveDamagedFileAside(fileURL_);
+    if (const std::optional<fs::path> keptAs = keepDamagedFileAside(fileURL_)) {
+        FileNotices::shared().add(localizedFormat("statistics_file_kept_aside", fileURL_.string(),
+                                                  reason, keptAs->filename().string()));
+    } else {
+        writable_ = false;
+        FileNotices::shared().add(
+            localizedFormat("statistics_file_not_moved_aside", fileURL_.string(), reason));
+    }
 }
 
 void SwitchStatisticsStore::record(const SwitchRecord& record) {
@@ -105,6 +107,9 @@ void SwitchStatisticsStore::record(const SwitchRecord& record) {
         std::lock_guard lock(lock_);
         storedStatistics_.record(record);
         snapshot = storedStatistics_;
+    }
+    if (!writable_) {
+        return;
     }
     // The store lives until the process ends (its owner drains it at exit),
     // but a write must not reach through a store a test has already dropped,

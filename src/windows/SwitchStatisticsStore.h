@@ -22,9 +22,13 @@ std::filesystem::path statisticsFileURLIn(const std::filesystem::path& dataFolde
 // on a utility queue of the store's own, so a switch never waits for the disk.
 class SwitchStatisticsStore {
   public:
-    // Loads the file synchronously. A missing or unreadable file starts from
-    // zero; a file that was read but does not decode is first moved aside
-    // as "statistics.json.damaged-<n>", so the counts it held are kept.
+    // Loads the file synchronously. A missing file starts from zero. A file
+    // that is not a statistics document (one that does not decode, is larger
+    // than the reader takes, or is not a regular file) is moved aside as
+    // "statistics.json.damaged-<n>", and counting starts from zero. A file
+    // that cannot be read is left as it is and never written: the counts it
+    // holds are the user's, so this run counts in memory only. Both are told
+    // to the user (`FileNotices`).
     explicit SwitchStatisticsStore(std::filesystem::path fileURL);
 
     SwitchStatisticsStore(const SwitchStatisticsStore&) = delete;
@@ -46,6 +50,9 @@ class SwitchStatisticsStore {
     const std::shared_ptr<SerialQueue> queue_;
     mutable std::mutex lock_;
     SwitchStatistics storedStatistics_;
+    // False when the file is there but could not be read, or could not be
+    // moved aside: writing would replace it.
+    bool writable_ = true;
 };
 
 }  // namespace vorsett

@@ -9,7 +9,8 @@ std::vector<std::string> WindowSymbolNames::all() {
     for (std::string_view name :
          {applicationPlaceholder, insightsHeader, privacyNote, permissionGranted,
           accessibilityPermission, screenRecordingPermission, screenTimeSetup, screenTimeLimiting,
-          externalLink, retry, accessibilityStep, previewsStep, shortcutStep, launchStep}) {
+          externalLink, retry, accessibilityStep, previewsStep, launchStep, shortcutStep,
+          screenTimeStep}) {
         names.emplace_back(name);
     }
     std::sort(names.begin(), names.end());

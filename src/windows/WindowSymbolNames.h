@@ -25,10 +25,11 @@ struct WindowSymbolNames {
     static constexpr std::string_view externalLink = "arrow.up.right";
     static constexpr std::string_view retry = "arrow.clockwise";
     // The welcome window's steps.
-    static constexpr std::string_view accessibilityStep = "lock";
-    static constexpr std::string_view previewsStep = "macwindow";
-    static constexpr std::string_view shortcutStep = "rectangle.2.swap";
-    static constexpr std::string_view launchStep = "clock.arrow.circlepath";
+    static constexpr std::string_view accessibilityStep = "accessibility";
+    static constexpr std::string_view previewsStep = "rectangle.on.rectangle";
+    static constexpr std::string_view launchStep = "power";
+    static constexpr std::string_view shortcutStep = "keyboard";
+    static constexpr std::string_view screenTimeStep = "info.circle";
 
     // Every name above, sorted, each once.
     static std::vector<std::string> all();

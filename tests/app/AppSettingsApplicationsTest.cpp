@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "app/AppSettings.h"
@@ -82,17 +84,23 @@ TEST_P(ApplicationKeyRuleTest, KeysBreakingTheRuleReadAsAbsent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ApplicationKeyRuleTest,
-    testing::Values(KeyRuleCase{"Letter", keyQ, true, true},
-                    KeyRuleCase{"DigitThree", plainKey(20, "3"), false, true},
-                    KeyRuleCase{"DigitZero", plainKey(29, "0"), true, true},
-                    KeyRuleCase{"WithModifier", KeyboardShortcut(12, ModifierFlags::option, "Q"),
-                                false, false},
-                    KeyRuleCase{"Tab", plainKey(48, "\u21E5"), false, false},
-                    KeyRuleCase{"Return", plainKey(36, "\u21A9"), false, false},
-                    KeyRuleCase{"Escape", plainKey(53, "\u238B"), false, false},
-                    KeyRuleCase{"UpArrow", plainKey(126, "\u2191"), false, false},
-                    KeyRuleCase{"S", plainKey(1, "S"), false, false},
-                    KeyRuleCase{"Comma", plainKey(43, ","), false, false}),
+    testing::Values(
+        KeyRuleCase{"Letter", keyQ, true, true},
+        KeyRuleCase{"DigitThree", plainKey(20, "3"), false, true},
+        KeyRuleCase{"DigitZero", plainKey(29, "0"), true, true},
+        KeyRuleCase{"WithModifier", KeyboardShortcut(12, ModifierFlags::option, "Q"), false, false},
+        KeyRuleCase{"Tab", plainKey(48, "\u21E5"), false, false},
+        KeyRuleCase{"Return", plainKey(36, "\u21A9"), false, false},
+        KeyRuleCase{"Escape", plainKey(53, "\u238B"), false, false},
+        KeyRuleCase{"UpArrow", plainKey(126, "\u2191"), false, false},
+        KeyRuleCase{"S", plainKey(1, "S"), false, false},
+        KeyRuleCase{"Comma", plainKey(43, ","), false, false},
+        // Not a key of the keyboard, or a label no layout made.
+        KeyRuleCase{"NoSuchKey", plainKey(65535, "Q"), false, false},
+        KeyRuleCase{"LargestKeyCode", plainKey(std::numeric_limits<std::int64_t>::max(), "Q"),
+                    false, false},
+        KeyRuleCase{"HugeLabel", plainKey(12, std::string(100000, 'Q')), false, false},
+        KeyRuleCase{"EmptyLabel", plainKey(12, ""), false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppSettingsApplicationsTest, AKeyHiddenByTheNumberedShortcutsDoesNotTakeItsCode) {

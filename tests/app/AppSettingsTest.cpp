@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/Installed.h"
+#include "platform/KeyboardLayout.h"
+#include "platform/VirtualRuntime.h"
 #include "support/ModifierKeys.h"
 #include "support/TemporaryFolder.h"
 
@@ -175,8 +178,53 @@ INSTANTIATE_TEST_SUITE_P(
         StoredShortcutCase{"RowsValid", Key::rowsCycleKey, json(keyG), keyG},
         StoredShortcutCase{"RowsEmptyBlob", Key::rowsCycleKey, "", std::nullopt},
         StoredShortcutCase{"RowsCommandR", Key::rowsCycleKey, json(KeyboardShortcut(15, cmd, "R")),
-                           std::nullopt}),
+                           std::nullopt},
+        // A key code must name a key of the keyboard, and a label that no
+        // layout made must be short: anything else reads as absent.
+        StoredShortcutCase{"ForwardLargestKeyCode", Key::forwardShortcut,
+                           R"({"keyCode":9223372036854775807,"modifierRawValue":1310720,)"
+                           R"("keyLabel":"X"})",
+                           commandTab},
+        StoredShortcutCase{"ForwardNoSuchKey", Key::forwardShortcut,
+                           json(KeyboardShortcut(65535, ctrl, "X")), commandTab},
+        StoredShortcutCase{"ForwardNegativeKeyCode", Key::forwardShortcut,
+                           json(KeyboardShortcut(-1, ctrl, "X")), commandTab},
+        StoredShortcutCase{"ForwardModifierKey", Key::forwardShortcut,
+                           json(KeyboardShortcut(55, ctrl, "X")), commandTab},
+        StoredShortcutCase{"ForwardEmptyLabel", Key::forwardShortcut,
+                           json(KeyboardShortcut(0, ctrl | cmd, "")), commandTab},
+        StoredShortcutCase{"ForwardHugeLabel", Key::forwardShortcut,
+                           json(KeyboardShortcut(0, ctrl, std::string(100000, 'A'))), commandTab},
+        StoredShortcutCase{"SearchNoSuchKey", Key::searchShortcut,
+                           json(KeyboardShortcut(200, ctrl, "X")), std::nullopt},
+        StoredShortcutCase{"ToggleHugeLabel", Key::groupToggleKey,
+                           json(KeyboardShortcut(5, 0, std::string(100000, 'G'))), std::nullopt},
+        StoredShortcutCase{"RowsNoSuchKey", Key::rowsCycleKey,
+                           json(KeyboardShortcut(65535, 0, "R")), std::nullopt},
+        StoredShortcutCase{"ForwardFunctionKeyLabelKept", Key::forwardShortcut,
+                           json(KeyboardShortcut(122, ctrl, "F1")), controlF1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// On the main thread with a keyboard layout, a stored shortcut shows what its
+// key types in that layout, whatever label was stored with it.
+TEST_F(AppSettingsTest, AStoredShortcutsLabelIsMadeAfreshFromTheLayout) {
+    auto runtime = std::make_shared<VirtualRuntime>();
+    ScopedInstall<Runtime> installRuntime(runtime);
+    ScopedInstall<KeyboardLayout> layout(std::make_shared<AnsiKeyboardLayout>());
+    store(Key::forwardShortcut, json(KeyboardShortcut(0, ctrl, std::string(100000, 'Q'))));
+    store(Key::searchShortcut, json(KeyboardShortcut(3, ctrl | cmd, "")));
+    std::optional<KeyboardShortcut> forward;
+    std::optional<KeyboardShortcut> search;
+    runtime->mainQueue()->async([&] {
+        forward = settings.forwardShortcut();
+        search = settings.searchShortcut();
+    });
+    runtime->runUntilIdle();
+    EXPECT_EQ(forward, KeyboardShortcut(0, ctrl, "A"));
+    EXPECT_EQ(search, KeyboardShortcut(3, ctrl | cmd, "F"));
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->displayString(), "Ctrl+Alt+F");
+}
 
 TEST_F(AppSettingsTest, SwitchedOffShortcutsHideTheirRegisteredDefaultsForGood) {
     test::TemporaryFolder temporary;
@@ -236,9 +284,9 @@ TEST_F(AppSettingsTest, HasCustomReverseShortcut) {
     settings.setForwardShortcut(controlF1);
     settings.setReverseShortcut(KeyboardShortcut(122, ctrl | shift, "F1"));
     EXPECT_FALSE(settings.hasCustomReverseShortcut());
-    // The same key and modifiers but another label counts as chosen.
+    // Labels are made afresh when read: another stored label is the same key.
     settings.setReverseShortcut(KeyboardShortcut(122, ctrl | shift, "f1"));
-    EXPECT_TRUE(settings.hasCustomReverseShortcut());
+    EXPECT_FALSE(settings.hasCustomReverseShortcut());
     settings.setReverseShortcut(KeyboardShortcut(122, opt | shift, "F1"));
     EXPECT_TRUE(settings.hasCustomReverseShortcut());
     // A forward shortcut that holds shift makes any reverse one custom.
@@ -433,6 +481,24 @@ TEST_F(AppSettingsTest, RestoreDefaultsResetsTheSettingsAndKeepsTheRest) {
     EXPECT_TRUE(defaults->boolForKey(Key::welcomeRelaunchPending));
     EXPECT_EQ(settings.safariProfileSymbols().size(), 1u);
     EXPECT_TRUE(defaults->boolForKey("accessibilityPermissionPromptRequested"));
+}
+
+TEST(AppSettingsFileTest, OneBadValueInTheFileReadsAsItsDefaultAndTheOthersStay) {
+    // The settings file as a user left it: a forward shortcut whose data is
+    // not base64, beside settings that are fine.
+    test::TemporaryFolder folder;
+    folder.write("app.quorvell.Vorsett.json",
+                 R"({"forwardShortcut": {"$data": "not base64!"}, "density": "comfortable",)"
+                 R"( "overlayTheme": "native", "showMenuBarIcon": true,)"
+                 R"( "searchShortcut": {"$data": ")" +
+                     base64Encoded(dataFromString(json(controlF1))) + R"("}})");
+    AppSettings settings(UserDefaults::suite("app.quorvell.Vorsett", folder.path()));
+    EXPECT_EQ(settings.forwardShortcut(), commandTab);
+    EXPECT_EQ(settings.density(), Density::comfortable);
+    EXPECT_EQ(settings.overlayTheme(), OverlayTheme::native);
+    EXPECT_TRUE(settings.defaults().boolForKey(Key::showMenuBarIcon));
+    EXPECT_EQ(settings.searchShortcut(), controlF1);
+    EXPECT_FALSE(fs::exists(folder.path() / "app.quorvell.Vorsett.json.damaged-1"));
 }
 
 TEST_F(AppSettingsTest, ConstructingAgainOverTheSameDomainKeepsStoredValues) {

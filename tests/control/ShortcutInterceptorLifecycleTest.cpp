@@ -247,19 +247,21 @@ TEST(ShortcutInterceptorLifecycleTest, LockingTheScreenClosesTheSessionAtTheNext
 namespace vorsett::test {
 namespace {
 
-// A damaged setting may hold a key code beyond what the hot-key service takes;
-// cut to 32 bits it would become Tab and grab Command-Tab.
-TEST(ShortcutInterceptorLifecycleTest, OutOfRangeKeyCodesRegisterNoHotKey) {
+// A damaged setting may hold a key code beyond any key (cut to 32 bits this
+// one would become Tab, cut to 16 "key 65535"); it reads as no shortcut, so
+// the forward shortcut is the default and registers as such.
+TEST(ShortcutInterceptorLifecycleTest, OutOfRangeKeyCodesReadAsTheDefaultShortcut) {
     const std::int64_t wrapsToTab = (std::int64_t{1} << 32) + keys::tab;
     InterceptorWorld world(true, [&](AppSettings& settings) {
-        settings.setForwardShortcut(KeyboardShortcut(wrapsToTab, cmd, "\u21E5"));
+        settings.setForwardShortcut(KeyboardShortcut(wrapsToTab, ctrl, "\u21E5"));
         settings.setCurrentApplicationShortcut(std::nullopt);
     });
-    for (const auto& hotKey : world.keyboard().registeredHotKeys()) {
-        EXPECT_NE(hotKey.id.id, 1u) << "the forward shortcut has no hot key";
-    }
-    ASSERT_EQ(world.keyboard().registeredHotKeys().size(), 1u);
-    EXPECT_TRUE(world.down(keys::tab, cmd));
+    const auto hotKeys = world.keyboard().registeredHotKeys();
+    ASSERT_EQ(hotKeys.size(), 2u);
+    EXPECT_EQ(hotKeys[0].keyCode, static_cast<std::uint32_t>(keys::tab));
+    EXPECT_EQ(hotKeys[0].modifiers, SimulatedKeyboard::hotKeyModifiers(cmd));
+    // The default opens the switcher: the key is taken, not passed on.
+    EXPECT_FALSE(world.down(keys::tab, cmd));
 }
 
 }  // namespace

@@ -74,6 +74,22 @@ std::vector<RouteCase> routeCases() {
              EXPECT_FALSE(world.desktop->isMinimized(world.window("Notes Two")));
              expectNotesTwoInFront(world);
          }},
+        // Minimized after the inventory last looked: the record does not say so.
+        {"window minimized since it was read",
+         {},
+         [](test::ActivationWorld& world, WindowActivator::Configuration&) {
+             world.desktop->minimize(world.window("Notes Two"));
+         },
+         [](test::ActivationWorld& world) {
+             WindowModel model = world.modelOf(notes, "Notes Two");
+             model.state = model.state.subtracting(WindowState::minimized());
+             return model;
+         },
+         Result::activated,
+         [](test::ActivationWorld& world) {
+             EXPECT_FALSE(world.desktop->isMinimized(world.window("Notes Two")));
+             expectNotesTwoInFront(world);
+         }},
         {"window on another Space", [](DesktopBuilder& b) { b.space(2); }, nothing, notesTwo,
          Result::activated,
          [](test::ActivationWorld& world) {

@@ -183,6 +183,37 @@ TEST(DiscordServerReader, TheDeepestPressableGroupNamingTheServerIsItsButton) {
     }
 }
 
+// A browser engine on AT-SPI leaves out the wrappers that have no role: the server column is
+// among the outline's own children, and each entry is the server's button, named by its
+// title.
+TEST(DiscordServerReader, ASidebarWithoutWrappersReadsItsEntriesAsButtons) {
+    DiscordWorld world;
+    SimulatedDesktop& desktop = *world.desktop;
+    AXElement web =
+        desktop.addCustomElement(world.desktop->windowElement(world.window), "AXWebArea");
+    AXElement sidebar =
+        desktop.addCustomElement(web, "AXGroup", {{"AXDescription", AXValue("Servers sidebar")}});
+    AXElement outline = desktop.addCustomElement(sidebar, "AXOutline");
+    desktop.addCustomElement(outline, "AXRow", {{"AXTitle", AXValue("Direct Messages")}},
+                             {"AXPress"});
+    AXElement column =
+        desktop.addCustomElement(outline, "AXGroup", {{"AXDescription", AXValue("Servers")}});
+    AXElement acme =
+        desktop.addCustomElement(column, "AXRow", {{"AXTitle", AXValue("Acme")}}, {"AXPress"});
+    desktop.addCustomElement(acme, "AXImage");
+    AXElement beta =
+        desktop.addCustomElement(column, "AXLink", {{"AXTitle", AXValue(" Beta")}}, {"AXPress"});
+    auto list = world.read();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(DiscordServerList::names(list->items), (std::vector<std::string>{"Acme", " Beta"}));
+    EXPECT_EQ(list->items[0].element, acme);
+    EXPECT_EQ(list->items[1].element, beta);
+
+    // An entry without a name makes the whole read give nothing.
+    desktop.addCustomElement(column, "AXRow", {{"AXTitle", AXValue("  ")}}, {"AXPress"});
+    EXPECT_FALSE(world.read());
+}
+
 TEST(DiscordServerReader, ASlowApplicationRunsOutOfTheReadBudget) {
     DiscordWorld world;
     SimulatedDiscord app(world.desktop, world.window, DiscordWorld::servers({"A", "B", "C"}));

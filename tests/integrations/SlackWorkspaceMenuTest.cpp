@@ -180,6 +180,25 @@ TEST(SlackWorkspaceMenu, FewMenuBarItemsAreScannedForFileAndSubmenusForWorkspace
               std::vector<std::string>{"Acme"});
 }
 
+// Toolkits on AT-SPI make a menu-bar item, and an item with a submenu, the menu itself, and
+// put File first: the third item is then another menu, and File is found by its title.
+TEST(SlackWorkspaceMenu, MenusThatAreTheirOwnItemsReadTheSame) {
+    MenuWorld world;
+    AXElement file = world.child(world.menuBar, "AXMenu", "File");
+    world.child(file, "AXMenuItem", "New Message");
+    AXElement workspace = world.child(file, "AXMenu", "Workspace");
+    world.child(workspace, "AXMenuItem", "Acme");
+    world.child(workspace, "AXMenuItem", "Beta");
+    world.child(file, "AXMenuItem", "Close Window");
+    world.child(world.child(world.menuBar, "AXMenu", "Edit"), "AXMenuItem", "Undo");
+    AXElement view = world.child(world.menuBar, "AXMenu", "View");
+    world.child(view, "AXMenuItem", "Reload");
+    world.child(world.child(view, "AXMenu", "Zoom"), "AXMenuItem", "In");
+    EXPECT_EQ(world.names(SlackWorkspaceMenu::read(world.slack, 0.25f)),
+              (std::vector<std::string>{"Acme", "Beta"}))
+        << "the third item's only submenu is not the workspaces";
+}
+
 TEST(SlackWorkspaceMenu, MenusWithoutAWorkspaceSubmenuOrNamesReadAsAbsent) {
     {
         MenuWorld world;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Log.h"
 #include "support/TrackerWorld.h"
 
 namespace vorsett {
@@ -82,6 +83,34 @@ TEST(WindowTrackerScenario, UserSwitchingBetweenThreeApplicationsSeesTheExpected
     userDoes(world, [&] { desktop.focus(news); });
     expectOrder(world, {"News", "zsh", "Webmail", "main.cpp"}, "restored browser window");
     EXPECT_FALSE(world.windowTitled("News")->state.contains(WindowState::minimized()));
+}
+
+TEST(WindowTrackerScenario, AnApplicationThatHungAcrossALockReportsItsWindowsOnceItAnswers) {
+    TrackerWorld world;
+    SimulatedDesktop& desktop = *world.desktop;
+    ProcessIdentifier notes = addApp(desktop, "Notes");
+    desktop.addWindow(notes, titled("Draft", 0));
+    LogCapture capture;
+    world.start();
+
+    // Unlocking renews every registration, which fails while the application hangs and
+    // is tried again after a back-off that grows with each failure.
+    desktop.lockScreen();
+    desktop.setUnresponsive(notes, true);
+    desktop.unlockScreen();
+    world.settle(9);
+    desktop.setUnresponsive(notes, false);
+    // The first read of it that succeeds is the sign that it answers again.
+    for (int step = 0; step < 300 && !capture.contains("query recovered in pid"); ++step) {
+        world.settle(0.1);
+    }
+    ASSERT_TRUE(capture.contains("query recovered in pid"));
+
+    // It is registered again there and then, so a window it opens now is reported at once
+    // rather than when the registration's back-off runs out.
+    desktop.openWindow(notes, titled("Plan", 300));
+    world.settle(1);
+    EXPECT_TRUE(world.windowTitled("Plan").has_value()) << testing::PrintToString(world.titles());
 }
 
 }  // namespace

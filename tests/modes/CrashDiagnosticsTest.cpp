@@ -96,6 +96,9 @@ TEST(CrashDiagnosticsTest, TheSameReportDeliveredTwiceIsStoredOnceAndKeepsItsDat
     EXPECT_EQ(status.st_mode & 0777, 0600U);
     ::stat(world.folder.c_str(), &status);
     EXPECT_EQ(status.st_mode & 0777, 0700U);
+    // So is the folder the store made on the way to its own.
+    ::stat(world.folder.parent_path().c_str(), &status);
+    EXPECT_EQ(status.st_mode & 0777, 0700U);
 }
 
 TEST(CrashDiagnosticsTest, KeyOrderAndSpacingDoNotChangeTheName) {

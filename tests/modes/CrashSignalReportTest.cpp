@@ -17,6 +17,7 @@
 #include "modes/CrashDiagnostics.h"
 #include "platform/CrashSignalReports.h"
 #include "platform/Installed.h"
+#include "platform/ProgramThread.h"
 #include "platform/VirtualRuntime.h"
 #include "support/TemporaryFolder.h"
 
@@ -69,11 +70,9 @@ TEST(CrashSignalReportTest, ACrashedRunIsStoredAsAReportAtTheNextLaunch) {
         // The process still ends with its own signal.
         EXPECT_EQ(crashInChild(pending, c.crash), c.signal);
 
-        // The next launch reads the record once, as a payload for the store.
+        // The next launch reads the record as a payload for the store.
         std::vector<DiagnosticPayload> payloads = pendingCrashPayloads(pending);
         ASSERT_EQ(payloads.size(), 1U);
-        EXPECT_TRUE(fs::is_empty(pending));
-        EXPECT_TRUE(pendingCrashPayloads(pending).empty());
 
         auto runtime = std::make_shared<VirtualRuntime>();
         ScopedInstall<Runtime> installed(runtime);
@@ -84,6 +83,9 @@ TEST(CrashSignalReportTest, ACrashedRunIsStoredAsAReportAtTheNextLaunch) {
             store->savedDiagnosticFiles();
         ASSERT_TRUE(saved && saved->size() == 1);
         EXPECT_TRUE(store->reportAvailable());
+        // Stored, its record is gone: the next launch does not read it again.
+        EXPECT_TRUE(fs::is_empty(pending));
+        EXPECT_TRUE(pendingCrashPayloads(pending).empty());
         EXPECT_EQ(saved->front().timestamp, payloads.front().timeStampEnd);
         const nlohmann::json stored = nlohmann::json::parse(saved->front().data);
         const nlohmann::json& crash = stored["crashDiagnostics"][0];
@@ -101,13 +103,64 @@ TEST(CrashSignalReportTest, ACrashedRunIsStoredAsAReportAtTheNextLaunch) {
     }
 }
 
+// Runs past the end of any stack: every frame keeps a buffer and the call is
+// not the last thing the frame does, so it cannot become a loop.
+int recurseForever(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return recurseForever(depth + 1) + frame[0];
+}
+
+TEST(CrashSignalReportTest, AStackOverflowOnAThreadOfTheProgramLeavesItsRecord) {
+    test::TemporaryFolder temporary;
+    const fs::path pending = temporary.path() / "PendingCrashes";
+    EXPECT_EQ(crashInChild(pending,
+                           [] {
+                               std::thread worker = startProgramThread([] { recurseForever(0); });
+                               worker.join();
+                           }),
+              SIGSEGV);
+    std::vector<CrashSignalReports::PendingRecord> records =
+        CrashSignalReports::readPending(pending);
+    ASSERT_EQ(records.size(), 1U) << "the overflow left no record";
+    EXPECT_EQ(records.front().report.signal, SIGSEGV);
+    EXPECT_FALSE(records.front().report.frames.empty());
+}
+
+// The records stay until their reports are stored: a store that cannot keep
+// them (its folder is a link) leaves them for the next launch, which stores
+// them and only then removes them.
+TEST(CrashSignalReportTest, ARecordStaysUntilItsReportIsStored) {
+    test::TemporaryFolder temporary;
+    const fs::path pending = temporary.path() / "PendingCrashes";
+    ASSERT_EQ(crashInChild(pending, [] { std::abort(); }), SIGABRT);
+    auto runtime = std::make_shared<VirtualRuntime>();
+    ScopedInstall<Runtime> installed(runtime);
+
+    fs::create_directories(temporary.path() / "elsewhere");
+    fs::create_directory_symlink(temporary.path() / "elsewhere", temporary.path() / "Linked");
+    auto unwritable = CrashDiagnostics::make(temporary.path() / "Linked", nullptr);
+    unwritable->didReceive(pendingCrashPayloads(pending));
+    runtime->runUntilIdle();
+    EXPECT_TRUE(fs::is_empty(temporary.path() / "elsewhere"));
+    ASSERT_EQ(CrashSignalReports::readPending(pending).size(), 1U) << "the report was lost";
+
+    auto store = CrashDiagnostics::make(temporary.path() / "Diagnostics", nullptr);
+    store->didReceive(pendingCrashPayloads(pending));
+    runtime->runUntilIdle();
+    std::optional<std::vector<CrashDiagnostics::SavedFile>> saved = store->savedDiagnosticFiles();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), 1U);
+    EXPECT_TRUE(fs::is_empty(pending));
+}
+
 TEST(CrashSignalReportTest, RecordsThatCannotBeReadAreDroppedAndOthersLeftAlone) {
     test::TemporaryFolder temporary;
     const fs::path pending =
         temporary.write("PendingCrashes/crash-12.record", "garbage\n").parent_path();
     std::ofstream(pending / "crash-13.record") << "vorsett-crash-record 1\nsignal 11\n";
     std::ofstream(pending / "keep.txt") << "not ours";
-    EXPECT_TRUE(CrashSignalReports::collectPending(pending).empty());
+    EXPECT_TRUE(CrashSignalReports::readPending(pending).empty());
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(pending)) {
         left.push_back(entry.path().filename().string());

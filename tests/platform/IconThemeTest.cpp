@@ -239,13 +239,21 @@ TEST(IconThemeSettingsTest, TheDesktopsSettingsChooseTheTheme) {
         {"a path is no name",
          {{"gtk-3.0/settings.ini", "[Settings]\ngtk-icon-theme-name=../../etc\n"}},
          "hicolor"},
+        // A file past the reader's limit chooses nothing, however its lines run.
+        {"an oversized file",
+         {{"gtk-3.0/settings.ini",
+           "[Settings]\ngtk-icon-theme-name=" + std::string(300 * 1024, 'a') + "\n"},
+          {"kdeglobals", "[Icons]\nTheme=breeze\n"}},
+         "breeze"},
     };
     for (const Case& c : cases) {
         test::TemporaryFolder home;
         for (const auto& [file, text] : c.files) {
             home.write(std::filesystem::path(".config") / file, text);
         }
-        EXPECT_EQ(IconTheme::themeNameFromSettings({}, home.path()), c.theme) << c.name;
+        // Cut short, so that a wrong name read from a huge line prints short.
+        EXPECT_EQ(IconTheme::themeNameFromSettings({}, home.path()).substr(0, 80), c.theme)
+            << c.name;
     }
 
     // $XDG_CONFIG_HOME moves the settings.

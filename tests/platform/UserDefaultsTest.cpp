@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/DamagedFiles.h"
 #include "platform/Log.h"
 #include "support/TemporaryFolder.h"
 
@@ -202,9 +208,9 @@ TEST_F(UserDefaultsTest, DamagedFileIsKeptAsideAndTheDomainStartsEmpty) {
     fs::create_directories(folder_);
     const fs::path file = folder_ / "app.quorvell.Vorsett.test.json";
     const std::vector<std::string> damaged = {
-        "{\"a\": tru",                       // cut short
-        "[1, 2]",                            // not an object
-        "{\"blob\": {\"$data\": \"@@@\"}}",  // malformed blob
+        "{\"a\": tru",  // cut short
+        "[1, 2]",       // not an object
+        "",             // empty
     };
     LogCapture capture;
     for (size_t i = 0; i < damaged.size(); ++i) {
@@ -226,6 +232,89 @@ TEST_F(UserDefaultsTest, DamagedFileIsKeptAsideAndTheDomainStartsEmpty) {
     }
     EXPECT_TRUE(capture.contains("damaged"));
     EXPECT_TRUE(open()->boolForKey("fresh"));
+}
+
+TEST_F(UserDefaultsTest, OneBadValueReadsAsAbsentAndTheOthersStay) {
+    fs::create_directories(folder_);
+    const fs::path file = folder_ / "app.quorvell.Vorsett.test.json";
+    writeFile(file, R"({"kept": "yes", "blob": {"$data": "@@@"}, "list": [1, {"$data": "!"}],)"
+                    R"( "number": 3})");
+    LogCapture capture;
+    auto defaults = open();
+    EXPECT_EQ(defaults->stringForKey("kept"), "yes");
+    EXPECT_EQ(defaults->integerForKey("number"), 3);
+    EXPECT_FALSE(defaults->hasStoredValue("blob"));
+    EXPECT_FALSE(defaults->hasStoredValue("list"));
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"app.quorvell.Vorsett.test.json"});
+    EXPECT_TRUE(capture.contains("\"blob\""));
+
+    // Writing another key keeps the bad values as they were; writing or
+    // removing one of them replaces it.
+    defaults->set("fresh", true);
+    defaults->set("blob", Data{1, 2});
+    nlohmann::json written = nlohmann::json::parse(readFile(file));
+    EXPECT_EQ(written["list"], nlohmann::json::parse(R"([1, {"$data": "!"}])"));
+    EXPECT_EQ(written["blob"], nlohmann::json::parse(R"({"$data": "AQI="})"));
+    EXPECT_EQ(written["kept"], "yes");
+    defaults->remove("list");
+    EXPECT_FALSE(nlohmann::json::parse(readFile(file)).contains("list"));
+}
+
+TEST_F(UserDefaultsTest, AFileThatIsNoRegularFileOrTooLargeIsKeptAsideAndSaid) {
+    fs::create_directories(folder_);
+    const fs::path file = folder_ / "app.quorvell.Vorsett.test.json";
+    const fs::path pipe = root_.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases = {
+        // Opening a pipe for reading waits for a writer, for good.
+        {"a link to a pipe", [&] { fs::create_symlink(pipe, file); }},
+        // Reading a device never ends.
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }},
+        {"a folder", [&] { fs::create_directory(file); }},
+        // Valid, but past the reader's limit of 4 MiB.
+        {"an oversized file",
+         [&] { writeFile(file, "{\"a\": \"" + std::string(4 * 1024 * 1024, 'x') + "\"}"); }},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        cases[i].make();
+        const fs::file_type type = fs::symlink_status(file).type();
+        const std::size_t noticesBefore = FileNotices::shared().all().size();
+        auto defaults = open();
+        EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
+        const fs::path keptAs =
+            folder_ / ("app.quorvell.Vorsett.test.json.damaged-" + std::to_string(i + 1));
+        EXPECT_EQ(fs::symlink_status(keptAs).type(), type);
+        const std::vector<std::string> notices = FileNotices::shared().all();
+        ASSERT_EQ(notices.size(), noticesBefore + 1);
+        EXPECT_NE(notices.back().find(file.string()), std::string::npos) << notices.back();
+        EXPECT_NE(notices.back().find(keptAs.filename().string()), std::string::npos);
+        defaults->set("fresh", true);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        fs::remove(file);
+    }
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+}
+
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsLeftAsItIsAndNeverWritten) {
+    fs::create_directories(folder_);
+    const fs::path file = folder_ / "app.quorvell.Vorsett.test.json";
+    // A link that leads back to itself cannot be opened by anyone; nor, but
+    // for the superuser, can a file without permissions.
+    fs::create_symlink(file.filename(), file);
+    const std::size_t noticesBefore = FileNotices::shared().all().size();
+    auto defaults = open();
+    defaults->set("kept", "in memory");
+    EXPECT_EQ(defaults->stringForKey("kept"), "in memory");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"app.quorvell.Vorsett.test.json"});
+    const std::vector<std::string> notices = FileNotices::shared().all();
+    ASSERT_EQ(notices.size(), noticesBefore + 1);
+    EXPECT_NE(notices.back().find("cannot be read"), std::string::npos) << notices.back();
 }
 
 TEST_F(UserDefaultsTest, DeeplyNestedFileIsKeptAsideWithoutExhaustingTheStack) {
@@ -346,12 +435,12 @@ TEST(DefaultsDocumentTest, Base64RoundTripsAndRejectsNonCanonicalText) {
 TEST(DefaultsDocumentTest, NullsAreDroppedAndBlobsUseTheDataMarker) {
     std::string text = encodeDefaultsDocument({{"b", Data{0xFF}}, {"n", 1}});
     EXPECT_NE(text.find("\"$data\": \"/w==\""), std::string::npos);
-    std::optional<DefaultsDictionary> decoded =
+    std::optional<DefaultsDocument> decoded =
         decodeDefaultsDocument(R"({"a": null, "l": [1, null, 2], "big": 18446744073709551615})");
     ASSERT_TRUE(decoded.has_value());
-    EXPECT_FALSE(decoded->contains("a"));
-    EXPECT_EQ(decoded->at("l"), (DefaultsArray{1, 2}));
-    EXPECT_EQ(decoded->at("big").kind(), DefaultsValue::Kind::real);
+    EXPECT_FALSE(decoded->values.contains("a"));
+    EXPECT_EQ(decoded->values.at("l"), (DefaultsArray{1, 2}));
+    EXPECT_EQ(decoded->values.at("big").kind(), DefaultsValue::Kind::real);
 }
 
 }  // namespace

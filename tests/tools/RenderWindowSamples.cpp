@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QLayout>
-#include <QPalette>
 #include <QPixmap>
 #include <cstdio>
 #include <filesystem>
@@ -18,8 +17,8 @@
 #include "platform/StandardSystemAppearance.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/SvgSymbolImageSource.h"
-#include "tools/WindowSamples.h"
 #include "windows/ui/InsightsWindowController.h"
+#include "windows/ui/WindowSamples.h"
 
 namespace vorsett::test {
 namespace {
@@ -51,23 +50,12 @@ int run(const std::filesystem::path& folder) {
         const std::string suffix = dark ? "-dark.png" : "-light.png";
         for (WindowSample& sample : makeWindowSamples()) {
             if (dark) {
-                // Windows take their appearance from their palette, as a
-                // desktop's dark style would set it.
-                QPalette palette = sample.window->palette();
-                palette.setColor(QPalette::Window, QColor(40, 42, 48));
-                palette.setColor(QPalette::WindowText, QColor(235, 235, 240));
-                palette.setColor(QPalette::Base, QColor(30, 32, 36));
-                palette.setColor(QPalette::Text, QColor(235, 235, 240));
-                palette.setColor(QPalette::Button, QColor(52, 54, 60));
-                palette.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-                // Disabled controls are dimmed, as in any dark style.
-                for (QPalette::ColorRole role :
-                     {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-                    palette.setColor(QPalette::Disabled, role, QColor(120, 122, 130));
-                }
-                sample.window->setPalette(palette);
+                applyDarkPalette(*sample.window);
             }
             sample.show();
+            // Layouts inside scrolled bodies, and panes rebuilt after a
+            // change, settle on the next turn of the event loop.
+            QCoreApplication::processEvents();
             ok = save(*sample.window, folder / (sample.name + suffix)) && ok;
             sample.window->close();
         }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Strings.h"
+
 namespace vorsett {
 namespace insightscontent_test {
 namespace {
@@ -33,6 +35,23 @@ TEST(InsightsContentTest, SharesAndCountsUseTheLocalesFormats) {
     EXPECT_DOUBLE_EQ(content.beyondCommandTabFraction, 0.426);
     EXPECT_EQ(content.searchShare, "0%");
     EXPECT_EQ(makeInsightsContent(statistics, installed, "de_DE").total, "1.000");
+}
+
+TEST(InsightsContentTest, TheWordsUnderTheTotalAgreeWithItsNumber) {
+    const struct {
+        std::int64_t total;
+        const char* captionKey;
+    } cases[] = {
+        {0, "insights_total"},  {1, "insights_total_one"}, {2, "insights_total"},
+        {11, "insights_total"}, {21, "insights_total"},
+    };
+    for (const auto& example : cases) {
+        SwitchStatistics statistics{example.total, 0, 0, {}};
+        EXPECT_EQ(makeInsightsContent(statistics, installed, "en_US").totalCaption,
+                  localizedString(example.captionKey))
+            << example.total;
+    }
+    EXPECT_NE(localizedString("insights_total_one"), localizedString("insights_total"));
 }
 
 TEST(InsightsContentTest, TopFiveWithTiesNamesAndFractions) {

@@ -1,13 +1,18 @@
 #include "windows/SwitchStatistics.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/DamagedFiles.h"
 #include "platform/VirtualRuntime.h"
 #include "support/TemporaryFolder.h"
 #include "windows/SwitchStatisticsStore.h"
@@ -152,6 +157,83 @@ TEST_F(SwitchStatisticsStoreTest, AFileThatDoesNotDecodeIsKeptAsideAndCountingSt
     EXPECT_EQ(readText(first), "older");
     EXPECT_EQ(readText(second), damaged);
     EXPECT_EQ(SwitchStatistics::decode(readText(file())), (SwitchStatistics{1, 0, 0, {{"b", 1}}}));
+}
+
+TEST_F(SwitchStatisticsStoreTest, AFileTooLargeOrNotRegularIsKeptAsideAndSaid) {
+    // A file past the reader's limit (sparse, so it costs no disk) and a
+    // pipe, which must never be opened for reading: either would otherwise
+    // be replaced by the next switch.
+    const auto oversized = [](const fs::path& path) {
+        std::ofstream(path) << R"({"total":5,"beyondCommandTab":0,"fromSearch":0,)"
+                               R"("countsByBundleIdentifier":{"a":5}})";
+        fs::resize_file(path, 16 * 1024 * 1024 + 1);
+    };
+    const auto pipe = [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    for (const auto& make : std::vector<std::function<void(const fs::path&)>>{oversized, pipe}) {
+        test::TemporaryFolder data;
+        const fs::path path = data.path() / "statistics.json";
+        make(path);
+        const fs::file_type type = fs::status(path).type();
+        const std::size_t noticesBefore = FileNotices::shared().all().size();
+
+        SwitchStatisticsStore store(path);
+        store.record(recordOf("b", false, false));
+        store.drain();
+
+        fs::path keptAs = path;
+        keptAs += ".damaged-1";
+        EXPECT_EQ(fs::status(keptAs).type(), type);
+        EXPECT_EQ(SwitchStatistics::decode(readText(path)),
+                  (SwitchStatistics{1, 0, 0, {{"b", 1}}}));
+        const std::vector<std::string> notices = FileNotices::shared().all();
+        ASSERT_EQ(notices.size(), noticesBefore + 1);
+        EXPECT_NE(notices.back().find(path.string()), std::string::npos) << notices.back();
+        EXPECT_NE(notices.back().find("statistics.json.damaged-1"), std::string::npos);
+    }
+}
+
+TEST_F(SwitchStatisticsStoreTest, AFileThatCannotBeReadIsLeftAsItIsWhileCountingGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    std::vector<Case> cases = {
+        // A link that leads back to itself cannot be opened by anyone.
+        {"a link loop", [](const fs::path& path) { fs::create_symlink(path.filename(), path); }},
+    };
+    if (::geteuid() != 0) {  // the superuser reads it anyway
+        cases.push_back({"no permission", [](const fs::path& path) {
+                             std::ofstream(path)
+                                 << R"({"total":5,"beyondCommandTab":0,)"
+                                    R"("fromSearch":0,"countsByBundleIdentifier":{}})";
+                             fs::permissions(path, fs::perms::none);
+                         }});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryFolder data;
+        const fs::path path = data.path() / "statistics.json";
+        c.make(path);
+        const auto before = fs::symlink_status(path);
+        const auto size = fs::is_regular_file(before) ? fs::file_size(path) : 0;
+
+        SwitchStatisticsStore store(path);
+        store.record(recordOf("b", false, false));
+        store.record(recordOf("b", true, false));
+        store.drain();
+
+        EXPECT_EQ(store.statistics(), (SwitchStatistics{2, 1, 0, {{"b", 2}}}));
+        const auto after = fs::symlink_status(path);
+        EXPECT_EQ(after.type(), before.type());
+        EXPECT_EQ(after.permissions(), before.permissions());
+        if (fs::is_regular_file(after)) {
+            EXPECT_EQ(fs::file_size(path), size);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(data.path()), fs::directory_iterator()), 1);
+        const std::vector<std::string> notices = FileNotices::shared().all();
+        ASSERT_FALSE(notices.empty());
+        EXPECT_NE(notices.back().find(path.string()), std::string::npos) << notices.back();
+    }
 }
 
 TEST_F(SwitchStatisticsStoreTest, AMissingFileStartsFromZeroAndMovesNothing) {

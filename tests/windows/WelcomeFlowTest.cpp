@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/AccessibilityAnnouncer.h"
+#include "platform/Strings.h"
 #include "platform/VirtualRuntime.h"
 #include "support/ModifierKeys.h"
 
@@ -193,11 +194,11 @@ TEST_F(WelcomeFlowTest, ForwardCaptureChecksTheReverseItBringsAlong) {
     flow->settingsDidChange = [&] { ++changes; };
     EXPECT_FALSE(flow->captureForwardShortcut(std::nullopt));
     EXPECT_FALSE(flow->captureForwardShortcut(KeyboardShortcut(18, cmd, "1")));
-    EXPECT_EQ(flow->message(), "Not available");
+    EXPECT_EQ(flow->message(), localizedString("shortcut_unavailable"));
 
     settings->setSearchShortcut(KeyboardShortcut(7, cmd | shift, "X"));
     EXPECT_FALSE(flow->captureForwardShortcut(KeyboardShortcut(7, cmd, "X")));
-    EXPECT_EQ(flow->message(), "Already in use");
+    EXPECT_EQ(flow->message(), localizedString("shortcut_conflict"));
     EXPECT_EQ(settings->forwardShortcut(), AppSettings::defaultForwardShortcut());
 
     EXPECT_TRUE(flow->captureForwardShortcut(KeyboardShortcut(18, ctrl, "1")));

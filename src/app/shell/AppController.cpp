@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/shell/CommandLine.h"
+#include "app/shell/InstanceChannel.h"
 #include "platform/Confinement.h"
 #include "platform/KeyEvent.h"
 #include "platform/Strings.h"
@@ -207,7 +208,8 @@ void AppController::showCrashReportError(std::optional<CrashDiagnostics::SendErr
     host.activate();
     const std::string title = localizedString("crash_report_error_title");
     if (*error == CrashDiagnostics::SendError::reportUnavailable) {
-        host.showMessage(title, localizedString("crash_report_unavailable"));
+        host.showWarning(title, localizedString("crash_report_unavailable"),
+                         localizedString("crash_report_dismiss"));
         return;
     }
     const std::string message = localizedFormat("crash_report_mail_unavailable",
@@ -224,6 +226,19 @@ void AppController::reopen() {
     showWelcomeOrSettings();
 }
 
+std::string AppController::answerInstanceRequest(const std::string& request) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (request == InstanceChannel::reopenRequest) {
+        reopen();
+        return "ok";
+    }
+    if (request == InstanceChannel::eventTapRequest) {
+        ShortcutInterception* interception = dependencies_.switcher->existingInterceptor();
+        return interception && interception->hasEventTap() ? "on" : "off";
+    }
+    return std::string(InstanceChannel::unknownAnswer);
+}
+
 void AppController::showWelcomeOrSettings() {
     if (dependencies_.settings->defaults().boolForKey(AppSettings::Key::completedWelcome) &&
         dependencies_.permissions->isAccessibilityGranted()) {
@@ -235,12 +250,12 @@ void AppController::showWelcomeOrSettings() {
 
 void AppController::prepareForTermination() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    // The counts of the last switches reach the disk before the process ends.
-    statisticsStore()->drain();
-    // So do the crash reports being saved.
+    // The crash reports being saved reach the disk before the process ends,
+    // then the counts of the last switches.
     if (dependencies_.crashDiagnostics) {
         dependencies_.crashDiagnostics->shutdown();
     }
+    statisticsStore()->drain();
     // Only what this process started is stopped. Creating the interceptor here
     // would enable the system hot keys again and delete the suspension record
     // that a resident instance running beside a command-line mode still needs.
@@ -393,13 +408,16 @@ void AppController::openHelp() {
 }
 
 void AppController::sendFeedback() {
-    dependencies_.host->openAddress(
-        feedbackMailAddress(std::string(programVersion()), dependencies_.operatingSystem));
+    dependencies_.host->openAddress(feedbackMailAddress(
+        std::string(programVersion()), std::string(programBuild()), dependencies_.operatingSystem));
 }
 
-std::string AppController::feedbackMailAddress(const std::string& version,
+std::string AppController::feedbackMailAddress(const std::string& version, const std::string& build,
                                                const std::string& operatingSystem) {
-    const std::string body = "\n\n---\nVorsett " + version + "\n" + operatingSystem + "\n";
+    // The parentheses stay when there is no build, so the line reads the
+    // same for every copy.
+    const std::string body =
+        "\n\n---\nVorsett " + version + " (" + build + ")\n" + operatingSystem + "\n";
     return std::string("mailto:") + supportAddress +
            "?subject=" + percentEncoded("Vorsett feedback") + "&body=" + percentEncoded(body);
 }

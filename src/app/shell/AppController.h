@@ -77,8 +77,13 @@ class AppController : public std::enable_shared_from_this<AppController> {
     // The program was started again while running (or its entry clicked):
     // the settings window once everything is set up, else the welcome window.
     void reopen();
-    // Stops what runs, in order: the statistics writes are waited for, then
-    // interception, the inventory and the poll stop.
+    // Answers a request a later start sent on the instance's channel:
+    // "reopen" reopens ("ok"), "event-tap" tells whether interception runs
+    // ("on" or "off"); anything else is "unknown".
+    std::string answerInstanceRequest(const std::string& request);
+    // Stops what runs, in order: the crash-report saves and then the
+    // statistics writes are waited for, then interception, the inventory and
+    // the poll stop.
     void prepareForTermination();
     // A switch completed: it is counted in the usage statistics.
     void switchDidActivate(const SwitchRecord& record);
@@ -108,8 +113,9 @@ class AppController : public std::enable_shared_from_this<AppController> {
     // Tells the user why a crash report could not be mailed; nothing when it was.
     void showCrashReportError(std::optional<CrashDiagnostics::SendError> error);
 
-    // The "mailto" address of a feedback mail.
-    static std::string feedbackMailAddress(const std::string& version,
+    // The "mailto" address of a feedback mail; its body ends in the lines
+    // "Vorsett <version> (<build>)" and the operating system.
+    static std::string feedbackMailAddress(const std::string& version, const std::string& build,
                                            const std::string& operatingSystem);
 
     // ---- Settings window and welcome window wiring ------------------------------------

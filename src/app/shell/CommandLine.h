@@ -13,6 +13,9 @@ namespace vorsett {
 // show them.
 inline constexpr std::string_view programName = "vorsett";
 std::string_view programVersion();
+// The build's own mark (a packager's build number), empty when the build
+// was given none.
+std::string_view programBuild();
 
 // What the command line asks of the process before anything else starts.
 struct CommandLineRequest {
@@ -28,6 +31,9 @@ struct CommandLineRequest {
     // Whether the switcher should run on the built-in simulated desktop.
     bool simulatedDesktop = false;
     std::string message;
+    // For `launch`: the arguments as the modes read them, the program path
+    // first, with every "--option=value" split into the option and its value.
+    std::vector<std::string> arguments;
 };
 
 // Exit status of a command line the program does not understand.
@@ -35,8 +41,11 @@ inline constexpr int usageErrorStatus = 2;
 
 // Reads the arguments (the program path first). Any "--help" or "-h" asks
 // for help and any "--version" for the version, ahead of everything else; an
-// option the program does not know, a missing option value or a stray
-// argument is a usage error, so a typo never starts the switcher silently.
+// option the program does not know, a missing option value, a value given to
+// a flag, an option of a mode given without that mode ("--output" without
+// "--mockup") or a stray argument is a usage error, so a typo never starts
+// the switcher silently. A value follows its option as the next argument or
+// after "=".
 CommandLineRequest readCommandLine(const std::vector<std::string>& arguments);
 
 // The text "--help" prints, ending in a line feed.

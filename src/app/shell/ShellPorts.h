@@ -56,6 +56,9 @@ class ApplicationHost {
     virtual bool openAddress(const std::string& address) = 0;
     // A short message the user acknowledges.
     virtual void showMessage(const std::string& title, const std::string& message) = 0;
+    // A warning the user acknowledges with its one button, titled `button`.
+    virtual void showWarning(const std::string& title, const std::string& message,
+                             const std::string& button) = 0;
     // A warning with two choices; answers whether the user took the first.
     // A host that cannot ask answers false.
     virtual bool askToConfirm(const std::string& /*title*/, const std::string& /*message*/,

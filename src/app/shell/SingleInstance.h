@@ -1,35 +1,61 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace vorsett {
 
-// One resident instance per user and display: an exclusive lock on a file in
-// the user's runtime folder, held for the life of the process and released by
-// the system when the process ends, however it ends.
+// One resident instance per user and X server: an exclusive lock on a file
+// in the user's private runtime folder, held for the life of the process and
+// released by the system when the process ends, however it ends. Beside the
+// lock lies the instance's channel (`InstanceChannel`), by which a later
+// start reaches it.
 class SingleInstanceLock {
   public:
-    // The lock file for this display: "$XDG_RUNTIME_DIR/vorsett-<display>.lock",
-    // or a per-user file in the temporary folder when the runtime folder is
-    // not set. The display name is reduced to characters safe in a file name.
-    static std::filesystem::path lockPath(const std::optional<std::string>& runtimeDirectory,
+    // The name the lock and the channel have for the X server that `display`
+    // reaches. Every spelling of one server gives one name: ":5", ":5.0",
+    // "unix:5" and "unix/:5" all reach the local server 5 ("local-5"); a
+    // server on the network keeps its host ("example.org-10" for
+    // "example.org:10.1"). A display name of another form is kept as it is,
+    // reduced to characters safe in a file name.
+    static std::string serverKey(const std::string& display);
+
+    // The folder of the locks and channels: "$XDG_RUNTIME_DIR" (the user's
+    // private runtime folder), or, without one, "vorsett-<uid>" in the
+    // temporary folder, which `preparePrivateFolder` makes the user's own.
+    static std::filesystem::path folder(const std::optional<std::string>& runtimeDirectory);
+    // Makes `folder` when it is missing and makes sure nobody but the user
+    // can reach it; answers why it cannot be used. Another user may have
+    // made the fallback folder first; such a folder is refused.
+    static std::optional<std::string> preparePrivateFolder(const std::filesystem::path& folder);
+
+    // "<folder>/vorsett-<server key>.lock" and ".socket".
+    static std::filesystem::path lockPath(const std::filesystem::path& folder,
                                           const std::string& display);
+    static std::filesystem::path channelPath(const std::filesystem::path& folder,
+                                             const std::string& display);
 
     enum class Wait {
         // Fail at once when another instance holds the lock.
         no,
         // Wait until the holder lets go (a replacement waiting for the
-        // instance it replaces to finish quitting).
+        // instance it replaces to finish quitting), or until `stopWaiting`
+        // answers true.
         untilReleased,
     };
 
     struct Attempt;
 
     // The lock, or why there is none: another process holds it (with
-    // `Wait::no`), or the file cannot be opened or locked.
-    static Attempt acquire(const std::filesystem::path& path, Wait wait);
+    // `Wait::no`), the wait was given up, or the file cannot be opened or
+    // locked. While waiting the lock is tried again and again; between two
+    // tries `stopWaiting` is called, which pauses a moment (a tenth of a
+    // second, say) and answers whether to give up. Without it the wait
+    // pauses a tenth of a second between tries and is never given up.
+    static Attempt acquire(const std::filesystem::path& path, Wait wait,
+                           const std::function<bool()>& stopWaiting = nullptr);
 
     SingleInstanceLock(SingleInstanceLock&& other) noexcept;
     SingleInstanceLock& operator=(SingleInstanceLock&& other) noexcept;
@@ -45,6 +71,8 @@ class SingleInstanceLock {
 struct SingleInstanceLock::Attempt {
     std::optional<SingleInstanceLock> lock;
     bool heldByAnotherInstance = false;
+    // The wait for the lock was given up (`stopWaiting`).
+    bool stopped = false;
     // Why the file could not be locked; empty with a lock or when another
     // instance holds it.
     std::string error;

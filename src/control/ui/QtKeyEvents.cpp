@@ -86,8 +86,4 @@ std::unique_ptr<QKeyEvent> toQKeyEvent(const KeyEvent& event) {
                                        event.isAutoRepeat);
 }
 
-Qt::KeyboardModifiers toQtModifiers(std::uint64_t flags) {
-    return modifiersOf(flags);
-}
-
 }  // namespace vorsett

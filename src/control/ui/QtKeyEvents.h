@@ -13,8 +13,4 @@ namespace vorsett {
 // control Qt's meta, option Qt's alt. Nothing for a flags-changed event.
 std::unique_ptr<QKeyEvent> toQKeyEvent(const KeyEvent& event);
 
-// Modifier flags of a key event or key equivalent as Qt's modifiers, by the
-// same convention.
-Qt::KeyboardModifiers toQtModifiers(std::uint64_t flags);
-
 }  // namespace vorsett

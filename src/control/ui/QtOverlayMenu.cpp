@@ -7,8 +7,8 @@
 #include <QScreen>
 #include <cmath>
 
-#include "control/ui/QtKeyEvents.h"
 #include "platform/Confinement.h"
+#include "platform/KeyEvent.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/qt/QtScreens.h"
 
@@ -16,16 +16,32 @@ namespace vorsett {
 
 namespace {
 
-// A key equivalent of one character as Qt's key sequence. Qt names the
-// printable keys by their upper-case character, so "q" and "," map to
-// Key_Q and Key_Comma.
+// A key equivalent of one character as Qt's key sequence, with the
+// modifiers named as the overlay reads the keyboard: Command is the Alt key
+// and Option is Super, so the settings item shows Alt+, the key that opens
+// them from the overlay. Qt names the printable keys by their upper-case
+// character, so "q" and "," map to Key_Q and Key_Comma.
 QKeySequence keySequence(const MenuItemDescription& item) {
     const QString key = QString::fromStdString(item.keyEquivalent);
     if (key.size() != 1) {
         return QKeySequence();
     }
+    const std::uint64_t flags = item.keyEquivalentModifiers;
+    Qt::KeyboardModifiers modifiers;
+    if ((flags & ModifierFlags::command) != 0) {
+        modifiers |= Qt::AltModifier;
+    }
+    if ((flags & ModifierFlags::option) != 0) {
+        modifiers |= Qt::MetaModifier;
+    }
+    if ((flags & ModifierFlags::control) != 0) {
+        modifiers |= Qt::ControlModifier;
+    }
+    if ((flags & ModifierFlags::shift) != 0) {
+        modifiers |= Qt::ShiftModifier;
+    }
     const auto code = static_cast<Qt::Key>(key.at(0).toUpper().unicode());
-    return QKeySequence(QKeyCombination(toQtModifiers(item.keyEquivalentModifiers), code));
+    return QKeySequence(QKeyCombination(modifiers, code));
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ std::optional<std::string> BenchmarkConfiguration::refusedTargetCountsLine() con
         counts += (counts.empty() ? "" : ", ") + std::to_string(count);
     }
     const bool several = refusedTargetCounts.size() > 1;
-    return "Vorsett: --benchmark-target-counts: " + counts + (several ? " are" : " is") +
+    return "vorsett: --benchmark-target-counts: " + counts + (several ? " are" : " is") +
            " too large (at most " + std::to_string(largestTargetCount) + ") and " +
            (several ? "were" : "was") + " left out.";
 }

@@ -11,13 +11,16 @@
 namespace vorsett {
 
 // The benchmark's options, read once from the command line. An unusable value
-// falls back to its default; only a target count too large for a window
-// number is reported, since silently wrapping it would measure a different
-// list than the one asked for.
+// falls back to its default; only a target count above the ceiling is
+// reported, since leaving it out silently would measure other lists than the
+// ones asked for.
 struct BenchmarkConfiguration {
-    // Window numbers are 32-bit and the generated lists number their windows
-    // up to the count, so a count must stay below 2^31.
-    static constexpr std::int64_t largestTargetCount = 2147483647;
+    // The largest list the synthetic measurements build. Every count builds
+    // lists of that many windows, search records and tabs, about 7 KB a
+    // target: 100,000 targets took 0.7 GB and eleven minutes on the
+    // simulated desktop, and far larger counts end in an allocation failure
+    // after long work. The ceiling is stated in the program's help.
+    static constexpr std::int64_t largestTargetCount = 100000;
     static const std::vector<std::int64_t>& defaultTargetCounts();
 
     bool maximumGeometry = false;

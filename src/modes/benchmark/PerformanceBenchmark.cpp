@@ -105,14 +105,15 @@ void PerformanceBenchmark::run(std::function<void()> completion) {
         std::move(environment));
 
     std::weak_ptr<PerformanceBenchmark> weak = weak_from_this();
+    // The tracker reports each served snapshot on the main queue, before the
+    // snapshot's own completion runs, so the last warm pair is in the list
+    // by the time the preparations are done.
     tracker_->snapshotTimingDidRecord = [weak](double queueWait, double serviceTime) {
-        // Reported on the tracker's queue; the list is the main queue's.
-        runtime().mainQueue()->async([weak, queueWait, serviceTime] {
-            if (std::shared_ptr<PerformanceBenchmark> benchmark = weak.lock()) {
-                benchmark->snapshotTimings_.emplace_back(millisecondsOf(queueWait),
-                                                         millisecondsOf(serviceTime));
-            }
-        });
+        VORSETT_ASSERT_MAIN_QUEUE();
+        if (std::shared_ptr<PerformanceBenchmark> benchmark = weak.lock()) {
+            benchmark->snapshotTimings_.emplace_back(millisecondsOf(queueWait),
+                                                     millisecondsOf(serviceTime));
+        }
     };
     tracker_->startTracking();
     const double requestedAt = runtime().uptime();

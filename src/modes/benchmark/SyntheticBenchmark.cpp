@@ -161,16 +161,10 @@ std::shared_ptr<SwitcherPanelController> SyntheticBenchmark::makeHarness(
         std::make_shared<PrivateAPIBridge>(Installed<PrivateFunctions>::get().resolve()));
     SwitcherPanelController::Dependencies stack;
     stack.tracker = dependencies_.tracker;
-    // The measured loops run back to back on the main queue; an opening that
-    // waited for the tracker queue would leave the steps after it (drawing,
-    // moving) without a session. The snapshot is taken while the opening waits.
-    stack.snapshotPreparation = [tracker = std::weak_ptr<WindowTracker>(dependencies_.tracker)](
-                                    std::function<void()> completion) {
-        if (std::shared_ptr<WindowTracker> strong = tracker.lock()) {
-            strong->requestSwitchSnapshotNow();
-            completion();
-        }
-    };
+    // The desktop's windows were merged once, untimed, before the first
+    // seeding; an opening prepares at once, so a measured span holds only the
+    // panel's own calls and the list stays the generated one.
+    stack.snapshotPreparation = [](std::function<void()> completion) { completion(); };
     stack.activator = WindowActivator::make(std::move(activation));
     stack.previewCache = PreviewCache::make();
     stack.settings = std::move(settings);

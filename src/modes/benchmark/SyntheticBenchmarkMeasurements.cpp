@@ -1,5 +1,6 @@
 #include <cassert>
 
+#include "inventory/WindowTracker.h"
 #include "modes/benchmark/SyntheticBenchmarkState.h"
 #include "platform/Confinement.h"
 #include "platform/Runtime.h"
@@ -83,6 +84,9 @@ void SyntheticBenchmark::run(std::function<void(Result)> completion) {
     assert(!state_ && "a synthetic benchmark runs once");
     state_ = std::make_unique<RunState>();
     state_->completion = std::move(completion);
+    // The one snapshot of the run, untimed: the openings measured below
+    // prepare without one.
+    dependencies_.tracker->requestSwitchSnapshotNow();
     seed(makeSeedWindows());
     state_->firstHarness = makeHarness();
     SwitcherPanelController& first = *state_->firstHarness;

@@ -40,7 +40,7 @@ bool isTab(const WindowModel& window, const SwitcherContentViewModel* model) {
 }
 
 std::string countText(const char* one, const char* many, std::int64_t count) {
-    return localizedFormat(count == 1 ? one : many, count);
+    return localizedFormat(countedKey(one, many, count), count);
 }
 
 std::string shortcutPart(std::int64_t index, const SwitcherContentViewModel* model) {

@@ -5,12 +5,13 @@
 #include <QImage>
 #include <QImageReader>
 
+#include "platform/ImageFormats.h"
 #include "platform/qt/QtConversions.h"
 
 namespace vorsett {
 
 std::shared_ptr<const Image> QtImageDataDecoder::decode(std::string_view bytes) {
-    if (bytes.empty()) {
+    if (bytes.empty() || pngClaimsMoreThanItHolds(bytes)) {
         return nullptr;
     }
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));

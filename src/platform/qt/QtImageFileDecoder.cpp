@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/BoundedFile.h"
+#include "platform/ImageFormats.h"
 #include "platform/qt/QtConversions.h"
 
 namespace vorsett {
@@ -98,7 +99,8 @@ std::shared_ptr<const Image> QtImageFileDecoder::decode(const std::filesystem::p
         return nullptr;
     }
     std::optional<QByteArray> bytes = contents(file);
-    if (!bytes) {
+    if (!bytes || pngClaimsMoreThanItHolds(std::string_view(
+                      bytes->constData(), static_cast<std::size_t>(bytes->size())))) {
         return nullptr;
     }
     return format ? decoded(std::move(*bytes), format, pixels) : rendered(*bytes, pixels);

@@ -72,11 +72,13 @@ AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, float 
         return AXError::success;
     }
     AXError error = windows_->setMessagingTimeout(element, seconds);
+    // An application element keeps its time-out under no window, for what is
+    // read of its whole tree (its menu bar).
     std::optional<xcb_window_t> window = X11Accessibility::windowOf(element);
     std::optional<ProcessIdentifier> pid = windows_->processIdentifier(element);
-    if (error == AXError::success && window && pid) {
+    if (error == AXError::success && pid) {
         std::lock_guard lock(mutex_);
-        windowTimeouts_[{*pid, *window}] = seconds;
+        windowTimeouts_[{*pid, window.value_or(XCB_WINDOW_NONE)}] = seconds;
     }
     return error;
 }
@@ -85,9 +87,10 @@ double AtspiAccessibility::timeoutOf(const AXElement& element) {
     float seconds = -1;
     if (const AtspiNode* node = AtspiNode::of(element)) {
         seconds = node->messagingTimeout();
-    } else if (auto window = X11Accessibility::windowOf(element)) {
+    } else if (std::optional<ProcessIdentifier> pid = windows_->processIdentifier(element)) {
+        std::optional<xcb_window_t> window = X11Accessibility::windowOf(element);
         std::lock_guard lock(mutex_);
-        auto found = windowTimeouts_.find({*windows_->processIdentifier(element), *window});
+        auto found = windowTimeouts_.find({*pid, window.value_or(XCB_WINDOW_NONE)});
         if (found != windowTimeouts_.end()) {
             seconds = found->second;
         }
@@ -105,6 +108,11 @@ AXAttributeResult AtspiAccessibility::copyAttributeValue(const AXElement& elemen
         return nodeAttribute(element, attribute);
     }
     std::optional<xcb_window_t> window = X11Accessibility::windowOf(element);
+    if (atspi_ && !window && attribute == "AXMenuBar") {
+        if (std::optional<ProcessIdentifier> pid = windows_->processIdentifier(element)) {
+            return menuBar(*pid, timeoutOf(element));
+        }
+    }
     if (!atspi_ || !window || attribute != "AXChildren") {
         return windows_->copyAttributeValue(element, attribute);
     }
@@ -127,13 +135,37 @@ AXAttributeResult AtspiAccessibility::windowChildren(ProcessIdentifier pid, xcb_
         return answer(AXArray{});
     }
     auto found = AtspiTree::onBus<AtspiTree::Found>(*atspi_, seconds, [frame] {
-        return AtspiTree::find(*frame, ATSPI_ROLE_PAGE_TAB_LIST, tabBarSearchDepth,
+        return AtspiTree::find(*frame, AtspiRoles::windowChildRoles(), tabBarSearchDepth,
                                tabBarSearchElements);
     });
     if (!found || found->error != AXError::success) {
         return refusal(found ? found->error : AXError::cannotComplete);
     }
     return answer(std::move(found->elements));
+}
+
+AXAttributeResult AtspiAccessibility::menuBar(ProcessIdentifier pid, double seconds) {
+    // An application's menu bar is drawn in one of its windows: the first
+    // frame that holds one has the application's.
+    std::weak_ptr<AtspiConnection> weak = atspi_;
+    auto found = AtspiTree::onBus<AXAttributeResult>(*atspi_, seconds, [weak, pid] {
+        AtspiTree::Frames frames = AtspiTree::frames(weak, pid);
+        if (frames.error != AXError::success) {
+            return refusal(frames.error);
+        }
+        for (const std::shared_ptr<const AtspiNode>& frame : frames.nodes) {
+            AtspiTree::Found bars = AtspiTree::find(*frame, ATSPI_ROLE_MENU_BAR, tabBarSearchDepth,
+                                                    tabBarSearchElements);
+            if (bars.error != AXError::success) {
+                return refusal(bars.error);
+            }
+            if (!bars.elements.empty()) {
+                return answer(bars.elements.front());
+            }
+        }
+        return refusal(AXError::noValue);
+    });
+    return found.value_or(refusal(AXError::cannotComplete));
 }
 
 AXError AtspiAccessibility::frameOf(ProcessIdentifier pid, xcb_window_t window, double seconds,
@@ -194,8 +226,12 @@ AXError AtspiAccessibility::matchFrames(ProcessIdentifier pid, double seconds) {
                std::find(listed.begin(), listed.end(), entry.first.second) == listed.end();
     };
     std::erase_if(frames_, stale);
+    // Applications' own time-outs are set again before each read of them, so
+    // those of other processes go too, and none piles up after its process.
     std::erase_if(windowTimeouts_, [&](const auto& entry) {
-        return std::find(listed.begin(), listed.end(), entry.first.second) == listed.end();
+        return entry.first.second == XCB_WINDOW_NONE
+                   ? entry.first.first != pid
+                   : std::find(listed.begin(), listed.end(), entry.first.second) == listed.end();
     });
     for (const auto& [id, index] : matched) {
         frames_[{pid, static_cast<xcb_window_t>(id)}] = nodes[index];

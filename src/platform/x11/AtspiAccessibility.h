@@ -20,10 +20,12 @@ class AtspiNode;
 // applications and their windows are the X11 port's (the X window decides
 // what exists, and raising and focusing go to the window manager), and the
 // inside of a window is the AT-SPI tree of the frame that draws it. A
-// window's children are the tab bars found in its frame: toolkits nest them
-// in layout containers, and a window's tabs are what its children are read
-// for. Tab bars, tabs and whatever a caller walks to from them are AT-SPI
-// elements with the port's roles, titles, selection and actions.
+// window's children are the tab bars and web documents found in its frame:
+// toolkits nest them in layout containers, and a window's tabs and pages are
+// what its children are read for. An application's menu bar is the first
+// found in its frames. Tab bars, documents, menus and whatever a caller walks
+// to from them are AT-SPI elements with the port's roles, titles, selection
+// and actions.
 //
 // Without an accessibility bus the port is the X11 port alone and windows
 // have no inside; `tabsAvailable` then says so.
@@ -41,7 +43,7 @@ class AtspiAccessibility final : public Accessibility {
                                                     std::string& whyNoTabs);
 
     bool tabsAvailable() const { return atspi_ != nullptr; }
-    // A window's children are the page tab lists of its frame.
+    // A window's children are the page tab lists and documents of its frame.
     bool windowsShowTheirTabBars() const override { return tabsAvailable(); }
 
     bool isProcessTrusted() override { return true; }
@@ -66,6 +68,7 @@ class AtspiAccessibility final : public Accessibility {
   private:
     double timeoutOf(const AXElement& element);
     AXAttributeResult windowChildren(ProcessIdentifier pid, xcb_window_t window, double seconds);
+    AXAttributeResult menuBar(ProcessIdentifier pid, double seconds);
     // The frame drawing `window`, matched anew when the remembered one is gone.
     AXError frameOf(ProcessIdentifier pid, xcb_window_t window, double seconds,
                     std::shared_ptr<const AtspiNode>& frame);

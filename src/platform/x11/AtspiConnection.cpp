@@ -1,4 +1,5 @@
 #include "platform/x11/AtspiConnection.h"
+#include "platform/ProgramThread.h"
 
 #include <atspi/atspi.h>
 #include <gio/gio.h>
@@ -102,7 +103,7 @@ std::shared_ptr<AtspiConnection> AtspiConnection::open(std::string& whyNot) {
     std::promise<std::string> started;
     std::future<std::string> outcome = started.get_future();
     connection->thread_ =
-        std::thread([raw = connection.get(), &started] { raw->threadMain(&started); });
+        startProgramThread([raw = connection.get(), &started] { raw->threadMain(&started); });
     whyNot = outcome.get();
     if (!whyNot.empty()) {
         connection->thread_.join();

@@ -125,4 +125,30 @@ bool AtspiRoles::isContent(int atspiRole) {
     }
 }
 
+const std::vector<int>& AtspiRoles::windowChildRoles() {
+    static const std::vector<int> roles{ATSPI_ROLE_PAGE_TAB_LIST, ATSPI_ROLE_DOCUMENT_WEB};
+    return roles;
+}
+
+std::optional<AtspiRoles::Source> AtspiRoles::sourceOf(std::string_view attribute, int atspiRole) {
+    const std::string role = map(atspiRole).role;
+    if (attribute == "AXTitle") {
+        return Source::name;
+    }
+    if (attribute == "AXDescription") {
+        // Groups, images and documents show no title of their own: their
+        // label is what the port calls their description.
+        const bool labelled = role == "AXGroup" || role == "AXImage" || role == "AXWebArea" ||
+                              role == "AXOutline" || role == "AXList";
+        return labelled ? Source::descriptionOrName : Source::description;
+    }
+    if (attribute == "AXValue" && role == "AXStaticText") {
+        return Source::nameOrText;
+    }
+    if (attribute == "AXURL" && role == "AXWebArea") {
+        return Source::documentAddress;
+    }
+    return std::nullopt;
+}
+
 }  // namespace vorsett

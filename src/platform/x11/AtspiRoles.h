@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorsett {
 
@@ -26,6 +28,32 @@ struct AtspiRoles {
     // controls (web documents, terminals, tabs' pages): searches for tab bars
     // do not walk into them.
     static bool isContent(int atspiRole);
+
+    // What a window's children are: the tab bars and the web documents its
+    // frame shows, however deep the toolkit nests them in layout containers.
+    static const std::vector<int>& windowChildRoles();
+
+    // Where one of the port's text attributes is read on AT-SPI. Toolkits
+    // name an element with its label whether or not the label is shown: a
+    // labelled group or landmark carries it as its name, where the port
+    // calls it the group's description, and a static text's value is its
+    // text. A web document's address is among the document's attributes.
+    enum class Source {
+        name,
+        description,
+        // The description, or the name when there is no description.
+        descriptionOrName,
+        // The name, or the text when it has no name.
+        nameOrText,
+        documentAddress,
+    };
+    // Nothing for attributes that are not texts the port reads this way, and
+    // for an address asked of anything but a document.
+    static std::optional<Source> sourceOf(std::string_view attribute, int atspiRole);
+
+    // The keys under which documents carry their address, in the order they
+    // are looked for (browser engines differ).
+    static constexpr std::array<std::string_view, 2> documentAddressKeys{"DocURL", "URI"};
 };
 
 }  // namespace vorsett

@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <cassert>
 #include <string_view>
 
@@ -83,8 +84,11 @@ AtspiAccessible* parentOf(AtspiAccessible* object, GError** error) {
     return parent;
 }
 
-// The element's states; nothing when they cannot be read.
+// The element's states, asked of the application; nothing when they cannot
+// be read. libatspi keeps the states an application announced (see
+// `frames`), which may be older than the application's own.
 AtspiStateSet* statesOf(AtspiAccessible* object) {
+    atspi_accessible_clear_cache(object);
     return atspi_accessible_get_state_set(object);
 }
 
@@ -132,9 +136,149 @@ AXElement adopt(const AtspiNode& relative, AtspiAccessible* object) {
     return AXElement(std::make_shared<AtspiNode>(relative.connection(), object, relative.pid()));
 }
 
+// The text of `object` read as `source`; an empty one is a value (an element
+// without a name), an unreadable one an error.
+AXAttributeResult readText(AtspiAccessible* object, AtspiRoles::Source source) {
+    using Source = AtspiRoles::Source;
+    GError* error = nullptr;
+    std::string text;
+    switch (source) {
+        case Source::name:
+        case Source::nameOrText:
+            text = nameOf(object, &error);
+            break;
+        case Source::description:
+        case Source::descriptionOrName:
+            text = descriptionOf(object, &error);
+            if (text.empty() && error == nullptr && source == Source::descriptionOrName) {
+                text = nameOf(object, &error);
+            }
+            break;
+        case Source::documentAddress: {
+            AtspiDocument* document = atspi_accessible_get_document_iface(object);
+            if (document == nullptr) {
+                return AXAttributeResult{AXError::noValue, std::nullopt};
+            }
+            for (std::string_view key : AtspiRoles::documentAddressKeys) {
+                std::string name(key);
+                text = take(atspi_document_get_attribute_value(document, name.data(), &error));
+                if (error != nullptr || !text.empty()) {
+                    break;
+                }
+            }
+            g_object_unref(document);
+            if (AXError code = errorOf(error); code != AXError::success) {
+                return AXAttributeResult{code, std::nullopt};
+            }
+            if (text.empty()) {
+                return AXAttributeResult{AXError::noValue, std::nullopt};
+            }
+            return AXAttributeResult{AXError::success, AXValue(AXURL{text})};
+        }
+    }
+    if (text.empty() && error == nullptr && source == Source::nameOrText) {
+        if (AtspiText* content = atspi_accessible_get_text_iface(object)) {
+            text = take(atspi_text_get_text(content, 0, -1, &error));
+            g_object_unref(content);
+        }
+    }
+    if (AXError code = errorOf(error); code != AXError::success) {
+        return AXAttributeResult{code, std::nullopt};
+    }
+    return AXAttributeResult{AXError::success, AXValue(text)};
+}
+
 }  // namespace
 
 AtspiTree::Found AtspiTree::find(const AtspiNode& root, int role, int depth, int limit) {
+    return find(root, std::vector<int>{role}, depth, limit);
+}
+
+namespace {
+
+// Whether `object` lies below `root` with nothing on the way that `find`
+// would not look into: content, or an element it finds itself.
+bool reachableByWalk(AtspiAccessible* root, AtspiAccessible* object,
+                     const std::function<bool(int)>& wanted, int depth, AXError& failure) {
+    GError* error = nullptr;
+    AtspiAccessible* ancestor = parentOf(object, &error);
+    for (int level = 1; ancestor != nullptr; ++level) {
+        if (ancestor == root) {
+            g_object_unref(ancestor);
+            return level <= depth;
+        }
+        int role = atspi_accessible_get_role(ancestor, &error);
+        if ((failure = errorOf(error)) != AXError::success || wanted(role) ||
+            AtspiRoles::isContent(role)) {
+            g_object_unref(ancestor);
+            return false;
+        }
+        AtspiAccessible* next = parentOf(ancestor, &error);
+        g_object_unref(ancestor);
+        ancestor = next;
+    }
+    failure = errorOf(error);
+    return false;
+}
+
+}  // namespace
+
+std::optional<AtspiTree::Found> AtspiTree::findThroughCollection(
+    const AtspiNode& root, const std::vector<int>& roles, const std::function<bool(int)>& wanted,
+    int depth, int limit) {
+    AtspiCollection* collection = atspi_accessible_get_collection_iface(root.object());
+    if (collection == nullptr) {
+        return std::nullopt;
+    }
+    GArray* roleArray = g_array_new(FALSE, FALSE, sizeof(gint));
+    for (int role : roles) {
+        g_array_append_val(roleArray, role);
+    }
+    AtspiMatchRule* rule = atspi_match_rule_new(
+        nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, roleArray,
+        ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
+    g_array_unref(roleArray);
+    GError* error = nullptr;
+    GArray* matches = atspi_collection_get_matches(
+        collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, limit, TRUE, &error);
+    g_object_unref(rule);
+    g_object_unref(collection);
+    Found found;
+    if ((found.error = errorOf(error)) != AXError::success || matches == nullptr) {
+        if (matches != nullptr) {
+            g_array_unref(matches);
+        }
+        // An application that does not answer the interface is walked instead.
+        return std::nullopt;
+    }
+    for (guint index = 0; index < matches->len && found.error == AXError::success; ++index) {
+        AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, index);
+        if (reachableByWalk(root.object(), match, wanted, depth, found.error)) {
+            found.elements.emplace_back(
+                adopt(root, static_cast<AtspiAccessible*>(g_object_ref(match))));
+        }
+    }
+    for (guint index = 0; index < matches->len; ++index) {
+        g_object_unref(g_array_index(matches, AtspiAccessible*, index));
+    }
+    g_array_unref(matches);
+    if (found.error != AXError::success) {
+        found.elements.clear();
+    }
+    return found;
+}
+
+AtspiTree::Found AtspiTree::find(const AtspiNode& root, const std::vector<int>& roles, int depth,
+                                 int limit) {
+    auto wanted = [&roles](int role) {
+        return std::find(roles.begin(), roles.end(), role) != roles.end();
+    };
+    // Asking the application to search its own tree is one call instead of
+    // one per element; browser engines nest their pages deep in their own
+    // views.
+    if (std::optional<Found> found = findThroughCollection(root, roles, wanted, depth, limit)) {
+        return std::move(*found);
+    }
     Found found;
     int visited = 0;
     std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* parent, int level) {
@@ -157,7 +301,7 @@ AtspiTree::Found AtspiTree::find(const AtspiNode& root, int role, int depth, int
                 g_object_unref(child);
                 return;
             }
-            if (childRole == role) {
+            if (wanted(childRole)) {
                 found.elements.emplace_back(adopt(root, child));
                 continue;
             }
@@ -233,8 +377,15 @@ AtspiTree::Frames AtspiTree::frames(const std::weak_ptr<AtspiConnection>& connec
             continue;
         }
         // Every read goes to the application: what libatspi would keep is
-        // only as fresh as the events it happened to see.
-        atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
+        // only as fresh as the events it happened to see. An element's
+        // interfaces never change, so they are kept. The states are kept all
+        // the same, and dropped before each read of them (`statesOf`):
+        // libatspi looks at the states of each element an application
+        // announces (GTK announces every menu it builds) while it handles the
+        // announcement, inside a call of ours that is waiting on the bus, and
+        // asking the application for them there would wait forever.
+        atspi_accessible_set_cache_mask(
+            application, static_cast<AtspiCache>(ATSPI_CACHE_STATES | ATSPI_CACHE_INTERFACES));
         int count = childCountOf(application, &error);
         frames.error = errorOf(error);
         for (int child = 0; frames.error == AXError::success && child < count; ++child) {
@@ -345,13 +496,20 @@ AXAttributeResult AtspiTree::read(const AtspiNode& node, const std::string& attr
         }
         return mapped.subrole ? found(*mapped.subrole) : none;
     }
-    if (attribute == "AXTitle" || attribute == "AXDescription") {
-        std::string text =
-            attribute == "AXTitle" ? nameOf(object, &error) : descriptionOf(object, &error);
-        if (auto result = failed()) {
-            return *result;
+    if (attribute == "AXTitle") {
+        return readText(object, AtspiRoles::Source::name);
+    }
+    if (attribute == "AXDescription" || attribute == "AXValue" || attribute == "AXURL") {
+        std::optional<int> role = roleOf();
+        if (!role) {
+            return AXAttributeResult{roleError, std::nullopt};
         }
-        return found(text);
+        if (std::optional<AtspiRoles::Source> source = AtspiRoles::sourceOf(attribute, *role)) {
+            return readText(object, *source);
+        }
+        if (attribute == "AXURL") {
+            return AXAttributeResult{AXError::attributeUnsupported, std::nullopt};
+        }
     }
     if (attribute == "AXIdentifier") {
         std::string text = identifierOf(object, &error);

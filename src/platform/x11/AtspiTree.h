@@ -36,6 +36,8 @@ struct AtspiTree {
     // inside what they find or inside content, at most `depth` levels down and
     // through at most `limit` elements.
     static Found find(const AtspiNode& root, int role, int depth, int limit);
+    // The same for the elements of any of `roles`.
+    static Found find(const AtspiNode& root, const std::vector<int>& roles, int depth, int limit);
 
     struct Frames {
         AXError error = AXError::success;
@@ -70,6 +72,14 @@ struct AtspiTree {
     static AXActionNamesResult actionNames(const AtspiNode& node);
     static AXError perform(const AtspiNode& node, const std::string& action);
     static AXError focus(const AtspiNode& node);
+
+  private:
+    // `find` through the application's own search (the collection
+    // interface); nothing when it has none.
+    static std::optional<Found> findThroughCollection(const AtspiNode& root,
+                                                      const std::vector<int>& roles,
+                                                      const std::function<bool(int)>& wanted,
+                                                      int depth, int limit);
 };
 
 }  // namespace vorsett

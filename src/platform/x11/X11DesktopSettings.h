@@ -17,11 +17,6 @@ namespace vorsett {
 // there as "Net/IconThemeName".
 class X11DesktopSettings {
   public:
-    // The string settings in a "_XSETTINGS_SETTINGS" value; integers and
-    // colours are passed over. A value that breaks off ends the reading
-    // there, keeping what was read before.
-    static std::map<std::string, std::string> parseStrings(std::string_view data);
-
     // "Net/IconThemeName" of the running settings daemon; nothing when no
     // daemon runs or it publishes none.
     static std::optional<std::string> publishedIconThemeName(X11Connection& connection);

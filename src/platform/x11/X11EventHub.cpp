@@ -1,4 +1,5 @@
 #include "platform/x11/X11EventHub.h"
+#include "platform/ProgramThread.h"
 
 #include <xcb/randr.h>
 #include <xcb/screensaver.h>
@@ -19,7 +20,7 @@ std::shared_ptr<X11EventHub> X11EventHub::start(const std::string& display) {
     // it waits: a listener may drop the last other owner of the hub (an
     // observer that goes away on this thread), and the hub must then live
     // until the handling is over and end afterwards, not under its feet.
-    hub->thread_ = std::thread([weak = std::weak_ptr<X11EventHub>(hub), connection] {
+    hub->thread_ = startProgramThread([weak = std::weak_ptr<X11EventHub>(hub), connection] {
         X11EventHub::run(weak, *connection);
     });
     std::lock_guard lock(hub->listenersMutex_);

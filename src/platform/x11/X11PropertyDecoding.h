@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,5 +83,10 @@ inline constexpr std::uint32_t largestWindowIconSide = 1024;
 // breaks off or claims more pixels than the value holds ends the list there.
 std::shared_ptr<const Image> nearestWindowIcon(const std::vector<std::uint32_t>& values,
                                                int wantedPixels);
+
+// The string settings in an "_XSETTINGS_SETTINGS" value (the settings daemon's, in the
+// byte order its first byte declares); integers and colours are passed over. A value
+// that breaks off ends the reading there, keeping what was read before.
+std::map<std::string, std::string> decodeXSettingsStrings(std::string_view data);
 
 }  // namespace vorsett

@@ -132,7 +132,8 @@ QWidget* InsightsWindowController::makeShareCell(const QString& title, const std
 }
 
 QWidget* InsightsWindowController::makeApplicationRow(
-    const InsightsContent::Application& application, const OverlayThemeTokens& tokens) {
+    const InsightsContent::Application& application, const OverlayThemeTokens& tokens,
+    int countWidth) {
     auto* row = new QWidget();
     row->setFixedHeight(34);
     auto* line = new QHBoxLayout(row);
@@ -151,10 +152,10 @@ QWidget* InsightsWindowController::makeApplicationRow(
     iconView->setFixedSize(22, 22);
     iconView->setAlignment(Qt::AlignCenter);
     line->addWidget(iconView);
-    auto* name = makeWindowLabel(QString::fromStdString(application.name), 13, QFont::Normal,
-                                 tokens.primaryText);
+    // A long name gives way with an ellipsis; the count never does.
+    QLabel* name = makeElidedLabel(QString::fromStdString(application.name), 13, QFont::Normal,
+                                   tokens.primaryText);
     name->setMinimumWidth(40);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(name, 1);
     auto* bar = new InsightsShareBar(application.fraction, tokens);
     bar->setFixedWidth(120);
@@ -162,7 +163,9 @@ QWidget* InsightsWindowController::makeApplicationRow(
     auto* count = makeWindowLabel(QString::fromStdString(application.count), 13, QFont::Medium,
                                   tokens.secondaryText);
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    count->setFixedWidth(40);
+    // Every row's count is as wide as the widest, so the bars line up and
+    // no count loses a digit.
+    count->setFixedWidth(countWidth);
     line->addWidget(count);
     row->setAccessibleName(QString::fromStdString(application.name + ", " + application.count));
     return row;
@@ -201,8 +204,8 @@ void InsightsWindowController::rebuildInsights() {
     totalColumn->setSpacing(2);
     totalColumn->addWidget(makeWindowLabel(QString::fromStdString(content.total), 48, QFont::Bold,
                                            tokens.primaryText));
-    totalColumn->addWidget(
-        makeWindowLabel(localizedText("insights_total"), 15, QFont::Normal, tokens.secondaryText));
+    totalColumn->addWidget(makeWindowLabel(QString::fromStdString(content.totalCaption), 15,
+                                           QFont::Normal, tokens.secondaryText));
     contentStack->addWidget(total);
 
     auto* shares = new QWidget();
@@ -242,8 +245,16 @@ void InsightsWindowController::rebuildInsights() {
         empty->setContentsMargins(12, 4, 12, 8);
         topColumn->addWidget(empty);
     }
+    // The counts' column: at least 40 wide, and as wide as the widest count.
+    int countWidth = 40;
     for (const InsightsContent::Application& application : content.topApplications) {
-        topColumn->addWidget(makeApplicationRow(application, tokens));
+        QLabel* measure = makeWindowLabel(QString::fromStdString(application.count), 13,
+                                          QFont::Medium, tokens.secondaryText);
+        countWidth = std::max(countWidth, measure->sizeHint().width());
+        delete measure;
+    }
+    for (const InsightsContent::Application& application : content.topApplications) {
+        topColumn->addWidget(makeApplicationRow(application, tokens, countWidth));
     }
     contentStack->addWidget(top);
 
@@ -263,11 +274,14 @@ void InsightsWindowController::rebuildInsights() {
     contentStack_->addWidget(body_);
     body_->show();
 
-    // The height follows the content; the top edge stays where it was.
-    const int topEdge = geometry().top();
-    setFixedHeight(std::max(1, body_->sizeHint().height()));
+    // The height follows the content; the top edge stays where it was. The
+    // position is the frame's, title bar included, as `move` takes it.
+    const QPoint framePosition = pos();
+    // Wrapped texts (the share cells' details, the footnote) are as tall as
+    // the window's fixed width makes them.
+    setFixedHeight(std::max(1, heightAtWidth(*contentStack, windowWidth)));
     if (isVisible()) {
-        move(x(), topEdge);
+        move(framePosition);
     }
 }
 

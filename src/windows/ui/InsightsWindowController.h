@@ -58,8 +58,9 @@ class InsightsWindowController : public QWidget {
   private:
     QWidget* makeShareCell(const QString& title, const std::string& share, double fraction,
                            const QString& detail, const OverlayThemeTokens& tokens);
+    // A row of the top applications, its count `countWidth` wide.
     QWidget* makeApplicationRow(const InsightsContent::Application& application,
-                                const OverlayThemeTokens& tokens);
+                                const OverlayThemeTokens& tokens, int countWidth);
 
     Sources sources_;
     MistBackgroundView* background_;

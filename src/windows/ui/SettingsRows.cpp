@@ -26,8 +26,10 @@ QWidget* settingsRow(const OverlayThemeTokens& tokens, const std::string& titleK
     line->setSpacing(12);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
+    // A long title (the capture failure's) wraps rather than run under the
+    // control.
     texts->addWidget(
-        makeWindowLabel(localizedText(titleKey), 10, QFont::Normal, tokens.primaryText));
+        makeWindowLabel(localizedText(titleKey), 10, QFont::Normal, tokens.primaryText, true));
     if (descriptionKey) {
         auto* description = makeWindowLabel(localizedText(*descriptionKey), 8.5, QFont::Normal,
                                             tokens.secondaryText, true);

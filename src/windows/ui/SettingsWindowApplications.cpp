@@ -13,6 +13,8 @@
 #include "platform/Confinement.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Strings.h"
+#include "platform/qt/QtConversions.h"
+#include "windows/ui/SettingsApplicationList.h"
 #include "windows/ui/SettingsRows.h"
 #include "windows/ui/SettingsWindowController.h"
 #include "windows/ui/ShortcutRecorderControl.h"
@@ -23,6 +25,7 @@ namespace vorsett {
 namespace {
 
 constexpr int detailWidth = 407;
+constexpr int leftColumnWidth = 168;
 
 }  // namespace
 
@@ -77,18 +80,13 @@ QWidget* SettingsWindowController::makeApplicationsPane() {
     auto* pane = new QWidget();
     auto* columns = new QHBoxLayout(pane);
     columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(17);
+    columns->setSpacing(8);
     auto* left = new QVBoxLayout();
     left->addWidget(makeWindowLabel(localizedText("settings_applications"), 8.5, QFont::DemiBold,
                                     tokens.secondaryText));
-    auto* list = new QListWidget();
-    list->setFixedSize(168, 340);
+    QListWidget* list = makeApplicationList(applications_, dependencies_.applicationIcon, tokens,
+                                            QSize(leftColumnWidth, 340));
     list->setAccessibleName(localizedText("settings_applications"));
-    for (const auto& application : applications_) {
-        auto* item = new QListWidgetItem(QString::fromStdString(application.name));
-        item->setToolTip(item->text());
-        list->addItem(item);
-    }
     left->addWidget(list);
     auto* add = new QPushButton(localizedText("settings_add_application"));
     add->setAccessibleName(add->text());
@@ -96,6 +94,13 @@ QWidget* SettingsWindowController::makeApplicationsPane() {
     left->addWidget(add, 0, Qt::AlignLeft);
     left->addStretch(1);
     columns->addLayout(left);
+    // The line between the list and the detail.
+    auto* separator = new QFrame();
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFixedWidth(1);
+    separator->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                 .arg(toQColor(tokens.hairline).name(QColor::HexArgb)));
+    columns->addWidget(separator);
     auto* detail = new QVBoxLayout();
     columns->addLayout(detail, 1);
 
@@ -154,10 +159,12 @@ QWidget* SettingsWindowController::makeApplicationDetail(
     stack->setSpacing(14);
     auto* names = new QVBoxLayout();
     names->setSpacing(2);
-    names->addWidget(makeWindowLabel(QString::fromStdString(application.name), 15, QFont::DemiBold,
+    // Names and identifiers come from desktop entries and may be long: they
+    // are shortened with an ellipsis, never allowed to widen the window.
+    names->addWidget(makeElidedLabel(QString::fromStdString(application.name), 15, QFont::DemiBold,
                                      tokens.primaryText));
-    names->addWidget(makeWindowLabel(QString::fromStdString(application.bundleIdentifier), 8.5,
-                                     QFont::Normal, tokens.secondaryText));
+    names->addWidget(makeElidedLabel(QString::fromStdString(application.bundleIdentifier), 8.5,
+                                     QFont::Normal, tokens.secondaryText, Qt::ElideMiddle));
     stack->addLayout(names);
 
     const ApplicationLevel level = currentApplicationLevel(settings_, application.bundleIdentifier);
@@ -196,19 +203,26 @@ QWidget* SettingsWindowController::makeApplicationDetail(
     ShortcutRecorderControl* recorder =
         makeRecorder(localizedFormat("application_key_for", application.name), key, false, true,
                      [this, application](const std::optional<KeyboardShortcut>& candidate) {
-                         return captures_.captureApplicationKey(candidate, application);
+                         ShortcutCaptures::Outcome outcome =
+                             captures_.captureApplicationKey(candidate, application);
+                         // A key just given can be taken back at once.
+                         if (outcome.accepted && selectedApplicationKeyRemoveButton_) {
+                             selectedApplicationKeyRemoveButton_->setEnabled(true);
+                         }
+                         return outcome;
                      });
     auto* keyLine = new QHBoxLayout();
-    keyLine->addWidget(makeWindowLabel(
-        QString::fromStdString(localizedFormat("settings_open_app_scope", application.name)), 10,
-        QFont::Normal, tokens.primaryText));
-    keyLine->addStretch(1);
+    keyLine->addWidget(makeElidedLabel(QString::fromStdString(localizedFormat(
+                                           "settings_open_app_scope", application.name)),
+                                       10, QFont::Normal, tokens.primaryText),
+                       1);
     keyLine->addWidget(recorder);
     keySection->addLayout(keyLine);
     auto* remove = new QPushButton(localizedText("settings_remove_app_key"));
     remove->setAccessibleName(
         QString::fromStdString(localizedFormat("application_key_remove", application.name)));
     remove->setEnabled(key.has_value());
+    selectedApplicationKeyRemoveButton_ = remove;
     connect(remove, &QPushButton::clicked, this, [this, identifier = application.bundleIdentifier] {
         settings_.removeApplicationKey(identifier);
         rebuildSelectedPaneLater();

@@ -1,5 +1,6 @@
 #include "windows/ui/SettingsWindowController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -7,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,12 +19,16 @@
 #include "platform/Confinement.h"
 #include "platform/Strings.h"
 #include "windows/WindowSymbolNames.h"
+#include "windows/ui/PaneSegmentButton.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
 namespace vorsett {
 
 namespace {
+
+// Between the pane selector and the pane.
+constexpr int selectorSpacing = 24;
 
 const char* paneTitleKey(SettingsPane pane) {
     switch (pane) {
@@ -46,6 +53,7 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
       captures_(settings_),
       paneControl_(new QButtonGroup(this)),
       rootStack_(new QVBoxLayout()),
+      paneScroll_(new QScrollArea()),
       messageLabel_(new QLabel()),
       digitConflictButton_(new QPushButton()),
       permissionTimer_(new QTimer(this)),
@@ -59,13 +67,14 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
     setFixedWidth(windowWidth);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 12, 24, 24);
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto* selector = new QHBoxLayout();
+    selectorRow_ = selector;
+    selector->setContentsMargins(24, 12, 24, 0);
     selector->setSpacing(0);
     for (SettingsPane pane : allSettingsPanes) {
-        auto* segment = new QPushButton(localizedText(paneTitleKey(pane)));
-        segment->setCheckable(true);
+        auto* segment = new PaneSegmentButton(localizedText(paneTitleKey(pane)));
         segment->setFixedWidth(148);
         paneControl_->addButton(segment, static_cast<int>(pane));
         selector->addWidget(segment);
@@ -79,10 +88,23 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
         }
     });
     outer->addLayout(selector);
-    outer->addSpacing(24);
-    outer->addLayout(rootStack_);
+    outer->addSpacing(selectorSpacing);
+    // On a screen too short for a pane, the pane scrolls below the selector.
+    paneScroll_->setFrameShape(QFrame::NoFrame);
+    paneScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    paneScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    paneScroll_->setWidgetResizable(false);
+    paneScroll_->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget();
+    body->setLayout(rootStack_);
+    rootStack_->setContentsMargins(24, 0, 24, 24);
     rootStack_->setSpacing(16);
+    paneScroll_->setWidget(body);
+    body->setAutoFillBackground(false);
+    outer->addWidget(paneScroll_, 1);
 
+    // Messages carry other programs' error texts: shown as they stand.
+    messageLabel_->setTextFormat(Qt::PlainText);
     messageLabel_->setWordWrap(true);
     setLabelColor(messageLabel_, Color::rgb8(215, 58, 73));
     messageLabel_->hide();
@@ -169,9 +191,19 @@ void SettingsWindowController::refreshPermissionStatus() {
         accessibilitySettingsButton_->setVisible(!accessibility);
     }
     refreshScreenTimeStatus();
-    if (!screenRecordingButton_) {
-        return;
+    if (screenRecordingButton_) {
+        refreshScreenRecordingButton();
     }
+    // Statuses shown or hidden change the room the rows' descriptions have:
+    // the window follows, so no description loses its last line.
+    if (selectedPane_ == SettingsPane::general) {
+        fitWindowToContent();
+    }
+}
+
+void SettingsWindowController::refreshScreenRecordingButton() {
+    PermissionProviding& permissions = *dependencies_.permissions;
+    const bool screenRecording = permissions.isScreenRecordingGranted();
     UserDefaults& defaults = settings_.defaults();
     const bool relaunchPending =
         defaults.boolForKey(AppSettings::Key::screenRecordingRelaunchPending);
@@ -317,6 +349,10 @@ void SettingsWindowController::selectPane(SettingsPane pane) {
     VORSETT_ASSERT_MAIN_QUEUE();
     stopShortcutRecording();
     const QPoint topLeft = pos();
+    // A pane rebuilt in place (after a change from one of its own controls)
+    // keeps the focus where the user had it.
+    const std::optional<FocusedControl> focused =
+        pane == selectedPane_ ? focusedPaneControl() : std::nullopt;
     QWidget* view = nullptr;
     recorders_.clear();
     switches_.clear();
@@ -351,7 +387,12 @@ void SettingsWindowController::selectPane(SettingsPane pane) {
     }
     fitWindowToContent();
     if (isVisible()) {
-        move(topLeft);
+        // Its top-left corner stays, unless the window would leave the
+        // screen.
+        keepWithinScreen(topLeft);
+    }
+    if (focused) {
+        restoreFocus(*focused);
     }
 }
 
@@ -359,11 +400,41 @@ void SettingsWindowController::fitWindowToContent() {
     if (paneView_ != nullptr) {
         paneView_->show();
     }
-    layout()->activate();
+    QWidget* body = paneScroll_->widget();
+    QScrollBar* scroller = paneScroll_->verticalScrollBar();
+    const int scrolled = scroller->value();
     // Wrapped descriptions are as tall as the fixed width makes them.
-    QLayout* root = layout();
-    setFixedHeight(root->hasHeightForWidth() ? root->heightForWidth(windowWidth)
-                                             : root->sizeHint().height());
+    int bodyHeight = heightAtWidth(*rootStack_, windowWidth);
+    // Above the pane: the selector row with its margins, and the space below it.
+    const int selectorHeight = heightAtWidth(*selectorRow_, windowWidth) + selectorSpacing;
+    const int wanted = selectorHeight + bodyHeight;
+    const QRect limit = windowLimitArea(*this, dependencies_.visibleFrame);
+    int height = wanted;
+    if (limit.isValid()) {
+        height = std::min(wanted, limit.height() - windowFrameAllowance(*this));
+    }
+    int bodyWidth = windowWidth;
+    if (height < wanted) {
+        // The scroller takes its width from the pane's.
+        bodyWidth -= scroller->sizeHint().width();
+        bodyHeight = heightAtWidth(*rootStack_, bodyWidth);
+    }
+    body->setFixedSize(bodyWidth, bodyHeight);
+    setFixedHeight(std::max(height, 1));
+    scroller->setValue(std::min(scrolled, scroller->maximum()));
+}
+
+void SettingsWindowController::keepWithinScreen(QPoint topLeft) {
+    const QRect limit = windowLimitArea(*this, dependencies_.visibleFrame);
+    move(limit.isValid() ? positionWithin(QRect(topLeft, frameGeometry().size()), limit) : topLeft);
+}
+
+void SettingsWindowController::refreshResetGeometryButton() {
+    // Nothing to reset while every part is the default; the overlay may have
+    // been moved or resized since the window was last looked at.
+    if (resetOverlayGeometryButton_) {
+        resetOverlayGeometryButton_->setEnabled(!settings_.overlayGeometry().isEmpty());
+    }
 }
 
 void SettingsWindowController::rebuildSelectedPaneLater() {
@@ -427,71 +498,6 @@ void SettingsWindowController::clearMessage() {
     fitWindowToContent();
 }
 
-ShortcutRecorderControl* SettingsWindowController::recorderNamed(
-    const std::string& accessibleName) const {
-    for (ShortcutRecorderControl* recorder : recorders_) {
-        if (recorder->accessibleName().toStdString() == accessibleName) {
-            return recorder;
-        }
-    }
-    return nullptr;
-}
-
-QPushButton* SettingsWindowController::buttonNamed(const std::string& accessibleName) const {
-    if (paneView_ == nullptr) {
-        return nullptr;
-    }
-    for (QPushButton* button : paneView_->findChildren<QPushButton*>()) {
-        if (button->accessibleName().toStdString() == accessibleName) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
-MistSwitch* SettingsWindowController::switchNamed(const std::string& accessibleName) const {
-    for (MistSwitch* control : switches_) {
-        if (control->accessibleName().toStdString() == accessibleName) {
-            return control;
-        }
-    }
-    return nullptr;
-}
-
-ShortcutRecorderControl* SettingsWindowController::makeRecorder(
-    const std::string& name, std::optional<KeyboardShortcut> shortcut, bool allowsClearing,
-    bool recordsKeyOnly,
-    std::function<ShortcutCaptures::Outcome(const std::optional<KeyboardShortcut>&)> capture) {
-    auto* control =
-        new ShortcutRecorderControl(std::move(shortcut), allowsClearing, recordsKeyOnly);
-    control->setAccessibleName(QString::fromStdString(name));
-    control->recorder().setCaptureHandler(
-        [this, capture = std::move(capture)](const std::optional<KeyboardShortcut>& candidate) {
-            return accept(capture(candidate));
-        });
-    control->recorder().setRecordingStateHandler([this, control](bool recording) {
-        if (shortcutCaptureDidChange) {
-            shortcutCaptureDidChange(recording ? control : nullptr);
-        }
-        if (!recording && shortcutPaneNeedsRefresh_ && selectedPane_ == SettingsPane::keyboard) {
-            // The reverse row comes or goes with a tied reverse shortcut.
-            rebuildSelectedPaneLater();
-        }
-    });
-    recorders_.push_back(control);
-    return control;
-}
-
-MistSwitch* SettingsWindowController::makeSwitch(const std::string& nameKey, bool on,
-                                                 std::function<void(bool)> changed) {
-    auto* control = new MistSwitch(localizedText(nameKey));
-    control->setChecked(on);
-    control->setTokens(windowTokens(*this));
-    connect(control, &MistSwitch::toggled, this, std::move(changed));
-    switches_.push_back(control);
-    return control;
-}
-
 void SettingsWindowController::keyPressEvent(QKeyEvent* event) {
     VORSETT_ASSERT_MAIN_QUEUE();
     // Escape alone closes; with a modifier it is left to the focused control.
@@ -512,8 +518,12 @@ void SettingsWindowController::closeEvent(QCloseEvent* event) {
 void SettingsWindowController::changeEvent(QEvent* event) {
     VORSETT_ASSERT_MAIN_QUEUE();
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
-        stopShortcutRecording();
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow()) {
+            refreshResetGeometryButton();
+        } else {
+            stopShortcutRecording();
+        }
     }
     if (event->type() == QEvent::PaletteChange && paneView_ != nullptr) {
         rebuildSelectedPaneLater();

@@ -22,8 +22,12 @@
 #include "windows/SettingsApplications.h"
 #include "windows/ShortcutCaptures.h"
 #include "windows/SoftwareUpdating.h"
+#include "windows/ui/SettingsApplicationList.h"
+#include "windows/ui/WindowKit.h"
 
 class QButtonGroup;
+class QHBoxLayout;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -62,6 +66,9 @@ class SettingsWindowController : public QWidget {
         std::optional<bool> screenRecordingAtLaunch;
         // Where an application is installed; without it none is found.
         ApplicationLocator locateApplication;
+        // An application's icon for the list; without it, or without an
+        // icon, the list shows a placeholder.
+        ApplicationIconLookup applicationIcon;
         std::function<DiscordServerIconAvailability()> discordServerIconAvailability;
         // Asks the user for an application's file; nothing when cancelled.
         // Without it a file dialog asks for a desktop entry.
@@ -77,6 +84,12 @@ class SettingsWindowController : public QWidget {
         // Why applications' tabs cannot be read on this desktop, when they
         // cannot; the access section then says so beside accessibility.
         std::function<std::optional<std::string>()> tabsUnavailableReason;
+        // What the program found wrong with its own files (a settings file
+        // kept aside), in sentences; the General pane opens with them.
+        std::function<std::vector<std::string>()> fileNotices;
+        // The area the window keeps within; without it, the available area
+        // of its screen.
+        VisibleFrame visibleFrame;
     };
 
     enum class MessageKind { approval, error };
@@ -170,6 +183,7 @@ class SettingsWindowController : public QWidget {
     QWidget* makeStatusCluster(QPointer<QLabel>& image, QPointer<QLabel>& label,
                                QPushButton* button);
     QPushButton* makeLinkButton(const std::string& titleKey, const std::string& nameKey);
+    void refreshScreenRecordingButton();
     void changeLaunchAtLogin(bool on);
     void openScreenRecordingSettings();
     void relaunch();
@@ -177,7 +191,18 @@ class SettingsWindowController : public QWidget {
     void retryShortcuts();
     void resetOverlayGeometry();
     void fitWindowToContent();
+    void keepWithinScreen(QPoint topLeft);
     void rebuildSelectedPaneLater();
+    void refreshResetGeometryButton();
+    // Which control of the pane holds the focus, so that a rebuilt pane can
+    // give it to the same control again.
+    struct FocusedControl {
+        QByteArray className;
+        QString name;
+        int index = -1;
+    };
+    std::optional<FocusedControl> focusedPaneControl() const;
+    void restoreFocus(const FocusedControl& control);
 
     Dependencies dependencies_;
     AppSettings& settings_;
@@ -185,6 +210,8 @@ class SettingsWindowController : public QWidget {
     SettingsPane selectedPane_ = SettingsPane::general;
     QButtonGroup* paneControl_;
     QVBoxLayout* rootStack_;
+    QHBoxLayout* selectorRow_ = nullptr;
+    QScrollArea* paneScroll_;
     QWidget* paneView_ = nullptr;
     QLabel* messageLabel_;
     QPushButton* digitConflictButton_;
@@ -195,6 +222,7 @@ class SettingsWindowController : public QWidget {
     // Chosen or selected in this window, so they stay listed after a reset;
     // never stored.
     std::vector<AppSettings::CollapsedApplication> addedApplications_;
+    QPointer<QPushButton> selectedApplicationKeyRemoveButton_;
     QPointer<MistSwitch> discordServerIconsSwitch_;
     QPointer<QLabel> discordServerIconsReason_;
     std::optional<DiscordServerIconStatus> lastDiscordServerIconStatus_;
@@ -214,6 +242,7 @@ class SettingsWindowController : public QWidget {
     QPointer<QLabel> screenRecordingStatusImage_;
     QPointer<QLabel> screenRecordingStatusLabel_;
     QPointer<QPushButton> screenRecordingButton_;
+    QPointer<QPushButton> resetOverlayGeometryButton_;
     QPointer<QToolButton> mistThemeButton_;
     QPointer<QToolButton> nativeThemeButton_;
     QPointer<QLabel> screenTimeStatusImage_;

@@ -38,6 +38,10 @@ constexpr Color screenTime = Color::rgb8(48, 176, 199);
 constexpr Color limiting = Color::rgb8(230, 126, 34);
 }  // namespace permissionTints
 
+// Where a permission row's texts start: after its 22-point icon and the
+// 10 points beside it.
+constexpr int permissionTextIndent = 32;
+
 }  // namespace
 
 QWidget* SettingsWindowController::makePermissionRow(const std::string& titleKey,
@@ -122,6 +126,15 @@ QWidget* SettingsWindowController::makeGeneralPane() {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(14);
 
+    // A settings file that could not be used is why the settings below may
+    // not be what the user chose.
+    for (const std::string& notice :
+         dependencies_.fileNotices ? dependencies_.fileNotices() : std::vector<std::string>{}) {
+        QLabel* label = settingsHelpText(tokens, QString::fromStdString(notice));
+        label->setMaximumWidth(QWIDGETSIZE_MAX);
+        stack->addWidget(label);
+    }
+
     QVBoxLayout* startup = settingsSection(stack, tokens, "settings_startup_updates");
     launchAtLoginSwitch_ =
         makeSwitch("settings_launch_at_login", defaults.boolForKey(AppSettings::Key::launchAtLogin),
@@ -176,14 +189,20 @@ QWidget* SettingsWindowController::makeGeneralPane() {
     if (const std::optional<std::string> whyNoTabs = dependencies_.tabsUnavailableReason
                                                          ? dependencies_.tabsUnavailableReason()
                                                          : std::nullopt) {
-        access->addWidget(settingsHelpText(tokens, QString::fromStdString(localizedFormat(
-                                                       "settings_tabs_unavailable", *whyNoTabs))));
+        QLabel* note = settingsHelpText(tokens, QString::fromStdString(localizedFormat(
+                                                    "settings_tabs_unavailable", *whyNoTabs)));
+        // Under the accessibility row's text, which it is about.
+        note->setContentsMargins(permissionTextIndent, 0, 0, 0);
+        note->setMaximumWidth(QWIDGETSIZE_MAX);
+        access->addWidget(note);
     }
     if (showsShortcutCaptureFailure_) {
         auto* retry = new QPushButton(localizedText("retry"));
         retry->setAccessibleName(retry->text());
         connect(retry, &QPushButton::clicked, this, [this] { retryShortcuts(); });
-        access->addWidget(settingsRow(tokens, "shortcut_capture_unavailable", std::nullopt, retry));
+        QWidget* failure = settingsRow(tokens, "shortcut_capture_unavailable", std::nullopt, retry);
+        failure->layout()->setContentsMargins(permissionTextIndent, 6, 0, 6);
+        access->addWidget(failure);
     }
     screenRecordingButton_ =
         makeLinkButton("settings_permission_how", "open_screen_recording_settings");
@@ -545,8 +564,8 @@ QWidget* SettingsWindowController::makeAppearancePane() {
     placement->addWidget(settingsRow(tokens, "settings_display", std::nullopt, display));
     auto* resetGeometry = new QPushButton(localizedText("settings_reset_geometry"));
     resetGeometry->setAccessibleName(localizedText("reset_overlay_size_and_position"));
-    // Nothing to reset while every part is the default.
-    resetGeometry->setEnabled(!settings_.overlayGeometry().isEmpty());
+    resetOverlayGeometryButton_ = resetGeometry;
+    refreshResetGeometryButton();
     connect(resetGeometry, &QPushButton::clicked, this, [this] { resetOverlayGeometry(); });
     placement->addWidget(
         settingsRow(tokens, "overlay_size_and_position", std::nullopt, resetGeometry));

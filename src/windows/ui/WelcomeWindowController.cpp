@@ -1,30 +1,85 @@
 #include "windows/ui/WelcomeWindowController.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
+#include "overlay/theme/ui/MistAccessibility.h"
 #include "overlay/theme/ui/MistBackgroundView.h"
 #include "overlay/theme/ui/MistBadge.h"
+#include "overlay/theme/ui/MistFillView.h"
+#include "overlay/theme/ui/MistOverlayMiniatureView.h"
 #include "overlay/theme/ui/MistStartButton.h"
 #include "overlay/theme/ui/MistStepView.h"
 #include "overlay/theme/ui/MistSwitch.h"
 #include "overlay/theme/ui/MistVerbButton.h"
 #include "platform/Confinement.h"
-#include "platform/Strings.h"
+#include "platform/qt/QtConversions.h"
 #include "windows/WindowSymbolNames.h"
+#include "windows/ui/ElidedLabel.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
 namespace vorsett {
 
+namespace {
+
+// The body starts this far below the top of the window's content.
+constexpr int bodyTop = 20;
+constexpr Color errorRed = Color::rgb8(215, 58, 73);
+
+// A stack without margins of its own around `views`, with `insets` (top,
+// left, bottom, right) and `spacing`.
+QWidget* insetStack(Qt::Orientation orientation, const QMargins& insets, int spacing) {
+    auto* stack = new QWidget();
+    auto* layout = orientation == Qt::Vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(stack))
+                                               : new QHBoxLayout(stack);
+    layout->setContentsMargins(insets);
+    layout->setSpacing(spacing);
+    return stack;
+}
+
+QBoxLayout* boxOf(QWidget* stack) {
+    return static_cast<QBoxLayout*>(stack->layout());
+}
+
+// A view that takes the free space of a row.
+QWidget* flexibleSpacer() {
+    auto* spacer = new QWidget();
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return spacer;
+}
+
+MistVerbButton* makeWelcomeVerbButton(const QString& title,
+                                      std::optional<std::string_view> symbolName) {
+    auto* button = new MistVerbButton(
+        title, symbolName ? std::optional<std::string>(std::string(*symbolName)) : std::nullopt);
+    button->setAccessibleName(title);
+    return button;
+}
+
+MistBadge* makeBadge(MistBadgeStyle style, const QString& text) {
+    auto* badge = new MistBadge();
+    badge->style = style;
+    badge->label()->setText(text);
+    return badge;
+}
+
+}  // namespace
+
 WelcomeWindowController::WelcomeWindowController(WelcomeFlow::Dependencies dependencies,
-                                                 QWidget* parent)
+                                                 VisibleFrame visibleFrame, QWidget* parent)
     : QWidget(parent, Qt::Window),
       flow_(std::make_unique<WelcomeFlow>(std::move(dependencies))),
+      visibleFrame_(std::move(visibleFrame)),
       background_(new MistBackgroundView(this)),
       timer_(new QTimer(this)) {
     VORSETT_ASSERT_MAIN_QUEUE();
@@ -35,86 +90,162 @@ WelcomeWindowController::WelcomeWindowController(WelcomeFlow::Dependencies depen
     outer->addWidget(background_);
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, [this] { pollPermissions(); });
-    background_->appearanceDidChange = [this] { applyTokens(); };
-    buildContent();
-    applyTokens();
+    background_->appearanceDidChange = [this] { refreshAppearance(); };
+    buildWelcomeContent();
+    refreshState();
 }
 
 WelcomeWindowController::~WelcomeWindowController() = default;
 
-void WelcomeWindowController::buildContent() {
-    auto* stack = new QVBoxLayout(background_);
-    stack->setContentsMargins(32, 28, 32, 20);
-    stack->setSpacing(12);
-    heading_ = new QLabel();
-    QFont headingFont = heading_->font();
-    headingFont.setPointSizeF(20);
-    headingFont.setWeight(QFont::Bold);
-    heading_->setFont(headingFont);
-    introduction_ = new QLabel();
-    introduction_->setWordWrap(true);
-    stack->addWidget(heading_);
-    stack->addWidget(introduction_);
+void WelcomeWindowController::buildWelcomeContent() {
+    auto* layout = new QVBoxLayout(background_);
+    layout->setContentsMargins(0, bodyTop, 0, 0);
+    layout->setSpacing(0);
 
-    accessibilityBadge_ = new MistBadge();
-    accessibilityBadge_->label()->setText(localizedText("welcome_required"));
-    accessibilityBadge_->style = MistBadgeStyle::required;
-    accessibilityButton_ =
-        new MistVerbButton(localizedText("welcome_open_accessibility"), std::nullopt);
+    // The steps scroll; the footer below them stays in view.
+    bodyScrollView_ = new QScrollArea();
+    bodyScrollView_->setObjectName(QStringLiteral("welcome.body-scroll"));
+    bodyScrollView_->setFrameShape(QFrame::NoFrame);
+    bodyScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bodyScrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The stack is sized here, at the width it is shown at, so its wrapped
+    // texts get the height that width needs.
+    bodyScrollView_->setWidgetResizable(false);
+    bodyScrollView_->viewport()->setAutoFillBackground(false);
+    bodyScrollView_->setAutoFillBackground(false);
+    contentStack_ = insetStack(Qt::Vertical, QMargins(), 0);
+    QBoxLayout* content = boxOf(contentStack_);
+    content->addWidget(buildHeader());
+    content->addWidget(buildSteps());
+
+    errorLabel_ = makeTextLabel(QString(), Font::system(12), errorRed, true);
+    errorStack_ = insetStack(Qt::Vertical, QMargins(36, 0, 36, 12), 0);
+    boxOf(errorStack_)->addWidget(errorLabel_);
+    content->addWidget(errorStack_);
+    settingsRouteLabel_ = makeTextLabel(localizedText("welcome_settings_route"), Font::system(12),
+                                        Color::black(), true);
+    QWidget* noteStack = insetStack(Qt::Vertical, QMargins(36, 0, 36, 14), 0);
+    boxOf(noteStack)->addWidget(settingsRouteLabel_);
+    content->addWidget(noteStack);
+    content->addStretch(1);
+    bodyScrollView_->setWidget(contentStack_);
+    // The wash behind shows through the body: the scroll area would fill
+    // it with the window's plain colour.
+    contentStack_->setAutoFillBackground(false);
+    layout->addWidget(bodyScrollView_, 1);
+
+    layout->addWidget(buildFooter());
+    refreshAppearance();
+}
+
+QWidget* WelcomeWindowController::buildHeader() {
+    QWidget* header = insetStack(Qt::Horizontal, QMargins(36, 0, 36, 28), 24);
+    QWidget* textColumn = insetStack(Qt::Vertical, QMargins(), 6);
+    textColumn->setFixedWidth(292);
+    auto* icon = new QLabel();
+    icon->setFixedSize(68, 68);
+    icon->setPixmap(programIcon().pixmap(QSize(68, 68), devicePixelRatioF()));
+    icon->setAccessibleName(QString());
+    heading_ = makeTextLabel(QString(), Font::system(24, FontWeight::bold), Color::black(), true);
+    setMistAccessibleKind(heading_, MistAccessibleKind::heading);
+    introduction_ = makeTextLabel(QString(), Font::system(14), Color::black(), true);
+    QBoxLayout* column = boxOf(textColumn);
+    column->addWidget(icon);
+    column->addSpacing(12);
+    column->addWidget(heading_);
+    column->addWidget(introduction_);
+    column->addStretch(1);
+    QBoxLayout* row = boxOf(header);
+    row->addWidget(textColumn, 0, Qt::AlignTop);
+    auto* miniature = new MistOverlayMiniatureView();
+    miniature->setFixedSize(252, 156);
+    row->addWidget(miniature, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* WelcomeWindowController::buildSteps() {
+    QWidget* stepsStack = insetStack(Qt::Vertical, QMargins(16, 0, 16, 16), 2);
+
+    // Accessibility.
+    accessibilityBadge_ = makeBadge(MistBadgeStyle::required, localizedText("welcome_required"));
+    accessibilityResult_ = makeBadge(MistBadgeStyle::allowed, localizedText("permission_allowed"));
+    accessibilityButton_ = makeWelcomeVerbButton(localizedText("welcome_open_accessibility"),
+                                                 WindowSymbolNames::externalLink);
+    accessibilityButton_->setAccessibleName(localizedText("open_accessibility_settings"));
     connect(accessibilityButton_, &QAbstractButton::clicked, this, [this] {
         flow_->requestAccessibility();
         refreshState();
     });
-    retryButton_ =
-        new MistVerbButton(localizedText("welcome_retry"), std::string(WindowSymbolNames::retry));
-    connect(retryButton_, &QAbstractButton::clicked, this, [this] {
+    retryShortcutCaptureButton_ =
+        makeWelcomeVerbButton(localizedText("retry"), WindowSymbolNames::retry);
+    connect(retryShortcutCaptureButton_, &QAbstractButton::clicked, this, [this] {
         flow_->retryShortcuts();
         refreshState();
     });
-    accessibilityStatus_ = new QLabel(localizedText("welcome_capture_status"));
+    // The buttons keep their width; the status gives way first.
+    shortcutCaptureStatus_ = new ElidedLabel(localizedText("welcome_capture_status"));
+    QWidget* accessibilityAccessory = insetStack(Qt::Horizontal, QMargins(), 0);
+    boxOf(accessibilityAccessory)->addWidget(accessibilityResult_);
+    boxOf(accessibilityAccessory)->addWidget(accessibilityButton_);
     accessibilityStep_ =
         new MistStepView(std::string(WindowSymbolNames::accessibilityStep),
                          localizedText("welcome_accessibility_title"),
                          localizedText("welcome_accessibility_description"), accessibilityBadge_,
-                         accessibilityButton_, MistBadgeStyle::required, nullptr,
-                         accessibilityStatus_, {retryButton_});
-    stack->addWidget(accessibilityStep_);
+                         accessibilityAccessory, MistBadgeStyle::required, nullptr,
+                         shortcutCaptureStatus_, {retryShortcutCaptureButton_});
 
-    previewBadge_ = new MistBadge();
-    previewBadge_->label()->setText(localizedText("welcome_optional"));
-    previewBadge_->style = MistBadgeStyle::optional;
+    // Window previews: what screen recording stands for on this desktop.
+    previewBadge_ = makeBadge(MistBadgeStyle::optional, localizedText("welcome_optional"));
+    previewResult_ = makeBadge(MistBadgeStyle::allowed, localizedText("permission_allowed"));
+    previewButton_ = makeWelcomeVerbButton(localizedText("welcome_open_screen_recording"),
+                                           WindowSymbolNames::retry);
+    previewButton_->setAccessibleName(localizedText("open_screen_recording_settings"));
+    connect(previewButton_, &QAbstractButton::clicked, this, [this] {
+        flow_->requestScreenRecording();
+        refreshState();
+    });
+    relaunchButton_ = makeWelcomeVerbButton(localizedText("relaunch"), WindowSymbolNames::retry);
+    connect(relaunchButton_, &QAbstractButton::clicked, this, [this] {
+        flow_->relaunch();
+        refreshState();
+    });
     previewSwitch_ = new MistSwitch(localizedText("welcome_previews_toggle"));
     connect(previewSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
         flow_->setPreviewsEnabled(on);
         refreshState();
     });
-    previewButton_ =
-        new MistVerbButton(localizedText("welcome_open_screen_recording"), std::nullopt);
-    connect(previewButton_, &QAbstractButton::clicked, this, [this] {
-        flow_->requestScreenRecording();
-        refreshState();
-    });
-    relaunchButton_ = new MistVerbButton(localizedText("welcome_relaunch"), std::nullopt);
-    connect(relaunchButton_, &QAbstractButton::clicked, this, [this] {
-        flow_->relaunch();
-        refreshState();
-    });
-    auto* previewAccessory = new QWidget();
-    auto* previewLine = new QHBoxLayout(previewAccessory);
-    previewLine->setContentsMargins(0, 0, 0, 0);
-    previewLine->addWidget(previewButton_);
-    previewLine->addWidget(previewSwitch_);
-    previewStatus_ = new QLabel();
+    previewToggleLabel_ =
+        makeTextLabel(localizedText("welcome_previews_toggle"), Font::system(12.5), Color::black());
+    QWidget* previewAccessory = insetStack(Qt::Horizontal, QMargins(), 0);
+    boxOf(previewAccessory)->addWidget(previewResult_);
+    boxOf(previewAccessory)->addWidget(previewButton_);
+    // The switch has a row of its own, at the right edge like the others.
+    QWidget* toggleRow = insetStack(Qt::Horizontal, QMargins(), 12);
+    boxOf(toggleRow)->addWidget(previewToggleLabel_);
+    boxOf(toggleRow)->addWidget(flexibleSpacer(), 1);
+    boxOf(toggleRow)->addWidget(previewSwitch_);
+    previewStatus_ = new ElidedLabel(QString());
     previewStep_ = new MistStepView(
         std::string(WindowSymbolNames::previewsStep), localizedText("welcome_previews_title"),
         localizedText("welcome_previews_description"), previewBadge_, previewAccessory,
-        MistBadgeStyle::optional, nullptr, previewStatus_, {relaunchButton_});
-    stack->addWidget(previewStep_);
+        MistBadgeStyle::optional, toggleRow, previewStatus_, {relaunchButton_});
 
+    // Starting at login.
+    launchSwitch_ = new MistSwitch(localizedText("welcome_launch_title"));
+    connect(launchSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
+        flow_->setLaunchAtLogin(on);
+        refreshState();
+    });
+    auto* launchStep = new MistStepView(
+        std::string(WindowSymbolNames::launchStep), localizedText("welcome_launch_title"),
+        localizedText("welcome_launch_description"), nullptr, launchSwitch_,
+        MistBadgeStyle::required, nullptr, nullptr, {});
+
+    // The forward shortcut.
     forwardRecorder_ =
         new ShortcutRecorderControl(flow_->refreshState().forwardShortcut, false, false);
     forwardRecorder_->setAccessibleName(localizedText("shortcut_forward"));
-    forwardRecorder_->setFixedWidth(120);
+    forwardRecorder_->setMinimumSize(56, 30);
     forwardRecorder_->recorder().setCaptureHandler(
         [this](const std::optional<KeyboardShortcut>& candidate) {
             const bool accepted = flow_->captureForwardShortcut(candidate);
@@ -129,38 +260,40 @@ void WelcomeWindowController::buildContent() {
     });
     shortcutStep_ = new MistStepView(
         std::string(WindowSymbolNames::shortcutStep), localizedText("welcome_shortcut_title"),
-        QString(), nullptr, forwardRecorder_, MistBadgeStyle::setupTip, nullptr, nullptr, {});
-    stack->addWidget(shortcutStep_);
+        localizedText("welcome_shortcut_add_shift"), nullptr, forwardRecorder_,
+        MistBadgeStyle::required, nullptr, nullptr, {});
 
-    launchSwitch_ = new MistSwitch(localizedText("welcome_launch_title"));
-    connect(launchSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
-        flow_->setLaunchAtLogin(on);
-        refreshState();
-    });
-    launchStep_ = new MistStepView(std::string(WindowSymbolNames::launchStep),
-                                   localizedText("welcome_launch_title"),
-                                   localizedText("welcome_launch_description"), nullptr,
-                                   launchSwitch_, MistBadgeStyle::setupTip, nullptr, nullptr, {});
-    stack->addWidget(launchStep_);
+    // Screen-time tools: no one settings page exists for them on Linux, so
+    // the step explains where their limits are set instead of opening one.
+    screenTimeBadge_ = makeBadge(MistBadgeStyle::setupTip, localizedText("welcome_setup_tip"));
+    auto* screenTimeStep = new MistStepView(
+        std::string(WindowSymbolNames::screenTimeStep), localizedText("welcome_screen_time_title"),
+        localizedText("welcome_screen_time_guidance"), screenTimeBadge_, nullptr,
+        MistBadgeStyle::setupTip, nullptr, nullptr, {});
 
-    errorLabel_ = new QLabel();
-    errorLabel_->setWordWrap(true);
-    stack->addWidget(errorLabel_);
-    auto* route = new QLabel(localizedText("welcome_settings_route"));
-    route->setObjectName("settingsRoute");
-    stack->addWidget(route);
+    steps_ = {accessibilityStep_, previewStep_, launchStep, shortcutStep_, screenTimeStep};
+    for (MistStepView* step : steps_) {
+        boxOf(stepsStack)->addWidget(step);
+    }
+    return stepsStack;
+}
 
-    auto* footer = new QHBoxLayout();
-    settingsButton_ = new MistVerbButton(localizedText("welcome_open_settings"), std::nullopt);
-    connect(settingsButton_, &QAbstractButton::clicked, this, [this] {
-        if (settingsRequested) {
-            settingsRequested();
-        }
-    });
-    quitButton_ = new MistVerbButton(localizedText("welcome_quit"), std::nullopt);
+QWidget* WelcomeWindowController::buildFooter() {
+    footerStack_ = insetStack(Qt::Vertical, QMargins(), 0);
+    footerStack_->setObjectName(QStringLiteral("welcome.footer"));
+    footerHairline_ = new MistFillView(std::nullopt, 1.0);
+    boxOf(footerStack_)->addWidget(footerHairline_);
+    QWidget* row = insetStack(Qt::Horizontal, QMargins(36, 14, 20, 18), 16);
+    quitButton_ = makeWelcomeVerbButton(localizedText("menu_quit"), std::nullopt);
     connect(quitButton_, &QAbstractButton::clicked, this, [this] {
         if (quitRequested) {
             quitRequested();
+        }
+    });
+    settingsButton_ = makeWelcomeVerbButton(localizedText("menu_settings"), std::nullopt);
+    connect(settingsButton_, &QAbstractButton::clicked, this, [this] {
+        if (settingsRequested) {
+            settingsRequested();
         }
     });
     startButton_ = new MistStartButton(localizedText("welcome_done"), true);
@@ -171,83 +304,123 @@ void WelcomeWindowController::buildContent() {
             refreshState();
         }
     });
-    footer->addWidget(settingsButton_);
-    footer->addWidget(quitButton_);
-    footer->addStretch(1);
-    footer->addWidget(startButton_);
-    stack->addLayout(footer);
+    boxOf(row)->addWidget(quitButton_);
+    boxOf(row)->addWidget(flexibleSpacer(), 1);
+    boxOf(row)->addWidget(settingsButton_);
+    boxOf(row)->addWidget(startButton_);
+    boxOf(footerStack_)->addWidget(row);
+    return footerStack_;
 }
 
-void WelcomeWindowController::applyTokens() {
+void WelcomeWindowController::refreshAppearance() {
+    // The welcome is always drawn in the mist theme, whatever the overlay's.
     const OverlayThemeTokens tokens = windowTokens(*background_);
     setLabelColor(heading_, tokens.primaryText);
     setLabelColor(introduction_, tokens.secondaryText);
-    setLabelColor(errorLabel_, Color::rgb8(215, 58, 73));
-    if (auto* route = background_->findChild<QLabel*>("settingsRoute")) {
-        setLabelColor(route, tokens.tertiaryText);
+    setLabelColor(settingsRouteLabel_, tokens.tertiaryText);
+    setLabelColor(previewToggleLabel_, tokens.secondaryText);
+    setLabelColor(errorLabel_, errorRed);
+    for (MistBadge* badge : {accessibilityResult_, previewResult_, screenTimeBadge_}) {
+        badge->setTokens(tokens);
     }
-    for (MistStepView* step : {accessibilityStep_, previewStep_, shortcutStep_, launchStep_}) {
+    footerHairline_->setColor(tokens.hairline);
+    for (MistStepView* step : steps_) {
         step->tokens = tokens;
         step->updateAppearance();
     }
     for (MistHoverButton* button : std::initializer_list<MistHoverButton*>{
-             accessibilityButton_, retryButton_, previewButton_, relaunchButton_, settingsButton_,
-             quitButton_, startButton_}) {
+             accessibilityButton_, retryShortcutCaptureButton_, previewButton_, relaunchButton_,
+             settingsButton_, quitButton_, startButton_}) {
         button->setTokens(tokens);
     }
     previewSwitch_->setTokens(tokens);
     launchSwitch_->setTokens(tokens);
+    styleShortcutRecorder(*forwardRecorder_, tokens);
 }
 
 void WelcomeWindowController::refreshState() {
     VORSETT_ASSERT_MAIN_QUEUE();
+    QWidget* focused = focusWidget();
     const WelcomeState state = flow_->refreshState();
     accessibilityButton_->setVisible(state.accessibilityButtonShown);
     if (QWidget* row = accessibilityStep_->actionRow()) {
         row->setVisible(state.accessibilityActionRowShown);
     }
-    accessibilityBadge_->style =
-        state.accessibilityResultShown ? MistBadgeStyle::allowed : MistBadgeStyle::required;
-    accessibilityBadge_->label()->setText(
-        localizedText(state.accessibilityResultShown ? "permission_allowed" : "welcome_required"));
-    previewBadge_->style =
-        state.previewResultShown ? MistBadgeStyle::allowed : MistBadgeStyle::optional;
-    previewBadge_->label()->setText(
-        localizedText(state.previewResultShown ? "permission_allowed" : "welcome_optional"));
+    accessibilityResult_->setVisible(state.accessibilityResultShown);
+    previewResult_->setVisible(state.previewResultShown);
     previewSwitch_->setChecked(state.previewSwitchOn);
     launchSwitch_->setChecked(state.launchSwitchOn);
     if (QWidget* row = previewStep_->actionRow()) {
         row->setVisible(state.previewActionRowShown);
     }
     previewButton_->setVisible(state.previewButtonShown);
-    relaunchButton_->setVisible(state.previewActionRowShown);
+    relaunchButton_->setVisible(state.relaunchPending);
     previewStatus_->setText(QString::fromStdString(state.previewStatus));
     accessibilityStep_->isLifted = state.accessibilityStepLifted;
     previewStep_->isLifted = state.previewStepLifted;
+    accessibilityStep_->updateAppearance();
+    previewStep_->updateAppearance();
     heading_->setText(localizedText(state.headingKey));
     introduction_->setText(QString::fromStdString(state.introduction));
     startButton_->setEnabled(state.startEnabled);
     errorLabel_->setText(QString::fromStdString(state.error.value_or("")));
-    errorLabel_->setVisible(state.error.has_value());
+    errorStack_->setVisible(state.error.has_value());
     if (!forwardRecorder_->recorder().isRecording()) {
         forwardRecorder_->recorder().setShortcut(state.forwardShortcut);
     }
     shortcutStep_->descriptionLabel()->setText(QString::fromStdString(state.shortcutDescription));
-    applyTokens();
-    // The height follows the content, the top edge stays, and a screen too
-    // short for it gets the window at the screen's height.
-    layout()->activate();
-    QLayout* root = layout();
-    int height =
-        root->hasHeightForWidth() ? root->heightForWidth(windowWidth) : root->sizeHint().height();
-    if (screen() != nullptr) {
-        height = std::min(height, screen()->availableGeometry().height());
+    // A control that went away or was disabled gives up the focus.
+    if (focused != nullptr && (!focused->isVisibleTo(this) || !focused->isEnabled())) {
+        focused->clearFocus();
     }
-    const int top = y();
+    fitWindowToContent();
+}
+
+void WelcomeWindowController::fitWindowToContent() {
+    QScrollBar* scroller = bodyScrollView_->verticalScrollBar();
+    const int scrolled = std::max(0, scroller->value());
+    // Measured at the width they are shown at: wrapped texts are as tall as
+    // that width makes them.
+    QLayout* content = contentStack_->layout();
+    int contentHeight = heightAtWidth(*content, windowWidth);
+    const int footerHeight = heightAtWidth(*footerStack_->layout(), windowWidth);
+    const int wanted = bodyTop + contentHeight + footerHeight;
+    const QRect limit = windowLimitArea(*this, visibleFrame_);
+    const int allowance = windowFrameAllowance(*this);
+    fittedFrameAllowance_ = allowance;
+    int height = wanted;
+    if (limit.isValid()) {
+        height = std::min(wanted, limit.height() - allowance);
+    }
+    // A body taller than its room scrolls, and the scroller takes its width.
+    int contentWidth = windowWidth;
+    if (height < wanted) {
+        contentWidth -= scroller->sizeHint().width();
+        contentHeight = heightAtWidth(*content, contentWidth);
+    }
+    contentStack_->setFixedSize(contentWidth, contentHeight);
+    const QPoint framePosition = pos();
     setFixedHeight(std::max(height, 1));
-    if (isVisible()) {
-        move(x(), top);
+    if (centresWhenFramed_ && isVisible() && limit.isValid() && frameGeometry() != geometry()) {
+        // Just opened and now framed: in the middle of the area, title bar
+        // included.
+        centresWhenFramed_ = false;
+        const QSize frame = frameGeometry().size();
+        move(limit.left() + std::max(0, (limit.width() - frame.width()) / 2),
+             limit.top() + std::max(0, (limit.height() - frame.height()) / 2));
+    } else if (isVisible() && limit.isValid()) {
+        // The top edge stays unless the window would leave the area.
+        const QRect frame = frameGeometry();
+        const int x = std::clamp(frame.x(), limit.left(),
+                                 std::max(limit.left(), limit.right() + 1 - frame.width()));
+        const int y =
+            std::max(limit.top(), std::min(framePosition.y(), limit.bottom() + 1 - frame.height()));
+        move(x, y);
+    } else if (isVisible()) {
+        move(framePosition);
     }
+    layout()->activate();
+    scroller->setValue(std::min(scrolled, scroller->maximum()));
 }
 
 void WelcomeWindowController::showWindow() {
@@ -256,11 +429,23 @@ void WelcomeWindowController::showWindow() {
     refreshState();
     const bool wasVisible = isVisible();
     show();
-    if (!wasVisible && screen() != nullptr) {
-        move(screen()->availableGeometry().center() - rect().center());
+    if (!wasVisible) {
+        centresWhenFramed_ = true;
+        const QRect limit = windowLimitArea(*this, visibleFrame_);
+        if (limit.isValid()) {
+            const QSize frame = frameGeometry().size();
+            const int top =
+                limit.top() +
+                std::max(0, (limit.height() - height() - windowFrameAllowance(*this)) / 2);
+            move(limit.left() + std::max(0, (limit.width() - frame.width()) / 2), top);
+        }
     }
     raise();
     activateWindow();
+    // Nothing is focused at first: Return finishes, Tab starts at the top.
+    if (QWidget* focused = focusWidget()) {
+        focused->clearFocus();
+    }
     timer_->start();
     pollPermissions();
 }
@@ -279,6 +464,27 @@ void WelcomeWindowController::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void WelcomeWindowController::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    refitForFrame();
+}
+
+void WelcomeWindowController::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        refitForFrame();
+    }
+}
+
+void WelcomeWindowController::refitForFrame() {
+    // A window manager frames the window once it is shown, and says so by
+    // moving or activating it; a title bar other than the room kept for it
+    // would push the window off the screen or leave a gap.
+    if (isVisible() && windowFrameAllowance(*this) != fittedFrameAllowance_) {
+        QTimer::singleShot(0, this, [this] { fitWindowToContent(); });
+    }
 }
 
 void WelcomeWindowController::closeEvent(QCloseEvent* event) {

@@ -1,9 +1,16 @@
 #include "windows/ui/WindowKit.h"
 
+#include <QLayout>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 
+#include "overlay/theme/ColorArithmetic.h"
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "platform/Installed.h"
@@ -39,7 +46,12 @@ void setLabelColor(QLabel* label, const Color& color) {
 
 QLabel* makeWindowLabel(const QString& text, double pointSize, QFont::Weight weight,
                         const Color& color, bool wraps) {
-    auto* label = new QLabel(text);
+    auto* label = new QLabel();
+    // Names, titles and paths come from other programs' files; none of it
+    // may turn into markup (a heading, a local image), so no label here
+    // reads its text as rich text.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     QFont font = label->font();
     font.setPointSizeF(pointSize);
     font.setWeight(weight);
@@ -47,6 +59,93 @@ QLabel* makeWindowLabel(const QString& text, double pointSize, QFont::Weight wei
     label->setWordWrap(wraps);
     setLabelColor(label, color);
     return label;
+}
+
+ElidedLabel* makeElidedLabel(const QString& text, double pointSize, QFont::Weight weight,
+                             const Color& color, Qt::TextElideMode mode) {
+    auto* label = new ElidedLabel(text, mode);
+    QFont font = label->font();
+    font.setPointSizeF(pointSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    setLabelColor(label, color);
+    return label;
+}
+
+QLabel* makeTextLabel(const QString& text, const Font& font, const Color& color, bool wraps) {
+    QLabel* label = makeWindowLabel(text, 10, QFont::Normal, color, wraps);
+    label->setFont(toQFont(font));
+    return label;
+}
+
+int heightAtWidth(const QLayout& layout, int width) {
+    // A layout without wrapped texts has no height-for-width; its hint holds.
+    return layout.hasHeightForWidth() ? layout.totalHeightForWidth(width)
+                                      : layout.totalSizeHint().height();
+}
+
+QRect windowLimitArea(const QWidget& window, const VisibleFrame& visibleFrame) {
+    if (visibleFrame) {
+        if (std::optional<QRect> frame = visibleFrame()) {
+            return *frame;
+        }
+    }
+    if (QScreen* screen = window.screen()) {
+        return screen->availableGeometry();
+    }
+    return QRect();
+}
+
+int windowFrameAllowance(const QWidget& window) {
+    // A title bar's height on the common window managers, until the real
+    // frame is known.
+    constexpr int assumedTitleBar = 32;
+    const int framed = window.frameGeometry().height() - window.geometry().height();
+    return framed > 0 ? framed : assumedTitleBar;
+}
+
+QPoint positionWithin(const QRect& frame, const QRect& area) {
+    const int x =
+        std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.y(), area.bottom() + 1 - frame.height()));
+    return QPoint(x, y);
+}
+
+QIcon programIcon() {
+    // The checkout's drawing, else the one installed beside the resources,
+    // else whatever the icon theme has under the program's name.
+    const std::filesystem::path resources = resourcesDirectory();
+    for (const std::filesystem::path& file :
+         {resources / "desktop" / "vorsett.svg",
+          resources.parent_path() / "icons" / "hicolor" / "scalable" / "apps" / "vorsett.svg"}) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(file, error)) {
+            return QIcon(QString::fromStdString(file.string()));
+        }
+    }
+    return QIcon::fromTheme(QStringLiteral("vorsett"));
+}
+
+QString cssColor(const Color& color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(std::lround(color.red * 255))
+        .arg(std::lround(color.green * 255))
+        .arg(std::lround(color.blue * 255))
+        .arg(color.alpha);
+}
+
+Color textColorOn(const Color& fill) {
+    const Color dark = Color::rgb8(20, 22, 26);
+    return contrastRatio(Color::white(), fill) >= contrastRatio(dark, fill) ? Color::white() : dark;
+}
+
+void styleShortcutRecorder(QPushButton& recorder, const OverlayThemeTokens& tokens) {
+    recorder.setFont(toQFont(Font::system(14, FontWeight::semibold)));
+    recorder.setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px;"
+                       " color: %3; padding: 4px 12px; }")
+            .arg(cssColor(tokens.controlFill), cssColor(tokens.hairline),
+                 cssColor(tokens.keyboardShortcutText)));
 }
 
 QLabel* makeSymbolLabel(std::string_view name, const Color& color, double pointSize) {

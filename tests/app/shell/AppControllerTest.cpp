@@ -15,6 +15,7 @@ namespace vorsett {
 namespace {
 
 using test::ShellWorld;
+namespace fs = std::filesystem;
 using Outcome = AppController::LaunchOutcome;
 
 bool contains(const std::vector<std::string>& events, const std::string& event) {
@@ -285,6 +286,47 @@ TEST(AppControllerTermination, CompletedSwitchesReachTheStatisticsFileBeforeTheP
     EXPECT_EQ(world.controller->statisticsStore()->statistics().total, 2);
 }
 
+// A queue that tells, each time someone waits for it, whether the
+// statistics file was written by then.
+class WaitWatchingQueue final : public SerialQueue {
+  public:
+    WaitWatchingQueue(std::shared_ptr<SerialQueue> inner, std::function<void()> onWait)
+        : inner_(std::move(inner)), onWait_(std::move(onWait)) {}
+    const std::string& label() const override { return inner_->label(); }
+    QualityOfService qualityOfService() const override { return inner_->qualityOfService(); }
+    void async(std::shared_ptr<WorkItem> item) override { inner_->async(std::move(item)); }
+    void asyncAfter(double seconds, std::shared_ptr<WorkItem> item) override {
+        inner_->asyncAfter(seconds, std::move(item));
+    }
+    void sync(std::function<void()> work) override {
+        onWait_();
+        inner_->sync(std::move(work));
+    }
+    bool isCurrent() const override { return inner_->isCurrent(); }
+
+  private:
+    std::shared_ptr<SerialQueue> inner_;
+    std::function<void()> onWait_;
+};
+
+TEST(AppControllerTermination, CrashReportsAreWaitedForBeforeTheStatistics) {
+    ShellWorld world;
+    world.setFlag(AppSettings::Key::completedWelcome, true);
+    std::vector<bool> statisticsWrittenAtCrashWait;
+    world.crashDiagnostics = CrashDiagnostics::make(
+        world.dataFolder.path() / "Diagnostics", nullptr,
+        std::make_shared<WaitWatchingQueue>(
+            world.runtime->makeQueue("crash-diagnostics", QualityOfService::utility),
+            [&] { statisticsWrittenAtCrashWait.push_back(fs::exists(world.statisticsFile)); }));
+    world.make();
+    world.controller->finishLaunching();
+    world.controller->switchDidActivate({"org.example.editor", true, false});
+    world.controller->prepareForTermination();
+    ASSERT_FALSE(statisticsWrittenAtCrashWait.empty());
+    EXPECT_FALSE(statisticsWrittenAtCrashWait.front()) << "the statistics were waited for first";
+    EXPECT_TRUE(fs::exists(world.statisticsFile));
+}
+
 TEST(AppControllerTermination, AModeCreatesNoInterceptorSoTheResidentsHotKeysStaySuspended) {
     ShellWorld world;
     world.make({"vorsett", "--benchmark"});
@@ -312,6 +354,25 @@ TEST(AppControllerReopen, ShowsExactlyOneOfTheTwoWindows) {
         world.controller->reopen();
         EXPECT_EQ(world.log.events(), std::vector<std::string>{c.window});
     }
+}
+
+// A later start's requests on the instance's channel.
+TEST(AppControllerReopen, AnswersTheRequestsOfLaterStarts) {
+    ShellWorld world;
+    world.setFlag(AppSettings::Key::completedWelcome, true);
+    world.make();
+    // Before the launch there is no interceptor, and asking creates none.
+    EXPECT_EQ(world.controller->answerInstanceRequest("event-tap"), "off");
+    EXPECT_EQ(world.switcher->existingInterceptor(), nullptr);
+    world.controller->finishLaunching();
+    EXPECT_EQ(world.controller->answerInstanceRequest("event-tap"), "on");
+
+    const std::size_t before = world.log.size();
+    EXPECT_EQ(world.controller->answerInstanceRequest("reopen"), "ok");
+    EXPECT_EQ(world.eventsSince(before), std::vector<std::string>{"window.settings"});
+    EXPECT_EQ(world.controller->answerInstanceRequest("quit"), "unknown");
+    EXPECT_EQ(world.controller->answerInstanceRequest(""), "unknown");
+    EXPECT_EQ(world.eventsSince(before), std::vector<std::string>{"window.settings"});
 }
 
 // ---- Menus ------------------------------------------------------------------------------
@@ -429,7 +490,12 @@ TEST(AppControllerCrashReports, ACrashReportThatCannotGoSaysWhyAndOffersTheFolde
     const std::filesystem::path folder = reports.path() / "Crash Reports";
     const std::string address = "file://" + reports.path().string() + "/Crash%20Reports";
     const std::vector<Case> cases = {
-        {"no report", false, false, {"host.activate", "host.message " + title}},
+        // A warning with its one button.
+        {"no report",
+         false,
+         false,
+         {"host.activate",
+          "host.warning " + title + " / " + localizedString("crash_report_dismiss")}},
         {"no mail program, declined", true, false, {"host.activate", confirm}},
         {"no mail program, folder asked for",
          true,
@@ -466,12 +532,16 @@ TEST(AppControllerMenus, TheAboutPanelLinksTheProductSite) {
 }
 
 TEST(AppControllerMenus, TheFeedbackMailCarriesTheVersionLineEvenWhenEmpty) {
-    EXPECT_EQ(AppController::feedbackMailAddress("", "Linux 6.1.0"),
+    // No version and no build: the line keeps its empty parentheses.
+    EXPECT_EQ(AppController::feedbackMailAddress("", "", "Linux 6.1.0"),
               "mailto:support@quorvell.app?subject=Vorsett%20feedback&body=%0A%0A---%0AVorsett%20"
-              "%0ALinux%206.1.0%0A");
-    EXPECT_EQ(AppController::feedbackMailAddress("0.1", "Linux 6.1.0 & more"),
+              "%20%28%29%0ALinux%206.1.0%0A");
+    EXPECT_EQ(AppController::feedbackMailAddress("0.1", "", "Linux 6.1.0 & more"),
               "mailto:support@quorvell.app?subject=Vorsett%20feedback&body=%0A%0A---%0AVorsett%20"
-              "0.1%0ALinux%206.1.0%20%26%20more%0A");
+              "0.1%20%28%29%0ALinux%206.1.0%20%26%20more%0A");
+    EXPECT_EQ(AppController::feedbackMailAddress("0.1", "42", "Linux"),
+              "mailto:support@quorvell.app?subject=Vorsett%20feedback&body=%0A%0A---%0AVorsett%20"
+              "0.1%20%2842%29%0ALinux%0A");
 }
 
 TEST(AppControllerMenus, TheStatusItemFollowsTheSettingOnlyFromTheSettingsWindow) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/shell/CommandLine.h"
 #include "app/shell/DesktopChoice.h"
 #include "app/shell/SingleInstance.h"
@@ -43,6 +46,38 @@ TEST(CommandLine, ReadsTheOptionsAsALinuxProgramDoes) {
          "option '--mockup' requires an argument"},
         // The program's own path never counts as an option.
         {{"--help"}, Kind::launch},
+        // A mode's options need the mode; a value that looks like one does not.
+        {{"vorsett", "--output", "o.png"},
+         Kind::usageError,
+         false,
+         "option '--output' needs --mockup"},
+        {{"vorsett", "--capture-first-search-frame"},
+         Kind::usageError,
+         false,
+         "option '--capture-first-search-frame' needs --mockup"},
+        {{"vorsett", "--probe-activation"},
+         Kind::usageError,
+         false,
+         "option '--probe-activation' needs --diagnostics"},
+        {{"vorsett", "--benchmark-target-counts", "300"},
+         Kind::usageError,
+         false,
+         "option '--benchmark-target-counts' needs --benchmark"},
+        {{"vorsett", "--mockup", "--benchmark", "--benchmark-skip-idle"},
+         Kind::usageError,
+         false,
+         "option '--benchmark-skip-idle' needs --benchmark"},
+        {{"vorsett", "--diagnostics", "--probe-activation", "--simulated-desktop"},
+         Kind::launch,
+         true},
+        // GNU's "--option=value".
+        {{"vorsett", "--mockup=s.json", "--output=o.png"}, Kind::launch},
+        {{"vorsett", "--mockup="}, Kind::launch},
+        {{"vorsett", "--benchmark=yes"},
+         Kind::usageError,
+         false,
+         "option '--benchmark' doesn't allow an argument"},
+        {{"vorsett", "--bogus=1"}, Kind::usageError, false, "unrecognized option '--bogus'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -51,6 +86,14 @@ TEST(CommandLine, ReadsTheOptionsAsALinuxProgramDoes) {
         EXPECT_EQ(request.simulatedDesktop, c.simulated);
         EXPECT_EQ(request.message, c.message);
     }
+    // The modes read the normalized arguments: each value after its option.
+    EXPECT_EQ(readCommandLine({"vorsett", "--benchmark", "--benchmark-target-counts=300,1000",
+                               "--benchmark-theme", "native"})
+                  .arguments,
+              (std::vector<std::string>{"vorsett", "--benchmark", "--benchmark-target-counts",
+                                        "300,1000", "--benchmark-theme", "native"}));
+    EXPECT_EQ(readCommandLine({"vorsett", "--mockup=a=b.json"}).arguments,
+              (std::vector<std::string>{"vorsett", "--mockup", "a=b.json"}));
     EXPECT_EQ(usageErrorText(readCommandLine({"vorsett", "--bogus"})),
               "vorsett: unrecognized option '--bogus'\nTry 'vorsett --help' for more information.");
 }
@@ -86,8 +129,10 @@ TEST(DesktopChoice, TheSimulatedDesktopOnlyOnRequestThenX11ThenAPlainRefusal) {
 
 TEST(SingleInstanceLock, ASecondInstanceIsRefusedUntilTheFirstLetsGo) {
     test::TemporaryFolder folder;
-    const std::filesystem::path path = SingleInstanceLock::lockPath(folder.path().string(), ":0.0");
-    EXPECT_EQ(path, folder.path() / "vorsett-_0.0.lock");
+    const std::filesystem::path path = SingleInstanceLock::lockPath(folder.path(), ":0.0");
+    EXPECT_EQ(path, folder.path() / "vorsett-local-0.lock");
+    EXPECT_EQ(SingleInstanceLock::channelPath(folder.path(), ":0"),
+              folder.path() / "vorsett-local-0.socket");
     SingleInstanceLock::Attempt first =
         SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no);
     ASSERT_TRUE(first.lock) << first.error;
@@ -96,6 +141,15 @@ TEST(SingleInstanceLock, ASecondInstanceIsRefusedUntilTheFirstLetsGo) {
     EXPECT_FALSE(second.lock);
     EXPECT_TRUE(second.heldByAnotherInstance);
     EXPECT_EQ(second.error, "");
+
+    // A wait for the holder can be given up.
+    int pauses = 0;
+    SingleInstanceLock::Attempt waiting = SingleInstanceLock::acquire(
+        path, SingleInstanceLock::Wait::untilReleased, [&pauses] { return ++pauses == 3; });
+    EXPECT_FALSE(waiting.lock);
+    EXPECT_TRUE(waiting.stopped);
+    EXPECT_EQ(pauses, 3);
+
     first.lock.reset();
     EXPECT_TRUE(SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no).lock);
 
@@ -107,13 +161,54 @@ TEST(SingleInstanceLock, ASecondInstanceIsRefusedUntilTheFirstLetsGo) {
     EXPECT_NE(missing.error, "");
 }
 
-TEST(SingleInstanceLock, TheLockFileNameKeepsDisplaysAndUsersApart) {
-    EXPECT_EQ(SingleInstanceLock::lockPath("/run/user/7", "host/../x:1"),
-              "/run/user/7/vorsett-host_.._x_1.lock");
-    EXPECT_NE(SingleInstanceLock::lockPath("/run/user/7", ":1"),
-              SingleInstanceLock::lockPath("/run/user/7", ":2"));
-    const std::string fallback = SingleInstanceLock::lockPath(std::nullopt, ":1").filename();
-    EXPECT_EQ(fallback, "vorsett-" + std::to_string(::getuid()) + "-_1.lock");
+TEST(SingleInstanceLock, EverySpellingOfOneServerGivesOneLock) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {":5", "local-5"},
+        {":5.0", "local-5"},
+        {":5.1", "local-5"},
+        {"unix:5", "local-5"},
+        {"unix/:5", "local-5"},
+        {":05", "local-5"},
+        {"localhost:10.0", "localhost-10"},
+        {"Example.ORG:10", "example.org-10"},
+        {"tcp/example.org:10", "example.org-10"},
+        // Not a display name X reads: kept, in safe characters.
+        {"wayland-0", "wayland-0"},
+        {":x", "_x"},
+    };
+    for (const auto& [display, key] : cases) {
+        EXPECT_EQ(SingleInstanceLock::serverKey(display), key) << display;
+    }
+    EXPECT_NE(SingleInstanceLock::serverKey(":1"), SingleInstanceLock::serverKey(":2"));
+    // Whatever the display says, the name stays inside the folder.
+    for (const std::string display : {"host/../x:1", "../../etc/x", "/:1"}) {
+        EXPECT_EQ(SingleInstanceLock::serverKey(display).find('/'), std::string::npos) << display;
+    }
+}
+
+TEST(SingleInstanceLock, WithoutARuntimeFolderAFolderOfTheUsersOwnIsUsed) {
+    EXPECT_EQ(SingleInstanceLock::folder(std::string("/run/user/7")), "/run/user/7");
+    const std::filesystem::path fallback = SingleInstanceLock::folder(std::nullopt);
+    EXPECT_EQ(fallback.filename(), "vorsett-" + std::to_string(::getuid()));
+    // A relative runtime folder does not count.
+    EXPECT_EQ(SingleInstanceLock::folder(std::string("run")), fallback);
+
+    // Another user's folder, or a link to one, is refused; a folder of the
+    // user's that others could enter is closed to them.
+    test::TemporaryFolder base;
+    const std::filesystem::path open = base.path() / "open";
+    std::filesystem::create_directory(open);
+    ::chmod(open.c_str(), 0777);
+    EXPECT_EQ(SingleInstanceLock::preparePrivateFolder(open), std::nullopt);
+    struct stat status {};
+    ::stat(open.c_str(), &status);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    std::filesystem::create_directory_symlink(open, base.path() / "link");
+    EXPECT_TRUE(SingleInstanceLock::preparePrivateFolder(base.path() / "link").has_value());
+    if (::getuid() != 0) {
+        // The root folder is another user's (root's).
+        EXPECT_TRUE(SingleInstanceLock::preparePrivateFolder("/").has_value());
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -57,6 +58,8 @@ struct ProgramTest : ::testing::Test {
         environment.insert("HOME", QString::fromStdString(home.path().string()));
         environment.insert("XDG_CONFIG_HOME",
                            QString::fromStdString((home.path() / "config").string()));
+        environment.insert("XDG_DATA_HOME",
+                           QString::fromStdString((home.path() / "data").string()));
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
         target.setProcessEnvironment(environment);
         QStringList list;
@@ -124,6 +127,13 @@ TEST_F(ProgramTest, OnTheSimulatedDesktopItSwitchesAndQuitsOnRequest) {
     send("quit");
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+    // A demonstration leaves every file of the user alone: no login item,
+    // no usage counts, no settings.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+        written.push_back(entry.path().lexically_relative(home.path()).string());
+    }
+    EXPECT_EQ(written, std::vector<std::string>{});
 }
 
 TEST_F(ProgramTest, TerminationBySignalRunsTheNormalQuit) {
@@ -149,6 +159,21 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
          2,
          "",
          "vorsett: unrecognized option '--bogus'\nTry 'vorsett --help' for more information.\n"},
+        // A mode's option without its mode starts nothing.
+        {{"--output", "x.png"},
+         std::nullopt,
+         2,
+         "",
+         "vorsett: option '--output' needs --mockup\nTry 'vorsett --help' for more "
+         "information.\n"},
+        {{"--probe-activation"},
+         ":97",
+         2,
+         "",
+         "vorsett: option '--probe-activation' needs --diagnostics\nTry 'vorsett --help' for "
+         "more information.\n"},
+        // The GNU form of a value reaches the mode like the separate one.
+        {{"--mockup=missing-scene.json"}, std::nullopt, 1, "", "error: "},
         {{}, std::nullopt, 1, "", "vorsett: no display to run on: DISPLAY is not set.\n"},
         {{}, ":97", 1, "", "vorsett: cannot reach the X server at DISPLAY=:97.\n"},
     };
@@ -158,7 +183,21 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
         start(c.arguments, c.display);
         EXPECT_EQ(finish(), c.status);
         EXPECT_EQ(p.readAllStandardOutput().toStdString().rfind(c.outStart, 0), 0u);
-        EXPECT_EQ(p.readAllStandardError().toStdString(), c.err);
+        const std::string err = p.readAllStandardError().toStdString();
+        if (c.err == "error: ") {
+            EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
+        } else {
+            EXPECT_EQ(err, c.err);
+        }
+    }
+
+    // An answer that cannot be written is a failure.
+    for (const char* option : {"--version", "--help"}) {
+        process.setStandardOutputFile("/dev/full");
+        start({option});
+        EXPECT_EQ(finish(), 1) << option;
+        EXPECT_EQ(process.readAllStandardError().toStdString(),
+                  "vorsett: write error: No space left on device\n");
     }
 }
 
@@ -213,16 +252,15 @@ bool isFlockHeld(const std::filesystem::path& path) {
     return false;
 }
 
-TEST_F(ProgramTest, OneResidentInstancePerDisplayAndAReplacementWaitsForTheOldOne) {
+TEST_F(ProgramTest, OneResidentInstancePerServerAndAReplacementWaitsForTheOldOne) {
     PrivateXServer server;
     if (!server.start()) {
         GTEST_SKIP() << "no Xvfb to run a private X server";
     }
     const std::string display = server.display();
-    // Waits until some process holds the display's lock, found in the
+    // Waits until some process holds the server's lock, found in the
     // kernel's list of locks so that looking never takes it.
-    const std::filesystem::path lockPath =
-        SingleInstanceLock::lockPath(home.path().string(), display);
+    const std::filesystem::path lockPath = SingleInstanceLock::lockPath(home.path(), display);
     auto waitForLockHeldWhile = [&](QProcess& holder) {
         holder.waitForStarted(generousMilliseconds);
         for (int attempt = 0; attempt < 1200 && holder.state() == QProcess::Running; ++attempt) {
@@ -233,22 +271,22 @@ TEST_F(ProgramTest, OneResidentInstancePerDisplayAndAReplacementWaitsForTheOldOn
         }
         return false;
     };
-    // A plain launch beside the running instance is refused with one line.
-    auto plainLaunchIsRefused = [&] {
+    // A second start, with the display spelt any way, reaches the running
+    // instance, which opens its window, and ends at once without a word.
+    auto secondStartReopens = [&](const std::string& spelling) {
         QProcess second;
-        start(second, {}, display);
+        start(second, {}, spelling);
         const int status = finish(second);
-        return ::testing::AssertionResult(status == 0)
-               << "status " << status << ", " << second.readAllStandardError().toStdString();
+        const std::string said = second.readAllStandardError().toStdString();
+        return ::testing::AssertionResult(status == 0 && said.empty())
+               << spelling << ": status " << status << ", " << said;
     };
 
     start(process, {}, display);
     ASSERT_TRUE(waitForLockHeldWhile(process)) << process.readAllStandardError().toStdString();
-    QProcess second;
-    start(second, {}, display);
-    EXPECT_EQ(finish(second), 0);
-    EXPECT_EQ(second.readAllStandardError().toStdString(),
-              "vorsett: already running on display " + display + ".\n");
+    for (const std::string& spelling : {display, display + ".0", "unix" + display}) {
+        EXPECT_TRUE(secondStartReopens(spelling));
+    }
 
     // A replacement waits for the running instance to quit, then takes over.
     QProcess replacement;
@@ -258,7 +296,20 @@ TEST_F(ProgramTest, OneResidentInstancePerDisplayAndAReplacementWaitsForTheOldOn
     EXPECT_EQ(finish(), 0);
     ASSERT_TRUE(waitForLockHeldWhile(replacement))
         << replacement.readAllStandardError().toStdString();
-    EXPECT_TRUE(plainLaunchIsRefused());
+    EXPECT_TRUE(secondStartReopens(display));
+
+    // A replacement that waits can be stopped as any program can.
+    for (int signal : {SIGINT, SIGTERM}) {
+        QProcess waiting;
+        start(waiting, {}, display, true);
+        ASSERT_TRUE(waiting.waitForStarted(generousMilliseconds));
+        // It waits without a sound; the lock stays the running instance's.
+        EXPECT_FALSE(waiting.waitForFinished(300));
+        ::kill(static_cast<pid_t>(waiting.processId()), signal);
+        EXPECT_EQ(finish(waiting), 0) << "signal " << signal;
+        EXPECT_EQ(waiting.readAllStandardError().toStdString(), "");
+    }
+    EXPECT_EQ(replacement.state(), QProcess::Running);
     replacement.terminate();
     EXPECT_EQ(finish(replacement), 0);
     EXPECT_EQ(replacement.readAllStandardError().toStdString(), "") << "never refused";

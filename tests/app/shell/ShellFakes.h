@@ -138,6 +138,10 @@ class FakeHost final : public ApplicationHost {
     void showMessage(const std::string& title, const std::string&) override {
         log_.add("host.message " + title);
     }
+    void showWarning(const std::string& title, const std::string&,
+                     const std::string& button) override {
+        log_.add("host.warning " + title + " / " + button);
+    }
     bool askToConfirm(const std::string& title, const std::string&, const std::string& confirm,
                       const std::string&) override {
         log_.add("host.confirm " + title + " / " + confirm);

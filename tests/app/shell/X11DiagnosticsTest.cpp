@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/shell/InstanceChannel.h"
+#include "app/shell/SingleInstance.h"
 #include "support/TemporaryFolder.h"
 #include "support/desktop/XvfbDesktop.h"
 
@@ -32,13 +34,19 @@ struct SelfTestRun {
     std::string standardError;
 };
 
-SelfTestRun runSelfTest(const std::filesystem::path& home,
-                        const std::optional<std::string>& display, const QStringList& arguments) {
-    QProcess program;
+// The environment the program runs in: a private home, no session bus, and
+// the log on standard error at `logLevel` when one is given.
+QProcessEnvironment programEnvironment(const std::filesystem::path& home,
+                                       const std::optional<std::string>& display,
+                                       const std::optional<std::string>& logLevel) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("QT_QPA_PLATFORM");
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("VORSETT_LOG");
+    environment.remove("VORSETT_REPLACING_INSTANCE");
+    if (logLevel) {
+        environment.insert("VORSETT_LOG", QString::fromStdString(*logLevel));
+    }
     environment.remove("DISPLAY");
     if (display) {
         environment.insert("DISPLAY", QString::fromStdString(*display));
@@ -50,7 +58,14 @@ SelfTestRun runSelfTest(const std::filesystem::path& home,
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
     environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.string()));
-    program.setProcessEnvironment(environment);
+    return environment;
+}
+
+SelfTestRun runSelfTest(const std::filesystem::path& home,
+                        const std::optional<std::string>& display, const QStringList& arguments,
+                        const std::optional<std::string>& logLevel = std::nullopt) {
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(home, display, logLevel));
     program.start(QStringLiteral(VORSETT_PROGRAM), arguments);
     SelfTestRun run;
     if (!program.waitForFinished(generousMilliseconds)) {
@@ -107,6 +122,48 @@ TEST(X11DiagnosticsTest, CountsTheRealWindowsOfAnX11Desktop) {
     EXPECT_EQ(document["launchAtLoginStatus"], "notRegistered");
     // The X server alone tells nothing of applications' tabs.
     EXPECT_EQ(document["tabsAvailable"], false);
+}
+
+// With the resident switcher running on the same display, it is the one
+// holding the shortcuts: the self-test says the desktop gives the program
+// its tap and tells why its own was not made, blaming no other program.
+TEST(X11DiagnosticsTest, TheResidentInstancesTapCountsAndIsNamedAsTheHolder) {
+    std::string whyNot;
+    std::unique_ptr<test::XvfbDesktop> desktop = test::XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    ASSERT_NE(desktop->startXterm("first"), 0u);
+    test::TemporaryFolder home;
+    ::chmod(home.path().c_str(), 0700);
+
+    QProcess resident;
+    resident.setProcessEnvironment(programEnvironment(home.path(), desktop->display(), "info"));
+    resident.start(QStringLiteral(VORSETT_PROGRAM), {});
+    ASSERT_TRUE(resident.waitForStarted(generousMilliseconds));
+    // It holds the shortcuts once its tap runs, as it says on its channel.
+    const std::filesystem::path channel =
+        SingleInstanceLock::channelPath(home.path(), desktop->display());
+    std::string said;
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        said += resident.readAllStandardError().toStdString();
+        return resident.state() != QProcess::Running ||
+               InstanceChannel::ask(channel, InstanceChannel::eventTapRequest, 5) == "on";
+    })) << said;
+    ASSERT_EQ(resident.state(), QProcess::Running) << said;
+
+    const SelfTestRun run =
+        runSelfTest(home.path(), desktop->display(), {"--diagnostics"}, "debug");
+    EXPECT_EQ(run.exitCode, 0);
+    const nlohmann::json document = nlohmann::json::parse(run.standardOutput, nullptr, false);
+    ASSERT_TRUE(document.is_object()) << run.standardOutput;
+    EXPECT_EQ(document["eventTapAvailable"], true) << run.standardError;
+    EXPECT_NE(run.standardError.find("The resident instance holds the shortcuts"),
+              std::string::npos)
+        << run.standardError;
+    EXPECT_EQ(run.standardError.find("window manager"), std::string::npos) << run.standardError;
+
+    resident.terminate();
+    ASSERT_TRUE(resident.waitForFinished(generousMilliseconds));
+    EXPECT_EQ(resident.exitCode(), 0);
 }
 
 TEST(X11DiagnosticsTest, OnTheSimulatedDesktopItCountsItsWindows) {

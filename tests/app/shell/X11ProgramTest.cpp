@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/AppSettings.h"
+#include "app/shell/ProgramDesktopProbes.h"
 #include "platform/Installed.h"
 #include "platform/UserDefaults.h"
 #include "platform/VirtualRuntime.h"
@@ -44,7 +45,6 @@ namespace {
 
 // The bounds on the waits only keep a hung program from hanging the tests.
 constexpr int generousMilliseconds = 60000;
-constexpr std::uint16_t tabKey = 48;
 
 template <typename Reply>
 using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -197,24 +197,7 @@ class X11ProgramTest : public ::testing::Test {
         return stderrSoFar;
     }
 
-    // Whether some other client holds the passive grab of Alt+Tab: ours is
-    // refused. A grab that succeeds is let go of at once.
-    bool altTabIsHeldByAnotherClient() {
-        std::optional<xcb_keycode_t> keycode = X11Keys::keycodeAt(tabKey);
-        if (!keycode) {
-            return false;
-        }
-        xcb_void_cookie_t cookie =
-            xcb_grab_key_checked(server->raw(), 0, server->root(), XCB_MOD_MASK_1, *keycode,
-                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        if (xcb_generic_error_t* error = xcb_request_check(server->raw(), cookie)) {
-            std::free(error);
-            return true;
-        }
-        xcb_ungrab_key(server->raw(), *keycode, server->root(), XCB_MOD_MASK_1);
-        server->sync();
-        return false;
-    }
+    bool altTabIsHeldByAnotherClient() { return test::altTabIsHeldByAnotherClient(*server); }
 
     bool type(const std::vector<std::string>& arguments) {
         std::vector<std::string> command{"xdotool"};
@@ -267,20 +250,8 @@ class X11ProgramTest : public ::testing::Test {
                << errorOutput();
     }
 
-    // The program's managed window larger than its one-pixel probe, while
-    // it is viewable.
     std::optional<xcb_window_t> mappedOverlay() {
-        const auto pid = static_cast<std::uint32_t>(program.processId());
-        for (xcb_window_t window : server->clientListStacking()) {
-            if (server->windowPID(window) != pid || !server->isViewable(window).value_or(false)) {
-                continue;
-            }
-            std::optional<Rect> frame = server->windowFrame(window);
-            if (frame && frame->size.width > 1 && frame->size.height > 1) {
-                return window;
-            }
-        }
-        return std::nullopt;
+        return test::mappedOverlay(*server, static_cast<std::uint32_t>(program.processId()));
     }
 
     ::testing::AssertionResult holdAltTabUntilTheOverlayIsMapped() {
@@ -342,6 +313,32 @@ TEST_F(X11ProgramTest, AQuickAltTabSwitchesWithoutMappingTheOverlayAndASecondGoe
     ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
     SwitchStatisticsStore written(home.path() / "data" / "vorsett" / "statistics.json");
     EXPECT_EQ(written.statistics().total, 2) << errorOutput();
+}
+
+// The end of the session takes the X server away: the program runs its
+// termination steps, says so in one line and ends as a quit does, instead of
+// being ended with a failure by the toolkit.
+TEST_F(X11ProgramTest, WhenTheXServerGoesAwayItQuitsThroughItsTerminationSteps) {
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    ASSERT_TRUE(becomesActiveInFrontAndFocused(second));
+    // The switch counts once the window manager has confirmed it.
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    const std::filesystem::path statistics = home.path() / "data" / "vorsett" / "statistics.json";
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return SwitchStatisticsStore(statistics).statistics().total == 1;
+    })) << errorOutput();
+
+    watch.reset();
+    server.reset();
+    desktop->stopServer();
+    ASSERT_TRUE(program.waitForFinished(generousMilliseconds)) << errorOutput();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << errorOutput();
+    const std::string said = errorOutput();
+    const std::string line = "vorsett: the display went away (the session ended); quitting.\n";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << "said more than once";
+    EXPECT_EQ(SwitchStatisticsStore(statistics).statistics().total, 1) << said;
 }
 
 TEST_F(X11ProgramTest, AltTabTabReachesTheThirdWindow) {
@@ -435,15 +432,32 @@ TEST_F(X11ProgramTest, ShowingTheDesktopLeavesAltTabWorkingAndNoWindowOfTheProgr
     EXPECT_EQ(errorOutput().find("Screen Time"), std::string::npos) << errorOutput();
 }
 
-TEST_F(X11ProgramTest, ASecondInstanceRefusesToStartAndTheFirstKeepsSwitching) {
-    QProcess secondInstance;
-    startProgram(secondInstance);
-    ASSERT_TRUE(secondInstance.waitForFinished(generousMilliseconds));
-    EXPECT_EQ(secondInstance.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(secondInstance.exitCode(), 0);
-    EXPECT_EQ(secondInstance.readAllStandardError().toStdString(),
-              "vorsett: already running on display " + desktop->display() + ".\n");
+// Started again (from the desktop's menu, say), the program does not start a
+// second switcher: the running one opens its settings window, and the start
+// ends at once without a word.
+TEST_F(X11ProgramTest, ASecondStartOpensTheRunningInstancesSettingsAndEnds) {
+    const auto pid = static_cast<std::uint32_t>(program.processId());
+    auto activeWindowOfTheProgram = [&]() -> std::optional<xcb_window_t> {
+        std::optional<xcb_window_t> active = server->activeWindow();
+        return active && server->windowPID(*active) == pid ? active : std::nullopt;
+    };
+    ASSERT_FALSE(activeWindowOfTheProgram());
+    QProcess secondStart;
+    startProgram(secondStart);
+    ASSERT_TRUE(secondStart.waitForFinished(generousMilliseconds));
+    EXPECT_EQ(secondStart.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(secondStart.exitCode(), 0);
+    EXPECT_EQ(secondStart.readAllStandardError().toStdString(), "");
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return activeWindowOfTheProgram().has_value(); }))
+        << "the running instance showed no window\n"
+        << errorOutput();
+    const xcb_window_t settings = *activeWindowOfTheProgram();
 
+    // Closed again, the user's windows switch as before.
+    ASSERT_TRUE(type({"key", "ctrl+w"}));
+    ASSERT_TRUE(
+        test::XvfbDesktop::waitFor([&] { return !server->isViewable(settings).value_or(false); }));
+    ASSERT_TRUE(desktop->activate(first));
     ASSERT_TRUE(type({"key", "alt+Tab"}));
     EXPECT_TRUE(becomesActiveInFrontAndFocused(second));
 }

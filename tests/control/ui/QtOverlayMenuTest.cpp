@@ -75,7 +75,8 @@ TEST(QtOverlayMenuTest, ShowsTheStatusMenusItemsWithTheirKeysAndStates) {
             return ShownItem{false, localizedString(key), enabled, shortcut};
         };
         const ShownItem separator{true, "", false, QKeySequence()};
-        // Command is Qt's control in the program's widgets.
+        // The keys as the overlay reads them: Command is the Alt key, so
+        // the settings are Alt+, as the overlay opens them.
         const std::vector<ShownItem> expected{
             item("menu_about"),
             item("menu_check_for_updates"),
@@ -83,13 +84,13 @@ TEST(QtOverlayMenuTest, ShowsTheStatusMenusItemsWithTheirKeysAndStates) {
             separator,
             item("menu_insights"),
             item("menu_welcome"),
-            item("menu_settings", QKeySequence(Qt::ControlModifier | Qt::Key_Comma)),
+            item("menu_settings", QKeySequence(Qt::AltModifier | Qt::Key_Comma)),
             separator,
             item("menu_help"),
             item("menu_send_feedback"),
             item("menu_send_crash_report", {}, crashReportAvailable),
             separator,
-            item("menu_quit", QKeySequence(Qt::ControlModifier | Qt::Key_Q)),
+            item("menu_quit", QKeySequence(Qt::AltModifier | Qt::Key_Q)),
         };
         EXPECT_EQ(shownItems(*menu), expected)
             << "crash report available: " << crashReportAvailable;

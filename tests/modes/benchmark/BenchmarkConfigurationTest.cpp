@@ -44,7 +44,7 @@ TEST(BenchmarkConfigurationTest, TargetCounts) {
         {{"--benchmark-target-counts", ",,300,"}, {300}},
         {{"--benchmark-target-counts", "300,300"}, {300, 300}},
         {{"--benchmark-target-counts", "9223372036854775808,40"}, {40}},
-        {{"--benchmark-target-counts", "2147483647"}, {2147483647}},
+        {{"--benchmark-target-counts", "2147483647"}, defaults},
         // The first occurrence counts.
         {{"--benchmark-target-counts", "20", "--benchmark-target-counts", "30"}, {20}},
     };
@@ -54,20 +54,23 @@ TEST(BenchmarkConfigurationTest, TargetCounts) {
     }
 }
 
-TEST(BenchmarkConfigurationTest, CountsTooLargeForAWindowNumberAreRefusedAndNamed) {
-    const BenchmarkConfiguration one = parse({"--benchmark-target-counts", "300,2147483648"});
+TEST(BenchmarkConfigurationTest, CountsAboveTheCeilingAreRefusedAndNamed) {
+    const BenchmarkConfiguration highest = parse({"--benchmark-target-counts", "100000"});
+    EXPECT_EQ(highest.targetCounts, (Counts{100000}));
+    EXPECT_EQ(highest.refusedTargetCountsLine(), std::nullopt);
+
+    const BenchmarkConfiguration one = parse({"--benchmark-target-counts", "300,100001"});
     EXPECT_EQ(one.targetCounts, (Counts{300}));
-    EXPECT_EQ(one.refusedTargetCounts, (Counts{2147483648}));
+    EXPECT_EQ(one.refusedTargetCounts, (Counts{100001}));
     EXPECT_EQ(one.refusedTargetCountsLine(),
-              "Vorsett: --benchmark-target-counts: 2147483648 is too large (at most 2147483647) "
+              "vorsett: --benchmark-target-counts: 100001 is too large (at most 100000) "
               "and was left out.");
 
-    const BenchmarkConfiguration all =
-        parse({"--benchmark-target-counts", "4294967297,9000000000"});
+    const BenchmarkConfiguration all = parse({"--benchmark-target-counts", "100000000,2147483647"});
     EXPECT_EQ(all.targetCounts, (Counts{300, 1000, 10000}));
     EXPECT_EQ(all.refusedTargetCountsLine(),
-              "Vorsett: --benchmark-target-counts: 4294967297, 9000000000 are too large (at most "
-              "2147483647) and were left out.");
+              "vorsett: --benchmark-target-counts: 100000000, 2147483647 are too large (at most "
+              "100000) and were left out.");
 }
 
 TEST(BenchmarkConfigurationTest, PreviewCount) {

@@ -137,7 +137,9 @@ TEST(PerformanceBenchmarkTest, ListOnlyRunWithoutIdleClosesAfterThePanelOnlyPhas
     EXPECT_TRUE(document["controllerRetainedAtThirtySeconds"].get<bool>());
     EXPECT_TRUE(document["controllerReleasedAfterTeardown"].get<bool>());
     EXPECT_EQ(document["warmPreparationMedianMilliseconds"].get<double>(), 0);
-    EXPECT_EQ(document["accessibility"]["warmSnapshotService"]["sampleCount"], 9);
+    // Ten warm preparations, each with its queue wait and service time.
+    EXPECT_EQ(document["accessibility"]["warmSnapshotService"]["sampleCount"], 10);
+    EXPECT_EQ(document["accessibility"]["warmSnapshotQueueWait"]["sampleCount"], 10);
     EXPECT_EQ(document["accessibility"]["queueWorkThroughPreparation"]["snapshotCount"], 11);
 
     // The synthetic stage gets the configuration and the stopped tracker.

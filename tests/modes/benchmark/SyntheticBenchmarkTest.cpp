@@ -247,6 +247,22 @@ TEST(SyntheticBenchmarkTest, EveryMeasuredStepHasTheSessionItMeasures) {
     EXPECT_TRUE(found) << "no harness drew the 110 selection moves at 6 targets";
 }
 
+// The measured openings prepare at once: the desktop's windows are merged
+// once, untimed, before the first seeding, and never inside a measured span
+// (on a real desktop a snapshot costs more than the opening it would sit in).
+TEST(SyntheticBenchmarkTest, TheRunTakesOneUntimedSnapshotOfTheDesktop) {
+    SyntheticWorld world;
+    auto benchmark = world.make({6});
+    int snapshots = 0;
+    world.tracker->snapshotTimingDidRecord = [&](double, double) { ++snapshots; };
+    std::optional<SyntheticBenchmarkFormat::Result> result;
+    world.runtime->mainQueue()->async(
+        [&] { benchmark->run([&](SyntheticBenchmarkFormat::Result r) { result = r; }); });
+    world.runtime->advance(2000);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(snapshots, 1);
+}
+
 TEST(SyntheticBenchmarkTest, NoTargetCountMeansNoListSizeMeasurements) {
     SyntheticWorld world;
     auto benchmark = world.make({});

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <functional>
 
 namespace vorsett {
 
@@ -18,6 +20,20 @@ inline void ensureQtApplication() {
     // can touch objects that are already gone.
     static QApplication* application = new QApplication(argc, argv);
     (void)application;
+}
+
+// Runs Qt's events until `condition` holds, for at most ten seconds (window
+// activation travels through the platform's event queue); answers whether
+// it came to hold.
+inline bool processEventsUntil(const std::function<bool()>& condition) {
+    QDeadlineTimer deadline(10000);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 }  // namespace vorsett

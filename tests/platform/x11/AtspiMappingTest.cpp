@@ -37,6 +37,45 @@ TEST(AtspiRolesTest, MapsTheRolesThatTabsWindowsAndListsAreReadBy) {
     EXPECT_FALSE(AtspiRoles::isPressAction("pressure"));
 }
 
+TEST(AtspiRolesTest, TextsAreReadWhereToolkitsPutThem) {
+    using Source = AtspiRoles::Source;
+    struct Case {
+        std::string attribute;
+        AtspiRole role;
+        std::optional<Source> source;
+    };
+    const std::vector<Case> cases = {
+        {"AXTitle", ATSPI_ROLE_MENU_ITEM, Source::name},
+        {"AXTitle", ATSPI_ROLE_LANDMARK, Source::name},
+        // A labelled landmark, section or list: its label is its name.
+        {"AXDescription", ATSPI_ROLE_LANDMARK, Source::descriptionOrName},
+        {"AXDescription", ATSPI_ROLE_SECTION, Source::descriptionOrName},
+        {"AXDescription", ATSPI_ROLE_TREE, Source::descriptionOrName},
+        {"AXDescription", ATSPI_ROLE_DOCUMENT_WEB, Source::descriptionOrName},
+        // A tab or a button shows its name as its title; its description is its own.
+        {"AXDescription", ATSPI_ROLE_PAGE_TAB, Source::description},
+        {"AXDescription", ATSPI_ROLE_PUSH_BUTTON, Source::description},
+        {"AXValue", ATSPI_ROLE_STATIC, Source::nameOrText},
+        {"AXValue", ATSPI_ROLE_LABEL, Source::nameOrText},
+        {"AXValue", ATSPI_ROLE_PAGE_TAB, std::nullopt},
+        {"AXURL", ATSPI_ROLE_DOCUMENT_WEB, Source::documentAddress},
+        {"AXURL", ATSPI_ROLE_LINK, std::nullopt},
+        {"AXChildren", ATSPI_ROLE_DOCUMENT_WEB, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AtspiRoles::sourceOf(c.attribute, c.role), c.source)
+            << c.attribute << " of " << c.role;
+    }
+    EXPECT_EQ(AtspiRoles::windowChildRoles(),
+              (std::vector<int>{ATSPI_ROLE_PAGE_TAB_LIST, ATSPI_ROLE_DOCUMENT_WEB}));
+    // The roles the readers meet in a browser engine's page and a toolkit's menus.
+    EXPECT_EQ(AtspiRoles::map(ATSPI_ROLE_LANDMARK).role, "AXGroup");
+    EXPECT_EQ(AtspiRoles::map(ATSPI_ROLE_TREE).role, "AXOutline");
+    EXPECT_EQ(AtspiRoles::map(ATSPI_ROLE_DOCUMENT_WEB).role, "AXWebArea");
+    EXPECT_EQ(AtspiRoles::map(ATSPI_ROLE_MENU).role, "AXMenu");
+    EXPECT_EQ(AtspiRoles::map(ATSPI_ROLE_MENU_BAR).role, "AXMenuBar");
+}
+
 TEST(AtspiFrameMatchingTest, PairsWindowsWithFramesByTitleThenGeometry) {
     using Window = AtspiFrameMatching::Window;
     using Frame = AtspiFrameMatching::Frame;

@@ -1,4 +1,5 @@
 #include "platform/x11/X11DesktopSettings.h"
+#include "platform/x11/X11PropertyDecoding.h"
 
 #include <gtest/gtest.h>
 
@@ -81,18 +82,18 @@ TEST(X11DesktopSettingsTest, ReadsTheStringSettingsInEitherByteOrder) {
                                       .bytes();
         const std::map<std::string, std::string> full{{"Gtk/FontName", "Sans 10"},
                                                       {"Net/IconThemeName", "Papirus"}};
-        EXPECT_EQ(X11DesktopSettings::parseStrings(value), full) << msb;
+        EXPECT_EQ(decodeXSettingsStrings(value), full) << msb;
         // Cut anywhere, only whole settings from before the cut are read.
         for (std::size_t length = 0; length < value.size(); ++length) {
             std::map<std::string, std::string> read =
-                X11DesktopSettings::parseStrings(value.substr(0, length));
+                decodeXSettingsStrings(value.substr(0, length));
             EXPECT_FALSE(read.contains("Gtk/FontName")) << length;
             for (const auto& [name, text] : read) {
                 EXPECT_EQ(text, full.at(name)) << length;
             }
         }
     }
-    EXPECT_TRUE(X11DesktopSettings::parseStrings(std::string("\x05\0\0\0", 4)).empty());
+    EXPECT_TRUE(decodeXSettingsStrings(std::string("\x05\0\0\0", 4)).empty());
 }
 
 TEST(X11DesktopSettingsTest, TheSettingsDaemonsThemeComesBeforeTheSettingsFiles) {

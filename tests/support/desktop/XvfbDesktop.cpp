@@ -80,8 +80,9 @@ std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot, Options opt
     // The server writes its display number to the pipe once it accepts
     // connections, which is also how we know it is ready.
     // Room for a thousand clients: the benchmark's desktops have that many windows.
-    std::vector<std::string> server{"Xvfb",        "-displayfd", "1",   "-screen",     "0",
-                                    "1280x800x24", "-nolisten",  "tcp", "-maxclients", "2048"};
+    std::vector<std::string> server{
+        "Xvfb",      "-displayfd", "1",           "-screen", "0", options.screenSize + "x24",
+        "-nolisten", "tcp",        "-maxclients", "2048"};
     if (!options.randr) {
         server.insert(server.end(), {"-extension", "RANDR"});
     }
@@ -218,6 +219,11 @@ void XvfbDesktop::kill(pid_t client) {
 void XvfbDesktop::stopWindowManager() {
     ChildProcess::end(windowManager_);
     windowManager_ = 0;
+}
+
+void XvfbDesktop::stopServer() {
+    ChildProcess::end(server_);
+    server_ = 0;
 }
 
 }  // namespace vorsett::test

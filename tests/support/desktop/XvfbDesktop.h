@@ -30,6 +30,8 @@ class XvfbDesktop {
         // Off: the server cannot say which client made a window (no
         // X-Resource extension), so a window's "_NET_WM_PID" is all there is.
         bool resourceExtension = true;
+        // The screen's size in pixels, "<width>x<height>".
+        std::string screenSize = "1280x800";
     };
     static std::unique_ptr<XvfbDesktop> start(std::string& whyNot, Options options);
     static std::unique_ptr<XvfbDesktop> start(std::string& whyNot) { return start(whyNot, {}); }
@@ -68,6 +70,10 @@ class XvfbDesktop {
     // Ends the window manager and waits for it, leaving the clients
     // unmanaged on a bare server.
     void stopWindowManager();
+
+    // Ends the X server, as the end of a session does; every client's
+    // connection breaks.
+    void stopServer();
 
     // Polls `condition` until it holds or about thirty seconds pass. For
     // readiness only, never to measure anything.

@@ -19,11 +19,22 @@ constexpr double catchUpSeconds = 6;
 // How long a title may lag: an application's window index with windows is
 // trusted for a minute, and the next refresh is at most a minute away.
 constexpr double titleLagSeconds = 125;
+// How long after the tracker's first good read of an application that had failed its
+// refresh has published what it read.
+constexpr double trackerRecoveryGrace = 2;
 
 }  // namespace
 
 ChaosWorld::Broken ChaosWorld::check(const Step& step) {
     if (auto broken = checkRecency()) {
+        return broken;
+    }
+    if (auto broken = checkCommit()) {
+        return broken;
+    }
+    // Right after each step, not only once things settled: a quick Alt-Tab made at once
+    // goes by the order as it is then.
+    if (auto broken = checkRecencyFollowsFocus()) {
         return broken;
     }
     if (step.kind == StepKind::changeSetting) {
@@ -34,8 +45,15 @@ ChaosWorld::Broken ChaosWorld::check(const Step& step) {
     if (step.kind != StepKind::settle) {
         return std::nullopt;
     }
+    coverage.settles += 1;
+    if (!asleep_ && !locked_ && !displaysAsleep_) {
+        coverage.awakeSettles += 1;
+    }
     settledChecks += 1;
     if (auto broken = checkSessionAndOverlay()) {
+        return broken;
+    }
+    if (auto broken = checkSessionTargets()) {
         return broken;
     }
     if (auto broken = checkSelection()) {
@@ -62,6 +80,28 @@ bool ChaosWorld::answers(ProcessIdentifier process) const {
     return !hung_.count(process) && !failing_.count(process) && !timingOut_.count(process);
 }
 
+// The application answers, and the tracker, if it saw it fail, has read it again a moment
+// ago: only then can the inventory be right about it. (A failing application is asked again
+// after a back-off that grows with the failures; from its first good answer on, the tracker
+// must keep up with it.)
+bool ChaosWorld::readable(ProcessIdentifier process) const {
+    if (!answers(process) || trackerSeesFailure_.count(process)) {
+        return false;
+    }
+    auto recovered = trackerRecoveredAt_.find(process);
+    return recovered == trackerRecoveredAt_.end() ||
+           runtime->uptime() - recovered->second >= trackerRecoveryGrace;
+}
+
+// Whether the window was a tab that closed a short while ago. Tabs in the background
+// have no element of their own, so nothing reports their closing: the tracker learns of
+// it at its next full read of the application, up to a minute later.
+bool ChaosWorld::recentlyClosedTab(WindowNumber window) const {
+    auto closed = closedAt_.find(window);
+    return tabbed_.count(window) && closed != closedAt_.end() &&
+           runtime->uptime() - closed->second < titleLagSeconds;
+}
+
 // Whether the window's title may still lag behind the desktop's.
 bool ChaosWorld::titleMayLag(WindowNumber window) const {
     auto changed = titleChangedAt_.find(window);
@@ -75,6 +115,17 @@ bool ChaosWorld::windowExists(std::int32_t process, std::uint32_t window) const 
     }
     const std::vector<WindowNumber> windows = desktop->windowsOf(process);
     return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+// The living application that has the window.
+std::optional<ProcessIdentifier> ChaosWorld::ownerOf(WindowNumber window) const {
+    for (ProcessIdentifier process : alive_) {
+        const std::vector<WindowNumber> windows = desktop->windowsOf(process);
+        if (std::find(windows.begin(), windows.end(), window) != windows.end()) {
+            return process;
+        }
+    }
+    return std::nullopt;
 }
 
 // What the tracker is doing, for a failure's report.
@@ -112,6 +163,138 @@ ChaosWorld::Broken ChaosWorld::checkRecency() const {
     return std::nullopt;
 }
 
+// The window the user is on heads the recency order, and the one they were on before it
+// comes after it: what a quick Alt-Tab goes back to. (Tabs are left out: activating a tab
+// brings its window's other tabs forward with it.)
+ChaosWorld::Broken ChaosWorld::checkRecencyFollowsFocus() {
+    if (!quiet() || controller->hasSession() || focusHistory_.empty() || activationUnconfirmed_) {
+        return std::nullopt;
+    }
+    const std::optional<ProcessIdentifier> front = desktop->frontmostProcess();
+    const std::optional<WindowNumber> current =
+        front ? desktop->focusedWindow(*front) : std::nullopt;
+    if (!current || *current != focusHistory_.front() || tabbed_.count(*current) ||
+        !readable(*front)) {
+        return std::nullopt;
+    }
+    std::vector<WindowNumber> expected{*current};
+    for (auto it = std::next(focusHistory_.begin()); it != focusHistory_.end(); ++it) {
+        const std::optional<ProcessIdentifier> process = ownerOf(*it);
+        if (process && readable(*process) && !tabbed_.count(*it) && windowExists(*process, *it)) {
+            expected.push_back(*it);
+            break;
+        }
+    }
+    std::vector<WindowNumber> order;
+    for (const WindowModel& window : store->orderedWindows()) {
+        const WindowNumber host = window.hostIdentity().windowIdentifier;
+        if (std::find(expected.begin(), expected.end(), host) != expected.end() &&
+            std::find(order.begin(), order.end(), host) == order.end()) {
+            order.push_back(host);
+        }
+    }
+    if (order.size() < expected.size()) {
+        return std::nullopt;  // not listed yet: the inventory checks say why
+    }
+    coverage.recencyChecked += 1;
+    if (order != expected) {
+        const auto name = [this](WindowNumber window) {
+            return std::to_string(window) + " \"" + desktop->title(window) + "\"";
+        };
+        return std::make_pair(
+            std::string("recency-focus"),
+            "the user is on window " + name(expected.front()) +
+                (expected.size() > 1 ? ", and was on " + name(expected[1]) + " before it"
+                                     : std::string()) +
+                ", but the recency order puts " + name(order.front()) + " first");
+    }
+    return std::nullopt;
+}
+
+// A switch goes to the row that was highlighted when the user let go.
+ChaosWorld::Broken ChaosWorld::checkCommit() {
+    if (!expectedCommit_ || records.size() <= expectedCommit_->recordsBefore) {
+        return std::nullopt;
+    }
+    const ExpectedCommit expected = *expectedCommit_;
+    expectedCommit_.reset();
+    // A tab's window shows the tab it is asked for through its own host, which the
+    // desktop may report instead.
+    if (!expected.window || expected.window->windowIdentifier == 0 ||
+        tabbed_.count(expected.window->windowIdentifier) ||
+        !readable(expected.window->processIdentifier) ||
+        !windowExists(expected.window->processIdentifier, expected.window->windowIdentifier)) {
+        return std::nullopt;
+    }
+    coverage.commitsChecked += 1;
+    const std::optional<ProcessIdentifier> front = desktop->frontmostProcess();
+    const std::optional<WindowNumber> focused =
+        front ? desktop->focusedWindow(*front) : std::nullopt;
+    if (focused != expected.window->windowIdentifier) {
+        return std::make_pair(std::string("commit-highlighted"),
+                              "the switch went to window " +
+                                  (focused ? std::to_string(*focused) : "none") +
+                                  ", but the highlighted row was window " +
+                                  std::to_string(expected.window->windowIdentifier) + " \"" +
+                                  desktop->title(expected.window->windowIdentifier) + "\"");
+    }
+    return std::nullopt;
+}
+
+// Once the desktop is quiet, an open session's rows are the inventory's windows: none
+// that the inventory no longer holds, and, listing everything, every application with
+// windows in the inventory has its rows. (Applications are compared rather than windows:
+// how an application's windows fold into rows depends on settings the session read when
+// it opened.)
+ChaosWorld::Broken ChaosWorld::checkSessionTargets() {
+    const SwitchSession* session = controller->session();
+    if (!session || !quiet()) {
+        return std::nullopt;
+    }
+    coverage.sessionsChecked += 1;
+    const std::vector<WindowModel> inventory = store->orderedWindows();
+    std::set<std::pair<std::int32_t, std::uint32_t>> held;
+    for (const WindowModel& window : inventory) {
+        held.insert({window.identity.processIdentifier, window.identity.windowIdentifier});
+    }
+    std::set<std::int32_t> shownProcesses;
+    for (const SwitchTarget& target : session->targets()) {
+        if (const ApplicationTarget* application = targetApplication(target)) {
+            if (application->application.processIdentifier) {
+                shownProcesses.insert(*application->application.processIdentifier);
+            }
+            continue;
+        }
+        const WindowModel* window = targetWindow(target);
+        if (!window) {
+            continue;
+        }
+        shownProcesses.insert(window->identity.processIdentifier);
+        if (!held.count({window->identity.processIdentifier, window->identity.windowIdentifier}) &&
+            readable(window->identity.processIdentifier) &&
+            !recentlyClosedTab(window->hostIdentity().windowIdentifier)) {
+            return std::make_pair(std::string("session-inventory"),
+                                  "the overlay lists window " +
+                                      std::to_string(window->identity.windowIdentifier) + " \"" +
+                                      window->title + "\", which the inventory no longer holds");
+        }
+    }
+    if (!session->scope().isRoot() || session->isSearching()) {
+        return std::nullopt;
+    }
+    for (const WindowModel& window : inventory) {
+        const std::int32_t process = window.identity.processIdentifier;
+        if (readable(process) && !shownProcesses.count(process)) {
+            return std::make_pair(std::string("session-inventory"),
+                                  "the inventory holds window " +
+                                      std::to_string(window.identity.windowIdentifier) + " \"" +
+                                      window.title + "\" of process " + std::to_string(process) +
+                                      ", which has no row in the overlay");
+        }
+    }
+    return std::nullopt;
+}
+
 // No session without its overlay on screen, and no overlay without a session.
 ChaosWorld::Broken ChaosWorld::checkSessionAndOverlay() const {
     const bool session = controller->hasSession();
@@ -137,8 +320,9 @@ ChaosWorld::Broken ChaosWorld::checkSelection() const {
         }
         if (const WindowModel* window = targetWindow(*target)) {
             const WindowIdentity host = window->hostIdentity();
-            if (host.windowIdentifier != 0 && answers(host.processIdentifier) &&
-                !windowExists(host.processIdentifier, host.windowIdentifier)) {
+            if (host.windowIdentifier != 0 && readable(host.processIdentifier) &&
+                !windowExists(host.processIdentifier, host.windowIdentifier) &&
+                !recentlyClosedTab(host.windowIdentifier)) {
                 return std::make_pair(std::string("selection-gone"),
                                       "the selection names window " +
                                           std::to_string(host.windowIdentifier) + " \"" +
@@ -161,7 +345,7 @@ ChaosWorld::Broken ChaosWorld::checkSessionTitles() const {
         if (!window || window->destinationKind != WindowDestinationKind::window ||
             window->parentIdentity || tabbed_.count(window->identity.windowIdentifier) ||
             titleMayLag(window->identity.windowIdentifier) ||
-            !answers(window->identity.processIdentifier) ||
+            !readable(window->identity.processIdentifier) ||
             !windowExists(window->identity.processIdentifier, window->identity.windowIdentifier)) {
             continue;
         }
@@ -190,11 +374,12 @@ ChaosWorld::Broken ChaosWorld::checkInventory() const {
         listed.insert(window.captureWindowIdentifier);
         // An application that does not answer cannot confirm that its
         // window is gone, so the tracker may keep it; one that ended can.
-        const bool answering = answers(host.processIdentifier);
+        const bool answering = readable(host.processIdentifier);
         const bool ended =
             std::find(alive_.begin(), alive_.end(), host.processIdentifier) == alive_.end();
         if (host.windowIdentifier != 0 && (answering || ended) &&
-            !windowExists(host.processIdentifier, host.windowIdentifier)) {
+            !windowExists(host.processIdentifier, host.windowIdentifier) &&
+            !recentlyClosedTab(host.windowIdentifier)) {
             return std::make_pair(
                 std::string("inventory-ghost"),
                 "the inventory holds window " + std::to_string(host.windowIdentifier) + " \"" +
@@ -203,7 +388,7 @@ ChaosWorld::Broken ChaosWorld::checkInventory() const {
         }
     }
     for (ProcessIdentifier process : alive_) {
-        if (!answers(process)) {
+        if (!readable(process)) {
             continue;
         }
         for (WindowNumber number : desktop->windowsOf(process)) {

@@ -78,10 +78,27 @@ struct Failure {
     std::string detail;
 };
 
+// How much of a life the checks could look at.
+struct Coverage {
+    // Settling steps, and those with the machine awake, unlocked and its displays on.
+    std::size_t settles = 0;
+    std::size_t awakeSettles = 0;
+    // Steps of the user's typing, and those dropped because the machine slept or was locked.
+    std::size_t typedSteps = 0;
+    std::size_t droppedTypedSteps = 0;
+    // Switches whose committed window was compared with the highlighted row, settled steps
+    // whose recency order was compared with the user's focus, and open overlays whose rows
+    // were compared with the inventory.
+    std::size_t commitsChecked = 0;
+    std::size_t recencyChecked = 0;
+    std::size_t sessionsChecked = 0;
+};
+
 struct LifeResult {
     std::optional<Failure> failure;
     // Steps that settled and were checked in full.
     std::size_t settledChecks = 0;
+    Coverage coverage;
     // A digest of what the user could see after each settled step; the same
     // life must give the same digest.
     std::uint64_t digest = 0;
@@ -93,6 +110,19 @@ struct LifeResult {
 // With `checkFrom`, steps before that index are lived unchecked (to see
 // whether a failure is for good or only for a while).
 LifeResult live(const std::vector<Step>& steps, std::size_t checkFrom = 0);
+
+// A fault the program can be built to carry (the sanitizer tree has the hooks), and the
+// check that must catch it.
+struct Mutant {
+    const char* name;
+    unsigned fault;
+    const char* invariant;
+};
+const std::vector<Mutant>& mutants();
+// Whether this build carries the hooks that inject the mutants' faults.
+bool canInjectFaults();
+// Lives `steps` with `fault` injected (0: none).
+LifeResult liveWithFault(const std::vector<Step>& steps, unsigned fault);
 
 // The shortest list found that still breaks `invariant`: the failing prefix,
 // then chunks and single steps taken out while the failure holds

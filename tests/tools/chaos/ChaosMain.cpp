@@ -4,6 +4,9 @@
 //
 //   vorsett_chaos [--steps N] [--shrink-budget N] [--no-determinism] SEED|FIRST-LAST ...
 //   vorsett_chaos [--check-from INDEX] --replay "launch 1 2,settle 0 0,..."
+//   vorsett_chaos --mutants [--steps N] SEED ...   (each known fault injected in turn must
+//                                                  be caught by its check; needs a build
+//                                                  with the fault hooks)
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +24,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vorsett_chaos [--steps N] [--shrink-budget N] [--no-determinism] "
                  "SEED|FIRST-LAST ...\n"
+                 "       vorsett_chaos --mutants [--steps N] SEED ...\n"
                  "       vorsett_chaos [--check-from INDEX] --replay \"STEP A B,STEP A B,...\"\n");
     return 2;
 }
@@ -31,6 +35,46 @@ bool parseNumber(const std::string& text, std::uint64_t& value) {
     }
     value = std::strtoull(text.c_str(), nullptr, 10);
     return true;
+}
+
+std::string percent(std::size_t part, std::size_t whole) {
+    return std::to_string(whole == 0 ? 0 : (100 * part + whole / 2) / whole) + " %";
+}
+
+std::string describe(const Coverage& coverage) {
+    return "awake at " + percent(coverage.awakeSettles, coverage.settles) + " of settles, " +
+           percent(coverage.droppedTypedSteps, coverage.typedSteps) + " of typing dropped, " +
+           "checked: " + std::to_string(coverage.recencyChecked) + " recency orders, " +
+           std::to_string(coverage.commitsChecked) + " commits, " +
+           std::to_string(coverage.sessionsChecked) + " open overlays";
+}
+
+// Lives the seed once per mutant, with its fault injected: each must break the check that
+// is there for it. Answers whether every one did.
+bool liveMutants(std::uint64_t seed, std::uint64_t steps) {
+    if (!canInjectFaults()) {
+        std::printf(
+            "mutants: this build has no fault hooks (configure with "
+            "-DVORSETT_FAULT_INJECTION=ON; the sanitizer tree has them)\n");
+        return false;
+    }
+    const std::vector<Step> life = makeLife(seed, steps);
+    bool allCaught = true;
+    for (const Mutant& mutant : mutants()) {
+        const LifeResult result = liveWithFault(life, mutant.fault);
+        const bool caught = result.failure && result.failure->invariant == mutant.invariant;
+        allCaught = allCaught && caught;
+        if (result.failure) {
+            std::printf("mutant \"%s\": %s after step %zu by %s: %s\n", mutant.name,
+                        caught ? "caught" : "NOT CAUGHT as expected", result.failure->step + 1,
+                        result.failure->invariant.c_str(), result.failure->detail.c_str());
+        } else {
+            std::printf("mutant \"%s\": NOT CAUGHT in %llu steps (%s expected)\n", mutant.name,
+                        static_cast<unsigned long long>(steps), mutant.invariant);
+        }
+        std::fflush(stdout);
+    }
+    return allCaught;
 }
 
 void printSteps(const std::vector<Step>& steps) {
@@ -51,6 +95,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> seeds;
     std::optional<std::string> replay;
     std::uint64_t checkFrom = 0;
+    bool mutantsWanted = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if ((argument == "--steps" || argument == "--shrink-budget") && i + 1 < argc) {
@@ -59,6 +104,8 @@ int main(int argc, char** argv) {
             }
         } else if (argument == "--no-determinism") {
             determinism = false;
+        } else if (argument == "--mutants") {
+            mutantsWanted = true;
         } else if (argument == "--check-from" && i + 1 < argc) {
             if (!parseNumber(argv[++i], checkFrom)) {
                 return usage();
@@ -101,6 +148,13 @@ int main(int argc, char** argv) {
     if (seeds.empty()) {
         return usage();
     }
+    if (mutantsWanted) {
+        bool allCaught = true;
+        for (std::uint64_t seed : seeds) {
+            allCaught = liveMutants(seed, steps) && allCaught;
+        }
+        return allCaught ? 0 : 1;
+    }
 
     int failed = 0;
     for (std::uint64_t seed : seeds) {
@@ -137,9 +191,10 @@ int main(int argc, char** argv) {
             }
             sameLife = ", lived twice alike";
         }
-        std::printf("seed %llu: passed, %llu steps, %zu settled checks (%.1f s%s)\n",
+        std::printf("seed %llu: passed, %llu steps, %zu settled checks (%.1f s%s); %s\n",
                     static_cast<unsigned long long>(seed), static_cast<unsigned long long>(steps),
-                    result.settledChecks, seconds, sameLife.c_str());
+                    result.settledChecks, seconds, sameLife.c_str(),
+                    describe(result.coverage).c_str());
         std::fflush(stdout);
     }
     std::printf("chaos: %zu seeds, %d failed\n", seeds.size(), failed);

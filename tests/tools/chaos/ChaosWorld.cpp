@@ -5,6 +5,7 @@
 
 #include "ChaosWorld.h"
 #include "app/AppSettings.h"
+#include "platform/FaultInjection.h"
 #include "platform/KeyEvent.h"
 #include "platform/UserDefaults.h"
 #include "switching/SwitchModel.h"
@@ -25,6 +26,11 @@ constexpr std::size_t maximumWindowsPerApplication = 6;
 constexpr double settleSeconds = 3;
 // The shortest time an element's answer is waited for.
 constexpr double answerTimeOut = 0.004;
+// An awake machine goes to sleep (or locks, or turns its displays off) at one in
+// `restChance` of those steps, and the user comes back to it at every other settling
+// step, so that most of a life is lived awake, where every check applies, while it still
+// sleeps and locks a few dozen times.
+constexpr std::uint32_t restChance = 4;
 
 const std::vector<std::string>& words() {
     static const std::vector<std::string> list{
@@ -73,11 +79,23 @@ ChaosWorld::ChaosWorld() {
 }
 
 void ChaosWorld::apply(const Step& step) {
-    if (isUserInput(step.kind) && (asleep_ || locked_)) {
-        // Nobody types into a locked or sleeping machine's switcher; an
-        // overlay already open when it locks stays in the life.
-        return;
+    if (isUserInput(step.kind)) {
+        coverage.typedSteps += 1;
+        if (asleep_ || locked_) {
+            // Nobody types into a locked or sleeping machine's switcher; an
+            // overlay already open when it locks stays in the life.
+            coverage.droppedTypedSteps += 1;
+            return;
+        }
+        if (displaysAsleep_) {
+            // A key press wakes dark displays before it reaches anything.
+            desktop->wakeDisplays();
+            displaysAsleep_ = false;
+            run();
+            upset();
+        }
     }
+    noteCommitExpectation(step);
     switch (step.kind) {
         case StepKind::launch:
             if (alive_.size() < maximumApplications) {
@@ -90,7 +108,7 @@ void ChaosWorld::apply(const Step& step) {
         case StepKind::quit:
             if (auto process = pickProcess(step.a)) {
                 for (WindowNumber window : desktop->windowsOf(*process)) {
-                    desktop->closeWindow(window);
+                    close(window);
                     if (step.b % 2 == 0) {
                         run();
                     }
@@ -157,7 +175,7 @@ void ChaosWorld::apply(const Step& step) {
             break;
         case StepKind::closeWindow:
             if (auto window = pickWindow(step.a, step.b)) {
-                desktop->closeWindow(*window);
+                close(*window);
             }
             break;
         case StepKind::retitle:
@@ -223,19 +241,25 @@ void ChaosWorld::apply(const Step& step) {
                                                             : EventTapType::tapDisabledByUserInput);
             break;
         case StepKind::sleepOrWake:
-            asleep_ ? desktop->wakeSystem() : desktop->sleepSystem();
-            asleep_ = !asleep_;
-            upset();
+            if (asleep_ || step.a % restChance == 0) {
+                asleep_ ? desktop->wakeSystem() : desktop->sleepSystem();
+                asleep_ = !asleep_;
+                upset();
+            }
             break;
         case StepKind::lockOrUnlock:
-            locked_ ? desktop->unlockScreen() : desktop->lockScreen();
-            locked_ = !locked_;
-            upset();
+            if (locked_ || step.a % restChance == 0) {
+                locked_ ? desktop->unlockScreen() : desktop->lockScreen();
+                locked_ = !locked_;
+                upset();
+            }
             break;
         case StepKind::displaysSleepOrWake:
-            displaysAsleep_ ? desktop->wakeDisplays() : desktop->sleepDisplays();
-            displaysAsleep_ = !displaysAsleep_;
-            upset();
+            if (displaysAsleep_ || step.a % restChance == 0) {
+                displaysAsleep_ ? desktop->wakeDisplays() : desktop->sleepDisplays();
+                displaysAsleep_ = !displaysAsleep_;
+                upset();
+            }
             break;
         case StepKind::pressShortcut:
             hold(cmd);
@@ -292,6 +316,7 @@ void ChaosWorld::apply(const Step& step) {
             if (controller->sessionTargetCount() > 0) {
                 controller->selectTarget(
                     static_cast<int>(step.a % controller->sessionTargetCount()));
+                expectCommitOfHighlightedRow();
                 controller->commitSelection();
             }
             break;
@@ -309,10 +334,99 @@ void ChaosWorld::apply(const Step& step) {
             runtime->advance(0.01 * (step.a % 120));
             break;
         case StepKind::settle:
+            if ((asleep_ || locked_ || displaysAsleep_) && step.b % 2 == 0) {
+                comeBack();
+            }
             runtime->advance(settleSeconds);
+            activationUnconfirmed_ = false;
             break;
     }
     run();
+    noteFocus();
+    noteLog();
+}
+
+void ChaosWorld::noteLog() {
+    static const std::string failed = "Accessibility window query failed in pid ";
+    static const std::string recovered = "Accessibility window query recovered in pid ";
+    for (const std::string& message : log.messages("Switch")) {
+        if (message.starts_with("Activation unconfirmed") ||
+            message.starts_with("Activation failed")) {
+            activationUnconfirmed_ = true;
+        }
+    }
+    for (const std::string& message : log.messages("WindowTracker")) {
+        if (message.starts_with(failed)) {
+            trackerSeesFailure_.insert(std::stoi(message.substr(failed.size())));
+        } else if (message.starts_with(recovered)) {
+            const ProcessIdentifier process = std::stoi(message.substr(recovered.size()));
+            trackerSeesFailure_.erase(process);
+            trackerRecoveredAt_[process] = runtime->uptime();
+        }
+    }
+    // Everything else the life logs is of no use here, and would pile up over a life.
+    log.clear();
+}
+
+// The user comes back to a machine left asleep, locked or dark, and wakes it.
+void ChaosWorld::comeBack() {
+    if (asleep_) {
+        desktop->wakeSystem();
+        asleep_ = false;
+    }
+    if (displaysAsleep_) {
+        desktop->wakeDisplays();
+        displaysAsleep_ = false;
+    }
+    if (locked_) {
+        desktop->unlockScreen();
+        locked_ = false;
+    }
+    run();
+    upset();
+}
+
+// A release or Return commits the row highlighted when it comes; a click, the row
+// clicked, which the step highlights first.
+void ChaosWorld::noteCommitExpectation(const Step& step) {
+    expectedCommit_.reset();
+    if (step.kind == StepKind::releaseModifiers || step.kind == StepKind::returnKey) {
+        expectCommitOfHighlightedRow();
+    }
+}
+
+void ChaosWorld::expectCommitOfHighlightedRow() {
+    expectedCommit_.reset();
+    const SwitchSession* session = controller->session();
+    if (!session) {
+        return;
+    }
+    ExpectedCommit expected{records.size(), std::nullopt};
+    if (std::optional<SwitchTarget> target = session->highlightedTarget()) {
+        if (const WindowModel* window = targetWindow(*target)) {
+            expected.window = window->hostIdentity();
+        }
+    }
+    expectedCommit_ = expected;
+}
+
+// What the user focused last, as the desktop has it after each step.
+void ChaosWorld::noteFocus() {
+    std::optional<WindowNumber> focused;
+    if (auto front = desktop->frontmostProcess()) {
+        focused = desktop->focusedWindow(*front);
+    }
+    if (!focused || (!focusHistory_.empty() && focusHistory_.front() == *focused)) {
+        return;
+    }
+    std::erase(focusHistory_, *focused);
+    // An application that does not answer cannot tell which of its windows it focused:
+    // where that window stands among the others is then not known until it is focused
+    // again.
+    if (const std::optional<ProcessIdentifier> owner = ownerOf(*focused);
+        owner && readable(*owner)) {
+        focusHistory_.insert(focusHistory_.begin(), *focused);
+    }
 }
 
 bool ChaosWorld::isUserInput(StepKind kind) {
@@ -374,7 +488,15 @@ std::optional<WindowNumber> ChaosWorld::pickWindow(std::uint32_t a, std::uint32_
     return windows[b % windows.size()];
 }
 
+void ChaosWorld::close(WindowNumber window) {
+    closedAt_[window] = runtime->uptime();
+    desktop->closeWindow(window);
+}
+
 void ChaosWorld::end(ProcessIdentifier process) {
+    for (WindowNumber window : desktop->windowsOf(process)) {
+        closedAt_[window] = runtime->uptime();
+    }
     desktop->terminate(process);
     alive_.erase(std::find(alive_.begin(), alive_.end(), process));
     hung_.erase(process);
@@ -447,7 +569,35 @@ LifeResult live(const std::vector<Step>& steps, std::size_t checkFrom) {
         }
     }
     result.settledChecks = world.settledChecks;
+    result.coverage = world.coverage;
     result.digest = world.digest;
+    return result;
+}
+
+const std::vector<Mutant>& mutants() {
+    static const std::vector<Mutant> list{
+        {"the recency order ignores focus",
+         static_cast<unsigned>(InjectedFault::recencyIgnoresFocus), "recency-focus"},
+        {"a commit takes the first row", static_cast<unsigned>(InjectedFault::commitFirstRow),
+         "commit-highlighted"},
+        {"an open session ignores the inventory",
+         static_cast<unsigned>(InjectedFault::sessionIgnoresInventory), "session-inventory"},
+    };
+    return list;
+}
+
+bool canInjectFaults() {
+#ifdef VORSETT_FAULT_INJECTION
+    return true;
+#else
+    return false;
+#endif
+}
+
+LifeResult liveWithFault(const std::vector<Step>& steps, unsigned fault) {
+    injectedFaults().store(fault);
+    LifeResult result = live(steps);
+    injectedFaults().store(0);
     return result;
 }
 

@@ -30,6 +30,7 @@ class ChaosWorld : public test::SwitchWorld {
     Broken check(const Step& step);
 
     std::size_t settledChecks = 0;
+    Coverage coverage;
     std::uint64_t digest = 1469598103934665603ull;
 
   private:
@@ -44,16 +45,31 @@ class ChaosWorld : public test::SwitchWorld {
     void hold(std::uint64_t flags);
     void press(std::uint16_t key);
     void changeSetting(std::uint32_t a, std::uint32_t b);
+    void comeBack();
+    // What the checks remember of the user's doing.
+    void noteCommitExpectation(const Step& step);
+    void expectCommitOfHighlightedRow();
+    void noteFocus();
 
     // What the checks ask of the world.
     bool quiet() const;
     bool answers(ProcessIdentifier process) const;
+    bool readable(ProcessIdentifier process) const;
+    // Follows what the tracker logs about failing and recovering applications, and the
+    // switcher about activations that did not bring their window forward.
+    void noteLog();
     bool titleMayLag(WindowNumber window) const;
+    bool recentlyClosedTab(WindowNumber window) const;
+    void close(WindowNumber window);
     bool windowExists(std::int32_t process, std::uint32_t window) const;
+    std::optional<ProcessIdentifier> ownerOf(WindowNumber window) const;
     std::string trackerState() const;
 
     // The invariants.
     Broken checkRecency() const;
+    Broken checkRecencyFollowsFocus();
+    Broken checkCommit();
+    Broken checkSessionTargets();
     Broken checkSessionAndOverlay() const;
     Broken checkSelection() const;
     Broken checkSessionTitles() const;
@@ -69,6 +85,7 @@ class ChaosWorld : public test::SwitchWorld {
     std::set<ProcessIdentifier> failing_;
     std::set<ProcessIdentifier> timingOut_;
     std::map<WindowNumber, double> titleChangedAt_;
+    std::map<WindowNumber, double> closedAt_;
     std::set<WindowNumber> tabbed_;
     int nextApplication_ = 1;
     std::uint64_t held_ = 0;
@@ -77,6 +94,22 @@ class ChaosWorld : public test::SwitchWorld {
     bool displaysAsleep_ = false;
     double lastUpset_ = 0;
     int settingsChecks_ = 0;
+    // The row a commit in the current step must activate: the switch records made before
+    // it, and the host window of the highlighted row (nothing for an application row).
+    struct ExpectedCommit {
+        std::size_t recordsBefore = 0;
+        std::optional<WindowIdentity> window;
+    };
+    std::optional<ExpectedCommit> expectedCommit_;
+    // Applications whose failure the tracker logged and that it has not read since, and
+    // when it last logged reading one again.
+    std::set<ProcessIdentifier> trackerSeesFailure_;
+    std::map<ProcessIdentifier, double> trackerRecoveredAt_;
+    // An activation ended without the window coming forward: the recency order holds its
+    // window in front until the tracker's next refresh sees where the focus is.
+    bool activationUnconfirmed_ = false;
+    // The windows the user was on, the latest first, each once.
+    std::vector<WindowNumber> focusHistory_;
 };
 
 }  // namespace vorsett::chaos

@@ -140,6 +140,58 @@ TEST_F(SettingsWindowApplicationsTest, AddingAnApplicationListsAndSelectsItOnce)
     EXPECT_TRUE(settings->collapsedApplications().empty());
 }
 
+TEST_F(SettingsWindowApplicationsTest, TheListShowsIconsInRowsOf32AndShortensLongNames) {
+    test::TemporaryFolder folder;
+    chosenFile = folder
+                     .write("org.example.Long.desktop",
+                            "[Desktop Entry]\nType=Application\nName=An Application With A Name "
+                            "Much Too Long For The List\nExec=long\n")
+                     .string();
+    window->showWindow();
+    window->selectPane(SettingsPane::apps);
+    window->buttonNamed(localizedString("settings_add_application"))->click();
+    QListWidget* list = window->paneView()->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(list->iconSize(), QSize(22, 22));
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        SCOPED_TRACE(item->text().toStdString());
+        const QRect shown = list->visualItemRect(item);
+        EXPECT_EQ(shown.height(), 32);
+        // Within the list's width: a long name is shortened, not cut.
+        EXPECT_LE(shown.right(), list->viewport()->width() - 1);
+        EXPECT_FALSE(item->icon().isNull()) << "a placeholder at least";
+    }
+    int separators = 0;
+    for (QFrame* frame : window->paneView()->findChildren<QFrame*>()) {
+        separators += frame->frameShape() == QFrame::VLine ? 1 : 0;
+    }
+    EXPECT_EQ(separators, 1);
+}
+
+TEST_F(SettingsWindowApplicationsTest, ARecordedKeyCanBeRemovedAtOnce) {
+    showApplication("Editor");
+    const std::string removeName = localizedFormat("application_key_remove", std::string("Editor"));
+    QPushButton* remove = window->buttonNamed(removeName);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_FALSE(remove->isEnabled());
+
+    ShortcutRecorderControl* key =
+        window->recorderNamed(localizedFormat("application_key_for", std::string("Editor")));
+    key->click();
+    key->recorder().capture(KeyboardShortcut(17, 0, "T"));
+    ASSERT_EQ(settings->applicationKeys().size(), 1u);
+    EXPECT_TRUE(remove->isEnabled());
+
+    remove->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(settings->applicationKeys().empty());
+    ASSERT_NE(window->buttonNamed(removeName), nullptr);
+    EXPECT_FALSE(window->buttonNamed(removeName)->isEnabled());
+}
+
 TEST_F(SettingsWindowApplicationsTest, TheDetailLeadsToTheNumberKeysAndSaysWhenTabsCannotBeRows) {
     showApplication("Editor");
     bool saysNoTabs = false;

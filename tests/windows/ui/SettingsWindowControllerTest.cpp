@@ -1,8 +1,15 @@
 #include "windows/ui/SettingsWindowController.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QImage>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
+#include "overlay/theme/ColorArithmetic.h"
 #include "windows/ui/SettingsWindowFixture.h"
+#include "windows/ui/WindowSamples.h"
 
 namespace vorsett {
 namespace settingswindow_test {
@@ -27,6 +34,28 @@ TEST_F(SettingsWindowControllerTest, SwitchingPanesKeepsTheTopLeftCornerAndTheWi
         EXPECT_EQ(window->pos(), corner) << rawValue(pane);
         EXPECT_EQ(window->width(), SettingsWindowController::windowWidth);
     }
+}
+
+// On a 1024 by 600 screen the tallest pane scrolls below the pane selector,
+// and the window, title bar included, stays on the screen.
+TEST_F(SettingsWindowControllerTest, OnAShortScreenATallPaneScrollsAndTheWindowStaysOnIt) {
+    visibleFrame = QRect(0, 0, 1024, 600);
+    makeWindow();
+    window->showWindow();
+    window->move(100, 300);
+    window->selectPane(SettingsPane::appearance);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(visibleFrame->contains(window->frameGeometry()));
+    QScrollArea* body = window->findChild<QScrollArea*>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_GT(body->verticalScrollBar()->maximum(), 0);
+
+    // A pane that fits needs no scroller, and the window keeps its corner.
+    window->move(100, 20);
+    window->selectPane(SettingsPane::keyboard);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(body->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(window->pos(), QPoint(100, 20));
 }
 
 TEST_F(SettingsWindowControllerTest, SwitchesWriteTheSettingsAndPreviewsOffClearsTheCache) {
@@ -118,6 +147,81 @@ TEST_F(SettingsWindowControllerTest, AppearanceChoicesAreStoredAsTheirRawValues)
     EXPECT_EQ(settings->overlayAppearance(), AppSettings::OverlayAppearance::dark);
     EXPECT_EQ(settings->density(), Density::comfortable);
     EXPECT_EQ(settings->displayVisibility(), AppSettings::DisplayVisibility::followMouseCursor);
+}
+
+TEST_F(SettingsWindowControllerTest, TheResetButtonFollowsTheOverlayMovedWhileTheWindowWasAway) {
+    window->showWindow();
+    window->selectPane(SettingsPane::appearance);
+    QPushButton* reset = window->buttonNamed(localizedString("reset_overlay_size_and_position"));
+    ASSERT_NE(reset, nullptr);
+    EXPECT_FALSE(reset->isEnabled());
+
+    // The user moves the overlay in another window, then comes back here.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return elsewhere.isActiveWindow(); }));
+    OverlayGeometry moved;
+    moved.listWidth = 700;
+    settings->setOverlayGeometry(moved);
+    window->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    EXPECT_TRUE(reset->isEnabled());
+
+    reset->click();
+    EXPECT_TRUE(settings->overlayGeometry().isEmpty());
+    EXPECT_FALSE(
+        window->buttonNamed(localizedString("reset_overlay_size_and_position"))->isEnabled());
+}
+
+TEST_F(SettingsWindowControllerTest, ARebuiltShortcutsPaneKeepsTheFocusOnTheSameControl) {
+    window->showWindow();
+    window->selectPane(SettingsPane::keyboard);
+    // Restoring the shortcuts rebuilds the pane around the focused button.
+    QPushButton* restore = window->buttonNamed(localizedString("settings_restore_shortcuts"));
+    ASSERT_NE(restore, nullptr);
+    restore->setFocus();
+    restore->click();
+    QCoreApplication::processEvents();
+    QPushButton* rebuilt = window->buttonNamed(localizedString("settings_restore_shortcuts"));
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(window->focusWidget(), rebuilt);
+
+    // A recorder whose key changed is found again by its place.
+    ShortcutRecorderControl* forward = window->recorderNamed(localizedString("shortcut_forward"));
+    forward->setFocus();
+    forward->click();
+    forward->recorder().capture(KeyboardShortcut(16, ModifierFlags::control, "Y"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->focusWidget(), window->recorderNamed(localizedString("shortcut_forward")));
+}
+
+TEST_F(SettingsWindowControllerTest, TheChosenPaneIsPlainlyMarkedInBothAppearances) {
+    for (bool dark : {false, true}) {
+        makeWindow();
+        if (dark) {
+            test::applyDarkPalette(*window);
+        }
+        window->showWindow();
+        window->selectPane(SettingsPane::keyboard);
+        const QImage image = window->grab().toImage();
+        // A segment's fill, read beside its title.
+        const auto fillOf = [&](SettingsPane pane) {
+            for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+                if (button->text() == QString::fromStdString(localizedString(
+                                          pane == SettingsPane::keyboard ? "settings_shortcuts_tab"
+                                                                         : "settings_general"))) {
+                    const QPoint at = button->mapTo(window.get(), QPoint(8, button->height() / 2));
+                    const QColor pixel = image.pixelColor(at);
+                    return Color{pixel.redF(), pixel.greenF(), pixel.blueF(), 1};
+                }
+            }
+            ADD_FAILURE() << "no segment for " << rawValue(pane);
+            return Color::clear();
+        };
+        EXPECT_GE(contrastRatio(fillOf(SettingsPane::keyboard), fillOf(SettingsPane::general)), 2.0)
+            << (dark ? "dark" : "light");
+    }
 }
 
 }  // namespace

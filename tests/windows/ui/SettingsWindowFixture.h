@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,7 @@ class SettingsWindowControllerTest : public ::testing::Test {
             made.screenTimeLimiting = [this] { return screenTimeLimiting.value_or(false); };
         }
         made.tabsUnavailableReason = [this] { return tabsUnavailableReason; };
+        made.visibleFrame = [this] { return visibleFrame; };
         return made;
     }
 
@@ -163,6 +165,9 @@ class SettingsWindowControllerTest : public ::testing::Test {
     // Absent: the window is given no screen-time reading.
     std::optional<bool> screenTimeLimiting;
     std::optional<std::string> tabsUnavailableReason;
+    // The area the window keeps within: a tall screen unless a test says
+    // otherwise.
+    std::optional<QRect> visibleFrame = QRect(0, 0, 1280, 2000);
 };
 
 }  // namespace vorsett::settingswindow_test

@@ -3,11 +3,15 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 #include "overlay/theme/ui/MistStartButton.h"
+#include "overlay/theme/ui/MistStepView.h"
 #include "overlay/theme/ui/MistSwitch.h"
+#include "overlay/theme/ui/MistVerbButton.h"
 #include "platform/Installed.h"
 #include "platform/StandardSystemAppearance.h"
 #include "platform/Strings.h"
@@ -45,6 +49,10 @@ class WelcomeWindowControllerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ensureQtApplication();
+        makeWindow();
+    }
+
+    void makeWindow(WelcomeWindowController::VisibleFrame visibleFrame = {}) {
         window = std::make_unique<WelcomeWindowController>(
             WelcomeFlow::Dependencies{settings,
                                       permissions,
@@ -53,7 +61,13 @@ class WelcomeWindowControllerTest : public ::testing::Test {
                                       {},
                                       [this] { ++cacheClears; },
                                       {},
-                                      false});
+                                      false},
+            std::move(visibleFrame));
+    }
+
+    // Where `view` is, in the window's coordinates.
+    QRect inWindow(const QWidget* view) const {
+        return QRect(view->mapTo(window.get(), QPoint(0, 0)), view->size());
     }
 
     void escape(Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -117,8 +131,76 @@ TEST_F(WelcomeWindowControllerTest, ControlsChangeTheStoredSettings) {
     forward->recorder().capture(KeyboardShortcut(18, ModifierFlags::control, "1"));
     QCoreApplication::processEvents();
     EXPECT_EQ(settings->forwardShortcut(), KeyboardShortcut(18, ModifierFlags::control, "1"));
-    EXPECT_TRUE(window->errorLabel()->isHidden());
+    EXPECT_FALSE(window->errorLabel()->isVisibleTo(window.get()));
     EXPECT_EQ(forward->text(), "Ctrl+1");
+}
+
+// On a 1024 by 600 screen the window is as tall as the screen leaves room
+// for, title bar included; its steps scroll and its footer stays in view.
+TEST_F(WelcomeWindowControllerTest, OnAShortScreenTheBodyScrollsUnderAFooterInView) {
+    const QRect screen(0, 0, 1024, 600);
+    makeWindow([screen] { return std::optional<QRect>(screen); });
+    window->showWindow();
+    QCoreApplication::processEvents();
+    // The whole frame, title bar included, is on the screen.
+    EXPECT_TRUE(screen.contains(window->frameGeometry()));
+    QScrollBar* scroller = window->bodyScrollView()->verticalScrollBar();
+    EXPECT_TRUE(scroller->isVisible());
+    EXPECT_GT(scroller->maximum(), 0);
+    for (QWidget* button : std::initializer_list<QWidget*>{
+             window->quitButton(), window->settingsButton(), window->startButton()}) {
+        EXPECT_TRUE(window->rect().contains(inWindow(button)));
+    }
+
+    // Scrolled down, the body keeps its place when the window refreshes.
+    scroller->setValue(scroller->maximum() / 2);
+    const int scrolled = scroller->value();
+    permissions->accessibility = true;
+    window->pollPermissions();
+    EXPECT_EQ(scroller->value(), scrolled);
+}
+
+// With room enough, the window is as tall as its body and footer: nothing
+// scrolls.
+TEST_F(WelcomeWindowControllerTest, WithRoomEnoughNothingScrolls) {
+    makeWindow([] { return std::optional<QRect>(QRect(0, 0, 1280, 2000)); });
+    window->showWindow();
+    QCoreApplication::processEvents();
+    QScrollBar* scroller = window->bodyScrollView()->verticalScrollBar();
+    EXPECT_EQ(scroller->maximum(), 0);
+    EXPECT_FALSE(scroller->isVisible());
+    EXPECT_EQ(window->bodyScrollView()->widget()->height(),
+              window->bodyScrollView()->viewport()->height());
+}
+
+// The five steps in their order, the previews switch on a row of its own at
+// the same right edge as the other switch, and the footer's Quit at the left,
+// Settings and Done at the right.
+TEST_F(WelcomeWindowControllerTest, StepsAndFooterAreLaidOutInTheirOrder) {
+    window->showWindow();
+    QCoreApplication::processEvents();
+    std::vector<std::string> titles;
+    for (MistStepView* step : window->steps()) {
+        titles.push_back(step->titleLabel()->text().toStdString());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          localizedString("welcome_accessibility_title"),
+                          localizedString("welcome_previews_title"),
+                          localizedString("welcome_launch_title"),
+                          localizedString("welcome_shortcut_title"),
+                          localizedString("welcome_screen_time_title"),
+                      }));
+    const QRect previews = inWindow(window->previewSwitch());
+    const QRect launch = inWindow(window->launchSwitch());
+    EXPECT_EQ(previews.right(), launch.right());
+    EXPECT_GT(previews.top(), inWindow(window->steps()[1]->descriptionLabel()).bottom())
+        << "below the step's description, on a row of its own";
+    const QRect quit = inWindow(window->quitButton());
+    const QRect settingsButton = inWindow(window->settingsButton());
+    const QRect done = inWindow(window->startButton());
+    EXPECT_LT(quit.right(), settingsButton.left() - 100) << "a space between Quit and the rest";
+    EXPECT_LT(settingsButton.right(), done.left());
+    EXPECT_NEAR(quit.center().y(), done.center().y(), 1) << "one row";
 }
 
 TEST_F(WelcomeWindowControllerTest, ProgramWindowsMakeEachWindowOnceAndStopItsRecording) {

@@ -37,16 +37,58 @@ std::vector<RunningApplication> runningApplications() {
     return Installed<Workspace>::get().runningApplications();
 }
 
-// The name of a running application with this identifier; applications that
-// are not running show their identifier.
-std::optional<std::string> runningApplicationName(const std::string& bundleIdentifier) {
-    for (const RunningApplication& application : runningApplications()) {
-        if (application.bundleIdentifier == bundleIdentifier && application.localizedName &&
-            !application.localizedName->empty()) {
-            return application.localizedName;
+using InstalledLookup = std::function<std::optional<InstalledApplication>(const std::string&)>;
+
+// The name of an application: a running one's, else its desktop entry's;
+// nothing for an application that is neither (it shows its identifier).
+std::function<std::optional<std::string>(const std::string&)> applicationName(
+    InstalledLookup installed) {
+    return [installed = std::move(installed)](
+               const std::string& bundleIdentifier) -> std::optional<std::string> {
+        for (const RunningApplication& application : runningApplications()) {
+            if (application.bundleIdentifier == bundleIdentifier && application.localizedName &&
+                !application.localizedName->empty()) {
+                return application.localizedName;
+            }
         }
-    }
-    return std::nullopt;
+        if (std::optional<InstalledApplication> entry =
+                installed ? installed(bundleIdentifier) : std::nullopt;
+            entry && !entry->name.empty()) {
+            return entry->name;
+        }
+        return std::nullopt;
+    };
+}
+
+// The icon of an application: a running one's, else its desktop entry's; a
+// null image when neither has one, and the window draws its placeholder.
+std::function<QImage(const std::string&)> applicationIcon(
+    std::function<std::shared_ptr<const Image>(const IconHandle&)> iconImages,
+    InstalledLookup installed) {
+    return [iconImages = std::move(iconImages),
+            installed = std::move(installed)](const std::string& bundleIdentifier) {
+        if (!iconImages) {
+            return QImage();
+        }
+        std::optional<IconHandle> icon;
+        for (const RunningApplication& application : runningApplications()) {
+            if (application.bundleIdentifier == bundleIdentifier && application.icon) {
+                icon = application.icon;
+                break;
+            }
+        }
+        if (!icon && installed) {
+            if (std::optional<InstalledApplication> entry = installed(bundleIdentifier)) {
+                icon = entry->icon;
+            }
+        }
+        if (icon) {
+            if (std::shared_ptr<const Image> image = iconImages(*icon)) {
+                return toQImage(*image);
+            }
+        }
+        return QImage();
+    };
 }
 
 // Routes the key presses of the event tap to a recorder while it records,
@@ -140,8 +182,14 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
             };
         dependencies.screenRecordingAtLaunch = parts.screenRecordingAtLaunch;
         dependencies.locateApplication = applicationLocation(parts.locateInstalledApplication);
+        dependencies.applicationIcon =
+            [iconOf = applicationIcon(parts.iconImages, parts.installedApplication)](
+                const AppSettings::CollapsedApplication& application) {
+                return iconOf(application.bundleIdentifier);
+            };
         dependencies.discordServerIconAvailability = parts.discordServerIconAvailability;
         dependencies.tabsUnavailableReason = parts.tabsUnavailableReason;
+        dependencies.fileNotices = parts.fileNotices;
         // The same judgement that pauses interception. No button to a
         // settings page: screen-time tools on Linux each keep their own.
         dependencies.screenTimeLimiting = [slot] {
@@ -194,28 +242,17 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
         window->quitRequested = parts.quit;
         return window;
     };
-    factories.insights = [slot, iconImages = parts.iconImages] {
+    factories.insights = [slot, iconImages = parts.iconImages,
+                          installed = parts.installedApplication] {
         InsightsWindowController::Sources sources;
         sources.statistics = [slot] {
             auto controller = slot->lock();
             return controller ? controller->statisticsStore()->statistics() : SwitchStatistics{};
         };
-        sources.applicationName = runningApplicationName;
-        // The icon of the running application; without one the window draws
-        // its placeholder symbol.
-        sources.applicationIcon = [iconImages](const std::string& bundleIdentifier) {
-            if (!iconImages) {
-                return QImage();
-            }
-            for (const RunningApplication& application : runningApplications()) {
-                if (application.bundleIdentifier == bundleIdentifier && application.icon) {
-                    if (std::shared_ptr<const Image> image = iconImages(*application.icon)) {
-                        return toQImage(*image);
-                    }
-                }
-            }
-            return QImage();
-        };
+        // Applications switched to earlier may have been closed since: their
+        // desktop entries name and draw them.
+        sources.applicationName = applicationName(installed);
+        sources.applicationIcon = applicationIcon(iconImages, installed);
         return std::make_unique<InsightsWindowController>(std::move(sources));
     };
     return factories;

@@ -10,6 +10,7 @@
 #include "inventory/TrackerIntegrations.h"
 #include "platform/Image.h"
 #include "platform/RunningApplication.h"
+#include "switching/InstalledApplication.h"
 #include "windows/LaunchAtLoginManaging.h"
 #include "windows/ui/ProgramWindows.h"
 
@@ -36,10 +37,15 @@ class ProgramWindowOpening final : public WindowOpening {
         // Where the installed application with this bundle identifier is,
         // running or not (the application catalog's desktop entries).
         std::function<std::optional<std::string>(const std::string&)> locateInstalledApplication;
+        // The installed application with this bundle identifier, as its
+        // desktop entry names and draws it, running or not.
+        std::function<std::optional<InstalledApplication>(const std::string&)> installedApplication;
         // Whether Discord's server icons can be read now.
         std::function<DiscordServerIconAvailability()> discordServerIconAvailability;
         // Why applications' tabs cannot be read on this desktop, when they cannot.
         std::function<std::optional<std::string>()> tabsUnavailableReason;
+        // What the program found wrong with its own files, in sentences.
+        std::function<std::vector<std::string>()> fileNotices;
         std::shared_ptr<std::weak_ptr<AppController>> controller;
         // The welcome window's Quit button.
         std::function<void()> quit;

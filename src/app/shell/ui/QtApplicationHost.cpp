@@ -8,15 +8,23 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <cmath>
+#include <iterator>
 
 #include "platform/Confinement.h"
+#include "platform/Font.h"
+#include "platform/Installed.h"
 #include "platform/KeyEvent.h"
 #include "platform/Strings.h"
+#include "platform/SymbolImageSource.h"
+#include "platform/qt/QtConversions.h"
 
 namespace vorsett {
 
@@ -108,7 +116,8 @@ class QtApplicationHost::MainMenuShortcuts final : public QObject {
     QList<QAction*> actions_;
 };
 
-QtApplicationHost::QtApplicationHost() = default;
+QtApplicationHost::QtApplicationHost(PanelTextColor panelTextColor)
+    : panelTextColor_(std::move(panelTextColor)) {}
 
 QtApplicationHost::~QtApplicationHost() {
     removeStatusItem();
@@ -149,8 +158,9 @@ void QtApplicationHost::showStatusItem(std::vector<MenuItemDescription> menu) {
     }
     const QString label =
         QString::fromStdString(localizedString("status_item_accessibility_label"));
-    trayIcon_ = std::make_unique<QSystemTrayIcon>(QIcon(QString::fromStdString(
-        (resourcesDirectory() / "symbols" / "rectangle.stack.svg").string())));
+    const std::optional<Color> panelText = panelTextColor_ ? panelTextColor_() : std::nullopt;
+    trayIcon_ =
+        std::make_unique<QSystemTrayIcon>(statusItemIcon(panelText.value_or(neutralSymbolColor)));
     trayIcon_->setToolTip(label);
     trayIcon_->setContextMenu(trayMenu_.get());
     // A left click opens the same menu, as a status item's click does.
@@ -164,9 +174,87 @@ void QtApplicationHost::showStatusItem(std::vector<MenuItemDescription> menu) {
         log_.log("The desktop shows no status items; the status menu is not visible");
     }
     trayIcon_->show();
+    // A panel that does not say its colours is looked at once the icon sits
+    // in it.
+    if (!panelText) {
+        matchStatusItemToPanel(0);
+    }
+}
+
+Color QtApplicationHost::symbolColorOn(const Color& background) {
+    // Relative luminance of the sRGB colour.
+    auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * linear(background.red) + 0.7152 * linear(background.green) +
+                             0.0722 * linear(background.blue);
+    // The grey between black and white against which both show equally.
+    return luminance > 0.18 ? Color::rgb8(0x2e, 0x34, 0x36) : Color::rgb8(0xee, 0xee, 0xec);
+}
+
+void QtApplicationHost::matchStatusItemToPanel(int attempt) {
+    // The icon's place is known only once the panel has taken it in, which
+    // may take a while on a busy desktop or one whose panel starts later.
+    static constexpr int delays[] = {300, 1000, 3000, 10000};
+    if (attempt >= static_cast<int>(std::size(delays))) {
+        return;
+    }
+    QTimer::singleShot(delays[attempt], statusItemContext_.get(), [this, attempt] {
+        if (!trayIcon_) {
+            return;
+        }
+        const QRect area = trayIcon_->geometry();
+        QScreen* screen = area.isEmpty() ? nullptr : QGuiApplication::screenAt(area.center());
+        if (screen == nullptr) {
+            matchStatusItemToPanel(attempt + 1);
+            return;
+        }
+        // The panel shows at the corners of the icon's square, which the
+        // symbol leaves free.
+        const QRect origin = screen->geometry();
+        const QImage shot = screen
+                                ->grabWindow(0, area.x() - origin.x(), area.y() - origin.y(),
+                                             area.width(), area.height())
+                                .toImage();
+        if (shot.isNull() || shot.width() < 2 || shot.height() < 2) {
+            matchStatusItemToPanel(attempt + 1);
+            return;
+        }
+        double red = 0;
+        double green = 0;
+        double blue = 0;
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(shot.width() - 1, 0), QPoint(0, shot.height() - 1),
+              QPoint(shot.width() - 1, shot.height() - 1)}) {
+            const QColor pixel = shot.pixelColor(corner);
+            red += pixel.redF() / 4;
+            green += pixel.greenF() / 4;
+            blue += pixel.blueF() / 4;
+        }
+        trayIcon_->setIcon(statusItemIcon(symbolColorOn(Color{red, green, blue, 1})));
+    });
+}
+
+QIcon QtApplicationHost::statusItemIcon(const Color& color) const {
+    // A template image: the symbol in the colour the panel draws its text
+    // in, so it shows on a dark panel as on a light one.
+    if (!Installed<SymbolImageSource>::isInstalled()) {
+        return QIcon(QString::fromStdString(
+            (resourcesDirectory() / "symbols" / "rectangle.stack.svg").string()));
+    }
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        std::shared_ptr<const Image> image = Installed<SymbolImageSource>::get().symbolImage(
+            "rectangle.stack", color, static_cast<double>(size), FontWeight::regular);
+        if (image) {
+            icon.addPixmap(QPixmap::fromImage(toQImage(*image)));
+        }
+    }
+    return icon;
 }
 
 void QtApplicationHost::removeStatusItem() {
+    statusItemContext_ = std::make_unique<QObject>();
     if (trayIcon_) {
         trayIcon_->hide();
         trayIcon_.reset();
@@ -222,6 +310,14 @@ bool QtApplicationHost::openAddress(const std::string& address) {
 void QtApplicationHost::showMessage(const std::string& title, const std::string& message) {
     QMessageBox::information(nullptr, QString::fromStdString(title),
                              QString::fromStdString(message));
+}
+
+void QtApplicationHost::showWarning(const std::string& title, const std::string& message,
+                                    const std::string& button) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(title),
+                    QString::fromStdString(message));
+    box.setDefaultButton(box.addButton(QString::fromStdString(button), QMessageBox::AcceptRole));
+    box.exec();
 }
 
 bool QtApplicationHost::askToConfirm(const std::string& title, const std::string& message,

@@ -7,6 +7,7 @@
 
 #include "app/shell/ShellPorts.h"
 #include "control/ui/QtPanelSurface.h"
+#include "platform/Color.h"
 #include "platform/UserDefaults.h"
 
 namespace vorsett {
@@ -28,6 +29,12 @@ class ResidentDesktop {
     virtual std::optional<std::string> tabsUnavailableReason() const { return std::nullopt; }
     // Runs once the launch sequence has finished.
     virtual void didFinishLaunching(const std::shared_ptr<ApplicationHost>&) {}
+    // Whether the connection to the display server broke (the session
+    // ended); any thread.
+    virtual bool displayConnectionBroke() { return false; }
+    // The colour the desktop's panel draws its text and status icons in,
+    // when it says.
+    virtual std::optional<Color> panelTextColor() { return std::nullopt; }
 };
 
 }  // namespace vorsett

@@ -31,6 +31,7 @@
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11ScreenLock.h"
 #include "platform/x11/X11SentinelWindow.h"
+#include "platform/x11/X11SystemTray.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
 #include "switching/ApplicationCatalog.h"
@@ -177,6 +178,20 @@ class X11ResidentDesktop final : public ResidentDesktop {
     }
 
     bool secureInputEnabled() override { return tap_->isSecureEventInputEnabled(); }
+
+    std::optional<Color> panelTextColor() override {
+        return connection_ ? X11SystemTray::foregroundColor(*connection_) : std::nullopt;
+    }
+
+    bool displayConnectionBroke() override {
+        // A connection that sent nothing since the server went away does
+        // not know yet: a round trip finds out.
+        if (!connection_) {
+            return false;
+        }
+        connection_->sync();
+        return connection_->failed();
+    }
 
     std::vector<std::string> applicationRoots() override { return applicationRoots_; }
 

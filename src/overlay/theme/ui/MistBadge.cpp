@@ -18,6 +18,7 @@ constexpr int labelTrailing = 7;
 
 MistBadge::MistBadge(QWidget* parent)
     : QWidget(parent), label_(new QLabel(this)), checkmark_(new QLabel(this)) {
+    label_->setTextFormat(Qt::PlainText);
     label_->setFont(toQFont(Font::system(12, FontWeight::medium)));
     // Read as its text alone; the checkmark repeats what the text says.
     setMistAccessibleKind(this, MistAccessibleKind::staticText);

@@ -46,6 +46,8 @@ MistStepView::MistStepView(std::string symbolName, const QString& title, const Q
       badge_(badge),
       actionStatus_(actionStatus) {
     setAttribute(Qt::WA_NoSystemBackground);
+    titleLabel_->setTextFormat(Qt::PlainText);
+    descriptionLabel_->setTextFormat(Qt::PlainText);
     titleLabel_->setFont(toQFont(Font::system(14, FontWeight::semibold)));
     descriptionLabel_->setFont(toQFont(Font::system(13)));
     descriptionLabel_->setWordWrap(true);
@@ -97,7 +99,10 @@ MistStepView::MistStepView(std::string symbolName, const QString& title, const Q
         auto* centred = new QHBoxLayout(container);
         centred->setContentsMargins(0, 0, 0, 0);
         centred->addWidget(accessory, 0, Qt::AlignCenter);
-        container->setFixedSize(accessory->sizeHint().width(), 32);
+        // As wide as the accessory is now: a recorder's longer shortcut, or
+        // a badge shown in place of a button, keeps its room.
+        container->setFixedHeight(32);
+        container->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         firstLine->addWidget(container, 0, Qt::AlignTop);
     }
     rows->addLayout(firstLine);
@@ -119,8 +124,8 @@ MistStepView::MistStepView(std::string symbolName, const QString& title, const Q
         line->setContentsMargins(46, 0, 0, 0);
         line->setSpacing(8);
         actionStatus_->setFont(toQFont(Font::system(12.5, FontWeight::medium)));
-        line->addWidget(actionStatus_, 0, Qt::AlignVCenter);
-        line->addStretch(1);
+        // The status takes the free space; the actions keep their width.
+        line->addWidget(actionStatus_, 1, Qt::AlignVCenter);
         for (QWidget* action : actions) {
             line->addWidget(action, 0, Qt::AlignVCenter);
         }

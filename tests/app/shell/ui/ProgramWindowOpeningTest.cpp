@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QListWidget>
 #include <algorithm>
 
 #include "app/shell/ShellFakes.h"
@@ -30,11 +31,13 @@ struct ProgramWindowsWorld : ShellWorld {
 
     explicit ProgramWindowsWorld(
         std::function<std::shared_ptr<const Image>(const IconHandle&)> iconImages = nullptr,
-        std::function<std::optional<std::string>(const std::string&)> installed = nullptr) {
+        std::function<std::optional<std::string>(const std::string&)> installed = nullptr,
+        std::function<std::optional<InstalledApplication>(const std::string&)> entries = nullptr) {
         ensureQtApplication();
         ProgramWindowOpening::Parts parts;
         parts.iconImages = std::move(iconImages);
         parts.locateInstalledApplication = std::move(installed);
+        parts.installedApplication = std::move(entries);
         parts.settings = settings;
         parts.permissions = permissions;
         parts.launchAtLogin = launchAtLogin;
@@ -186,6 +189,64 @@ TEST(ProgramWindowOpening, TheInsightsShowTheIconOfARunningApplication) {
     // The icon is drawn at 22 by 22 points.
     EXPECT_GE(redPixels, 22 * 22);
     window.close();
+}
+
+// An application switched to earlier and closed since (xterm's desktop entry
+// is "debian-xterm") is named and drawn from its desktop entry, not shown as
+// its identifier with the placeholder.
+TEST(ProgramWindowOpening, TheInsightsNameAndDrawAClosedApplicationFromItsDesktopEntry) {
+    const std::uint32_t blue = 0xFF0000FF;
+    const std::uint32_t red = 0xFFFF0000;
+    ProgramWindowsWorld world(
+        [blue, red](const IconHandle& icon) -> std::shared_ptr<const Image> {
+            if (icon.imageIdentifier != 9 && icon.imageIdentifier != 7) {
+                return nullptr;
+            }
+            return std::make_shared<Image>(
+                32, 32,
+                std::vector<std::uint32_t>(32 * 32, icon.imageIdentifier == 9 ? blue : red));
+        },
+        nullptr,
+        [](const std::string& identifier) -> std::optional<InstalledApplication> {
+            if (identifier != "debian-xterm") {
+                return std::nullopt;
+            }
+            return InstalledApplication("XTerm", "/usr/share/applications/debian-xterm.desktop",
+                                        IconHandle{9}, identifier, std::nullopt, WindowState{});
+        });
+    ScopedInstall<Workspace> workspace{std::make_shared<IconWorkspace>()};
+    ScopedInstall<SystemAppearance> appearance{std::make_shared<StandardSystemAppearance>()};
+    ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
+    SwitchRecord record;
+    record.bundleIdentifier = "debian-xterm";
+    world.controller->switchDidActivate(record);
+    world.opening->windows().showInsights();
+    InsightsWindowController& window = world.opening->windows().insights();
+    ASSERT_TRUE(window.content().has_value());
+    ASSERT_EQ(window.content()->topApplications.size(), 1u);
+    EXPECT_EQ(window.content()->topApplications[0].name, "XTerm");
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int bluePixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            bluePixels += image.pixel(x, y) == blue ? 1 : 0;
+        }
+    }
+    EXPECT_GE(bluePixels, 22 * 22);
+    window.close();
+
+    // The settings window's list draws applications' icons the same way.
+    world.opening->windows().showSettings();
+    SettingsWindowController& settings = world.opening->windows().settings();
+    settings.selectPane(SettingsPane::apps);
+    QListWidget* list = settings.paneView()->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    const QList<QListWidgetItem*> found = list->findItems("Red", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const QImage icon =
+        found.front()->icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(icon.pixel(11, 11), red);
+    settings.close();
 }
 
 // A supported application that is installed but not running is listed in the

@@ -7,8 +7,11 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/shell/ui/QtApplicationHost.h"
@@ -16,6 +19,7 @@
 #include "platform/KeyEvent.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/QtTestApplication.h"
+#include "platform/qt/SvgSymbolImageSource.h"
 
 namespace vorsett {
 namespace {
@@ -137,6 +141,71 @@ TEST(QtApplicationHost, TheStatusItemsMenuRunsItsActionsAndCanBeRemoved) {
 
     host.removeStatusItem();
     EXPECT_EQ(host.statusItem(), nullptr);
+}
+
+// The colour of the status item's symbol: the first opaque pixel of its
+// 22-pixel image.
+QColor symbolColor(QtApplicationHost& host) {
+    const QImage image = host.statusItem()->icon().pixmap(22, 22).toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255) {
+                return pixel;
+            }
+        }
+    }
+    return QColor();
+}
+
+TEST(QtApplicationHost, TheStatusItemsSymbolTakesThePanelsTextColour) {
+    ensureQtApplication();
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    ScopedInstall<SymbolImageSource> symbols(std::make_shared<SvgSymbolImageSource>());
+    // A dark panel with light text says so.
+    QtApplicationHost onDark([] { return std::optional<Color>(Color::rgb8(250, 240, 230)); });
+    onDark.showStatusItem({item("Quit", [] {})});
+    EXPECT_EQ(symbolColor(onDark), QColor(250, 240, 230));
+    // A panel that says nothing gets a grey that shows on dark and light.
+    QtApplicationHost silent;
+    silent.showStatusItem({item("Quit", [] {})});
+    EXPECT_EQ(symbolColor(silent), QColor(0xbe, 0xbe, 0xbe));
+}
+
+// A panel that does not say its colours is looked at: the symbol is dark on
+// a light panel and light on a dark one.
+TEST(QtApplicationHost, OnASilentPanelTheSymbolContrastsWithWhatIsBehindIt) {
+    struct Case {
+        Color background;
+        bool dark;
+    };
+    for (const Case& c :
+         {Case{Color::rgb8(0xd4, 0xd0, 0xc8), true},  // a classic grey bar
+          Case{Color::white(), true}, Case{Color::black(), false},
+          Case{Color::rgb8(0x20, 0x20, 0x20), false}, Case{Color::rgb8(0x3d, 0x5a, 0x80), false}}) {
+        const Color symbol = QtApplicationHost::symbolColorOn(c.background);
+        EXPECT_EQ(symbol.red < 0.5, c.dark) << c.background.red << " " << c.background.green;
+    }
+}
+
+TEST(QtApplicationHost, AWarningHasItsOneButton) {
+    ensureQtApplication();
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    QtApplicationHost host;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        icon = box->icon();
+        for (QAbstractButton* button : box->buttons()) {
+            buttons << button->text();
+        }
+        box->buttons().front()->click();
+    });
+    host.showWarning("Can't Send a Crash Report", "No report is stored.", "Dismiss");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(buttons, QStringList{"Dismiss"});
 }
 
 TEST(QtApplicationHost, AnItemWhoseStateChangesIsAskedAgainWhenTheMenuOpens) {

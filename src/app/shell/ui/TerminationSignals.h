@@ -1,0 +1,37 @@
+#pragma once
+
+#include <signal.h>
+
+#include <memory>
+
+class QSocketNotifier;
+
+namespace vorsett {
+
+// Ctrl+C and `kill` end the program through the same termination steps as
+// the Quit command: the signal handler only writes a byte to a pipe, and the
+// event loop reads it. The handler is installed before anything slow starts,
+// so a signal that comes early is kept until the loop runs. Main thread.
+class TerminationSignals {
+  public:
+    TerminationSignals();
+    ~TerminationSignals();
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // Waits at most `milliseconds` for a termination signal, before the event
+    // loop runs; answers whether one came (it stays noted for `watch`).
+    bool waitForSignal(int milliseconds);
+
+    // Quits Qt's event loop at the first signal (at once when one came
+    // already); call once the Qt application exists.
+    void watch();
+
+  private:
+    static inline volatile sig_atomic_t writeEnd_ = -1;
+    int pipe_[2] = {-1, -1};
+    bool received_ = false;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace vorsett

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <atomic>
+
+namespace vorsett {
+
+// Known faults that the chaos driver can put into the program, to show that each of its
+// checks catches the fault it is there for (`vorsett_chaos --mutants`). The hooks are
+// compiled in only where VORSETT_FAULT_INJECTION is defined (the sanitizer tree, which
+// only runs tests); everywhere else a hook is the constant false.
+enum class InjectedFault : unsigned {
+    // The recency order never moves the focused window to the front.
+    recencyIgnoresFocus = 1u << 0,
+    // Committing a switch takes the first row, whatever is highlighted.
+    commitFirstRow = 1u << 1,
+    // An open switch session is not brought up to date when the inventory changes.
+    sessionIgnoresInventory = 1u << 2,
+};
+
+// The faults injected now; none unless the chaos driver asked for some.
+std::atomic<unsigned>& injectedFaults();
+
+inline bool isFaultInjected(InjectedFault fault) {
+    return (injectedFaults().load(std::memory_order_relaxed) & static_cast<unsigned>(fault)) != 0;
+}
+
+}  // namespace vorsett
+
+#ifdef VORSETT_FAULT_INJECTION
+#define VORSETT_INJECTED_FAULT(fault) (::vorsett::isFaultInjected(::vorsett::InjectedFault::fault))
+#else
+#define VORSETT_INJECTED_FAULT(fault) false
+#endif

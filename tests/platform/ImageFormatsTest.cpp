@@ -1,0 +1,57 @@
+#include "platform/ImageFormats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vorsett {
+namespace imageformats_test {
+namespace {
+
+// A chunk as the format lays it out: length, type, data and a checksum (not checked here).
+std::string chunk(const std::string& type, const std::string& data, std::uint32_t claimedLength) {
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.push_back(static_cast<char>((claimedLength >> shift) & 0xFF));
+    }
+    return bytes + type + data + "CRC!";
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+    return chunk(type, data, static_cast<std::uint32_t>(data.size()));
+}
+
+const std::string signature("\x89PNG\r\n\x1a\n", 8);
+const std::string header = chunk("IHDR", std::string(13, '\x01'));
+const std::string end = chunk("IEND", "");
+
+TEST(ImageFormatsTest, APngWhoseChunkClaimsMoreThanTheFileHoldsIsRefused) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a whole file", signature + header + chunk("IDAT", "pixels") + end, false},
+        // The fuzzer's file: a text chunk after the pixels claims 1.8 GB of a 341-byte file.
+        {"a text chunk claiming gigabytes",
+         signature + header + chunk("IDAT", "pixels") + chunk("tEXt", "date", 0x6D6F6469) + end,
+         true},
+        {"a chunk one byte longer than the file", signature + header + chunk("IDAT", "pixels", 7),
+         true},
+        {"a length the format does not allow",
+         signature + header + chunk("IDAT", "pixels", 0x80000000u) + end, true},
+        // Cut short or trailing bytes are the decoder's to refuse: nothing is claimed.
+        {"a file cut before its end chunk", signature + header + chunk("IDAT", "pix"), false},
+        {"bytes after the end chunk", signature + header + end + "\xff\xff\xff\xff", false},
+        {"not a PNG file", "GIF89a" + std::string(20, '\xff'), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pngClaimsMoreThanItHolds(c.bytes), c.refused) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace imageformats_test
+}  // namespace vorsett
