@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +53,13 @@ bool windowManagerTakesWindows(X11Connection& connection) {
     });
     xcb_destroy_window(raw, probe);
     connection.sync();
-    return taken;
+    // Until openbox has let the probe go, the connection stays: its window
+    // number is given to the next client that connects, and openbox letting
+    // go of the probe late would unmap that client's first window.
+    return taken && XvfbDesktop::waitFor([&] {
+               const std::vector<xcb_window_t> listed = connection.clientListStacking();
+               return std::find(listed.begin(), listed.end(), probe) == listed.end();
+           });
 }
 
 }  // namespace
