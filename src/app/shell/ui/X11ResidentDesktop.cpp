@@ -19,6 +19,7 @@
 #include "platform/x11/X11Accessibility.h"
 #ifdef VORSETT_HAS_ATSPI
 #include "platform/x11/AtspiAccessibility.h"
+#include "platform/x11/AtspiEnablement.h"
 #endif
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11DesktopSettings.h"
@@ -146,6 +147,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
     }
 
     ~X11ResidentDesktop() override {
+        askApplicationsForTabs(false);
         sentinelWindow_.reset();
         installedTap_.reset();
         keyTime_->set(nullptr);
@@ -199,6 +201,39 @@ class X11ResidentDesktop final : public ResidentDesktop {
         return tabsUnavailableReason_;
     }
 
+    bool canAskApplicationsForTabs() const override {
+#ifdef VORSETT_HAS_ATSPI
+        return !tabsUnavailableReason_;
+#else
+        return false;
+#endif
+    }
+
+    // Nothing of it outlasts the program: what it turned on is put back as
+    // it was when the desktop goes.
+    void askApplicationsForTabs(bool on) override {
+#ifdef VORSETT_HAS_ATSPI
+        if (!on) {
+            enablement_.reset();
+        } else if (!enablement_ && canAskApplicationsForTabs()) {
+            std::string whyNot;
+            enablement_ = AtspiEnablement::turnOn(whyNot);
+            if (!enablement_) {
+                static const Logger log{"X11ResidentDesktop"};
+                log.error("cannot turn the desktop's accessibility on: " + whyNot);
+            }
+        }
+#else
+        (void)on;
+#endif
+    }
+
+    void didFinishLaunching(const std::shared_ptr<ApplicationHost>&) override {
+        if (defaults_->boolForKey(AppSettings::Key::asksApplicationsForTabs)) {
+            askApplicationsForTabs(true);
+        }
+    }
+
     QtPanelSurfaceFactory::IconImageProvider iconImages() override {
         std::weak_ptr<X11Workspace> workspace = workspace_;
         return [workspace](const IconHandle& icon) -> std::shared_ptr<const Image> {
@@ -234,6 +269,9 @@ class X11ResidentDesktop final : public ResidentDesktop {
     std::vector<std::string> applicationRoots_;
     std::optional<std::string> tabsUnavailableReason_;
     std::unique_ptr<X11SentinelWindow> sentinelWindow_;
+#ifdef VORSETT_HAS_ATSPI
+    std::unique_ptr<AtspiEnablement> enablement_;
+#endif
 };
 
 }  // namespace
