@@ -261,12 +261,13 @@ AXError AtspiAccessibility::frameOf(ProcessIdentifier pid, xcb_window_t window, 
 
 AXError AtspiAccessibility::matchFrames(ProcessIdentifier pid, double seconds) {
     std::vector<AtspiFrameMatching::Window> windows;
-    const std::vector<xcb_window_t> listed = connection_->clientListStacking();
-    for (xcb_window_t id : listed) {
-        if (connection_->windowPID(id) == static_cast<std::uint32_t>(pid)) {
-            windows.push_back(
-                {id, connection_->windowTitle(id).value_or(""), connection_->windowFrame(id)});
-        }
+    // The process's windows come from the hub's map; only they are read.
+    std::shared_ptr<const X11ClientWindows::State> clients = windows_->clientWindows();
+    const std::vector<xcb_window_t>& listed = clients->stacking;
+    const std::vector<xcb_window_t>& own = clients->windowsOf(pid);
+    for (auto id = own.rbegin(); id != own.rend(); ++id) {
+        windows.push_back(
+            {*id, connection_->windowTitle(*id).value_or(""), connection_->windowFrame(*id)});
     }
     using Listed = std::pair<AXError, std::vector<AtspiFrame>>;
     std::optional<Listed> frames =

@@ -27,6 +27,7 @@
 #include "platform/ThreadRuntime.h"
 #include "platform/UserDefaults.h"
 #include "platform/x11/AtspiAccessibility.h"
+#include "platform/x11/X11EventHub.h"
 #include "platform/x11/AtspiEnablement.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Connection.h"
@@ -225,7 +226,8 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
             std::string whyNot;
             port = AtspiAccessibility::make(
                 X11Connection::open(session->display()),
-                [runtime = runtime]() -> Runtime& { return *runtime; }, nullptr, whyNot);
+                [runtime = runtime]() -> Runtime& { return *runtime; },
+                X11EventHub::start(session->display()), whyNot);
             installedPort = std::make_unique<ScopedInstall<Accessibility>>(port);
         }
         AXElement window = X11Accessibility::windowElement(application.pid(),

@@ -81,7 +81,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
         const std::filesystem::path home = homeFolder(environment);
         screenLock_ = std::make_shared<X11ScreenLock>(connection_, events_);
         windowServer_ = std::make_unique<ScopedInstall<WindowServer>>(
-            std::make_shared<X11WindowServer>(connection_, screenLock_));
+            std::make_shared<X11WindowServer>(connection_, screenLock_, events_));
         // Applications whose windows bring no icon are drawn with the one the
         // user's icon theme has for them.
         std::shared_ptr<ThemedIcons> themedIcons = ThemedIcons::make(
@@ -109,7 +109,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
                 connection_, [keyTime = keyTime_] { return keyTime->time(); }));
 
         std::shared_ptr<X11KeyboardLayout> layout = X11KeyboardLayout::load(connection_);
-        std::shared_ptr<X11ScreenCapture> capture = X11ScreenCapture::make(connection_, runtimeOf);
+        std::shared_ptr<X11ScreenCapture> capture = X11ScreenCapture::make(connection_, events_, runtimeOf);
         if (!layout || !capture) {
             whyNot = "the X server has no keyboard extension or no composite extension";
             return false;
