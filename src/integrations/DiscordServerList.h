@@ -82,6 +82,15 @@ struct DiscordServerList {
 // Reads the server sidebar of a Discord process through the accessibility interface, within
 // a fixed time budget, giving up as soon as `canContinue` answers false.
 namespace DiscordServerReader {
+// What one read found. Without a list, `answered` tells whether the application answered
+// every question in time: a read that ran out of time or was stopped knows nothing of the
+// sidebar, while an answered one found that there is none to read.
+struct Outcome {
+    std::optional<DiscordServerList> list;
+    bool answered = true;
+};
+Outcome read(ProcessIdentifier processIdentifier, const std::optional<AXElement>& window,
+             const std::function<bool()>& canContinue);
 std::optional<DiscordServerList> readServerList(ProcessIdentifier processIdentifier,
                                                 const std::optional<AXElement>& window,
                                                 const std::function<bool()>& canContinue);

@@ -185,15 +185,26 @@ TEST(DiscordServerScenario, AForcedReadRetriesIconsThatWereUnavailable) {
     EXPECT_TRUE(world.entryNamed("Games")->workspaceIcon);
 }
 
-TEST(DiscordServerScenario, AWindowWhoseSidebarCannotBeReadIsNotSplitOnOldData) {
-    DiscordScenarioWorld world;
-    world.startTracker();
-    ASSERT_EQ(world.titlesOf(world.discord).size(), 3u);
-    world.desktop->failAttribute(world.app.serverColumn(), "AXChildren", AXError::cannotComplete);
-    world.desktop->activate(world.discord);
-    world.settle(1.0);
-    EXPECT_EQ(world.titlesOf(world.discord),
-              std::vector<std::string>{"general | Design - Discord"});
+TEST(DiscordServerScenario, ASidebarThatAnswersLateKeepsItsServersAndOneThatIsGoneDropsThem) {
+    struct Case {
+        AXError error;
+        std::vector<std::string> titles;
+    };
+    const std::vector<Case> cases = {
+        // A busy client: the last good list stays.
+        {AXError::cannotComplete, {"Design - general", "Team Design", "Games"}},
+        // The client answered that the column has no entries: no servers on old data.
+        {AXError::attributeUnsupported, {"general | Design - Discord"}},
+    };
+    for (const Case& c : cases) {
+        DiscordScenarioWorld world;
+        world.startTracker();
+        ASSERT_EQ(world.titlesOf(world.discord).size(), 3u);
+        world.desktop->failAttribute(world.app.serverColumn(), "AXChildren", c.error);
+        world.desktop->activate(world.discord);
+        world.settle(1.0);
+        EXPECT_EQ(world.titlesOf(world.discord), c.titles) << rawValue(c.error);
+    }
 }
 
 TEST(DiscordServerScenario, ASwitchSnapshotRebuildsTheServerEntriesOfTheFrontWindow) {
