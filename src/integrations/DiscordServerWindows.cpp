@@ -217,8 +217,18 @@ bool activateDiscordServer(const WindowModel& entry, const std::function<bool()>
         return false;
     }
     const std::string& target = entry.profile->name;
-    std::optional<DiscordServerList> list = DiscordServerReader::readServerList(
-        entry.identity.processIdentifier, entry.accessibilityElement, canContinue);
+    // A busy client can answer a read too late. The switch the user asked for is worth a few
+    // more reads, each within its budget; a read the client answered decides at once.
+    constexpr int readAttempts = 3;
+    std::optional<DiscordServerList> list;
+    for (int attempt = 0; attempt < readAttempts && !list && canContinue(); ++attempt) {
+        DiscordServerReader::Outcome read = DiscordServerReader::read(
+            entry.identity.processIdentifier, entry.accessibilityElement, canContinue);
+        list = std::move(read.list);
+        if (read.answered) {
+            break;
+        }
+    }
     if (!list) {
         return false;
     }

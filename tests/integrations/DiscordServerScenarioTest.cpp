@@ -97,6 +97,32 @@ TEST(DiscordServerScenario, ActivationFailsWhenTheWindowShowsTheServerTooLate) {
     EXPECT_LT(waited, 0.5);
 }
 
+TEST(DiscordServerScenario, ActivationReadsAgainWhenTheClientAnswersTooLateButNotForever) {
+    for (const bool answersAgain : {true, false}) {
+        SCOPED_TRACE(answersAgain ? "answers again" : "never answers");
+        DiscordScenarioWorld world;
+        world.startTracker();
+        std::optional<WindowModel> games = world.entryNamed("Games");
+        ASSERT_TRUE(games);
+        world.desktop->setUnresponsive(world.discord, true);
+        const double started = world.runtime->uptime();
+        // The client is busy through the first read only, or for good.
+        auto canContinue = [&] {
+            if (answersAgain && world.runtime->uptime() - started > 0.05) {
+                world.desktop->setUnresponsive(world.discord, false);
+            }
+            return true;
+        };
+        EXPECT_EQ(activateDiscordServer(*games, canContinue), answersAgain);
+        if (answersAgain) {
+            EXPECT_EQ(world.desktop->title(world.window), "lobby | Games - Discord");
+        } else {
+            EXPECT_EQ(world.desktop->title(world.window), "general | Design - Discord");
+            EXPECT_LT(world.runtime->uptime() - started, 1.0);
+        }
+    }
+}
+
 TEST(DiscordServerScenario, ActivationStopsWhenItIsSuperseded) {
     DiscordScenarioWorld world;
     world.startTracker();
