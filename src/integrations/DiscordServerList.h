@@ -89,8 +89,10 @@ struct Outcome {
     std::optional<DiscordServerList> list;
     bool answered = true;
 };
+// Seconds one read may take, unless the caller gives it more.
+inline constexpr double readBudget = 0.075;
 Outcome read(ProcessIdentifier processIdentifier, const std::optional<AXElement>& window,
-             const std::function<bool()>& canContinue);
+             const std::function<bool()>& canContinue, double budget = readBudget);
 std::optional<DiscordServerList> readServerList(ProcessIdentifier processIdentifier,
                                                 const std::optional<AXElement>& window,
                                                 const std::function<bool()>& canContinue);

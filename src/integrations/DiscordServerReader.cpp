@@ -14,7 +14,6 @@ namespace vorsett {
 
 namespace {
 
-constexpr double readBudget = 0.075;
 constexpr float windowListTimeout = 0.05f;
 constexpr float elementTimeout = 0.005f;
 constexpr std::size_t maximumWindows = 12;
@@ -366,8 +365,9 @@ std::optional<DiscordServerList> Reader::serverList(const AXElement& window) {
 
 DiscordServerReader::Outcome DiscordServerReader::read(ProcessIdentifier processIdentifier,
                                                        const std::optional<AXElement>& window,
-                                                       const std::function<bool()>& canContinue) {
-    Reader reader(runtime().uptime() + readBudget, canContinue);
+                                                       const std::function<bool()>& canContinue,
+                                                       double budget) {
+    Reader reader(runtime().uptime() + budget, canContinue);
     auto none = [&reader] { return Outcome{std::nullopt, reader.answered()}; };
     AXElement application = Installed<Accessibility>::get().applicationElement(processIdentifier);
     std::optional<std::vector<AXElement>> windows =

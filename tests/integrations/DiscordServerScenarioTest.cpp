@@ -123,6 +123,19 @@ TEST(DiscordServerScenario, ActivationReadsAgainWhenTheClientAnswersTooLateButNo
     }
 }
 
+TEST(DiscordServerScenario, ActivationGivesAClientWhoseEveryAnswerIsSlowMoreTime) {
+    DiscordScenarioWorld world;
+    world.startTracker();
+    std::optional<WindowModel> games = world.entryNamed("Games");
+    ASSERT_TRUE(games);
+    // Too slow for one read in the usual time, not for one with twice as much.
+    world.desktop->setLatency(world.discord, 0.002);
+    ASSERT_FALSE(
+        DiscordServerReader::readServerList(world.discord, std::nullopt, [] { return true; }));
+    EXPECT_TRUE(activateDiscordServer(*games, [] { return true; }));
+    EXPECT_EQ(world.desktop->title(world.window), "lobby | Games - Discord");
+}
+
 TEST(DiscordServerScenario, ActivationStopsWhenItIsSuperseded) {
     DiscordScenarioWorld world;
     world.startTracker();
