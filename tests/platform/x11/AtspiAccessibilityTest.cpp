@@ -352,7 +352,12 @@ TEST(AtspiAccessibilityFallbackTest, WithoutABusWindowsStillReadButHaveNoInside)
 
     AXElement application = port->applicationElement(desktop->pidOfLastClient());
     AXElement element = X11Accessibility::windowElement(desktop->pidOfLastClient(), window);
-    EXPECT_EQ(port->copyAttributeValue(application, "AXWindows").value, AXValue(AXArray{element}));
+    // The port hears of the new window from the X server's events, which a
+    // loaded machine can deliver after the window is already up.
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] {
+        return port->copyAttributeValue(application, "AXWindows").value ==
+               std::optional<AXValue>(AXArray{element});
+    }));
     EXPECT_EQ(port->copyAttributeValue(element, "AXTitle").value, AXValue("plain"));
     EXPECT_EQ(port->copyAttributeValue(element, "AXChildren").value, AXValue(AXArray{}));
     AXObserverResult observer = port->createObserver(desktop->pidOfLastClient(), [](auto&&...) {});
