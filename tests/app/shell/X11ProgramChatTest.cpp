@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/AppSettings.h"
+#include "app/shell/ProgramDesktopProbes.h"
 #include "platform/UserDefaults.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keys.h"
@@ -32,7 +33,6 @@ namespace vorsett {
 namespace {
 
 constexpr int generousMilliseconds = 60000;
-constexpr std::uint16_t tabKey = 48;
 
 // What an application shows on the accessibility bus, read with libatspi in
 // this process: the names of its elements of one role, in tree order.
@@ -151,23 +151,7 @@ class X11ProgramChatTest : public ::testing::Test {
         return stderrSoFar;
     }
 
-    // Whether another client (the program, once it runs) holds Alt+Tab.
-    bool altTabIsHeldByAnotherClient() {
-        std::optional<xcb_keycode_t> keycode = X11Keys::keycodeAt(tabKey);
-        if (!keycode) {
-            return false;
-        }
-        xcb_void_cookie_t cookie =
-            xcb_grab_key_checked(server->raw(), 0, server->root(), XCB_MOD_MASK_1, *keycode,
-                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        if (xcb_generic_error_t* error = xcb_request_check(server->raw(), cookie)) {
-            std::free(error);
-            return true;
-        }
-        xcb_ungrab_key(server->raw(), *keycode, server->root(), XCB_MOD_MASK_1);
-        server->sync();
-        return false;
-    }
+    bool altTabIsHeldByAnotherClient() { return test::altTabIsHeldByAnotherClient(*server); }
 
     bool type(const std::vector<std::string>& arguments) {
         std::vector<std::string> command{"xdotool"};
@@ -176,17 +160,7 @@ class X11ProgramChatTest : public ::testing::Test {
     }
 
     std::optional<xcb_window_t> mappedOverlay() {
-        const auto pid = static_cast<std::uint32_t>(program.processId());
-        for (xcb_window_t window : server->clientListStacking()) {
-            if (server->windowPID(window) != pid || !server->isViewable(window).value_or(false)) {
-                continue;
-            }
-            std::optional<Rect> frame = server->windowFrame(window);
-            if (frame && frame->size.width > 1 && frame->size.height > 1) {
-                return window;
-            }
-        }
-        return std::nullopt;
+        return test::mappedOverlay(*server, static_cast<std::uint32_t>(program.processId()));
     }
 
     xcb_window_t windowOf(pid_t pid) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/AppSettings.h"
+#include "app/shell/ProgramDesktopProbes.h"
 #include "platform/Installed.h"
 #include "platform/UserDefaults.h"
 #include "platform/VirtualRuntime.h"
@@ -44,7 +45,6 @@ namespace {
 
 // The bounds on the waits only keep a hung program from hanging the tests.
 constexpr int generousMilliseconds = 60000;
-constexpr std::uint16_t tabKey = 48;
 
 template <typename Reply>
 using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -197,24 +197,7 @@ class X11ProgramTest : public ::testing::Test {
         return stderrSoFar;
     }
 
-    // Whether some other client holds the passive grab of Alt+Tab: ours is
-    // refused. A grab that succeeds is let go of at once.
-    bool altTabIsHeldByAnotherClient() {
-        std::optional<xcb_keycode_t> keycode = X11Keys::keycodeAt(tabKey);
-        if (!keycode) {
-            return false;
-        }
-        xcb_void_cookie_t cookie =
-            xcb_grab_key_checked(server->raw(), 0, server->root(), XCB_MOD_MASK_1, *keycode,
-                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        if (xcb_generic_error_t* error = xcb_request_check(server->raw(), cookie)) {
-            std::free(error);
-            return true;
-        }
-        xcb_ungrab_key(server->raw(), *keycode, server->root(), XCB_MOD_MASK_1);
-        server->sync();
-        return false;
-    }
+    bool altTabIsHeldByAnotherClient() { return test::altTabIsHeldByAnotherClient(*server); }
 
     bool type(const std::vector<std::string>& arguments) {
         std::vector<std::string> command{"xdotool"};
@@ -267,20 +250,8 @@ class X11ProgramTest : public ::testing::Test {
                << errorOutput();
     }
 
-    // The program's managed window larger than its one-pixel probe, while
-    // it is viewable.
     std::optional<xcb_window_t> mappedOverlay() {
-        const auto pid = static_cast<std::uint32_t>(program.processId());
-        for (xcb_window_t window : server->clientListStacking()) {
-            if (server->windowPID(window) != pid || !server->isViewable(window).value_or(false)) {
-                continue;
-            }
-            std::optional<Rect> frame = server->windowFrame(window);
-            if (frame && frame->size.width > 1 && frame->size.height > 1) {
-                return window;
-            }
-        }
-        return std::nullopt;
+        return test::mappedOverlay(*server, static_cast<std::uint32_t>(program.processId()));
     }
 
     ::testing::AssertionResult holdAltTabUntilTheOverlayIsMapped() {
@@ -645,7 +616,8 @@ class X11ProgramTabsTest : public X11ProgramTest {
             std::string whyNot;
             port = AtspiAccessibility::make(
                 X11Connection::open(desktop->display()),
-                [runtime = runtime]() -> Runtime& { return *runtime; }, nullptr, whyNot);
+                [runtime = runtime]() -> Runtime& { return *runtime; },
+                X11EventHub::start(desktop->display()), whyNot);
             EXPECT_TRUE(port->tabsAvailable()) << whyNot;
             installedPort = std::make_unique<ScopedInstall<Accessibility>>(port);
         }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Keys.h"
+
+namespace vorsett::test {
+
+// What the end-to-end tests look at on the desktop the program runs on.
+
+// Whether some other client holds the passive grab of Alt+Tab (the program,
+// once it runs): ours is refused. A grab that succeeds is let go of at once.
+inline bool altTabIsHeldByAnotherClient(X11Connection& server) {
+    constexpr std::uint16_t tabKey = 48;
+    std::optional<xcb_keycode_t> keycode = X11Keys::keycodeAt(tabKey);
+    if (!keycode) {
+        return false;
+    }
+    xcb_void_cookie_t cookie =
+        xcb_grab_key_checked(server.raw(), 0, server.root(), XCB_MOD_MASK_1, *keycode,
+                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    if (xcb_generic_error_t* error = xcb_request_check(server.raw(), cookie)) {
+        std::free(error);
+        return true;
+    }
+    xcb_ungrab_key(server.raw(), *keycode, server.root(), XCB_MOD_MASK_1);
+    server.sync();
+    return false;
+}
+
+// The program's managed window larger than its one-pixel probe, while it is
+// viewable: its overlay.
+inline std::optional<xcb_window_t> mappedOverlay(X11Connection& server, std::uint32_t programPid) {
+    for (xcb_window_t window : server.clientListStacking()) {
+        if (server.windowPID(window) != programPid || !server.isViewable(window).value_or(false)) {
+            continue;
+        }
+        std::optional<Rect> frame = server.windowFrame(window);
+        if (frame && frame->size.width > 1 && frame->size.height > 1) {
+            return window;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace vorsett::test
