@@ -55,6 +55,9 @@ namespace {
 // How long a second start waits for the running instance to answer; it may
 // be starting up itself on a busy machine.
 constexpr double reopenAnswerTimeout = 15.0;
+// How long a quit waits for a switch still under way; an application that
+// does not answer holds the quit up no longer.
+constexpr double switchFinishLimitAtQuit = 2.0;
 
 // Where the resident switcher keeps what outlives a run.
 struct ResidentFiles {
@@ -267,6 +270,10 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
             "vorsett: the display went away (the session ended); quitting.");
         status = application.exec();
     }
+    // A switch the user made just before the quit (or the end of the
+    // session) finishes first, so that it is counted with the others.
+    mainLoop.pumpUntil([&programSwitcher] { return !programSwitcher->isActivatingWindow(); },
+                       switchFinishLimitAtQuit);
     controller->prepareForTermination();
     // Lets the work the stops queued for the main queue run while every
     // service it may touch is still there.
