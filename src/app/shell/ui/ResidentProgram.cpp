@@ -14,6 +14,7 @@
 #include "app/shell/CommandLine.h"
 #include "app/shell/DesktopChoice.h"
 #include "app/shell/InstanceChannel.h"
+#include "app/shell/InstanceStart.h"
 #include "app/shell/LaunchAtLogin.h"
 #include "app/shell/ProgramSwitcher.h"
 #include "app/shell/ReplacementLaunch.h"
@@ -319,28 +320,27 @@ int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
         writeStandardError("vorsett: " + *whyNot + ".");
         return 1;
     }
-    SingleInstanceLock::Attempt lock = SingleInstanceLock::acquire(
-        SingleInstanceLock::lockPath(folder, display),
-        replacing ? SingleInstanceLock::Wait::untilReleased : SingleInstanceLock::Wait::no,
-        [&terminationSignals] { return terminationSignals.waitForSignal(100); });
     const std::filesystem::path channelPath = SingleInstanceLock::channelPath(folder, display);
-    if (lock.stopped) {
-        return 0;
-    }
-    if (lock.heldByAnotherInstance) {
-        // Started again (from the desktop's menu, say): the running instance
-        // shows its window, as reopening an application does.
-        if (InstanceChannel::ask(channelPath, InstanceChannel::reopenRequest,
-                                 reopenAnswerTimeout) == "ok") {
+    // Started again (from the desktop's menu, say): the running instance
+    // shows its window, as reopening an application does.
+    InstanceStart start = InstanceStart::begin(
+        SingleInstanceLock::lockPath(folder, display), channelPath,
+        replacing ? SingleInstanceLock::Wait::untilReleased : SingleInstanceLock::Wait::no,
+        [&terminationSignals] { return terminationSignals.waitForSignal(100); },
+        reopenAnswerTimeout);
+    switch (start.kind) {
+        case InstanceStart::Kind::instance:
+            break;
+        case InstanceStart::Kind::reopened:
+        case InstanceStart::Kind::stopped:
             return 0;
-        }
-        writeStandardError("vorsett: already running on display " + display +
-                           ", but it does not answer.");
-        return 1;
-    }
-    if (!lock.lock) {
-        writeStandardError("vorsett: " + lock.error);
-        return 1;
+        case InstanceStart::Kind::unanswered:
+            writeStandardError("vorsett: already running on display " + display +
+                               ", but it does not answer.");
+            return 1;
+        case InstanceStart::Kind::failed:
+            writeStandardError("vorsett: " + start.error);
+            return 1;
     }
     std::string whyNoChannel;
     std::optional<InstanceChannel> channel = InstanceChannel::listen(channelPath, whyNoChannel);
