@@ -44,7 +44,8 @@ demo_start_desktop() {
   done
   export DISPLAY=:$number
   unset WAYLAND_DISPLAY
-  Xvfb "$DISPLAY" -screen 0 1440x900x24 -nolisten tcp >"$demo_work/xvfb.log" 2>&1 &
+  # Room for a thousand clients: the benchmark opens that many windows.
+  Xvfb "$DISPLAY" -screen 0 1440x900x24 -nolisten tcp -maxclients 2048 >"$demo_work/xvfb.log" 2>&1 &
   demo_pids+=($!)
   demo_wait_for 100 xdpyinfo || { echo "Xvfb did not start on $DISPLAY" >&2; return 1; }
   cat >"$demo_work/rc.xml" <<'XML'

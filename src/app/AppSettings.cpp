@@ -101,6 +101,7 @@ AppSettings::AppSettings(std::shared_ptr<UserDefaults> defaults) : defaults_(std
         {std::string(Key::rowsCycleKey), shortcutData(defaultRowsCycleKey())},
         {std::string(Key::numberedShortcutsEnabled), true},
         {std::string(Key::showMenuBarIcon), false},
+        {std::string(Key::asksApplicationsForTabs), false},
         {std::string(Key::displayVisibility), "allDisplays"},
         {std::string(Key::groupsNonVisibleTargets), true},
         {std::string(Key::splitsSlackByWorkspace), false},

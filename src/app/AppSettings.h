@@ -52,6 +52,9 @@ class AppSettings final {
         static constexpr std::string_view rowsCycleKey = "rowsCycleKey";
         static constexpr std::string_view numberedShortcutsEnabled = "numberedShortcutsEnabled";
         static constexpr std::string_view showMenuBarIcon = "showMenuBarIcon";
+        // Whether the desktop's accessibility is turned on while the program
+        // runs, so that applications that wait for it publish their tabs.
+        static constexpr std::string_view asksApplicationsForTabs = "asksApplicationsForTabs";
         static constexpr std::string_view displayVisibility = "displayVisibility";
         static constexpr std::string_view groupsNonVisibleTargets = "groupsNonVisibleTargets";
         static constexpr std::string_view splitsSlackByWorkspace = "splitsSlackByWorkspace";

@@ -85,6 +85,8 @@ void AccessibilityIndexCache::store(const AccessibilityWindowIndex& index, Proce
         record.successfulQueryTime = now;
         record.listedWindowsAtQuery = listedWindows;
         record.emptyQueryCount = index.hasWindows() ? 0 : record.emptyQueryCount.value_or(0) + 1;
+        record.failedTabReadCount =
+            hasFailedTabRead(index) ? record.failedTabReadCount.value_or(0) + 1 : 0;
         record.queryFailedAt.reset();
         record.recoveryFailureCount.reset();
     }
@@ -97,6 +99,9 @@ void AccessibilityIndexCache::store(const AccessibilityWindowIndex& index, Proce
 
 double AccessibilityIndexCache::trustInterval(const AccessibilityWindowIndex& index,
                                               const ProcessRecord& record) const {
+    if (hasFailedTabRead(index)) {
+        return backOffDelay(record.failedTabReadCount.value_or(1));
+    }
     return index.hasWindows() ? indexWithWindowsInterval
                               : backOffDelay(record.emptyQueryCount.value_or(1));
 }

@@ -86,10 +86,14 @@ class AccessibilityIndexCache {
         std::optional<double> successfulQueryTime;
         std::optional<ListedWindowTitles> listedWindowsAtQuery;
         std::optional<int64_t> emptyQueryCount;
+        // Successful queries in a row that could not read some window's tabs.
+        std::optional<int64_t> failedTabReadCount;
     };
 
     const ProcessRecord* find(ProcessIdentifier processIdentifier) const;
-    // How long a successful index is trusted without looking at the window list.
+    // How long a successful index is trusted without looking at the window list. One that
+    // could not read a window's tabs is asked again on the back-off, as the failure says
+    // nothing about the tabs and a minute without them is long.
     double trustInterval(const AccessibilityWindowIndex& index, const ProcessRecord& record) const;
     double failedIndexInterval(const ProcessRecord& record) const;
 

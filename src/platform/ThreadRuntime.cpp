@@ -85,6 +85,10 @@ struct ThreadRuntimeState {
         std::shared_ptr<WorkItem> item;
     };
     std::map<std::pair<double, std::uint64_t>, Delayed> delayed;
+    // The main queue's delayed work while a host loop keeps it, and the
+    // host's handler.
+    std::map<std::pair<double, std::uint64_t>, Delayed> mainDelayed;
+    std::function<void(double)> mainTimerHandler;
     std::uint64_t nextSequence = 0;
     bool timerStopped = false;
     std::thread timerThread;
@@ -108,6 +112,16 @@ struct ThreadRuntimeState {
             return;  // the item and queue are released outside the lock
         }
         const auto key = std::make_pair(deadline, nextSequence++);
+        if (mainTimerHandler && queue == main) {
+            const bool earliest = mainDelayed.empty() || key < mainDelayed.begin()->first;
+            mainDelayed.emplace(key, Delayed{std::move(queue), std::move(item)});
+            std::function<void(double)> arm = earliest ? mainTimerHandler : nullptr;
+            lock.unlock();
+            if (arm) {
+                arm(deadline);
+            }
+            return;
+        }
         const bool earliest = delayed.empty() || key < delayed.begin()->first;
         delayed.emplace(key, Delayed{std::move(queue), std::move(item)});
         if (earliest) {
@@ -312,14 +326,18 @@ void ThreadRuntime::shutDown() {
     // First stop everything from accepting and keeping work, so that a worker
     // blocked in `sync` on another queue is released; then join.
     std::map<std::pair<double, std::uint64_t>, ThreadRuntimeState::Delayed> delayed;
+    std::map<std::pair<double, std::uint64_t>, ThreadRuntimeState::Delayed> mainDelayed;
     {
         std::lock_guard lock(state_->timerMutex);
         state_->timerStopped = true;
         delayed.swap(state_->delayed);
+        mainDelayed.swap(state_->mainDelayed);
+        state_->mainTimerHandler = nullptr;
         state_->timerChanged.notify_all();
     }
     state_->timerThread.join();
     delayed.clear();
+    mainDelayed.clear();
 
     std::vector<std::shared_ptr<QueueCore>> cores;
     {
@@ -479,6 +497,56 @@ void ThreadRuntime::drainMainQueue() {
         lock.lock();
     }
     currentCore = previous;
+}
+
+void ThreadRuntime::setMainTimerHandler(std::function<void(double deadline)> arm) {
+    std::optional<double> earliest;
+    {
+        std::lock_guard lock(state_->timerMutex);
+        if (state_->timerStopped) {
+            return;
+        }
+        state_->mainTimerHandler = std::move(arm);
+        if (!state_->mainTimerHandler) {
+            // Back to the timer thread, deadlines and order kept.
+            const bool wasEmpty = state_->delayed.empty();
+            const auto before =
+                wasEmpty ? std::pair<double, std::uint64_t>{} : state_->delayed.begin()->first;
+            state_->delayed.merge(state_->mainDelayed);
+            if (!state_->delayed.empty() && (wasEmpty || state_->delayed.begin()->first < before)) {
+                state_->timerChanged.notify_one();
+            }
+            return;
+        }
+        if (!state_->mainDelayed.empty()) {
+            earliest = state_->mainDelayed.begin()->first.first;
+        }
+        arm = state_->mainTimerHandler;
+    }
+    if (earliest) {
+        arm(*earliest);
+    }
+}
+
+std::optional<double> ThreadRuntime::fireMainTimers() {
+    std::vector<ThreadRuntimeState::Delayed> due;
+    std::optional<double> next;
+    {
+        std::lock_guard lock(state_->timerMutex);
+        const double now = monotonicUptime();
+        auto& waiting = state_->mainDelayed;
+        while (!waiting.empty() && waiting.begin()->first.first <= now) {
+            due.push_back(std::move(waiting.begin()->second));
+            waiting.erase(waiting.begin());
+        }
+        if (!waiting.empty()) {
+            next = waiting.begin()->first.first;
+        }
+    }
+    for (ThreadRuntimeState::Delayed& entry : due) {
+        entry.queue->async(std::move(entry.item));
+    }
+    return next;
 }
 
 }  // namespace vorsett

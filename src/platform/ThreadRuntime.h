@@ -2,13 +2,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/Runtime.h"
 
 namespace vorsett {
 
 // The runtime on real threads: every serial queue made by `makeQueue` has a
-// thread of its own; delayed work waits on one timer thread. The main queue
+// thread of its own; delayed work waits on one timer thread (the main queue's
+// on the host loop's timers when the host takes them, see
+// `setMainTimerHandler`). The main queue
 // has no thread: the thread that constructed the runtime is the main thread
 // and a host loop drives the main queue there, either the plain loop below
 // (`runMainLoop`, `runMainUntil`, `runMainFor`) or another event loop that
@@ -63,6 +66,18 @@ class ThreadRuntime final : public Runtime {
     // Runs the main-queue work that is ready now (not work it submits in
     // turn; that wakes the host again). Main thread only.
     void drainMainQueue();
+
+    // A host event loop may keep the main queue's delayed work on timers of
+    // its own, so that an idle program's main-queue timers wake the main
+    // thread alone and never the runtime's timer thread. While a handler is
+    // installed, it is called (on any thread) with the earliest deadline, in
+    // seconds of uptime, whenever that deadline moves earlier; the host then
+    // calls `fireMainTimers` on the main thread once the deadline has passed.
+    // Removing the handler hands the waiting work back to the timer thread.
+    void setMainTimerHandler(std::function<void(double deadline)> arm);
+    // Moves the delayed main-queue work that is due into the main queue and
+    // answers the next deadline, if any. Main thread only.
+    std::optional<double> fireMainTimers();
 
   private:
     struct State;

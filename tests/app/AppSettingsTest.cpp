@@ -82,11 +82,12 @@ TEST_F(AppSettingsTest, AFreshDomainReadsTheDefaults) {
           Boolean{Key::splitsDiscordByServer, false}, Boolean{Key::showsDiscordServerIcons, true},
           Boolean{Key::showsSlackWorkspaceIcons, true}, Boolean{Key::splitsSafariByProfile, false},
           Boolean{Key::showsSafariProfileIcons, true},
-          Boolean{Key::screenRecordingRelaunchPending, false}}) {
+          Boolean{Key::screenRecordingRelaunchPending, false},
+          Boolean{Key::asksApplicationsForTabs, false}}) {
         EXPECT_EQ(defaults->boolForKey(key), value) << key;
     }
     // Registration writes nothing to the domain itself.
-    EXPECT_TRUE(defaults->dictionaryRepresentation().size() == 24u);
+    EXPECT_TRUE(defaults->dictionaryRepresentation().size() == 25u);
     EXPECT_FALSE(defaults->hasStoredValue(Key::forwardShortcut));
 }
 

@@ -132,6 +132,47 @@ TEST(WindowTrackerIndex, QuietApplicationIsTrustedUntilItsWindowsChange) {
     EXPECT_TRUE(world.has("Ledger (edited)"));
 }
 
+TEST(WindowTrackerIndex, WindowsWhoseTabsCouldNotBeReadAreReadAgainOnTheBackOff) {
+    TrackerWorld world;
+    ApplicationSpec spec;
+    spec.bundleIdentifier = "com.apple.Terminal";
+    spec.name = "Terminal";
+    ProcessIdentifier app = world.desktop->addApplication(spec);
+    WindowSpec window;
+    window.title = "Shells";
+    WindowNumber host = world.desktop->addWindow(app, window);
+    world.desktop->addInWindowTabs(host, {"build", "logs"}, 0);
+    AXElement group = world.desktop->tabGroupElement(host);
+    // The application is too busy to answer the read of the window's tabs.
+    world.desktop->failAttribute(group, "AXChildren", AXError::cannotComplete);
+    auto log = std::make_shared<QueryLog>();
+    world.make(recordingQueries(world, app, log));
+    auto tabCount = [&] {
+        std::size_t tabs = 0;
+        for (const WindowModel& model : world.windows()) {
+            tabs += model.containerIdentity ? 1 : 0;
+        }
+        return tabs;
+    };
+    world.start();
+    ASSERT_EQ(world.windows().size(), 1u);
+    EXPECT_EQ(tabCount(), 0u);
+
+    // Failed reads are asked again after 1, 2, 4 … seconds, not after a minute, and the tabs
+    // are there as soon as a read succeeds.
+    world.runtime->advance(3.5);
+    ASSERT_EQ(log->times.size(), 3u);
+    EXPECT_NEAR(log->times[1] - log->times[0], 1, 1e-6);
+    EXPECT_NEAR(log->times[2] - log->times[1], 2, 1e-6);
+    world.desktop->clearFailure(group, "AXChildren");
+    world.runtime->advance(4.5);
+    EXPECT_EQ(tabCount(), 2u);
+    // A good read is trusted for a minute again.
+    const std::size_t asked = log->times.size();
+    world.runtime->advance(50);
+    EXPECT_EQ(log->times.size(), asked);
+}
+
 TEST(WindowTrackerIndex, EmptyApplicationIsAskedAgainOnTheBackOff) {
     TrackerWorld world;
     ApplicationSpec spec;

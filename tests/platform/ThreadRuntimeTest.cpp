@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +152,40 @@ TEST_F(ThreadRuntimeTest, HostLoopIsWokenAndDrainsTheMainQueue) {
     runtime.drainMainQueue();
     EXPECT_EQ(recorder.events().back(), "next-round");
     runtime.setMainWakeHandler(nullptr);
+}
+
+// A host loop that keeps the main queue's timers is told each earlier
+// deadline and hands over what is due; once it lets go, the runtime's own
+// timer runs what was still waiting.
+TEST_F(ThreadRuntimeTest, HostLoopKeepsTheMainQueuesTimersUntilItLetsGo) {
+    std::mutex mutex;
+    std::vector<double> deadlines;
+    runtime.setMainTimerHandler([&](double deadline) {
+        std::lock_guard lock(mutex);
+        deadlines.push_back(deadline);
+    });
+    auto armed = [&] {
+        std::lock_guard lock(mutex);
+        return deadlines;
+    };
+    runtime.mainQueue()->asyncAfter(3600, [&] { recorder.add("later"); });
+    runtime.mainQueue()->asyncAfter(0, [&] { recorder.add("due"); });
+    // A later deadline than the armed one asks nothing of the host.
+    runtime.mainQueue()->asyncAfter(7200, [&] { recorder.add("latest"); });
+    ASSERT_EQ(armed().size(), 2u);
+    EXPECT_LT(armed()[1], armed()[0]);
+
+    EXPECT_EQ(runtime.fireMainTimers(), std::optional<double>(armed()[0]));
+    runtime.drainMainQueue();
+    EXPECT_EQ(recorder.events(), Strings{"due"});
+
+    // Work a worker delays goes to the host too.
+    auto worker = runtime.makeQueue("delayer", QualityOfService::utility);
+    worker->sync([&] { runtime.mainQueue()->asyncAfter(0.01, [&] { recorder.add("handed"); }); });
+    ASSERT_EQ(armed().size(), 3u);
+    runtime.setMainTimerHandler(nullptr);
+    EXPECT_TRUE(runtime.runMainUntil(recorder.hasAtLeast(2), generous.count()));
+    EXPECT_EQ(recorder.events(), (Strings{"due", "handed"}));
 }
 
 TEST(ThreadRuntimeShutdownTest, DestroyingTheRuntimeReleasesBlockedWorkersAndDropsWork) {

@@ -361,8 +361,9 @@ class X11SwitchWorld {
     // desktop, behind their ports.
     bool installDesktopServices(std::string& whyNot) {
         std::shared_ptr<X11KeyboardLayout> layout = X11KeyboardLayout::load(ports.connection);
-        std::shared_ptr<X11ScreenCapture> capture = X11ScreenCapture::make(
-            ports.connection, [runtime = ports.runtime]() -> Runtime& { return *runtime; });
+        std::shared_ptr<X11ScreenCapture> capture =
+            X11ScreenCapture::make(ports.connection, ports.events,
+                                   [runtime = ports.runtime]() -> Runtime& { return *runtime; });
         if (!layout || !capture) {
             whyNot = "the display has no keyboard or composite extension";
             return false;

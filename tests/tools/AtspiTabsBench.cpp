@@ -1,22 +1,26 @@
-// Measures the accessibility port over AT-SPI against the fixture application on
-// a private desktop: a full read of the tabs of many windows, and a tab switch
-// from the press to the moment the tab reads as shown.
-//   vorsett_atspi_bench [windows] [tabs] [switches]
-// Prints the figures; nothing here is asserted.
+// Measures the accessibility port over AT-SPI against one of the tests' toolkit
+// applications on the tests' desktop session: a full read of the tabs of many
+// windows, the D-Bus calls it takes, and a tab switch from the press to the
+// moment the tab reads as shown.
+//   vorsett_atspi_bench [windows] [tabs] [switches] [qt|gtk]
+// (default 50 windows of 20 tabs, 20 switches, Qt). Prints the figures;
+// nothing here is asserted.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "inventory/TabReading.h"
 #include "platform/Installed.h"
 #include "platform/ThreadRuntime.h"
 #include "platform/x11/AtspiAccessibility.h"
+#include "platform/x11/AtspiApplications.h"
 #include "platform/x11/X11EventHub.h"
-#include "support/desktop/AtspiSession.h"
-#include "support/desktop/XvfbDesktop.h"
+#include "support/desktop/DesktopSession.h"
 
 using namespace vorsett;
 using Clock = std::chrono::steady_clock;
@@ -38,42 +42,42 @@ int main(int argc, char** argv) {
     const int windowCount = argc > 1 ? std::stoi(argv[1]) : 50;
     const int tabCount = argc > 2 ? std::stoi(argv[2]) : 20;
     const int switches = argc > 3 ? std::stoi(argv[3]) : 20;
+    const auto toolkit = argc > 4 && std::string(argv[4]) == "gtk"
+                             ? test::FixtureApplication::Toolkit::gtk
+                             : test::FixtureApplication::Toolkit::qt;
 
     std::string whyNot;
-    auto desktop = test::XvfbDesktop::start(whyNot);
-    if (!desktop) {
-        std::fprintf(stderr, "no desktop: %s\n", whyNot.c_str());
-        return 1;
-    }
-    auto session = test::AtspiSession::start(whyNot);
+    auto session = test::DesktopSession::start({}, whyNot);
     if (!session) {
-        std::fprintf(stderr, "no bus: %s\n", whyNot.c_str());
+        std::fprintf(stderr, "no desktop session: %s\n", whyNot.c_str());
         return 1;
     }
     auto runtime = std::make_shared<ThreadRuntime>();
     ScopedInstall<Runtime> installedRuntime(runtime);
-    auto connection = X11Connection::open(desktop->display());
-    auto events = X11EventHub::start(desktop->display());
+    auto connection = X11Connection::open(session->display());
+    auto events = X11EventHub::start(session->display());
     auto port = AtspiAccessibility::make(
         connection, [runtime]() -> Runtime& { return *runtime; }, events, whyNot);
     if (!port->tabsAvailable()) {
         std::fprintf(stderr, "no tabs: %s\n", whyNot.c_str());
         return 1;
     }
-    ScopedInstall<Accessibility> installed(port);
-    if (!session->startFixture(desktop->display(),
-                               {std::to_string(windowCount), std::to_string(tabCount)})) {
-        std::fprintf(stderr, "the fixture did not start\n");
+    std::optional<ScopedInstall<Accessibility>> installed(port);
+    test::FixtureApplication* application =
+        session->startApplication(toolkit, windowCount, tabCount, whyNot);
+    if (application == nullptr) {
+        std::fprintf(stderr, "%s\n", whyNot.c_str());
         return 1;
     }
-    const pid_t pid = session->fixturePid();
+    const pid_t pid = application->pid();
+    const std::string prefix = application->title("Window ");
     std::vector<AXElement> windows;
     auto listWindows = [&] {
         windows.clear();
         for (xcb_window_t window : connection->clientListStacking()) {
             std::string title = connection->windowTitle(window).value_or("");
             if (connection->windowPID(window) == static_cast<std::uint32_t>(pid) &&
-                title.rfind("Fixture Window ", 0) == 0) {
+                title.rfind(prefix, 0) == 0) {
                 windows.push_back(X11Accessibility::windowElement(pid, window));
             }
         }
@@ -81,35 +85,53 @@ int main(int argc, char** argv) {
     };
     if (!test::XvfbDesktop::waitFor(listWindows)) {
         std::fprintf(stderr, "only %zu windows appeared\n", windows.size());
-        for (xcb_window_t w : connection->clientListStacking()) {
-            std::fprintf(stderr, "  %u %s\n", connection->windowPID(w).value_or(0),
-                         connection->windowTitle(w).value_or("").c_str());
-        }
         return 1;
     }
 
-    auto readAll = [&](std::size_t& tabs) {
-        tabs = 0;
+    // One read of every window's tabs as the tracker makes it, with the
+    // tracker's time-outs; the tabs it found and the D-Bus calls it sent.
+    struct Read {
+        std::size_t tabs = 0;
+        std::uint64_t calls = 0;
+        std::int64_t requests = 0;
+        double milliseconds = 0;
+    };
+    auto readAll = [&] {
+        Read read;
+        const std::uint64_t calls = port->busCallCount();
+        const std::int64_t requests = accessibilityRequestCount();
+        const Clock::time_point start = Clock::now();
         for (const AXElement& window : windows) {
             port->setMessagingTimeout(window, 0.005f);
-            tabs += readTabTargets(window, "", EligibleWindowTabPresentation::nested, true)
-                        .first.size();
+            read.tabs += readTabTargets(window, "", EligibleWindowTabPresentation::nested, true)
+                             .first.size();
         }
+        read.milliseconds = millisecondsSince(start);
+        read.calls = port->busCallCount() - calls;
+        read.requests = accessibilityRequestCount() - requests;
+        return read;
     };
-    // The tree may still be filling in just after the windows appear.
-    std::size_t tabs = 0;
-    test::XvfbDesktop::waitFor([&] {
-        readAll(tabs);
-        return tabs == static_cast<std::size_t>(windowCount * tabCount);
-    });
+    const std::size_t expected = static_cast<std::size_t>(windowCount * tabCount);
+    // The tree may still be filling in just after the windows appear, so it
+    // is read until complete; then a port of its own, which knows nothing of
+    // the application yet, makes the first read: windows matched and
+    // searched, every tab read.
+    for (int attempt = 0; attempt < 100 && readAll().tabs != expected; ++attempt) {
+    }
+    installed.reset();
+    port = AtspiAccessibility::make(
+        connection, [runtime]() -> Runtime& { return *runtime; }, events, whyNot);
+    installed.emplace(port);
+    const Read first = readAll();
+    // Later reads once what was read is no longer taken as current, as the
+    // tracker's own later reads are.
     std::vector<double> reads;
-    std::int64_t requests = 0;
+    Read later;
     for (int round = 0; round < 5; ++round) {
-        std::int64_t before = accessibilityRequestCount();
-        Clock::time_point start = Clock::now();
-        readAll(tabs);
-        reads.push_back(millisecondsSince(start));
-        requests = accessibilityRequestCount() - before;
+        std::this_thread::sleep_for(
+            std::chrono::duration<double>(AtspiApplications::factsLifetime + 0.1));
+        later = readAll();
+        reads.push_back(later.milliseconds);
     }
 
     AXElement window = windows[windows.size() / 2];
@@ -128,12 +150,20 @@ int main(int argc, char** argv) {
         presses.push_back(millisecondsSince(start));
     }
 
-    std::printf("accessibility over AT-SPI, %d windows with %d tabs each (%zu tabs read)\n",
-                windowCount, tabCount, tabs);
-    std::printf("| measure | median ms | runs |\n|---|---|---|\n");
-    std::printf("| full tab read of every window (%lld requests) | %.1f | %zu |\n",
-                static_cast<long long>(requests), median(reads), reads.size());
-    std::printf("| tab switch, press to the tab reading as shown | %.2f | %zu |\n", median(presses),
-                presses.size());
+    auto perTab = [](const Read& read) {
+        return read.tabs == 0 ? 0.0 : double(read.calls) / double(read.tabs);
+    };
+    std::printf("accessibility over AT-SPI, %s, %d windows with %d tabs each\n",
+                test::FixtureApplication::name(toolkit) == "GTK" ? "GTK 3" : "Qt 6", windowCount,
+                tabCount);
+    std::printf("| measure | figure |\n|---|---|\n");
+    std::printf("| first full tab read (%zu tabs, %lld port requests) | %.1f ms |\n", first.tabs,
+                static_cast<long long>(first.requests), first.milliseconds);
+    std::printf("| D-Bus calls per tab, first read | %.1f |\n", perTab(first));
+    std::printf("| later full tab read, median of %zu (%zu tabs) | %.1f ms |\n", reads.size(),
+                later.tabs, median(reads));
+    std::printf("| D-Bus calls per tab, later read | %.1f |\n", perTab(later));
+    std::printf("| tab switch, press to the tab reading as shown, median of %zu | %.2f ms |\n",
+                presses.size(), median(presses));
     return 0;
 }

@@ -4,9 +4,13 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace vorsett {
 
@@ -22,13 +26,41 @@ struct QtMainLoop::Shared {
     std::atomic<bool> drainPosted{false};
     // Set by each drain so `pumpUntil` re-checks its predicate at once.
     std::function<void()> afterDrain;
+    // The main queue's delayed work waits on this single-shot timer, armed
+    // for the earliest deadline (GUI thread only, like the timer).
+    QTimer* timer = nullptr;
+    std::optional<double> armedFor;
 };
+
+void QtMainLoop::armTimer(Shared& shared, ThreadRuntime& runtime, double deadline) {
+    if (shared.armedFor && *shared.armedFor <= deadline) {
+        return;
+    }
+    shared.armedFor = deadline;
+    // Whole milliseconds, rounded up: a timer that fires early finds nothing due.
+    const double wait = std::max(0.0, deadline - runtime.uptime());
+    shared.timer->start(static_cast<int>(std::min(std::ceil(wait * 1000.0), 2.0e9)));
+}
 
 QtMainLoop::QtMainLoop(ThreadRuntime& runtime)
     : runtime_(runtime), shared_(std::make_shared<Shared>()) {
     shared_->receiver = new QObject();
     std::weak_ptr<Shared> weak = shared_;
     ThreadRuntime* target = &runtime_;
+    // Precise: the overlay's short delays are kept on it.
+    shared_->timer = new QTimer(shared_->receiver);
+    shared_->timer->setSingleShot(true);
+    shared_->timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(shared_->timer, &QTimer::timeout, shared_->receiver, [weak, target] {
+        std::shared_ptr<Shared> strong = weak.lock();
+        if (!strong) {
+            return;
+        }
+        strong->armedFor.reset();
+        if (std::optional<double> next = target->fireMainTimers()) {
+            armTimer(*strong, *target, *next);
+        }
+    });
     runtime_.setMainWakeHandler([weak, target] {
         std::shared_ptr<Shared> shared = weak.lock();
         if (!shared || shared->drainPosted.exchange(true)) {
@@ -57,9 +89,33 @@ QtMainLoop::QtMainLoop(ThreadRuntime& runtime)
             },
             Qt::QueuedConnection);
     });
+    runtime_.setMainTimerHandler([weak, target](double deadline) {
+        std::shared_ptr<Shared> shared = weak.lock();
+        if (!shared) {
+            return;
+        }
+        std::lock_guard lock(shared->mutex);
+        if (shared->receiver == nullptr) {
+            return;
+        }
+        if (QThread::currentThread() == shared->receiver->thread()) {
+            armTimer(*shared, *target, deadline);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            shared->receiver,
+            [weak, target, deadline] {
+                if (std::shared_ptr<Shared> strong = weak.lock()) {
+                    armTimer(*strong, *target, deadline);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QtMainLoop::~QtMainLoop() {
+    // The delayed work goes back to the runtime's timer thread first.
+    runtime_.setMainTimerHandler(nullptr);
     runtime_.setMainWakeHandler(nullptr);
     QObject* receiver = nullptr;
     {

@@ -8,9 +8,10 @@
 namespace vorsett {
 
 // Runs a `ThreadRuntime`'s main queue on Qt's event loop. While it exists it is
-// the runtime's main wake handler: a wake (from any thread, also when delayed
-// main-queue work comes due) posts one queued call to the GUI thread, and that
-// call drains the work that is ready. So main-queue work runs inside
+// the runtime's main wake handler: a wake (from any thread) posts one queued
+// call to the GUI thread, and that call drains the work that is ready. It
+// keeps the main queue's delayed work too, on a timer of Qt's loop, so an idle
+// program's main-queue timers wake the GUI thread alone. So main-queue work runs inside
 // `QCoreApplication::exec`, a nested event loop or `processEvents`, with no
 // loop of our own.
 //
@@ -35,6 +36,9 @@ class QtMainLoop {
 
   private:
     struct Shared;
+    // Arms the delayed work's timer for `deadline` unless it is armed for an
+    // earlier one. GUI thread only.
+    static void armTimer(Shared& shared, ThreadRuntime& runtime, double deadline);
     ThreadRuntime& runtime_;
     std::shared_ptr<Shared> shared_;
 };

@@ -1,55 +1,117 @@
 #include "platform/x11/AtspiAccessibility.h"
 
-#include <atspi/atspi.h>
+#include <atspi/atspi-constants.h>
 
 #include <algorithm>
-#include <string_view>
+#include <chrono>
+#include <condition_variable>
 #include <vector>
 
-#include "platform/Log.h"
+#include "platform/Runtime.h"
 #include "platform/x11/AtspiAccessibilityObserver.h"
-#include "platform/x11/AtspiConnection.h"
+#include "platform/x11/AtspiApplications.h"
+#include "platform/x11/AtspiBus.h"
+#include "platform/x11/AtspiElementReads.h"
 #include "platform/x11/AtspiFrameMatching.h"
 #include "platform/x11/AtspiNode.h"
-#include "platform/x11/AtspiRoles.h"
-#include "platform/x11/AtspiTree.h"
 
 namespace vorsett {
 
 namespace {
 
-AXAttributeResult answer(AXValue value) {
-    return AXAttributeResult{AXError::success, std::move(value)};
-}
+using atspiWire::ObjectRef;
+using atspiWire::rootPath;
+constexpr auto answer = &AtspiElementReads::answer;
+constexpr auto refusal = &AtspiElementReads::refusal;
 
-AXAttributeResult refusal(AXError error) {
-    return AXAttributeResult{error, std::nullopt};
+// The elements of a window's tab bars, each knowing what the read found, and
+// of its documents, which are read when asked.
+AXArray barElements(const AtspiWindowTabs& read, ProcessIdentifier pid, const ObjectRef& frame) {
+    AXArray bars;
+    for (const AtspiWindowTabs::Bar& bar : read.bars) {
+        if (bar.role != ATSPI_ROLE_PAGE_TAB_LIST) {
+            bars.emplace_back(AXElement(std::make_shared<AtspiNode>(bar.ref, pid, frame)));
+            continue;
+        }
+        std::vector<AXElement> tabs;
+        for (const auto& [tab, facts] : bar.tabs) {
+            auto known = std::make_shared<AtspiNode::Known>();
+            known->generation = read.generation;
+            known->readAt = read.readAt;
+            known->facts = facts;
+            tabs.emplace_back(std::make_shared<AtspiNode>(tab, pid, frame, std::move(known)));
+        }
+        auto known = std::make_shared<AtspiNode::Known>();
+        known->generation = read.generation;
+        known->readAt = read.readAt;
+        known->facts.role = ATSPI_ROLE_PAGE_TAB_LIST;
+        known->children = std::move(tabs);
+        bars.emplace_back(
+            AXElement(std::make_shared<AtspiNode>(bar.ref, pid, frame, std::move(known))));
+    }
+    return bars;
 }
-
-// How far a search for a window's tab bars walks into its frame: toolkits
-// nest a tab bar a handful of containers deep, and a frame is not searched
-// through thousands of elements within one call.
-constexpr int tabBarSearchDepth = 16;
-constexpr int tabBarSearchElements = 600;
 
 }  // namespace
 
 AtspiAccessibility::AtspiAccessibility(std::shared_ptr<X11Connection> connection,
                                        std::shared_ptr<X11Accessibility> windows,
-                                       std::shared_ptr<AtspiConnection> atspi,
+                                       std::shared_ptr<AtspiBus> bus,
                                        std::function<Runtime&()> runtime)
     : connection_(std::move(connection)),
       windows_(std::move(windows)),
-      atspi_(std::move(atspi)),
-      runtime_(std::move(runtime)) {}
+      bus_(std::move(bus)),
+      runtime_(std::move(runtime)) {
+    if (bus_) {
+        applications_ = std::make_shared<AtspiApplications>(
+            bus_, [runtime = runtime_] { return runtime().uptime(); });
+        bus_->post([applications = applications_] { applications->start(); });
+    }
+}
+
+AtspiAccessibility::~AtspiAccessibility() {
+    // The bus's thread ends first, while everything its last answers reach
+    // is still there.
+    if (bus_) {
+        bus_->stop();
+    }
+}
 
 std::shared_ptr<AtspiAccessibility> AtspiAccessibility::make(
     std::shared_ptr<X11Connection> connection, std::function<Runtime&()> runtime,
     std::shared_ptr<X11EventHub> events, std::string& whyNoTabs) {
     auto windows = std::make_shared<X11Accessibility>(connection, runtime, events);
-    std::shared_ptr<AtspiConnection> atspi = AtspiConnection::open(whyNoTabs);
+    std::shared_ptr<AtspiBus> bus = AtspiBus::open(whyNoTabs);
     return std::make_shared<AtspiAccessibility>(std::move(connection), std::move(windows),
-                                                std::move(atspi), std::move(runtime));
+                                                std::move(bus), std::move(runtime));
+}
+
+std::uint64_t AtspiAccessibility::busCallCount() const {
+    return bus_ ? bus_->callCount() : 0;
+}
+
+template <class T>
+std::optional<T> AtspiAccessibility::await(double seconds,
+                                           std::function<void(std::function<void(T)>)> start) {
+    struct Waiting {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<T> value;
+    };
+    auto waiting = std::make_shared<Waiting>();
+    bus_->post([waiting, start = std::move(start)] {
+        start([waiting](T value) {
+            std::lock_guard lock(waiting->mutex);
+            if (!waiting->value) {
+                waiting->value = std::move(value);
+                waiting->done.notify_all();
+            }
+        });
+    });
+    std::unique_lock lock(waiting->mutex);
+    waiting->done.wait_for(lock, std::chrono::duration<double>(seconds),
+                           [&] { return waiting->value.has_value(); });
+    return waiting->value;
 }
 
 AXElement AtspiAccessibility::applicationElement(ProcessIdentifier processIdentifier) {
@@ -83,7 +145,7 @@ AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, float 
     return error;
 }
 
-double AtspiAccessibility::timeoutOf(const AXElement& element) {
+double AtspiAccessibility::waitFor(const AXElement& element) {
     float seconds = -1;
     if (const AtspiNode* node = AtspiNode::of(element)) {
         seconds = node->messagingTimeout();
@@ -95,7 +157,7 @@ double AtspiAccessibility::timeoutOf(const AXElement& element) {
             seconds = found->second;
         }
     }
-    return seconds > 0 ? seconds : defaultMessagingTimeout;
+    return std::max(seconds > 0 ? double(seconds) : defaultMessagingTimeout, minimumReplySeconds);
 }
 
 AXAttributeResult AtspiAccessibility::copyAttributeValue(const AXElement& element,
@@ -108,12 +170,12 @@ AXAttributeResult AtspiAccessibility::copyAttributeValue(const AXElement& elemen
         return nodeAttribute(element, attribute);
     }
     std::optional<xcb_window_t> window = X11Accessibility::windowOf(element);
-    if (atspi_ && !window && attribute == "AXMenuBar") {
+    if (bus_ && !window && attribute == "AXMenuBar") {
         if (std::optional<ProcessIdentifier> pid = windows_->processIdentifier(element)) {
-            return menuBar(*pid, timeoutOf(element));
+            return menuBar(*pid, waitFor(element));
         }
     }
-    if (!atspi_ || !window || attribute != "AXChildren") {
+    if (!bus_ || !window || attribute != "AXChildren") {
         return windows_->copyAttributeValue(element, attribute);
     }
     // The window must exist before its inside is looked for.
@@ -121,12 +183,12 @@ AXAttributeResult AtspiAccessibility::copyAttributeValue(const AXElement& elemen
     if (!role.succeeded()) {
         return role;
     }
-    return windowChildren(*windows_->processIdentifier(element), *window, timeoutOf(element));
+    return windowChildren(*windows_->processIdentifier(element), *window, waitFor(element));
 }
 
 AXAttributeResult AtspiAccessibility::windowChildren(ProcessIdentifier pid, xcb_window_t window,
                                                      double seconds) {
-    std::shared_ptr<const AtspiNode> frame;
+    std::optional<ObjectRef> frame;
     if (AXError error = frameOf(pid, window, seconds, frame); error != AXError::success) {
         return refusal(error);
     }
@@ -134,66 +196,64 @@ AXAttributeResult AtspiAccessibility::windowChildren(ProcessIdentifier pid, xcb_
         // An application without a tree of its own: a window without inside.
         return answer(AXArray{});
     }
-    auto found = AtspiTree::onBus<AtspiTree::Found>(*atspi_, seconds, [frame] {
-        return AtspiTree::find(*frame, AtspiRoles::windowChildRoles(), tabBarSearchDepth,
-                               tabBarSearchElements);
-    });
-    if (!found || found->error != AXError::success) {
-        return refusal(found ? found->error : AXError::cannotComplete);
+    std::optional<AtspiWindowTabs> read =
+        await<AtspiWindowTabs>(seconds, [applications = applications_, frame = *frame](auto done) {
+            applications->windowTabs(frame, done);
+        });
+    if (!read || read->error != AXError::success) {
+        return refusal(read ? read->error : AXError::cannotComplete);
     }
-    return answer(std::move(found->elements));
+    return answer(barElements(*read, pid, *frame));
 }
 
 AXAttributeResult AtspiAccessibility::menuBar(ProcessIdentifier pid, double seconds) {
-    // An application's menu bar is drawn in one of its windows: the first
-    // frame that holds one has the application's.
-    std::weak_ptr<AtspiConnection> weak = atspi_;
-    auto found = AtspiTree::onBus<AXAttributeResult>(*atspi_, seconds, [weak, pid] {
-        AtspiTree::Frames frames = AtspiTree::frames(weak, pid);
-        if (frames.error != AXError::success) {
-            return refusal(frames.error);
-        }
-        for (const std::shared_ptr<const AtspiNode>& frame : frames.nodes) {
-            AtspiTree::Found bars = AtspiTree::find(*frame, ATSPI_ROLE_MENU_BAR, tabBarSearchDepth,
-                                                    tabBarSearchElements);
-            if (bars.error != AXError::success) {
-                return refusal(bars.error);
-            }
-            if (!bars.elements.empty()) {
-                return answer(bars.elements.front());
-            }
-        }
-        return refusal(AXError::noValue);
-    });
-    return found.value_or(refusal(AXError::cannotComplete));
+    using Found = std::pair<AXError, std::optional<ObjectRef>>;
+    std::optional<Found> found =
+        await<Found>(seconds, [applications = applications_, pid](auto done) {
+            applications->menuBar(pid, [done](AXError error, std::optional<ObjectRef> bar) {
+                done(Found{error, std::move(bar)});
+            });
+        });
+    if (!found || found->first != AXError::success) {
+        return refusal(found ? found->first : AXError::cannotComplete);
+    }
+    return answer(AXElement(std::make_shared<AtspiNode>(*found->second, pid)));
 }
 
 AXError AtspiAccessibility::frameOf(ProcessIdentifier pid, xcb_window_t window, double seconds,
-                                    std::shared_ptr<const AtspiNode>& frame) {
+                                    std::optional<ObjectRef>& frame) {
+    std::optional<ObjectRef> remembered;
     {
         std::lock_guard lock(mutex_);
-        auto found = frames_.find({pid, window});
-        if (found != frames_.end()) {
-            frame = found->second;
+        if (auto found = frames_.find({pid, window}); found != frames_.end()) {
+            remembered = found->second;
         }
     }
-    if (frame) {
-        auto alive = AtspiTree::onBus<bool>(*atspi_, seconds,
-                                            [frame] { return AtspiTree::isAlive(*frame); });
-        if (!alive) {
-            return AXError::cannotComplete;
+    if (remembered) {
+        // Still one of the application's top-level windows?
+        using Listed = std::pair<AXError, std::vector<AtspiFrame>>;
+        std::optional<Listed> listed =
+            await<Listed>(seconds, [applications = applications_, pid](auto done) {
+                applications->frames(pid, [done](AXError error, std::vector<AtspiFrame> frames) {
+                    done(Listed{error, std::move(frames)});
+                });
+            });
+        if (!listed || listed->first != AXError::success) {
+            return listed ? listed->first : AXError::cannotComplete;
         }
-        if (*alive) {
+        const bool alive =
+            std::any_of(listed->second.begin(), listed->second.end(),
+                        [&](const AtspiFrame& one) { return one.ref == *remembered; });
+        if (alive) {
+            frame = remembered;
             return AXError::success;
         }
-        frame.reset();
     }
     if (AXError error = matchFrames(pid, seconds); error != AXError::success) {
         return error;
     }
     std::lock_guard lock(mutex_);
-    auto found = frames_.find({pid, window});
-    if (found != frames_.end()) {
+    if (auto found = frames_.find({pid, window}); found != frames_.end()) {
         frame = found->second;
     }
     return AXError::success;
@@ -201,22 +261,29 @@ AXError AtspiAccessibility::frameOf(ProcessIdentifier pid, xcb_window_t window, 
 
 AXError AtspiAccessibility::matchFrames(ProcessIdentifier pid, double seconds) {
     std::vector<AtspiFrameMatching::Window> windows;
-    const std::vector<xcb_window_t> listed = connection_->clientListStacking();
-    for (xcb_window_t id : listed) {
-        if (connection_->windowPID(id) == static_cast<std::uint32_t>(pid)) {
-            windows.push_back(
-                {id, connection_->windowTitle(id).value_or(""), connection_->windowFrame(id)});
-        }
+    // The process's windows come from the hub's map; only they are read.
+    std::shared_ptr<const X11ClientWindows::State> clients = windows_->clientWindows();
+    const std::vector<xcb_window_t>& listed = clients->stacking;
+    const std::vector<xcb_window_t>& own = clients->windowsOf(pid);
+    for (auto id = own.rbegin(); id != own.rend(); ++id) {
+        windows.push_back(
+            {*id, connection_->windowTitle(*id).value_or(""), connection_->windowFrame(*id)});
     }
-    std::weak_ptr<AtspiConnection> weak = atspi_;
-    auto frames = AtspiTree::onBus<AtspiTree::Frames>(
-        *atspi_, seconds, [weak, pid] { return AtspiTree::frames(weak, pid); });
-    if (!frames || frames->error != AXError::success) {
-        return frames ? frames->error : AXError::cannotComplete;
+    using Listed = std::pair<AXError, std::vector<AtspiFrame>>;
+    std::optional<Listed> frames =
+        await<Listed>(seconds, [applications = applications_, pid](auto done) {
+            applications->frames(pid, [done](AXError error, std::vector<AtspiFrame> frames) {
+                done(Listed{error, std::move(frames)});
+            });
+        });
+    if (!frames || frames->first != AXError::success) {
+        return frames ? frames->first : AXError::cannotComplete;
     }
-    const std::vector<std::shared_ptr<const AtspiNode>>& nodes = frames->nodes;
-    std::map<unsigned long, std::size_t> matched =
-        AtspiFrameMatching::match(windows, frames->described);
+    std::vector<AtspiFrameMatching::Frame> described;
+    for (const AtspiFrame& frame : frames->second) {
+        described.push_back({frame.name, frame.extents});
+    }
+    std::map<unsigned long, std::size_t> matched = AtspiFrameMatching::match(windows, described);
     std::lock_guard lock(mutex_);
     // What is remembered of windows that are gone goes with this pass, so
     // nothing piles up over a long session.
@@ -233,42 +300,55 @@ AXError AtspiAccessibility::matchFrames(ProcessIdentifier pid, double seconds) {
                    : std::find(listed.begin(), listed.end(), entry.first.second) == listed.end();
     });
     for (const auto& [id, index] : matched) {
-        frames_[{pid, static_cast<xcb_window_t>(id)}] = nodes[index];
+        frames_[{pid, static_cast<xcb_window_t>(id)}] = frames->second[index].ref;
     }
     return AXError::success;
 }
 
-template <class T>
-std::optional<T> AtspiAccessibility::onNode(const AXElement& element,
-                                            std::function<T(const AtspiNode&)> work) {
-    double seconds = timeoutOf(element);
-    return AtspiTree::onBus<T>(*atspi_, seconds, [element, work = std::move(work)] {
-        return work(*AtspiNode::of(element));
-    });
-}
-
 AXAttributeResult AtspiAccessibility::nodeAttribute(const AXElement& element,
                                                     const std::string& attribute) {
-    Point origin = connection_->mainDisplayOrigin();
-    auto result = onNode<AXAttributeResult>(element, [attribute, origin](const AtspiNode& node) {
-        return AtspiTree::read(node, attribute, origin);
-    });
+    const AtspiNode& node = *AtspiNode::of(element);
+    // What the read that made the element found, while it is current.
+    if (const std::shared_ptr<const AtspiNode::Known>& known = node.known();
+        known && applications_->isCurrent(node.ref().busName, known->generation, known->readAt)) {
+        if (attribute == "AXChildren" && known->children) {
+            AXArray children(known->children->begin(), known->children->end());
+            return answer(std::move(children));
+        }
+        if (std::optional<AXAttributeResult> fact =
+                AtspiElementReads::fromFacts(known->facts, attribute)) {
+            return *fact;
+        }
+    }
+    const Point origin = connection_->mainDisplayOrigin();
+    auto copy = std::make_shared<AtspiNode>(node.ref(), node.pid(), node.frame());
+    std::optional<AXAttributeResult> result = await<AXAttributeResult>(
+        waitFor(element), [applications = applications_, copy, attribute, origin](auto done) {
+            AtspiElementReads::read(*applications, *copy, attribute, origin, done);
+        });
     if (!result) {
         return refusal(AXError::cannotComplete);
     }
     // The top of a frame's tree is the application, which is the X11 side's.
     if (attribute == "AXParent" && result->value) {
         const AXElement* parent = result->value->get<AXElement>();
-        if (parent != nullptr && AtspiNode::of(*parent) != nullptr) {
-            auto role = onNode<AXAttributeResult>(*parent, [origin](const AtspiNode& node) {
-                return AtspiTree::read(node, "AXRole", origin);
-            });
-            if (role && role->value == AXValue("AXApplication")) {
-                return answer(applicationElement(AtspiNode::of(element)->pid()));
-            }
+        const AtspiNode* parentNode = parent != nullptr ? AtspiNode::of(*parent) : nullptr;
+        if (parentNode != nullptr && parentNode->ref().path == rootPath) {
+            return answer(applicationElement(node.pid()));
         }
     }
     return *result;
+}
+
+std::optional<xcb_window_t> AtspiAccessibility::windowMatchedTo(ProcessIdentifier pid,
+                                                                const ObjectRef& frame) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [owner, matched] : frames_) {
+        if (owner.first == pid && matched == frame) {
+            return owner.second;
+        }
+    }
+    return std::nullopt;
 }
 
 AXAttributeResult AtspiAccessibility::windowOfNode(const AXElement& element) {
@@ -276,33 +356,30 @@ AXAttributeResult AtspiAccessibility::windowOfNode(const AXElement& element) {
     // answer is that window's element, the one its frame was matched to, so
     // the window can be raised and focused and compared with the focused one.
     const AtspiNode& node = *AtspiNode::of(element);
-    auto top = onNode<AtspiTree::TopLevel>(
-        element, [](const AtspiNode& inside) { return AtspiTree::topLevel(inside); });
+    auto copy = std::make_shared<AtspiNode>(node.ref(), node.pid(), node.frame());
+    using Top = std::pair<AXError, std::optional<ObjectRef>>;
+    std::optional<Top> top =
+        await<Top>(waitFor(element), [applications = applications_, copy](auto done) {
+            AtspiElementReads::topLevel(*applications, *copy,
+                                        [done](AXError error, std::optional<ObjectRef> frame) {
+                                            done(Top{error, std::move(frame)});
+                                        });
+        });
     if (!top) {
         return refusal(AXError::cannotComplete);
     }
-    if (top->error != AXError::success) {
-        return refusal(top->error);
+    if (top->first != AXError::success) {
+        return refusal(top->first);
     }
-    if (!top->key) {
+    if (!top->second) {
         return refusal(AXError::noValue);
     }
-    auto matchedWindow = [&]() -> std::optional<xcb_window_t> {
-        std::lock_guard lock(mutex_);
-        for (const auto& [owner, frame] : frames_) {
-            if (owner.first == node.pid() && frame->key() == *top->key) {
-                return owner.second;
-            }
-        }
-        return std::nullopt;
-    };
-    std::optional<xcb_window_t> window = matchedWindow();
+    std::optional<xcb_window_t> window = windowMatchedTo(node.pid(), *top->second);
     if (!window) {
-        if (AXError error = matchFrames(node.pid(), timeoutOf(element));
-            error != AXError::success) {
+        if (AXError error = matchFrames(node.pid(), waitFor(element)); error != AXError::success) {
             return refusal(error);
         }
-        window = matchedWindow();
+        window = windowMatchedTo(node.pid(), *top->second);
     }
     if (!window) {
         // A frame no X window was matched to is not a window one can switch to.
@@ -314,7 +391,8 @@ AXAttributeResult AtspiAccessibility::windowOfNode(const AXElement& element) {
 AXError AtspiAccessibility::setAttributeValue(const AXElement& element,
                                               const std::string& attribute,
                                               const AXValue& newValue) {
-    if (AtspiNode::of(element) == nullptr) {
+    const AtspiNode* node = AtspiNode::of(element);
+    if (node == nullptr) {
         return windows_->setAttributeValue(element, attribute, newValue);
     }
     const AXNumber* number = newValue.get<AXNumber>();
@@ -326,36 +404,52 @@ AXError AtspiAccessibility::setAttributeValue(const AXElement& element,
         // Neither a tab nor focus can be taken away without naming another.
         return AXError::illegalArgument;
     }
-    std::optional<AXError> error;
-    if (attribute == "AXSelected" || attribute == "AXValue") {
-        error = onNode<AXError>(
-            element, [](const AtspiNode& node) { return AtspiTree::perform(node, "AXPress"); });
-    } else if (attribute == "AXFocused") {
-        error =
-            onNode<AXError>(element, [](const AtspiNode& node) { return AtspiTree::focus(node); });
-    } else {
+    if (attribute != "AXSelected" && attribute != "AXValue" && attribute != "AXFocused") {
         return AXError::attributeUnsupported;
     }
+    auto copy = std::make_shared<AtspiNode>(node->ref(), node->pid(), node->frame());
+    std::optional<AXError> error = await<AXError>(
+        waitFor(element), [applications = applications_, copy, attribute](auto done) {
+            if (attribute == "AXFocused") {
+                AtspiElementReads::focus(*applications, *copy, done);
+            } else {
+                AtspiElementReads::perform(*applications, *copy, "AXPress", done);
+            }
+        });
     return error.value_or(AXError::cannotComplete);
 }
 
 AXActionNamesResult AtspiAccessibility::copyActionNames(const AXElement& element) {
-    if (AtspiNode::of(element) == nullptr) {
+    const AtspiNode* node = AtspiNode::of(element);
+    if (node == nullptr) {
         return windows_->copyActionNames(element);
     }
     countAccessibilityRequest();
-    auto names = onNode<AXActionNamesResult>(
-        element, [](const AtspiNode& node) { return AtspiTree::actionNames(node); });
+    // A tab can always be pressed (through its own action or by selecting it
+    // in its tab bar), and pressing is all that is asked of tabs.
+    if (const std::shared_ptr<const AtspiNode::Known>& known = node->known();
+        known && known->facts.role == ATSPI_ROLE_PAGE_TAB) {
+        return {AXError::success, std::vector<std::string>{"AXPress"}};
+    }
+    auto copy = std::make_shared<AtspiNode>(node->ref(), node->pid(), node->frame());
+    std::optional<AXActionNamesResult> names = await<AXActionNamesResult>(
+        waitFor(element), [applications = applications_, copy](auto done) {
+            AtspiElementReads::actionNames(*applications, *copy, done);
+        });
     return names.value_or(AXActionNamesResult{AXError::cannotComplete, std::nullopt});
 }
 
 AXError AtspiAccessibility::performAction(const AXElement& element, const std::string& action) {
-    if (AtspiNode::of(element) == nullptr) {
+    const AtspiNode* node = AtspiNode::of(element);
+    if (node == nullptr) {
         return windows_->performAction(element, action);
     }
     countAccessibilityRequest();
-    auto error = onNode<AXError>(
-        element, [action](const AtspiNode& node) { return AtspiTree::perform(node, action); });
+    auto copy = std::make_shared<AtspiNode>(node->ref(), node->pid(), node->frame());
+    std::optional<AXError> error =
+        await<AXError>(waitFor(element), [applications = applications_, copy, action](auto done) {
+            AtspiElementReads::perform(*applications, *copy, action, done);
+        });
     return error.value_or(AXError::cannotComplete);
 }
 
@@ -368,7 +462,7 @@ AXObserverResult AtspiAccessibility::createObserver(ProcessIdentifier processIde
         return windows_->createObserver(processIdentifier, std::move(forward));
     };
     auto observer = AtspiAccessibilityObserver::make(processIdentifier, std::move(callback),
-                                                     runtime_, windows, atspi_);
+                                                     runtime_, windows, bus_, applications_);
     if (!observer) {
         return {AXError::failure, nullptr};
     }

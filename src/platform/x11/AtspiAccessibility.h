@@ -1,20 +1,23 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Accessibility.h"
+#include "platform/x11/AtspiWire.h"
 #include "platform/x11/X11Accessibility.h"
-
-typedef struct _AtspiAccessible AtspiAccessible;
 
 namespace vorsett {
 
-class AtspiConnection;
-class AtspiNode;
+class AtspiApplications;
+class AtspiBus;
 
 // The accessibility port of an X11 desktop with the applications' own trees:
 // applications and their windows are the X11 port's (the X window decides
@@ -27,13 +30,21 @@ class AtspiNode;
 // to from them are AT-SPI elements with the port's roles, titles, selection
 // and actions.
 //
+// A window's tab bars and their tabs are read in one job, and the elements
+// it gives know their facts until the application sends an event. A caller
+// waits no longer than the element's messaging time-out (at least
+// `minimumReplySeconds`) for an answer; an application that stopped
+// answering is refused at once. A read that did not finish in time fails;
+// it is never answered with what had come in so far.
+//
 // Without an accessibility bus the port is the X11 port alone and windows
 // have no inside; `tabsAvailable` then says so.
 class AtspiAccessibility final : public Accessibility {
   public:
     AtspiAccessibility(std::shared_ptr<X11Connection> connection,
-                       std::shared_ptr<X11Accessibility> windows,
-                       std::shared_ptr<AtspiConnection> atspi, std::function<Runtime&()> runtime);
+                       std::shared_ptr<X11Accessibility> windows, std::shared_ptr<AtspiBus> bus,
+                       std::function<Runtime&()> runtime);
+    ~AtspiAccessibility() override;
 
     // Opens the session's accessibility bus and builds the port on it, or on
     // the X11 port alone when there is none (the reason then in `whyNoTabs`).
@@ -42,7 +53,7 @@ class AtspiAccessibility final : public Accessibility {
                                                     std::shared_ptr<X11EventHub> events,
                                                     std::string& whyNoTabs);
 
-    bool tabsAvailable() const { return atspi_ != nullptr; }
+    bool tabsAvailable() const { return bus_ != nullptr; }
     // A window's children are the page tab lists and documents of its frame.
     bool windowsShowTheirTabBars() const override { return tabsAvailable(); }
 
@@ -61,36 +72,50 @@ class AtspiAccessibility final : public Accessibility {
     AXObserverResult createObserver(ProcessIdentifier processIdentifier,
                                     AXObserverCallback callback) override;
 
+    // Calls sent over the accessibility bus so far, for measurements.
+    std::uint64_t busCallCount() const;
+
     // How long a call waits for an application whose element has no
     // time-out of its own, in seconds.
     static constexpr double defaultMessagingTimeout = 1.0;
+    // The smallest wait given to one call: a bus round trip to a healthy
+    // application on a loaded machine can take a few milliseconds, and a
+    // shorter bound would lose answers rather than guard against hangs.
+    static constexpr double minimumReplySeconds = 0.05;
 
   private:
-    double timeoutOf(const AXElement& element);
+    using WindowKey = std::pair<ProcessIdentifier, xcb_window_t>;
+
+    // Runs `start` on the bus's thread and waits up to `seconds` for what it
+    // hands to its callback; nothing when it did not come in time.
+    template <class T>
+    std::optional<T> await(double seconds, std::function<void(std::function<void(T)>)> start);
+    double waitFor(const AXElement& element);
+
     AXAttributeResult windowChildren(ProcessIdentifier pid, xcb_window_t window, double seconds);
     AXAttributeResult menuBar(ProcessIdentifier pid, double seconds);
-    // The frame drawing `window`, matched anew when the remembered one is gone.
+    // The frame drawing `window`: remembered, or matched anew among the
+    // process's frames when unknown or gone.
     AXError frameOf(ProcessIdentifier pid, xcb_window_t window, double seconds,
-                    std::shared_ptr<const AtspiNode>& frame);
+                    std::optional<atspiWire::ObjectRef>& frame);
     AXError matchFrames(ProcessIdentifier pid, double seconds);
     AXAttributeResult nodeAttribute(const AXElement& element, const std::string& attribute);
     // The X11 window element of the window whose frame holds the element.
     AXAttributeResult windowOfNode(const AXElement& element);
-    // Runs `work` on the element's node on the bus within the element's
-    // time-out; nothing when it did not finish in time.
-    template <class T>
-    std::optional<T> onNode(const AXElement& element, std::function<T(const AtspiNode&)> work);
+    std::optional<xcb_window_t> windowMatchedTo(ProcessIdentifier pid,
+                                                const atspiWire::ObjectRef& frame);
 
     std::shared_ptr<X11Connection> connection_;
     std::shared_ptr<X11Accessibility> windows_;
-    std::shared_ptr<AtspiConnection> atspi_;
+    std::shared_ptr<AtspiBus> bus_;
+    std::shared_ptr<AtspiApplications> applications_;
     std::function<Runtime&()> runtime_;
 
     std::mutex mutex_;
     // Guarded: the frames matched to windows, and the time-outs set on
     // window elements (whose nodes are the X11 port's).
-    std::map<std::pair<ProcessIdentifier, xcb_window_t>, std::shared_ptr<const AtspiNode>> frames_;
-    std::map<std::pair<ProcessIdentifier, xcb_window_t>, float> windowTimeouts_;
+    std::map<WindowKey, atspiWire::ObjectRef> frames_;
+    std::map<WindowKey, float> windowTimeouts_;
 };
 
 }  // namespace vorsett

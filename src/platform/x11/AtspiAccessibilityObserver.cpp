@@ -1,17 +1,22 @@
 #include "platform/x11/AtspiAccessibilityObserver.h"
 
-#include <atspi/atspi.h>
+#include <atspi/atspi-constants.h>
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <future>
 #include <set>
-#include <string_view>
-
-#include "platform/x11/AtspiTree.h"
 
 namespace vorsett {
 
 namespace {
+
+using atspiWire::accessibleCall;
+using atspiWire::ObjectRef;
+using atspiWire::propertyCall;
+using atspiWire::Reply;
 
 const std::set<std::string>& elementNotifications() {
     static const std::set<std::string> names = {"AXValueChanged", "AXTitleChanged",
@@ -19,8 +24,71 @@ const std::set<std::string>& elementNotifications() {
     return names;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
+// What a bar shows: its tabs' names, with the shown and the focused one marked.
+std::string fingerprint(const std::vector<AtspiFacts>& tabs) {
+    std::string print;
+    for (const AtspiFacts& tab : tabs) {
+        print += '\x1e' + tab.name;
+        print += atspiWire::hasState(tab.states, ATSPI_STATE_SELECTED) ? "\x1f"
+                                                                         "s"
+                                                                       : "";
+        print += atspiWire::hasState(tab.states, ATSPI_STATE_FOCUSED) ? "\x1f"
+                                                                        "f"
+                                                                      : "";
+    }
+    return print;
+}
+
+std::optional<std::string> knownFingerprint(const AtspiNode& bar) {
+    const std::shared_ptr<const AtspiNode::Known>& known = bar.known();
+    if (!known || !known->children) {
+        return std::nullopt;
+    }
+    std::vector<AtspiFacts> tabs;
+    for (const AXElement& tab : *known->children) {
+        const AtspiNode* node = AtspiNode::of(tab);
+        if (node == nullptr || !node->known()) {
+            return std::nullopt;
+        }
+        tabs.push_back(node->known()->facts);
+    }
+    return fingerprint(tabs);
+}
+
+// Reads what the bar shows now; nothing when it cannot be read.
+void readFingerprint(AtspiApplications& applications, const ObjectRef& bar,
+                     std::function<void(std::optional<std::string>)> done) {
+    std::shared_ptr<AtspiApplications> owner = applications.shared_from_this();
+    owner->ask(bar.busName, {accessibleCall(bar, "GetChildren")},
+               [owner, bar, done](std::vector<Reply> replies) {
+                   if (!replies[0].succeeded()) {
+                       done(std::nullopt);
+                       return;
+                   }
+                   std::vector<AtspiBus::Call> calls;
+                   for (const ObjectRef& tab : atspiWire::objectRefs(replies[0].value)) {
+                       calls.push_back(propertyCall(tab, "Name"));
+                       calls.push_back(accessibleCall(tab, "GetState"));
+                   }
+                   owner->ask(bar.busName, calls, [done](std::vector<Reply> replies) {
+                       std::vector<AtspiFacts> tabs;
+                       for (std::size_t i = 0; i + 1 < replies.size(); i += 2) {
+                           auto name = atspiWire::stringValue(replies[i].value);
+                           auto states = atspiWire::states(replies[i + 1].value);
+                           if (replies[i].timedOut || replies[i + 1].timedOut) {
+                               done(std::nullopt);
+                               return;
+                           }
+                           if (name && states) {
+                               AtspiFacts facts;
+                               facts.name = *name;
+                               facts.states = *states;
+                               tabs.push_back(std::move(facts));
+                           }
+                       }
+                       done(fingerprint(tabs));
+                   });
+               });
 }
 
 }  // namespace
@@ -29,9 +97,10 @@ std::shared_ptr<AtspiAccessibilityObserver> AtspiAccessibilityObserver::make(
     ProcessIdentifier processIdentifier, AXObserverCallback callback,
     std::function<Runtime&()> runtime,
     const std::function<AXObserverResult(AXObserverCallback)>& windows,
-    std::shared_ptr<AtspiConnection> atspi) {
-    std::shared_ptr<AtspiAccessibilityObserver> observer(new AtspiAccessibilityObserver(
-        processIdentifier, std::move(callback), std::move(runtime), std::move(atspi)));
+    std::shared_ptr<AtspiBus> bus, std::shared_ptr<AtspiApplications> applications) {
+    std::shared_ptr<AtspiAccessibilityObserver> observer(
+        new AtspiAccessibilityObserver(processIdentifier, std::move(callback), std::move(runtime),
+                                       std::move(bus), std::move(applications)));
     std::weak_ptr<AtspiAccessibilityObserver> weak = observer;
     AXObserverResult forwarded =
         windows([weak](AXObserver&, const AXElement& element, const std::string& notification,
@@ -44,34 +113,44 @@ std::shared_ptr<AtspiAccessibilityObserver> AtspiAccessibilityObserver::make(
         return nullptr;
     }
     observer->windows_ = std::move(forwarded.observer);
-    if (observer->atspi_) {
-        observer->sinkToken_ = observer->atspi_->addEventSink([weak](const AtspiEvent& event) {
+    if (observer->bus_) {
+        observer->sinkToken_ = observer->bus_->addEventSink([weak](const AtspiBus::Event& event) {
             if (auto self = weak.lock()) {
                 self->handle(event);
             }
         });
-        observer->pollerToken_ = observer->atspi_->addPoller([weak] {
-            if (auto self = weak.lock()) {
-                self->poll();
+        observer->bus_->post([weak] {
+            auto self = weak.lock();
+            if (!self) {
+                return;
             }
+            self->resumedToken_ =
+                self->applications_->addResumedHandler([weak](const std::string& name) {
+                    if (auto self = weak.lock()) {
+                        self->resumed(name);
+                    }
+                });
         });
     }
     return observer;
 }
 
-AtspiAccessibilityObserver::AtspiAccessibilityObserver(ProcessIdentifier processIdentifier,
-                                                       AXObserverCallback callback,
-                                                       std::function<Runtime&()> runtime,
-                                                       std::shared_ptr<AtspiConnection> atspi)
+AtspiAccessibilityObserver::AtspiAccessibilityObserver(
+    ProcessIdentifier processIdentifier, AXObserverCallback callback,
+    std::function<Runtime&()> runtime, std::shared_ptr<AtspiBus> bus,
+    std::shared_ptr<AtspiApplications> applications)
     : processIdentifier_(processIdentifier),
       callback_(std::move(callback)),
       runtime_(std::move(runtime)),
-      atspi_(std::move(atspi)) {}
+      bus_(std::move(bus)),
+      applications_(std::move(applications)) {}
 
 AtspiAccessibilityObserver::~AtspiAccessibilityObserver() {
-    if (atspi_) {
-        atspi_->removeEventSink(sinkToken_);
-        atspi_->removePoller(pollerToken_);
+    if (bus_) {
+        bus_->removeEventSink(sinkToken_);
+        bus_->post([applications = applications_, token = resumedToken_] {
+            applications->removeResumedHandler(token);
+        });
     }
 }
 
@@ -88,7 +167,7 @@ AXError AtspiAccessibilityObserver::addNotification(const AXElement& element,
     if (!elementNotifications().contains(notification)) {
         return AXError::notificationUnsupported;
     }
-    Registration added{element, node->key(), notification, std::move(context)};
+    Registration added{element, node->ref(), notification, std::move(context)};
     {
         std::lock_guard lock(mutex_);
         for (const Registration& registration : registrations_) {
@@ -96,21 +175,31 @@ AXError AtspiAccessibilityObserver::addNotification(const AXElement& element,
                 return AXError::notificationAlreadyRegistered;
             }
         }
+        registrations_.push_back(added);
     }
     if (notification == "AXValueChanged") {
-        // What the bar shows now, so that a change before the first poll is
-        // seen as one.
-        auto shown = added.shown;
-        atspi_->run(AtspiConnection::minimumReplySeconds,
-                    [shown, element] { *shown = AtspiTree::fingerprint(*AtspiNode::of(element)); });
+        // What the bar shows now, so that a change after this is seen as
+        // one: from the read that found the bar, or read now, waiting for it
+        // as briefly as any read waits.
+        std::optional<std::string> known = knownFingerprint(*node);
+        auto read = std::make_shared<std::promise<void>>();
+        std::future<void> finished = read->get_future();
+        bus_->post([applications = applications_, shown = added.shown, ref = added.ref, known,
+                    read] {
+            if (known || applications->isStalled(ref.busName)) {
+                *shown = known;
+                read->set_value();
+                return;
+            }
+            readFingerprint(*applications, ref, [shown, read](std::optional<std::string> print) {
+                if (!shown->has_value()) {
+                    *shown = std::move(print);
+                }
+                read->set_value();
+            });
+        });
+        finished.wait_for(std::chrono::duration<double>(initialReadSeconds));
     }
-    std::lock_guard lock(mutex_);
-    for (const Registration& registration : registrations_) {
-        if (registration.element == element && registration.notification == notification) {
-            return AXError::notificationAlreadyRegistered;
-        }
-    }
-    registrations_.push_back(std::move(added));
     return AXError::success;
 }
 
@@ -148,117 +237,106 @@ bool AtspiAccessibilityObserver::isAttachedToMainRunLoop() const {
     return attached_;
 }
 
-void AtspiAccessibilityObserver::handle(const AtspiEvent& event) {
-    assert(atspi_->isOnThread() && "events arrive on the connection's thread");
-    std::string_view type = event.type != nullptr ? event.type : "";
-    const AtspiNode::Key source = AtspiNode::keyOf(event.source);
-    const bool childrenChanged = startsWith(type, "object:children-changed");
-    const bool renamed = startsWith(type, "object:property-change:accessible-name");
-    const bool selected = startsWith(type, "object:state-changed:selected");
-    const bool defunct = startsWith(type, "object:state-changed:defunct") && event.detail1 != 0;
-    // A child that went away is named in the event's data.
-    AtspiNode::Key removed;
-    if (childrenChanged && startsWith(type, "object:children-changed:remove") &&
-        G_VALUE_HOLDS_OBJECT(&event.any_data)) {
-        removed =
-            AtspiNode::keyOf(static_cast<AtspiAccessible*>(g_value_get_object(&event.any_data)));
+std::vector<AtspiAccessibilityObserver::Registration> AtspiAccessibilityObserver::registrations(
+    const std::string& notification) {
+    std::lock_guard lock(mutex_);
+    std::vector<Registration> found;
+    if (!attached_) {
+        return found;
     }
+    for (const Registration& registration : registrations_) {
+        if (notification.empty() || registration.notification == notification) {
+            found.push_back(registration);
+        }
+    }
+    return found;
+}
 
-    std::vector<Registration> matched;
-    bool needsParent = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (!attached_) {
-            return;
-        }
-        // Every observer hears every application's events; only those of its
-        // own application (its bus name) are worth a look.
-        bool ours = false;
-        for (const Registration& registration : registrations_) {
-            ours = ours || registration.key.first == source.first;
-            if (registration.notification == "AXValueChanged") {
-                needsParent = needsParent || renamed || selected;
-            }
-        }
-        if (!ours) {
-            return;
+void AtspiAccessibilityObserver::handle(const AtspiBus::Event& event) {
+    assert(bus_->isOnThread() && "events arrive on the bus's thread");
+    // Every observer hears every application's events; only those of its
+    // own application (its bus name) are worth a look.
+    std::vector<Registration> ours;
+    for (Registration& registration : registrations("")) {
+        if (registration.ref.busName == event.sender) {
+            ours.push_back(std::move(registration));
         }
     }
-    // A tab's own change (its name, its selection) is a change of its bar.
-    AtspiNode::Key parent;
-    if (needsParent && event.source != nullptr) {
-        GError* error = nullptr;
-        AtspiAccessible* object = atspi_accessible_get_parent(event.source, &error);
-        g_clear_error(&error);
-        if (object != nullptr) {
-            parent = AtspiNode::keyOf(object);
-            g_object_unref(object);
-        }
+    if (ours.empty()) {
+        return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        for (const Registration& registration : registrations_) {
-            const AtspiNode::Key& key = registration.key;
-            bool hit = false;
-            if (registration.notification == "AXValueChanged") {
-                hit = (key == source && (childrenChanged || selected || renamed)) ||
-                      (key == parent && (renamed || selected));
-            } else if (registration.notification == "AXTitleChanged") {
-                hit = key == source && renamed;
-            } else if (registration.notification == "AXUIElementDestroyed") {
-                hit = (key == source && defunct) || key == removed;
-            }
-            if (hit && !*registration.pending) {
-                *registration.pending = true;
-                matched.push_back(registration);
-            }
+    const bool renamed = event.member == "PropertyChange" && event.detail == "accessible-name";
+    const bool defunct =
+        event.member == "StateChanged" && event.detail == "defunct" && event.detail1 != 0;
+    const bool removed = event.member == "ChildrenChanged" && event.detail == "remove";
+    bool hasBars = false;
+    for (const Registration& registration : ours) {
+        const bool here = registration.ref.path == event.path;
+        if (registration.notification == "AXTitleChanged" && here && renamed) {
+            deliver(registration);
+        } else if (registration.notification == "AXUIElementDestroyed" &&
+                   ((here && defunct) || (removed && event.subject == registration.ref))) {
+            deliver(registration);
         }
+        hasBars = hasBars || registration.notification == "AXValueChanged";
     }
-    for (const Registration& registration : matched) {
-        if (registration.notification == "AXValueChanged") {
-            // The change is delivered now; the next poll must not see it again.
-            *registration.shown = AtspiTree::fingerprint(*AtspiNode::of(registration.element));
-        }
-        deliver(registration);
+    if (hasBars) {
+        scheduleCheck();
     }
 }
 
-void AtspiAccessibilityObserver::poll() {
-    std::vector<Registration> bars;
-    {
-        std::lock_guard lock(mutex_);
-        if (!attached_) {
-            return;
-        }
-        for (const Registration& registration : registrations_) {
-            if (registration.notification == "AXValueChanged") {
-                bars.push_back(registration);
-            }
-        }
+void AtspiAccessibilityObserver::scheduleCheck() {
+    if (checkScheduled_) {
+        return;
     }
-    for (std::size_t checked = 0; checked < std::min(bars.size(), tabBarsPerPoll); ++checked) {
-        const Registration& bar = bars[pollCursor_++ % bars.size()];
-        std::optional<std::string> shown = AtspiTree::fingerprint(*AtspiNode::of(bar.element));
-        if (!shown) {
-            continue;  // a bar that does not answer now is looked at next time
+    checkScheduled_ = true;
+    std::weak_ptr<AtspiAccessibilityObserver> weak = weak_from_this();
+    bus_->postAfter(checkDelayMilliseconds, [weak] {
+        if (auto self = weak.lock()) {
+            self->checkScheduled_ = false;
+            self->checkBars();
         }
-        bool changed = bar.shown->has_value() && **bar.shown != *shown;
-        *bar.shown = std::move(shown);
-        bool deliverIt = false;
-        {
-            std::lock_guard lock(mutex_);
-            if (changed && !*bar.pending) {
-                *bar.pending = true;
-                deliverIt = true;
+    });
+}
+
+void AtspiAccessibilityObserver::checkBars() {
+    std::weak_ptr<AtspiAccessibilityObserver> weak = weak_from_this();
+    for (const Registration& bar : registrations("AXValueChanged")) {
+        if (applications_->isStalled(bar.ref.busName)) {
+            continue;  // looked at when it answers again
+        }
+        readFingerprint(*applications_, bar.ref, [weak, bar](std::optional<std::string> shown) {
+            auto self = weak.lock();
+            if (!self || !shown) {
+                return;  // a bar that does not answer now is looked at next time
             }
-        }
-        if (deliverIt) {
+            const bool changed = bar.shown->has_value() && **bar.shown != *shown;
+            *bar.shown = std::move(shown);
+            if (changed) {
+                self->deliver(bar);
+            }
+        });
+    }
+}
+
+void AtspiAccessibilityObserver::resumed(const std::string& busName) {
+    for (const Registration& bar : registrations("AXValueChanged")) {
+        if (bar.ref.busName == busName) {
+            bar.shown->reset();
             deliver(bar);
         }
     }
+    scheduleCheck();
 }
 
 void AtspiAccessibilityObserver::deliver(const Registration& registration) {
+    {
+        std::lock_guard lock(mutex_);
+        if (*registration.pending) {
+            return;  // merges into the delivery already on its way
+        }
+        *registration.pending = true;
+    }
     std::weak_ptr<AtspiAccessibilityObserver> weak = weak_from_this();
     runtime_().mainQueue()->async([weak, registration] {
         std::shared_ptr<AtspiAccessibilityObserver> self = weak.lock();

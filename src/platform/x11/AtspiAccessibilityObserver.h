@@ -2,25 +2,33 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Accessibility.h"
 #include "platform/Runtime.h"
-#include "platform/x11/AtspiConnection.h"
+#include "platform/x11/AtspiApplications.h"
+#include "platform/x11/AtspiBus.h"
 #include "platform/x11/AtspiNode.h"
 
 namespace vorsett {
 
 // Watches one process: its windows through the X11 side's observer (created,
 // focused, moved, resized, minimized, restored, renamed, gone) and the
-// elements of its AT-SPI trees through the bus's events. On a tab bar,
-// "AXValueChanged" follows everything that changes what the bar shows (a tab
-// selected, renamed, added or closed); on any element "AXTitleChanged"
-// follows its name and "AXUIElementDestroyed" its end. Some toolkits rename,
-// add and close tabs without an event, so tab bars are also looked at once
-// per poll interval. A burst of changes for one registration is delivered
-// once, on the main queue.
+// elements of its AT-SPI trees through the bus's events. On any element
+// "AXTitleChanged" follows its name and "AXUIElementDestroyed" its end.
+//
+// On a tab bar, "AXValueChanged" follows everything that changes what the
+// bar shows (a tab selected, renamed, added or closed). Toolkits do not send
+// an event for each of these (one adds tabs without a word, another renames
+// them), but every such change comes with some event of the application, so
+// an event of it has its registered bars looked at shortly after, and a
+// change found is delivered. Nothing is looked at while the application is
+// quiet. When an application answers again after it stopped, its bars are
+// reported changed, as anything may have happened meanwhile.
+//
+// A burst of changes for one registration is delivered once, on the main queue.
 class AtspiAccessibilityObserver final
     : public AXObserver,
       public std::enable_shared_from_this<AtspiAccessibilityObserver> {
@@ -31,7 +39,7 @@ class AtspiAccessibilityObserver final
         ProcessIdentifier processIdentifier, AXObserverCallback callback,
         std::function<Runtime&()> runtime,
         const std::function<AXObserverResult(AXObserverCallback)>& windows,
-        std::shared_ptr<AtspiConnection> atspi);
+        std::shared_ptr<AtspiBus> bus, std::shared_ptr<AtspiApplications> applications);
     ~AtspiAccessibilityObserver() override;
 
     ProcessIdentifier processIdentifier() const override { return processIdentifier_; }
@@ -42,40 +50,47 @@ class AtspiAccessibilityObserver final
     void detachFromMainRunLoop() override;
     bool isAttachedToMainRunLoop() const override;
 
+    // How long after an application's event its bars are looked at, so that
+    // a burst of events costs one look.
+    static constexpr int checkDelayMilliseconds = 100;
+    // How long registering a bar that no read has described waits for what
+    // it shows now.
+    static constexpr double initialReadSeconds = 0.05;
+
   private:
     AtspiAccessibilityObserver(ProcessIdentifier processIdentifier, AXObserverCallback callback,
-                               std::function<Runtime&()> runtime,
-                               std::shared_ptr<AtspiConnection> atspi);
+                               std::function<Runtime&()> runtime, std::shared_ptr<AtspiBus> bus,
+                               std::shared_ptr<AtspiApplications> applications);
 
     struct Registration {
         AXElement element;
-        AtspiNode::Key key;
+        atspiWire::ObjectRef ref;
         std::string notification;
         std::weak_ptr<void> context;
         // Set while a delivery is on its way to the main queue, so that the
-        // events behind it merge into it.
+        // changes behind it merge into it.
         std::shared_ptr<bool> pending = std::make_shared<bool>(false);
-        // What a tab bar showed when last looked at; the connection's thread only.
+        // What a tab bar showed when last looked at; the bus's thread only.
         std::shared_ptr<std::optional<std::string>> shown =
             std::make_shared<std::optional<std::string>>();
     };
 
-    // Tab bars checked per poll, so that many bars cost the bus a bounded
-    // amount each second.
-    static constexpr std::size_t tabBarsPerPoll = 8;
-
-    void handle(const AtspiEvent& event);  // the connection's thread
+    void handle(const AtspiBus::Event& event);  // the bus's thread
+    void scheduleCheck();                       // the bus's thread
+    void checkBars();                           // the bus's thread
+    void resumed(const std::string& busName);   // the bus's thread
+    std::vector<Registration> registrations(const std::string& notification);
     void deliver(const Registration& registration);
-    void poll();  // the connection's thread
 
     const ProcessIdentifier processIdentifier_;
     const AXObserverCallback callback_;
     const std::function<Runtime&()> runtime_;
-    const std::shared_ptr<AtspiConnection> atspi_;
+    const std::shared_ptr<AtspiBus> bus_;
+    const std::shared_ptr<AtspiApplications> applications_;
     std::shared_ptr<AXObserver> windows_;
     std::uint64_t sinkToken_ = 0;
-    std::uint64_t pollerToken_ = 0;
-    std::size_t pollCursor_ = 0;  // the connection's thread only
+    std::uint64_t resumedToken_ = 0;
+    bool checkScheduled_ = false;  // the bus's thread only
 
     mutable std::mutex mutex_;
     bool attached_ = false;                    // guarded

@@ -1,6 +1,6 @@
 #include "platform/x11/AtspiRoles.h"
 
-#include <atspi/atspi.h>
+#include <atspi/atspi-constants.h>
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,7 @@
 #include "platform/x11/X11Accessibility.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/x11/X11AccessibilityObserver.h"
 #include "platform/x11/X11EventHub.h"
@@ -47,9 +48,9 @@ AXAttributeResult failure(AXError error) {
 X11Accessibility::X11Accessibility(std::shared_ptr<X11Connection> connection,
                                    std::function<Runtime&()> runtime,
                                    std::shared_ptr<X11EventHub> events)
-    : connection_(std::move(connection)),
-      runtime_(std::move(runtime)),
-      events_(std::move(events)) {}
+    : connection_(std::move(connection)), runtime_(std::move(runtime)), events_(std::move(events)) {
+    assert(events_ && "the windows of a process come from the hub's map");
+}
 
 AXElement X11Accessibility::applicationElement(ProcessIdentifier processIdentifier) {
     return AXElement(std::make_shared<X11Node>(processIdentifier, XCB_WINDOW_NONE));
@@ -85,15 +86,22 @@ AXError X11Accessibility::setMessagingTimeout(const AXElement& element, float se
     return AXError::success;
 }
 
-std::vector<xcb_window_t> X11Accessibility::windowsOf(ProcessIdentifier processIdentifier) {
-    std::vector<xcb_window_t> windows;
-    std::vector<xcb_window_t> stacking = connection_->clientListStacking();
-    for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
-        if (connection_->windowPID(*window) == static_cast<std::uint32_t>(processIdentifier)) {
-            windows.push_back(*window);
-        }
+std::vector<xcb_window_t> X11Accessibility::windowsOf(ProcessIdentifier processIdentifier) const {
+    return events_->clients().state()->windowsOf(processIdentifier);
+}
+
+std::shared_ptr<const X11ClientWindows::State> X11Accessibility::clientWindows() const {
+    return events_->clients().state();
+}
+
+bool X11Accessibility::belongsTo(xcb_window_t window, ProcessIdentifier pid) {
+    std::shared_ptr<const X11ClientWindows::State> clients = events_->clients().state();
+    if (clients->client(window) != nullptr) {
+        return clients->processOf(window) == pid;
     }
-    return windows;
+    // Not a managed window (or not yet heard of): the server says whether it
+    // exists and whose it is.
+    return connection_->windowPID(window) == static_cast<std::uint32_t>(pid);
 }
 
 bool X11Accessibility::isAlive(xcb_window_t window) {
@@ -120,22 +128,23 @@ AXAttributeResult X11Accessibility::copyAttributeValue(const AXElement& element,
 
 AXAttributeResult X11Accessibility::applicationAttribute(ProcessIdentifier pid,
                                                          const std::string& attribute) {
-    std::vector<xcb_window_t> windows = windowsOf(pid);
+    std::shared_ptr<const X11ClientWindows::State> clients = events_->clients().state();
+    const std::vector<xcb_window_t>& windows = clients->windowsOf(pid);
     if (windows.empty()) {
         // A process without managed windows is nothing we can reach.
         return failure(AXError::cannotComplete);
     }
-    std::optional<xcb_window_t> active = connection_->activeWindow();
+    const std::optional<xcb_window_t> active = clients->active;
     bool frontmost = active && std::find(windows.begin(), windows.end(), *active) != windows.end();
     if (attribute == "AXRole") {
         return value("AXApplication");
     }
     if (attribute == "AXTitle") {
-        auto windowClass = connection_->windowClass(windows.front());
-        if (!windowClass) {
+        const X11ClientWindows::Client& front = *clients->client(windows.front());
+        if (front.instance.empty() && front.className.empty()) {
             return failure(AXError::noValue);
         }
-        return value(windowClass->second.empty() ? windowClass->first : windowClass->second);
+        return value(front.className.empty() ? front.instance : front.className);
     }
     if (attribute == "AXWindows" || attribute == "AXChildren") {
         AXArray elements;
@@ -161,50 +170,17 @@ AXAttributeResult X11Accessibility::applicationAttribute(ProcessIdentifier pid,
 
 AXAttributeResult X11Accessibility::windowAttribute(ProcessIdentifier pid, xcb_window_t window,
                                                     const std::string& attribute) {
-    std::optional<Rect> frame = connection_->windowFrame(window);
-    if (!frame || connection_->windowPID(window) != static_cast<std::uint32_t>(pid)) {
+    // The map says whether the window is still there and whose it is; what
+    // the server said of it is kept until the hub hears of a change.
+    std::shared_ptr<const X11ClientWindows::State> clients = events_->clients().state();
+    if (!belongsTo(window, pid)) {
         return failure(AXError::invalidUIElement);
     }
     if (attribute == "AXRole") {
         return value("AXWindow");
     }
-    if (attribute == "AXSubrole") {
-        std::vector<xcb_atom_t> types = connection_->windowTypes(window);
-        auto is = [&](const char* name) {
-            return std::find(types.begin(), types.end(), connection_->atom(name)) != types.end();
-        };
-        if (is("_NET_WM_WINDOW_TYPE_DIALOG")) {
-            return value("AXDialog");
-        }
-        if (is("_NET_WM_WINDOW_TYPE_UTILITY") || is("_NET_WM_WINDOW_TYPE_TOOLBAR")) {
-            return value("AXFloatingWindow");
-        }
-        if (types.empty() || is("_NET_WM_WINDOW_TYPE_NORMAL")) {
-            return value("AXStandardWindow");
-        }
-        return value("AXUnknown");
-    }
-    if (attribute == "AXTitle") {
-        return value(connection_->windowTitle(window).value_or(std::string()));
-    }
-    if (attribute == "AXPosition" || attribute == "AXSize") {
-        Point origin = connection_->mainDisplayOrigin();
-        if (attribute == "AXSize") {
-            return value(frame->size);
-        }
-        return value(Point{frame->origin.x - origin.x, frame->origin.y - origin.y});
-    }
-    if (attribute == "AXMinimized") {
-        return value(AXValue::boolean(connection_->hasState(window, "_NET_WM_STATE_HIDDEN")));
-    }
-    if (attribute == "AXFullScreen") {
-        return value(AXValue::boolean(connection_->hasState(window, "_NET_WM_STATE_FULLSCREEN")));
-    }
-    if (attribute == "AXModal") {
-        return value(AXValue::boolean(connection_->hasState(window, "_NET_WM_STATE_MODAL")));
-    }
     if (attribute == "AXMain" || attribute == "AXFocused") {
-        return value(AXValue::boolean(connection_->activeWindow() == window));
+        return value(AXValue::boolean(clients->active == window));
     }
     if (attribute == "AXParent") {
         return value(applicationElement(pid));
@@ -212,6 +188,47 @@ AXAttributeResult X11Accessibility::windowAttribute(ProcessIdentifier pid, xcb_w
     if (attribute == "AXChildren") {
         // The inside of a window is the application's own business on X11.
         return value(AXArray{});
+    }
+    std::optional<X11Connection::WindowFacts> facts =
+        events_->windowFacts().facts(*connection_, {window}, *clients).front();
+    if (!facts) {
+        return failure(AXError::invalidUIElement);
+    }
+    auto has = [&](const std::vector<xcb_atom_t>& atoms, const char* name) {
+        return std::find(atoms.begin(), atoms.end(), connection_->atom(name)) != atoms.end();
+    };
+    if (attribute == "AXSubrole") {
+        const std::vector<xcb_atom_t>& types = facts->types;
+        if (has(types, "_NET_WM_WINDOW_TYPE_DIALOG")) {
+            return value("AXDialog");
+        }
+        if (has(types, "_NET_WM_WINDOW_TYPE_UTILITY") ||
+            has(types, "_NET_WM_WINDOW_TYPE_TOOLBAR")) {
+            return value("AXFloatingWindow");
+        }
+        if (types.empty() || has(types, "_NET_WM_WINDOW_TYPE_NORMAL")) {
+            return value("AXStandardWindow");
+        }
+        return value("AXUnknown");
+    }
+    if (attribute == "AXTitle") {
+        return value(facts->title.value_or(std::string()));
+    }
+    if (attribute == "AXPosition" || attribute == "AXSize") {
+        if (attribute == "AXSize") {
+            return value(facts->frame.size);
+        }
+        Point origin = events_->mainDisplayOrigin();
+        return value(Point{facts->frame.origin.x - origin.x, facts->frame.origin.y - origin.y});
+    }
+    if (attribute == "AXMinimized") {
+        return value(AXValue::boolean(has(facts->states, "_NET_WM_STATE_HIDDEN")));
+    }
+    if (attribute == "AXFullScreen") {
+        return value(AXValue::boolean(has(facts->states, "_NET_WM_STATE_FULLSCREEN")));
+    }
+    if (attribute == "AXModal") {
+        return value(AXValue::boolean(has(facts->states, "_NET_WM_STATE_MODAL")));
     }
     return failure(AXError::attributeUnsupported);
 }
@@ -271,8 +288,7 @@ AXError X11Accessibility::focusWindowOfApplication(ProcessIdentifier pid, const 
         return AXError::illegalArgument;
     }
     countAccessibilityRequest();
-    if (!isAlive(targetNode->window()) ||
-        connection_->windowPID(targetNode->window()) != static_cast<std::uint32_t>(pid)) {
+    if (!isAlive(targetNode->window()) || !belongsTo(targetNode->window(), pid)) {
         return AXError::invalidUIElement;
     }
     return connection_->activate(targetNode->window(), XCB_CURRENT_TIME) ? AXError::success
@@ -311,11 +327,21 @@ AXError X11Accessibility::performAction(const AXElement& element, const std::str
 
 AXObserverResult X11Accessibility::createObserver(ProcessIdentifier processIdentifier,
                                                   AXObserverCallback callback) {
-    if (!events_ || !callback) {
+    if (!callback) {
         return {AXError::failure, nullptr};
     }
-    return {AXError::success, X11AccessibilityObserver::make(processIdentifier, std::move(callback),
-                                                             runtime_, events_)};
+    std::shared_ptr<SerialQueue> reads;
+    {
+        std::lock_guard lock(observerReadsMutex_);
+        if (!observerReads_) {
+            observerReads_ = runtime_().makeQueue("app.quorvell.Vorsett.x11-window-reads",
+                                                  QualityOfService::userInitiated);
+        }
+        reads = observerReads_;
+    }
+    return {AXError::success,
+            X11AccessibilityObserver::make(processIdentifier, std::move(callback), runtime_,
+                                           events_, connection_, std::move(reads))};
 }
 
 PrivateFunctionTable X11Accessibility::privateFunctions() {

@@ -2,15 +2,15 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/Accessibility.h"
 #include "platform/PrivateFunctions.h"
 #include "platform/Runtime.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventHub.h"
 
 namespace vorsett {
-
-class X11EventHub;
 
 // The accessibility tree of an X11 desktop, built from what the window
 // manager publishes: an application is a process, its children are its
@@ -18,13 +18,17 @@ class X11EventHub;
 // (no tabs, no buttons), so a window has no children and the attributes that
 // would need them are unsupported rather than made up.
 //
+// Which windows a process has, and which one is active, come from the event
+// hub's map of client windows: reading an application asks the server nothing
+// about windows other than the one at hand.
+//
 // Raising, focusing and un-minimizing go to the window manager as EWMH
 // requests of a pager (source indication 2). Observers are fed by the event
 // hub's property, structure and focus changes.
 class X11Accessibility final : public Accessibility {
   public:
     X11Accessibility(std::shared_ptr<X11Connection> connection, std::function<Runtime&()> runtime,
-                     std::shared_ptr<X11EventHub> events = nullptr);
+                     std::shared_ptr<X11EventHub> events);
 
     bool isProcessTrusted() override { return true; }
     bool isProcessTrustedWithPrompt(bool) override { return true; }
@@ -52,9 +56,15 @@ class X11Accessibility final : public Accessibility {
     // of a window element. Everything else is missing.
     static PrivateFunctionTable privateFunctions();
 
+    // The client windows of a process, front to back, and the map they
+    // come from.
+    std::vector<xcb_window_t> windowsOf(ProcessIdentifier processIdentifier) const;
+    std::shared_ptr<const X11ClientWindows::State> clientWindows() const;
+
   private:
-    // The client windows of a process, front to back.
-    std::vector<xcb_window_t> windowsOf(ProcessIdentifier processIdentifier);
+    // Whether `window` is a window of `pid` that is still there: by the map,
+    // or by the server for a window the map does not list.
+    bool belongsTo(xcb_window_t window, ProcessIdentifier pid);
     AXAttributeResult applicationAttribute(ProcessIdentifier processIdentifier,
                                            const std::string& attribute);
     AXAttributeResult windowAttribute(ProcessIdentifier processIdentifier, xcb_window_t window,
@@ -66,6 +76,9 @@ class X11Accessibility final : public Accessibility {
     std::shared_ptr<X11Connection> connection_;
     std::function<Runtime&()> runtime_;
     std::shared_ptr<X11EventHub> events_;
+    // The queue every observer reads its windows on, made with the first.
+    std::mutex observerReadsMutex_;
+    std::shared_ptr<SerialQueue> observerReads_;
 };
 
 }  // namespace vorsett

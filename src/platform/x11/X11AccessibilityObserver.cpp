@@ -1,6 +1,7 @@
 #include "platform/x11/X11AccessibilityObserver.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/x11/X11Accessibility.h"
 
@@ -25,9 +26,11 @@ const std::set<std::string>& windowNotifications() {
 
 std::shared_ptr<X11AccessibilityObserver> X11AccessibilityObserver::make(
     ProcessIdentifier processIdentifier, AXObserverCallback callback,
-    std::function<Runtime&()> runtime, std::shared_ptr<X11EventHub> hub) {
-    std::shared_ptr<X11AccessibilityObserver> observer(new X11AccessibilityObserver(
-        processIdentifier, std::move(callback), std::move(runtime), std::move(hub)));
+    std::function<Runtime&()> runtime, std::shared_ptr<X11EventHub> hub,
+    std::shared_ptr<X11Connection> reader, std::shared_ptr<SerialQueue> reads) {
+    std::shared_ptr<X11AccessibilityObserver> observer(
+        new X11AccessibilityObserver(processIdentifier, std::move(callback), std::move(runtime),
+                                     std::move(hub), std::move(reader), std::move(reads)));
     std::weak_ptr<X11AccessibilityObserver> weak = observer;
     observer->listenerToken_ = observer->hub_->addListener([weak](const X11EventHub::Event& event) {
         if (auto strong = weak.lock()) {
@@ -40,17 +43,22 @@ std::shared_ptr<X11AccessibilityObserver> X11AccessibilityObserver::make(
 X11AccessibilityObserver::X11AccessibilityObserver(ProcessIdentifier processIdentifier,
                                                    AXObserverCallback callback,
                                                    std::function<Runtime&()> runtime,
-                                                   std::shared_ptr<X11EventHub> hub)
+                                                   std::shared_ptr<X11EventHub> hub,
+                                                   std::shared_ptr<X11Connection> reader,
+                                                   std::shared_ptr<SerialQueue> reads)
     : processIdentifier_(processIdentifier),
       callback_(std::move(callback)),
       runtime_(std::move(runtime)),
-      hub_(std::move(hub)) {
+      hub_(std::move(hub)),
+      reader_(std::move(reader)),
+      reads_(std::move(reads)),
+      atoms_{reader_->atom("_NET_CLIENT_LIST"), reader_->atom("_NET_ACTIVE_WINDOW"),
+             reader_->atom("_NET_WM_NAME"), reader_->atom("_NET_WM_STATE")} {
     for (xcb_window_t window : ownWindows()) {
         knownWindows_.insert(window);
         seen_[window] = look(window);
     }
-    if (auto active = hub_->connection().activeWindow();
-        active && knownWindows_.contains(*active)) {
+    if (auto active = hub_->clients().state()->active; active && knownWindows_.contains(*active)) {
         focused_ = *active;
     }
 }
@@ -60,18 +68,11 @@ X11AccessibilityObserver::~X11AccessibilityObserver() {
 }
 
 std::vector<xcb_window_t> X11AccessibilityObserver::ownWindows() {
-    X11Connection& x = hub_->connection();
-    std::vector<xcb_window_t> windows;
-    for (xcb_window_t window : x.clientListStacking()) {
-        if (x.windowPID(window) == static_cast<std::uint32_t>(processIdentifier_)) {
-            windows.push_back(window);
-        }
-    }
-    return windows;
+    return hub_->clients().state()->windowsOf(processIdentifier_);
 }
 
 X11AccessibilityObserver::Seen X11AccessibilityObserver::look(xcb_window_t window) {
-    X11Connection& x = hub_->connection();
+    X11Connection& x = *reader_;
     return Seen{x.windowFrame(window), x.hasState(window, "_NET_WM_STATE_HIDDEN"),
                 x.windowTitle(window)};
 }
@@ -87,7 +88,7 @@ AXError X11AccessibilityObserver::addNotification(const AXElement& element,
     if (!supported.contains(notification)) {
         return AXError::notificationUnsupported;
     }
-    if (window && !hub_->connection().isViewable(*window)) {
+    if (window && !reader_->isViewable(*window)) {
         return AXError::invalidUIElement;
     }
     std::lock_guard lock(mutex_);
@@ -130,115 +131,131 @@ bool X11AccessibilityObserver::isAttachedToMainRunLoop() const {
 }
 
 void X11AccessibilityObserver::handle(const X11EventHub::Event& event) {
-    X11Connection& x = hub_->connection();
-    auto windowElement = [&](xcb_window_t window) {
-        return X11Accessibility::windowElement(processIdentifier_, window);
-    };
-    auto applicationElement = [&] { return windowElement(XCB_WINDOW_NONE); };
     using Kind = X11EventHub::Event::Kind;
-    if (event.kind == Kind::propertyChanged && event.window == x.root()) {
-        if (event.atom == x.atom("_NET_CLIENT_LIST")) {
-            std::vector<xcb_window_t> created;
-            {
-                std::vector<xcb_window_t> windows = ownWindows();
-                std::lock_guard lock(mutex_);
-                for (xcb_window_t window : windows) {
-                    if (knownWindows_.insert(window).second) {
-                        created.push_back(window);
-                    }
+    if (event.kind == Kind::propertyChanged && event.window == hub_->connection().root()) {
+        if (event.atom == atoms_.clientList) {
+            std::vector<xcb_window_t> windows = ownWindows();
+            std::lock_guard lock(mutex_);
+            for (xcb_window_t window : windows) {
+                if (knownWindows_.insert(window).second) {
+                    dirty_[window] |= Aspect::created;
                 }
             }
-            for (xcb_window_t window : created) {
-                Seen seen = look(window);
-                {
-                    std::lock_guard lock(mutex_);
-                    seen_[window] = seen;
-                }
-                deliver(applicationElement(), windowElement(window), "AXWindowCreated");
+        } else if (event.atom == atoms_.activeWindow) {
+            std::optional<xcb_window_t> active = hub_->clients().state()->active;
+            std::lock_guard lock(mutex_);
+            std::optional<xcb_window_t> ownActive =
+                active && knownWindows_.contains(*active) ? active : std::nullopt;
+            // Told after what was noted before it has been read.
+            if (ownActive && ownActive != focused_) {
+                focusToTell_ = ownActive;
             }
-        } else if (event.atom == x.atom("_NET_ACTIVE_WINDOW")) {
-            std::optional<xcb_window_t> active = x.activeWindow();
-            bool changed = false;
-            {
-                std::lock_guard lock(mutex_);
-                std::optional<xcb_window_t> ownActive =
-                    active && knownWindows_.contains(*active) ? active : std::nullopt;
-                changed = ownActive && ownActive != focused_;
-                focused_ = ownActive;
-            }
-            if (changed) {
-                deliver(applicationElement(), windowElement(*active), "AXFocusedWindowChanged");
-                deliver(applicationElement(), windowElement(*active), "AXMainWindowChanged");
-            }
+            focused_ = ownActive;
         }
+        scheduleReading();
         return;
     }
-    bool known = false;
     {
         std::lock_guard lock(mutex_);
-        known = knownWindows_.contains(event.window);
+        if (!knownWindows_.contains(event.window)) {
+            return;
+        }
+        switch (event.kind) {
+            case Kind::propertyChanged:
+                if (event.atom == atoms_.name || event.atom == XCB_ATOM_WM_NAME) {
+                    dirty_[event.window] |= Aspect::title;
+                } else if (event.atom == atoms_.state) {
+                    dirty_[event.window] |= Aspect::state;
+                }
+                break;
+            case Kind::configured:
+                dirty_[event.window] |= Aspect::frame;
+                break;
+            case Kind::destroyed:
+                knownWindows_.erase(event.window);
+                seen_.erase(event.window);
+                dirty_.erase(event.window);
+                break;
+            case Kind::mapped:
+            case Kind::unmapped:
+            case Kind::screenSaverChanged:
+            case Kind::displaysChanged:
+                break;
+        }
     }
-    if (!known) {
+    if (event.kind == Kind::destroyed) {
+        const AXElement window = X11Accessibility::windowElement(processIdentifier_, event.window);
+        deliver(window, window, "AXUIElementDestroyed");
         return;
     }
-    const AXElement window = windowElement(event.window);
-    switch (event.kind) {
-        case Kind::propertyChanged:
-            if (event.atom == x.atom("_NET_WM_NAME") || event.atom == XCB_ATOM_WM_NAME) {
-                std::optional<std::string> title = x.windowTitle(event.window);
-                bool changed = false;
-                {
-                    std::lock_guard lock(mutex_);
-                    changed = seen_[event.window].title != title;
-                    seen_[event.window].title = title;
-                }
-                if (changed) {
-                    deliver(window, window, "AXTitleChanged");
-                }
-            } else if (event.atom == x.atom("_NET_WM_STATE")) {
-                Seen now = look(event.window);
-                bool was = false;
-                {
-                    std::lock_guard lock(mutex_);
-                    was = seen_[event.window].minimized;
-                    seen_[event.window].minimized = now.minimized;
-                }
-                if (now.minimized != was) {
-                    deliver(window, window,
-                            now.minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
-                }
+    scheduleReading();
+}
+
+void X11AccessibilityObserver::scheduleReading() {
+    {
+        std::lock_guard lock(mutex_);
+        if ((dirty_.empty() && !focusToTell_) || readingScheduled_) {
+            return;
+        }
+        readingScheduled_ = true;
+    }
+    std::weak_ptr<X11AccessibilityObserver> weak = weak_from_this();
+    reads_->async([weak] {
+        if (auto self = weak.lock()) {
+            self->readChanges();
+        }
+    });
+}
+
+void X11AccessibilityObserver::readChanges() {
+    std::map<xcb_window_t, unsigned> dirty;
+    std::optional<xcb_window_t> focus;
+    {
+        std::lock_guard lock(mutex_);
+        dirty.swap(dirty_);
+        focus = std::exchange(focusToTell_, std::nullopt);
+        // Changes heard of from now on are read by another round.
+        readingScheduled_ = false;
+    }
+    for (const auto& [id, aspects] : dirty) {
+        const Seen now = look(id);
+        const AXElement window = X11Accessibility::windowElement(processIdentifier_, id);
+        Seen before;
+        {
+            std::lock_guard lock(mutex_);
+            if (!knownWindows_.contains(id)) {
+                continue;  // gone meanwhile
             }
-            break;
-        case Kind::configured: {
-            Seen now = look(event.window);
-            std::optional<Rect> before;
-            {
-                std::lock_guard lock(mutex_);
-                before = seen_[event.window].frame;
-                seen_[event.window].frame = now.frame;
-            }
-            if (!now.frame || !before) {
-                break;
-            }
-            if (now.frame->size != before->size) {
+            before = seen_[id];
+            seen_[id] = now;
+        }
+        if ((aspects & Aspect::created) != 0) {
+            deliver(X11Accessibility::windowElement(processIdentifier_, XCB_WINDOW_NONE), window,
+                    "AXWindowCreated");
+            continue;
+        }
+        if ((aspects & Aspect::title) != 0 && now.title != before.title) {
+            deliver(window, window, "AXTitleChanged");
+        }
+        if ((aspects & Aspect::state) != 0 && now.minimized != before.minimized) {
+            deliver(window, window,
+                    now.minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
+        }
+        if ((aspects & Aspect::frame) != 0 && now.frame && before.frame) {
+            if (now.frame->size != before.frame->size) {
                 deliver(window, window, "AXWindowResized");
             }
-            if (now.frame->origin != before->origin) {
+            if (now.frame->origin != before.frame->origin) {
                 deliver(window, window, "AXWindowMoved");
             }
-            break;
         }
-        case Kind::destroyed: {
-            std::lock_guard lock(mutex_);
-            knownWindows_.erase(event.window);
-            seen_.erase(event.window);
-        }
-            deliver(window, window, "AXUIElementDestroyed");
-            break;
-        case Kind::mapped:
-        case Kind::unmapped:
-        case Kind::screenSaverChanged:
-            break;
+    }
+    if (focus) {
+        const AXElement application =
+            X11Accessibility::windowElement(processIdentifier_, XCB_WINDOW_NONE);
+        const AXElement window = X11Accessibility::windowElement(processIdentifier_, *focus);
+        deliver(application, window, "AXFocusedWindowChanged");
+        deliver(application, window, "AXMainWindowChanged");
     }
 }
 
@@ -259,10 +276,29 @@ void X11AccessibilityObserver::deliver(const AXElement& target, const AXElement&
     if (contexts.empty()) {
         return;
     }
+    // One delivery of a notice about a window waits at a time: a client
+    // that changes faster than the main queue takes the notices does not
+    // fill it.
+    {
+        std::lock_guard lock(mutex_);
+        if (!undelivered_
+                 .emplace(X11Accessibility::windowOf(subject).value_or(XCB_WINDOW_NONE), name)
+                 .second) {
+            return;
+        }
+    }
     std::weak_ptr<X11AccessibilityObserver> weak = weak_from_this();
     runtime_().mainQueue()->async([weak, subject, name, contexts] {
         std::shared_ptr<X11AccessibilityObserver> self = weak.lock();
-        if (!self || !self->isAttachedToMainRunLoop()) {
+        if (!self) {
+            return;
+        }
+        {
+            std::lock_guard lock(self->mutex_);
+            self->undelivered_.erase(
+                {X11Accessibility::windowOf(subject).value_or(XCB_WINDOW_NONE), name});
+        }
+        if (!self->isAttachedToMainRunLoop()) {
             return;
         }
         for (const std::weak_ptr<void>& context : contexts) {

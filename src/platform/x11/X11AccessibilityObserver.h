@@ -10,6 +10,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Runtime.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventHub.h"
 
 namespace vorsett {
@@ -18,14 +19,26 @@ namespace vorsett {
 // accessibility notifications they amount to on the main queue: a window
 // created, focus moving to one of its windows, a title changing, a window
 // moving, resizing, minimizing, coming back or going away.
+//
+// The hub's thread only notes what changed; the windows are read on the
+// `reads` queue, each once for all the changes noted since its last reading,
+// and a notice waits on the main queue at most once per window and kind. So
+// a client that renames its window a million times a second keeps neither
+// the hub from its events nor the main queue from its work, and what is kept
+// of the changes stays bounded by the windows there are.
 class X11AccessibilityObserver final
     : public AXObserver,
       public std::enable_shared_from_this<X11AccessibilityObserver> {
   public:
+    // `reader` is the connection windows are read through: never the hub's
+    // own, since a reply there would first pull in every event the server
+    // holds for the hub, and a flood of them would be kept in memory at once.
     static std::shared_ptr<X11AccessibilityObserver> make(ProcessIdentifier processIdentifier,
                                                           AXObserverCallback callback,
                                                           std::function<Runtime&()> runtime,
-                                                          std::shared_ptr<X11EventHub> hub);
+                                                          std::shared_ptr<X11EventHub> hub,
+                                                          std::shared_ptr<X11Connection> reader,
+                                                          std::shared_ptr<SerialQueue> reads);
     ~X11AccessibilityObserver() override;
 
     ProcessIdentifier processIdentifier() const override { return processIdentifier_; }
@@ -38,7 +51,9 @@ class X11AccessibilityObserver final
 
   private:
     X11AccessibilityObserver(ProcessIdentifier processIdentifier, AXObserverCallback callback,
-                             std::function<Runtime&()> runtime, std::shared_ptr<X11EventHub> hub);
+                             std::function<Runtime&()> runtime, std::shared_ptr<X11EventHub> hub,
+                             std::shared_ptr<X11Connection> reader,
+                             std::shared_ptr<SerialQueue> reads);
 
     struct Registration {
         AXElement element;
@@ -54,8 +69,14 @@ class X11AccessibilityObserver final
         std::optional<std::string> title;
     };
 
+    // What a window's reading is due for.
+    enum Aspect : unsigned { created = 1, title = 2, state = 4, frame = 8 };
+
     void handle(const X11EventHub::Event& event);  // hub thread
+    void scheduleReading();
+    void readChanges();  // `reads_` queue
     void deliver(const AXElement& target, const AXElement& subject, const std::string& name);
+    // The process's windows, from the hub's map.
     std::vector<xcb_window_t> ownWindows();
     Seen look(xcb_window_t window);
 
@@ -63,6 +84,14 @@ class X11AccessibilityObserver final
     const AXObserverCallback callback_;
     const std::function<Runtime&()> runtime_;
     const std::shared_ptr<X11EventHub> hub_;
+    const std::shared_ptr<X11Connection> reader_;
+    const std::shared_ptr<SerialQueue> reads_;
+    // The atoms events are told by, interned once: every event of the
+    // desktop passes through every observer.
+    struct Atoms {
+        xcb_atom_t clientList, activeWindow, name, state;
+    };
+    const Atoms atoms_;
     std::uint64_t listenerToken_ = 0;
 
     mutable std::mutex mutex_;
@@ -71,6 +100,11 @@ class X11AccessibilityObserver final
     std::set<xcb_window_t> knownWindows_;
     std::map<xcb_window_t, Seen> seen_;
     std::optional<xcb_window_t> focused_;
+    std::map<xcb_window_t, unsigned> dirty_;   // aspects to read, by window
+    std::optional<xcb_window_t> focusToTell_;  // the focus moved here since the last round
+    bool readingScheduled_ = false;
+    // Notices posted to the main queue and not yet handed on.
+    std::set<std::pair<xcb_window_t, std::string>> undelivered_;
 };
 
 }  // namespace vorsett

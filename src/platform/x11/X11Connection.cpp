@@ -8,25 +8,19 @@
 
 #include "platform/Log.h"
 #include "platform/x11/X11PropertyDecoding.h"
+#include "platform/x11/X11Replies.h"
 
 namespace vorsett {
 
 namespace {
 
 template <class Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <class Reply>
-ReplyPointer<Reply> own(Reply* reply) {
-    return ReplyPointer<Reply>(reply, &std::free);
+X11ReplyPointer<Reply> own(Reply* reply) {
+    return ownReply(reply);
 }
 
 X11PropertyReply propertyReply(const xcb_get_property_reply_t& reply) {
-    const int length = xcb_get_property_value_length(&reply);
-    return X11PropertyReply{
-        reply.type, reply.format,
-        std::string_view(static_cast<const char*>(xcb_get_property_value(&reply)),
-                         static_cast<std::size_t>(std::max(length, 0)))};
+    return propertyReplyOf(reply);
 }
 
 const Logger& connectionLog() {
@@ -159,7 +153,7 @@ std::optional<std::uint32_t> X11Connection::desktopCount() {
     return values->front();
 }
 
-std::optional<std::uint32_t> X11Connection::windowPID(xcb_window_t window) {
+X11Connection::ProcessRequest X11Connection::requestProcess(xcb_window_t window) {
     std::call_once(resourcesChecked_, [this] {
         const xcb_query_extension_reply_t* resources =
             xcb_get_extension_data(connection_, &xcb_res_id);
@@ -174,20 +168,26 @@ std::optional<std::uint32_t> X11Connection::windowPID(xcb_window_t window) {
     // Both questions go out at once. The property's answer also says
     // whether the window still exists: the server knows the client of any
     // id in its range, made or not.
-    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    std::optional<xcb_res_query_client_ids_cookie_t> idsCookie;
+    ProcessRequest request;
     if (hasClientIds_) {
-        idsCookie = xcb_res_query_client_ids(connection_, 1, &spec);
+        const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        request.ids = xcb_res_query_client_ids(connection_, 1, &spec);
     }
-    const xcb_get_property_cookie_t claimCookie =
+    request.claim =
         xcb_get_property(connection_, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1);
+    return request;
+}
+
+std::optional<std::uint32_t> X11Connection::processReply(const ProcessRequest& request,
+                                                         bool& exists) {
     xcb_generic_error_t* error = nullptr;
-    auto ids =
-        own(idsCookie ? xcb_res_query_client_ids_reply(connection_, *idsCookie, &error) : nullptr);
+    auto ids = own(request.ids ? xcb_res_query_client_ids_reply(connection_, *request.ids, &error)
+                               : nullptr);
     std::free(error);
     error = nullptr;
-    auto claim = own(xcb_get_property_reply(connection_, claimCookie, &error));
+    auto claim = own(xcb_get_property_reply(connection_, request.claim, &error));
     std::free(error);
+    exists = claim != nullptr;
     if (!claim) {
         return std::nullopt;  // gone
     }
@@ -212,6 +212,11 @@ std::optional<std::uint32_t> X11Connection::windowPID(xcb_window_t window) {
     return claimed != 0 ? std::optional<std::uint32_t>(claimed) : std::nullopt;
 }
 
+std::optional<std::uint32_t> X11Connection::windowPID(xcb_window_t window) {
+    bool exists = false;
+    return processReply(requestProcess(window), exists);
+}
+
 std::optional<std::uint32_t> X11Connection::windowDesktop(xcb_window_t window) {
     auto values = cardinals(window, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
     if (!values || values->empty()) {
@@ -220,25 +225,41 @@ std::optional<std::uint32_t> X11Connection::windowDesktop(xcb_window_t window) {
     return values->front();
 }
 
-std::optional<std::string> X11Connection::windowTitle(xcb_window_t window) {
+X11Connection::TitleRequest X11Connection::requestTitle(xcb_window_t window) {
     constexpr std::uint32_t length = titleByteLimit / 4;
+    return TitleRequest{
+        xcb_get_property(connection_, 0, window, atom("_NET_WM_NAME"), XCB_ATOM_ANY, 0, length),
+        xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, length)};
+}
+
+std::optional<std::string> X11Connection::titleReply(const TitleRequest& request) {
+    auto name = own(xcb_get_property_reply(connection_, request.name, nullptr));
+    auto legacy = own(xcb_get_property_reply(connection_, request.legacyName, nullptr));
     // The EWMH name is UTF-8 whatever type a client gave it (some tools
     // store it as STRING).
-    if (auto title = bytes(window, atom("_NET_WM_NAME"), XCB_ATOM_ANY, nullptr, length)) {
-        return decodeTitle(*title, X11TextEncoding::utf8, titleByteLimit);
+    if (name) {
+        if (std::optional<std::string> title = decodeByteProperty(propertyReply(*name))) {
+            return decodeTitle(*title, X11TextEncoding::utf8, titleByteLimit);
+        }
     }
     // The legacy name is Latin-1 unless the client stored it as UTF-8;
     // compound text is not decoded and passes on only its ASCII subset, so
     // that a title is always valid UTF-8.
-    xcb_atom_t type = XCB_ATOM_NONE;
-    auto legacy = bytes(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, &type, length);
     if (!legacy) {
         return std::nullopt;
     }
-    const X11TextEncoding encoding = type == atom("UTF8_STRING") ? X11TextEncoding::utf8
-                                     : type == XCB_ATOM_STRING   ? X11TextEncoding::latin1
-                                                                 : X11TextEncoding::other;
-    return decodeTitle(*legacy, encoding, titleByteLimit);
+    std::optional<std::string> title = decodeByteProperty(propertyReply(*legacy));
+    if (!title) {
+        return std::nullopt;
+    }
+    const X11TextEncoding encoding = legacy->type == atom("UTF8_STRING") ? X11TextEncoding::utf8
+                                     : legacy->type == XCB_ATOM_STRING   ? X11TextEncoding::latin1
+                                                                         : X11TextEncoding::other;
+    return decodeTitle(*title, encoding, titleByteLimit);
+}
+
+std::optional<std::string> X11Connection::windowTitle(xcb_window_t window) {
+    return titleReply(requestTitle(window));
 }
 
 std::optional<std::pair<std::string, std::string>> X11Connection::windowClass(xcb_window_t window) {
@@ -264,19 +285,29 @@ bool X11Connection::hasState(xcb_window_t window, std::string_view state) {
     return std::find(states.begin(), states.end(), atom(state)) != states.end();
 }
 
-std::optional<Rect> X11Connection::windowFrame(xcb_window_t window) {
-    auto geometryCookie = xcb_get_geometry(connection_, window);
-    auto translateCookie = xcb_translate_coordinates(connection_, window, root(), 0, 0);
-    auto geometry = own(xcb_get_geometry_reply(connection_, geometryCookie, nullptr));
-    auto translated = own(xcb_translate_coordinates_reply(connection_, translateCookie, nullptr));
+X11Connection::FrameRequest X11Connection::requestFrame(xcb_window_t window) {
+    return FrameRequest{xcb_get_geometry(connection_, window),
+                        xcb_translate_coordinates(connection_, window, root(), 0, 0),
+                        xcb_get_property(connection_, 0, window, atom("_NET_FRAME_EXTENTS"),
+                                         XCB_ATOM_CARDINAL, 0, 4)};
+}
+
+std::optional<Rect> X11Connection::frameReply(const FrameRequest& request) {
+    auto geometry = own(xcb_get_geometry_reply(connection_, request.geometry, nullptr));
+    auto translated = own(xcb_translate_coordinates_reply(connection_, request.origin, nullptr));
+    auto extentsReply = own(xcb_get_property_reply(connection_, request.extents, nullptr));
     if (!geometry || !translated) {
         return std::nullopt;
     }
-    const X11FrameExtents extents =
-        decodeFrameExtents(cardinals(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL));
+    const X11FrameExtents extents = decodeFrameExtents(
+        extentsReply ? decodeCardinalProperty(propertyReply(*extentsReply)) : std::nullopt);
     return Rect{translated->dst_x - extents.left, translated->dst_y - extents.top,
                 geometry->width + extents.left + extents.right,
                 geometry->height + extents.top + extents.bottom};
+}
+
+std::optional<Rect> X11Connection::windowFrame(xcb_window_t window) {
+    return frameReply(requestFrame(window));
 }
 
 std::optional<bool> X11Connection::isViewable(xcb_window_t window) {
@@ -417,6 +448,12 @@ void X11Connection::postWake(xcb_window_t wakeWindow) {
 
 void X11Connection::flush() {
     xcb_flush(connection_);
+}
+
+std::uint32_t X11Connection::requestSequence() {
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection_);
+    xcb_discard_reply(connection_, cookie.sequence);
+    return cookie.sequence;
 }
 
 void X11Connection::sync() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <array>
@@ -92,6 +93,32 @@ class X11Connection {
     std::optional<Rect> windowFrame(xcb_window_t window);
     std::optional<bool> isViewable(xcb_window_t window);
 
+    // Facts of many windows at once: every request goes out before the
+    // first reply is awaited, so any number of windows costs one round trip
+    // (X11ConnectionBatches.cpp).
+    //
+    // What the map of client windows keeps of each: whether it exists, the
+    // process that made it (as `windowPID` finds it) and its "WM_CLASS".
+    struct ClientFacts {
+        bool exists = false;
+        std::optional<std::uint32_t> pid;
+        std::optional<std::pair<std::string, std::string>> windowClass;
+    };
+    std::vector<ClientFacts> clientFacts(const std::vector<xcb_window_t>& windows);
+    // What the window list says of a window, each as the reader of one
+    // window above finds it.
+    struct WindowFacts {
+        Rect frame;
+        bool viewable = false;
+        std::vector<xcb_atom_t> types;
+        std::vector<xcb_atom_t> states;
+        std::optional<std::uint32_t> pid;
+        std::optional<std::pair<std::string, std::string>> windowClass;
+        std::optional<std::string> title;
+    };
+    // Nothing for a window that is gone.
+    std::vector<std::optional<WindowFacts>> windowFacts(const std::vector<xcb_window_t>& windows);
+
     // The monitors in root coordinates; at least one, exactly one main. A
     // server without RandR 1.5 has one monitor: the root window.
     std::vector<Display> monitors();
@@ -126,12 +153,41 @@ class X11Connection {
     void sendRootMessage(xcb_window_t window, xcb_atom_t type,
                          const std::array<std::uint32_t, 5>& data);
     void flush();
+    // The sequence number of a no-op request sent now: two readings less one
+    // are the requests this connection sent between them. Tests use it to
+    // show that a path does not talk to the server.
+    std::uint32_t requestSequence();
     // Flushes and waits until the server has carried out every request sent
     // so far, so that another client's next request sees their effect.
     void sync();
 
   private:
     X11Connection(xcb_connection_t* connection, int screenNumber);
+
+    // The two questions of `windowPID`, sent together: the server's own
+    // word (X-Resource) where it has one, and the window's claim.
+    struct ProcessRequest {
+        std::optional<xcb_res_query_client_ids_cookie_t> ids;
+        xcb_get_property_cookie_t claim;
+    };
+    ProcessRequest requestProcess(xcb_window_t window);
+    // Absent when the window is gone (`exists` false) or names no process.
+    std::optional<std::uint32_t> processReply(const ProcessRequest& request, bool& exists);
+    // The two names of `windowTitle`, asked for together.
+    struct TitleRequest {
+        xcb_get_property_cookie_t name;
+        xcb_get_property_cookie_t legacyName;
+    };
+    TitleRequest requestTitle(xcb_window_t window);
+    std::optional<std::string> titleReply(const TitleRequest& request);
+    // The three questions of `windowFrame`.
+    struct FrameRequest {
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t extents;
+    };
+    FrameRequest requestFrame(xcb_window_t window);
+    std::optional<Rect> frameReply(const FrameRequest& request);
 
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;

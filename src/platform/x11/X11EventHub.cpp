@@ -1,7 +1,10 @@
 #include "platform/x11/X11EventHub.h"
 #include "platform/ProgramThread.h"
 
+#include <xcb/randr.h>
 #include <xcb/screensaver.h>
+
+#include <pthread.h>
 
 #include <cstdlib>
 
@@ -25,18 +28,47 @@ std::shared_ptr<X11EventHub> X11EventHub::start(const std::string& display) {
     return hub;
 }
 
+namespace {
+
+// What the hub hears from every managed client window.
+constexpr std::uint32_t clientEventMask =
+    XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
+}  // namespace
+
 X11EventHub::X11EventHub(std::shared_ptr<X11Connection> connection)
-    : connection_(std::move(connection)) {
+    : connection_(std::move(connection)),
+      clients_(*connection_, clientEventMask),
+      clientListAtom_(connection_->atom("_NET_CLIENT_LIST")),
+      stackingAtom_(connection_->atom("_NET_CLIENT_LIST_STACKING")),
+      activeAtom_(connection_->atom("_NET_ACTIVE_WINDOW")),
+      currentDesktopAtom_(connection_->atom("_NET_CURRENT_DESKTOP")) {
     xcb_connection_t* raw = connection_->raw();
-    std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // The root's property changes, and its children (the top-level windows:
+    // frames, menus, the program's own) mapping, moving and going away.
+    std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(raw, connection_->root(), XCB_CW_EVENT_MASK, &rootMask);
     const xcb_query_extension_reply_t* saver = xcb_get_extension_data(raw, &xcb_screensaver_id);
     if (saver != nullptr && saver->present != 0) {
         screenSaverNotify_ = saver->first_event + XCB_SCREENSAVER_NOTIFY;
         xcb_screensaver_select_input(raw, connection_->root(), XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
     }
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(raw, &xcb_randr_id);
+    if (randr != nullptr && randr->present != 0) {
+        // The server takes a client's RandR requests only after it said
+        // which version it speaks.
+        std::free(xcb_randr_query_version_reply(raw, xcb_randr_query_version(raw, 1, 5), nullptr));
+        randrEvents_ = randr->first_event;
+        xcb_randr_select_input(raw, connection_->root(),
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    }
     wakeWindow_ = connection_->createWakeWindow();
-    watchClients();
+    // The root's events are asked for first, so no change after the first
+    // reading goes unheard.
+    clients_.readAll();
+    mainDisplayOrigin_ = connection_->mainDisplayOrigin();
     connection_->flush();
 }
 
@@ -59,7 +91,7 @@ void X11EventHub::stop() {
 std::uint64_t X11EventHub::addListener(Listener listener) {
     std::lock_guard lock(listenersMutex_);
     std::uint64_t token = nextToken_++;
-    listeners_.emplace(token, std::move(listener));
+    listeners_.emplace(token, std::make_shared<const Listener>(std::move(listener)));
     return token;
 }
 
@@ -79,10 +111,10 @@ void X11EventHub::dispatch(const Event& event) {
         // A listener may add or remove listeners (itself too) while it runs,
         // so the next one is looked up again afterwards.
         const std::uint64_t token = it->first;
-        Listener listener = it->second;
+        std::shared_ptr<const Listener> listener = it->second;
         runningToken_ = token;
         lock.unlock();
-        listener(event);
+        (*listener)(event);
         lock.lock();
         runningToken_ = 0;
         listenerReturned_.notify_all();
@@ -90,24 +122,18 @@ void X11EventHub::dispatch(const Event& event) {
     }
 }
 
-void X11EventHub::watchClients() {
-    std::uint32_t clientMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    std::vector<xcb_window_t> clients = connection_->clientListStacking();
-    if (connection_->failed()) {
-        return;
-    }
-    std::set<xcb_window_t> current;
-    for (xcb_window_t window : clients) {
-        current.insert(window);
-        if (!watched_.contains(window)) {
-            xcb_change_window_attributes(connection_->raw(), window, XCB_CW_EVENT_MASK,
-                                         &clientMask);
-        }
-    }
-    watched_ = std::move(current);
+Point X11EventHub::mainDisplayOrigin() const {
+    std::lock_guard lock(originMutex_);
+    return mainDisplayOrigin_;
+}
+
+void X11EventHub::watch(xcb_window_t window) {
+    xcb_change_window_attributes(connection_->raw(), window, XCB_CW_EVENT_MASK, &clientEventMask);
+    connection_->sync();
 }
 
 void X11EventHub::run(const std::weak_ptr<X11EventHub>& weak, X11Connection& connection) {
+    pthread_setname_np(pthread_self(), "x11-events");
     std::vector<EventPointer> batch;
     for (;;) {
         batch.clear();
@@ -153,37 +179,62 @@ void X11EventHub::handle(const xcb_generic_event_t& generic) {
         dispatch({Event::Kind::screenSaverChanged, connection_->root(), XCB_ATOM_NONE});
         return;
     }
-    const xcb_atom_t clientListAtom = connection_->atom("_NET_CLIENT_LIST");
-    const xcb_atom_t stackingAtom = connection_->atom("_NET_CLIENT_LIST_STACKING");
+    if (randrEvents_ != 0 && ((generic.response_type & 0x7F) == randrEvents_ ||
+                              (generic.response_type & 0x7F) == randrEvents_ + XCB_RANDR_NOTIFY)) {
+        windowFacts_.changedAll();
+        const Point origin = connection_->mainDisplayOrigin();
+        {
+            std::lock_guard lock(originMutex_);
+            mainDisplayOrigin_ = origin;
+        }
+        dispatch({Event::Kind::displaysChanged, connection_->root(), XCB_ATOM_NONE});
+        return;
+    }
     switch (generic.response_type & 0x7F) {
         case XCB_PROPERTY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(&generic);
-            if (notify->window == connection_->root() &&
-                (notify->atom == clientListAtom || notify->atom == stackingAtom)) {
-                watchClients();
-                connection_->flush();
+            if (notify->window == connection_->root()) {
+                if (notify->atom == clientListAtom_ || notify->atom == stackingAtom_) {
+                    clients_.clientListChanged();
+                    windowFacts_.keepOnly(*clients_.state());
+                    connection_->flush();
+                } else if (notify->atom == activeAtom_) {
+                    clients_.activeWindowChanged();
+                } else if (notify->atom == currentDesktopAtom_) {
+                    // Windows of the desktop left are unmapped with their frames.
+                    windowFacts_.changedAll();
+                }
+            } else {
+                windowFacts_.changed(notify->window);
+                if (clients_.isFactProperty(notify->atom)) {
+                    clients_.factsChanged(notify->window);
+                }
             }
             dispatch({Event::Kind::propertyChanged, notify->window, notify->atom});
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_configure_notify_event_t*>(&generic);
+            windowFacts_.changed(notify->window);
             dispatch({Event::Kind::configured, notify->window, XCB_ATOM_NONE});
             break;
         }
         case XCB_MAP_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_map_notify_event_t*>(&generic);
+            windowFacts_.changed(notify->window);
             dispatch({Event::Kind::mapped, notify->window, XCB_ATOM_NONE});
             break;
         }
         case XCB_UNMAP_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_unmap_notify_event_t*>(&generic);
+            windowFacts_.changed(notify->window);
             dispatch({Event::Kind::unmapped, notify->window, XCB_ATOM_NONE});
             break;
         }
         case XCB_DESTROY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_destroy_notify_event_t*>(&generic);
-            watched_.erase(notify->window);
+            clients_.destroyed(notify->window);
+            windowFacts_.gone(notify->window);
             dispatch({Event::Kind::destroyed, notify->window, XCB_ATOM_NONE});
             break;
         }

@@ -7,13 +7,15 @@
 namespace vorsett {
 
 std::shared_ptr<X11ScreenCapture> X11ScreenCapture::make(std::shared_ptr<X11Connection> connection,
+                                                         std::shared_ptr<X11EventHub> events,
                                                          std::function<Runtime&()> runtime) {
-    std::unique_ptr<X11WindowImages> images = X11WindowImages::make(connection);
+    std::shared_ptr<SerialQueue> queue =
+        runtime().makeQueue("app.quorvell.Vorsett.x11-screen-capture", QualityOfService::utility);
+    std::unique_ptr<X11WindowImages> images =
+        X11WindowImages::make(connection, std::move(events), queue);
     if (!images) {
         return nullptr;
     }
-    std::shared_ptr<SerialQueue> queue =
-        runtime().makeQueue("app.quorvell.Vorsett.x11-screen-capture", QualityOfService::utility);
     return std::shared_ptr<X11ScreenCapture>(
         new X11ScreenCapture(std::move(connection), std::move(images), std::move(queue)));
 }

@@ -6,6 +6,7 @@
 #include "platform/Runtime.h"
 #include "platform/ScreenCapture.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11WindowImages.h"
 
 namespace vorsett {
@@ -18,8 +19,10 @@ namespace vorsett {
 class X11ScreenCapture final : public ScreenCapture,
                                public std::enable_shared_from_this<X11ScreenCapture> {
   public:
-    // Nothing without the composite extension.
+    // Nothing without the composite extension. The hub's notices tell which
+    // windows' contents the server is asked to keep (X11Redirection).
     static std::shared_ptr<X11ScreenCapture> make(std::shared_ptr<X11Connection> connection,
+                                                  std::shared_ptr<X11EventHub> events,
                                                   std::function<Runtime&()> runtime);
 
     void requestShareableContent(ShareableContentOptions options,

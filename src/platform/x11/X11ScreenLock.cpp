@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace vorsett {
 
@@ -20,14 +21,23 @@ X11ScreenLock::X11ScreenLock(std::shared_ptr<X11Connection> connection,
     const xcb_query_extension_reply_t* saver =
         xcb_get_extension_data(connection_->raw(), &xcb_screensaver_id);
     hasScreenSaver_ = saver != nullptr && saver->present != 0;
-    reported_ = screenSaverRuns();
-    if (events_ && hasScreenSaver_) {
+    followsSaver_ = events_ && hasScreenSaver_;
+    if (followsSaver_) {
+        // Listening first: a start of the saver between the reading below and
+        // the listener would otherwise go unheard.
         listenerToken_ = events_->addListener([this](const X11EventHub::Event& event) {
             if (event.kind == X11EventHub::Event::Kind::screenSaverChanged) {
-                update();
+                update(true);
             }
         });
     }
+    // Under the handler's lock, as `update` reads: a notice's reading comes
+    // after this one.
+    std::lock_guard handlerLock(handlerMutex_);
+    const bool runs = screenSaverRuns();
+    std::lock_guard lock(stateMutex_);
+    saverRuns_ = runs;
+    reported_ = runs;
 }
 
 X11ScreenLock::~X11ScreenLock() {
@@ -37,7 +47,8 @@ X11ScreenLock::~X11ScreenLock() {
 }
 
 bool X11ScreenLock::isLocked() {
-    return update();
+    // Followed through the saver's notices, the answer asks the server nothing.
+    return update(!followsSaver_);
 }
 
 void X11ScreenLock::setChangeHandler(std::function<void(bool locked)> handler) {
@@ -62,7 +73,7 @@ void X11ScreenLock::keyboardHeldElsewhere() {
         std::lock_guard lock(stateMutex_);
         lockerHoldsInput_ = pointer && pointer->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
     }
-    update();
+    update(!followsSaver_);
 }
 
 void X11ScreenLock::keyboardIsFree() {
@@ -73,7 +84,7 @@ void X11ScreenLock::keyboardIsFree() {
         }
         lockerHoldsInput_ = false;
     }
-    update();
+    update(!followsSaver_);
 }
 
 bool X11ScreenLock::screenSaverRuns() {
@@ -88,16 +99,20 @@ bool X11ScreenLock::screenSaverRuns() {
     return info && info->state == XCB_SCREENSAVER_STATE_ON;
 }
 
-bool X11ScreenLock::update() {
+bool X11ScreenLock::update(bool readSaver) {
     // The handler's lock is taken first, so that notices of two threads
     // are handed on in the order their states were worked out.
     std::lock_guard handlerLock(handlerMutex_);
-    const bool saver = screenSaverRuns();
+    const std::optional<bool> saver =
+        readSaver ? std::optional<bool>(screenSaverRuns()) : std::nullopt;
     bool locked = false;
     bool changed = false;
     {
         std::lock_guard lock(stateMutex_);
-        locked = saver || lockerHoldsInput_;
+        if (saver) {
+            saverRuns_ = *saver;
+        }
+        locked = saverRuns_ || lockerHoldsInput_;
         changed = locked != reported_;
         reported_ = locked;
     }

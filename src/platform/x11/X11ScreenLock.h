@@ -15,8 +15,9 @@ namespace vorsett {
 // another client holds both the keyboard and the pointer, as screen lockers
 // do.
 //
-// The saver's state is asked of the server and, with an event hub, followed
-// through the screen saver extension's notices. Who holds the keyboard is
+// With an event hub the saver's state is followed through the screen saver
+// extension's notices, so asking whether the screen is locked asks the server
+// nothing; without one it is asked each time. Who holds the keyboard is
 // never asked by grabbing it (a key typed in that instant would be lost):
 // the switcher's own grabs tell it, a press of its shortcut that went to
 // another client or a keyboard grab refused, and a press that reached it
@@ -49,15 +50,18 @@ class X11ScreenLock {
 
   private:
     bool screenSaverRuns();
-    // Works out the state, hands a change on and answers the state.
-    bool update();
+    // Works out the state (reading the saver's anew when `readSaver`), hands
+    // a change on and answers the state.
+    bool update(bool readSaver);
 
     const std::shared_ptr<X11Connection> connection_;
     const std::shared_ptr<X11EventHub> events_;
     std::uint64_t listenerToken_ = 0;
     bool hasScreenSaver_ = false;
+    bool followsSaver_ = false;
 
     std::mutex stateMutex_;
+    bool saverRuns_ = false;         // guarded by stateMutex_
     bool lockerHoldsInput_ = false;  // guarded by stateMutex_
     bool reported_ = false;          // guarded by stateMutex_: the state last handed on
 

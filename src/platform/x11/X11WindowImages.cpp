@@ -39,27 +39,21 @@ xcb_render_pictformat_t formatOfVisual(const xcb_render_query_pict_formats_reply
 
 }  // namespace
 
-std::unique_ptr<X11WindowImages> X11WindowImages::make(std::shared_ptr<X11Connection> connection) {
-    xcb_connection_t* raw = connection->raw();
-    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(raw, &xcb_composite_id);
-    if (composite == nullptr || composite->present == 0) {
+std::unique_ptr<X11WindowImages> X11WindowImages::make(std::shared_ptr<X11Connection> connection,
+                                                       std::shared_ptr<X11EventHub> events,
+                                                       std::shared_ptr<SerialQueue> queue) {
+    std::shared_ptr<X11Redirection> redirection =
+        X11Redirection::start(connection, std::move(events), std::move(queue));
+    if (!redirection) {
         return nullptr;
     }
-    ReplyPointer<xcb_composite_query_version_reply_t> version(
-        xcb_composite_query_version_reply(raw, xcb_composite_query_version(raw, 0, 2), nullptr),
-        &std::free);
-    if (!version) {
-        return nullptr;
-    }
-    // Automatic redirection changes nothing on screen; a compositing window
-    // manager that already redirects keeps doing so.
-    xcb_composite_redirect_subwindows(raw, connection->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-    connection->flush();
-    return std::unique_ptr<X11WindowImages>(new X11WindowImages(std::move(connection)));
+    return std::unique_ptr<X11WindowImages>(
+        new X11WindowImages(std::move(connection), std::move(redirection)));
 }
 
-X11WindowImages::X11WindowImages(std::shared_ptr<X11Connection> connection)
-    : connection_(std::move(connection)) {
+X11WindowImages::X11WindowImages(std::shared_ptr<X11Connection> connection,
+                                 std::shared_ptr<X11Redirection> redirection)
+    : connection_(std::move(connection)), redirection_(std::move(redirection)) {
     xcb_connection_t* raw = connection_->raw();
     const xcb_query_extension_reply_t* render = xcb_get_extension_data(raw, &xcb_render_id);
     if (render == nullptr || render->present == 0) {
@@ -172,6 +166,10 @@ std::shared_ptr<const Image> X11WindowImages::capture(xcb_window_t window, int m
         xcb_get_window_attributes_reply(raw, xcb_get_window_attributes(raw, window), nullptr),
         &std::free);
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        return nullptr;
+    }
+    // Read from the screen, a window that is not kept would show what covers it.
+    if (!redirection_->keepsContentsOf(window)) {
         return nullptr;
     }
     ReplyPointer<xcb_get_geometry_reply_t> geometry(

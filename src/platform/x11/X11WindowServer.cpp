@@ -7,56 +7,52 @@
 
 namespace vorsett {
 
-namespace {
-
-template <class Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-}  // namespace
-
 X11WindowServer::X11WindowServer(std::shared_ptr<X11Connection> connection,
-                                 std::shared_ptr<X11ScreenLock> screenLock)
+                                 std::shared_ptr<X11ScreenLock> screenLock,
+                                 std::shared_ptr<X11EventHub> events)
     : connection_(std::move(connection)),
       screenLock_(screenLock ? std::move(screenLock)
-                             : std::make_shared<X11ScreenLock>(connection_)) {}
+                             : std::make_shared<X11ScreenLock>(connection_)),
+      events_(std::move(events)),
+      cache_(events_ ? std::make_unique<X11DescriptionCache>(events_) : nullptr) {}
 
-std::optional<PropertyDictionary> X11WindowServer::describe(xcb_window_t window, Point origin,
-                                                            bool& onScreen, int& layer) {
-    X11Connection& x = *connection_;
-    std::optional<Rect> frame = x.windowFrame(window);
-    std::optional<bool> viewable = x.isViewable(window);
-    if (!frame || !viewable) {
+std::optional<PropertyDictionary> X11WindowServer::describe(
+    xcb_window_t window, const std::optional<X11Connection::WindowFacts>& facts, Point origin,
+    bool& onScreen, int& layer) {
+    if (!facts) {
         return std::nullopt;
     }
-    std::vector<xcb_atom_t> types = x.windowTypes(window);
-    auto hasType = [&](const char* name) {
-        return std::find(types.begin(), types.end(), x.atom(name)) != types.end();
+    X11Connection& x = *connection_;
+    auto has = [&](const std::vector<xcb_atom_t>& atoms, const char* name) {
+        return std::find(atoms.begin(), atoms.end(), x.atom(name)) != atoms.end();
     };
     layer = normalLayer;
-    if (hasType("_NET_WM_WINDOW_TYPE_DESKTOP")) {
+    if (has(facts->types, "_NET_WM_WINDOW_TYPE_DESKTOP")) {
         layer = desktopLayer;
-    } else if (hasType("_NET_WM_WINDOW_TYPE_DOCK")) {
+    } else if (has(facts->types, "_NET_WM_WINDOW_TYPE_DOCK")) {
         layer = dockLayer;
-    } else if (x.hasState(window, "_NET_WM_STATE_ABOVE")) {
+    } else if (has(facts->states, "_NET_WM_STATE_ABOVE")) {
         layer = aboveLayer;
     }
     // A minimized window may stay mapped under some window managers; it is
     // on screen only when viewable and not hidden.
-    onScreen = *viewable && !x.hasState(window, "_NET_WM_STATE_HIDDEN");
+    onScreen = facts->viewable && !has(facts->states, "_NET_WM_STATE_HIDDEN");
 
     PropertyDictionary entry;
     entry.set(WindowInfoKey::number, static_cast<std::uint32_t>(window));
-    if (std::optional<std::uint32_t> pid = x.windowPID(window)) {
-        entry.set(WindowInfoKey::ownerPID, static_cast<std::int64_t>(*pid));
+    if (facts->pid) {
+        entry.set(WindowInfoKey::ownerPID, static_cast<std::int64_t>(*facts->pid));
     }
-    frame->origin.x -= origin.x;
-    frame->origin.y -= origin.y;
-    entry.set(WindowInfoKey::bounds, dictionaryFromRect(*frame));
-    if (auto windowClass = x.windowClass(window)) {
-        entry.set(WindowInfoKey::ownerName,
-                  windowClass->second.empty() ? windowClass->first : windowClass->second);
+    Rect frame = facts->frame;
+    frame.origin.x -= origin.x;
+    frame.origin.y -= origin.y;
+    entry.set(WindowInfoKey::bounds, dictionaryFromRect(frame));
+    if (facts->windowClass) {
+        entry.set(WindowInfoKey::ownerName, facts->windowClass->second.empty()
+                                                ? facts->windowClass->first
+                                                : facts->windowClass->second);
     }
-    entry.set(WindowInfoKey::name, x.windowTitle(window).value_or(std::string()));
+    entry.set(WindowInfoKey::name, facts->title.value_or(std::string()));
     entry.set(WindowInfoKey::layer, layer);
     if (onScreen) {
         entry.set(WindowInfoKey::isOnscreen, true);
@@ -69,21 +65,23 @@ std::optional<PropertyDictionary> X11WindowServer::describe(xcb_window_t window,
 std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     WindowListOptions options) {
     std::vector<xcb_window_t> stacking = connection_->clientListStacking();
-    Point origin = connection_->mainDisplayOrigin();
+    Point origin = mainDisplayOrigin();
     if (connection_->failed()) {
         return std::nullopt;
     }
-    std::vector<PropertyDictionary> list;
     // The stacking list runs bottom to top; ours runs front to back.
+    std::reverse(stacking.begin(), stacking.end());
+    const std::vector<std::optional<X11Connection::WindowFacts>> facts = factsOf(stacking);
     struct Described {
         PropertyDictionary entry;
         int layer;
     };
     std::vector<Described> described;
-    for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
+    for (std::size_t index = 0; index < stacking.size(); ++index) {
         bool onScreen = false;
         int layer = normalLayer;
-        std::optional<PropertyDictionary> entry = describe(*window, origin, onScreen, layer);
+        std::optional<PropertyDictionary> entry =
+            describe(stacking[index], facts[index], origin, onScreen, layer);
         if (!entry) {
             continue;  // closed while we read the list
         }
@@ -103,6 +101,7 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     if (connection_->failed()) {
         return std::nullopt;
     }
+    std::vector<PropertyDictionary> list;
     list.reserve(described.size());
     for (Described& item : described) {
         list.push_back(std::move(item.entry));
@@ -110,19 +109,73 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     return list;
 }
 
-std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowDescriptions(
-    const std::vector<WindowNumber>& windowNumbers) {
-    std::vector<PropertyDictionary> list;
-    Point origin = connection_->mainDisplayOrigin();
-    for (WindowNumber number : windowNumbers) {
+Point X11WindowServer::mainDisplayOrigin() {
+    return events_ ? events_->mainDisplayOrigin() : connection_->mainDisplayOrigin();
+}
+
+std::vector<std::optional<X11Connection::WindowFacts>> X11WindowServer::factsOf(
+    const std::vector<xcb_window_t>& windows) {
+    if (!events_) {
+        return connection_->windowFacts(windows);
+    }
+    return events_->windowFacts().facts(*connection_, windows, *events_->clients().state());
+}
+
+std::vector<std::optional<PropertyDictionary>> X11WindowServer::readDescriptions(
+    const std::vector<xcb_window_t>& windows, Point origin) {
+    const std::vector<std::optional<X11Connection::WindowFacts>> facts = factsOf(windows);
+    std::vector<std::optional<PropertyDictionary>> result;
+    result.reserve(windows.size());
+    for (std::size_t index = 0; index < windows.size(); ++index) {
         bool onScreen = false;
         int layer = normalLayer;
-        if (std::optional<PropertyDictionary> entry = describe(number, origin, onScreen, layer)) {
-            list.push_back(std::move(*entry));
+        result.push_back(describe(windows[index], facts[index], origin, onScreen, layer));
+    }
+    return result;
+}
+
+std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowDescriptions(
+    const std::vector<WindowNumber>& windowNumbers) {
+    const std::vector<xcb_window_t> windows(windowNumbers.begin(), windowNumbers.end());
+    std::vector<std::optional<PropertyDictionary>> descriptions(windows.size());
+    std::vector<std::size_t> unknown;
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        std::optional<PropertyDictionary> kept =
+            cache_ ? cache_->find(windows[index]) : std::nullopt;
+        if (kept) {
+            descriptions[index] = std::move(kept);
+        } else {
+            unknown.push_back(index);
         }
     }
-    if (connection_->failed()) {
-        return std::nullopt;
+    if (!unknown.empty()) {
+        std::vector<xcb_window_t> asked;
+        std::vector<X11DescriptionCache::Reading> readings;
+        for (std::size_t index : unknown) {
+            asked.push_back(windows[index]);
+            if (cache_) {
+                readings.push_back(cache_->begin(windows[index]));
+            }
+        }
+        std::vector<std::optional<PropertyDictionary>> read =
+            readDescriptions(asked, mainDisplayOrigin());
+        if (connection_->failed()) {
+            return std::nullopt;
+        }
+        for (std::size_t position = 0; position < unknown.size(); ++position) {
+            // A window found gone is asked about again: its number may be
+            // given to a new window.
+            if (cache_ && read[position]) {
+                cache_->store(readings[position], *read[position]);
+            }
+            descriptions[unknown[position]] = std::move(read[position]);
+        }
+    }
+    std::vector<PropertyDictionary> list;
+    for (std::optional<PropertyDictionary>& description : descriptions) {
+        if (description) {
+            list.push_back(std::move(*description));
+        }
     }
     return list;
 }
@@ -130,7 +183,7 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowDescriptio
 std::vector<Display> X11WindowServer::displays() {
     // Window-list coordinates are measured from the main display's top left.
     std::vector<Display> result = connection_->monitors();
-    Point origin = connection_->mainDisplayOrigin();
+    Point origin = mainDisplayOrigin();
     for (Display& display : result) {
         display.bounds.origin.x -= origin.x;
         display.bounds.origin.y -= origin.y;

@@ -4,6 +4,8 @@
 
 #include "platform/WindowServer.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11DescriptionCache.h"
+#include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11ScreenLock.h"
 
 namespace vorsett {
@@ -15,12 +17,17 @@ namespace vorsett {
 //
 // Window numbers are X window ids. Layers follow the window type: the desktop
 // below everything, docks and windows kept above in front of normal windows.
+//
+// With an event hub, the managed windows are described from what the server
+// last said of them until it tells of a change (the hub's facts cache), and so
+// are the few other windows asked about one at a time (X11DescriptionCache).
 class X11WindowServer final : public WindowServer {
   public:
     // Without a screen lock of its own, the server follows one that sees only
     // the screen saver.
     explicit X11WindowServer(std::shared_ptr<X11Connection> connection,
-                             std::shared_ptr<X11ScreenLock> screenLock = nullptr);
+                             std::shared_ptr<X11ScreenLock> screenLock = nullptr,
+                             std::shared_ptr<X11EventHub> events = nullptr);
 
     std::optional<std::vector<PropertyDictionary>> windowList(WindowListOptions options) override;
     std::optional<std::vector<PropertyDictionary>> windowDescriptions(
@@ -39,11 +46,26 @@ class X11WindowServer final : public WindowServer {
   private:
     // Nothing when the window is gone. Frames are moved so that `origin` (the
     // main display's top left in root coordinates) is the zero point.
-    std::optional<PropertyDictionary> describe(xcb_window_t window, Point origin, bool& onScreen,
-                                               int& layer);
+    // All windows of a list are read at once (one round trip), then each
+    // is described from what was read.
+    std::optional<PropertyDictionary> describe(
+        xcb_window_t window, const std::optional<X11Connection::WindowFacts>& facts, Point origin,
+        bool& onScreen, int& layer);
+
+    // The main display's top left: the hub's, or asked of the server.
+    Point mainDisplayOrigin();
+    // What is known of `windows`: with an event hub from its facts cache,
+    // reading only the windows that changed.
+    std::vector<std::optional<X11Connection::WindowFacts>> factsOf(
+        const std::vector<xcb_window_t>& windows);
+    // The descriptions of `windows`, in their order.
+    std::vector<std::optional<PropertyDictionary>> readDescriptions(
+        const std::vector<xcb_window_t>& windows, Point origin);
 
     std::shared_ptr<X11Connection> connection_;
     std::shared_ptr<X11ScreenLock> screenLock_;
+    std::shared_ptr<X11EventHub> events_;
+    std::unique_ptr<X11DescriptionCache> cache_;  // with an event hub only
 };
 
 }  // namespace vorsett

@@ -59,41 +59,49 @@ X11Workspace::X11Workspace(std::shared_ptr<X11Connection> connection,
                            std::shared_ptr<X11EventHub> events,
                            std::shared_ptr<ThemedIcons> themedIcons)
     : connection_(std::move(connection)),
-      applications_(std::move(applications)),
+      installed_(std::move(applications)),
       icons_(connection_, applicationIconPixels),
       themedIcons_(std::move(themedIcons)),
       workspaceCenter_(runtime),
       defaultCenter_(runtime),
       distributedCenter_(runtime),
-      events_(std::move(events)) {
-    if (events_) {
-        before_ = snapshot();
-        applicationsBefore_ = runningApplications();
-        listenerToken_ =
-            events_->addListener([this](const X11EventHub::Event& event) { handle(event); });
-    }
+      events_(std::move(events)),
+      atoms_{connection_->atom("_NET_CURRENT_DESKTOP"), connection_->atom("_NET_ACTIVE_WINDOW"),
+             connection_->atom("_NET_CLIENT_LIST"), connection_->atom("_NET_CLIENT_LIST_STACKING"),
+             connection_->atom("_NET_WM_ICON")},
+      running_(std::make_shared<const Applications>()) {
+    // The listener first: a change between the first reading and it would
+    // otherwise go unseen. Both take `followMutex_`, so the first reading is
+    // complete before the hub's first change is followed.
+    std::lock_guard lock(followMutex_);
+    listenerToken_ =
+        events_->addListener([this](const X11EventHub::Event& event) { handle(event); });
+    follow(*events_->clients().state(), XCB_WINDOW_NONE, true);
 }
 
 X11Workspace::~X11Workspace() {
-    if (events_) {
-        events_->removeListener(listenerToken_);
-    }
+    events_->removeListener(listenerToken_);
 }
 
-std::optional<RunningApplication> X11Workspace::describe(ProcessIdentifier pid, xcb_window_t window,
-                                                         std::optional<ProcessIdentifier> active) {
-    RunningApplication application;
+X11Workspace::Described X11Workspace::describe(ProcessIdentifier pid, xcb_window_t window,
+                                               const X11ClientWindows::Client& client,
+                                               unsigned long long started) {
+    Described described;
+    described.namingWindow = window;
+    described.instance = client.instance;
+    described.className = client.className;
+    described.started = started;
+    RunningApplication& application = described.application;
     application.processIdentifier = pid;
     application.executableLocation = executablePath(pid);
-    auto windowClass = connection_->windowClass(window);
-    std::string instance = windowClass ? windowClass->first : std::string();
-    std::string className = windowClass ? windowClass->second : std::string();
+    const std::string& instance = client.instance;
+    const std::string& className = client.className;
     std::string executableName =
         application.executableLocation
             ? std::filesystem::path(*application.executableLocation).filename().string()
             : std::string();
     const DesktopApplicationIndex::Application* installed =
-        applications_.match(instance, className, executableName);
+        installed_.match(instance, className, executableName);
     if (installed != nullptr) {
         application.bundleIdentifier = installed->identifier;
         application.localizedName = installed->entry.name;
@@ -119,17 +127,16 @@ std::optional<RunningApplication> X11Workspace::describe(ProcessIdentifier pid, 
     }
     application.icon = icons_.iconOf(window);
     if (!application.icon) {
-        application.icon = themedIconOf(installed, instance, className);
+        described.themedIconNames = themedIconNames(installed, instance, className);
     }
-    application.isActive = active == pid;
-    return application;
+    return described;
 }
 
-std::optional<IconHandle> X11Workspace::themedIconOf(
+std::vector<std::string> X11Workspace::themedIconNames(
     const DesktopApplicationIndex::Application* installed, const std::string& instance,
-    const std::string& className) {
+    const std::string& className) const {
     if (!themedIcons_) {
-        return std::nullopt;
+        return {};
     }
     std::vector<std::string> names;
     if (installed != nullptr && installed->entry.icon) {
@@ -146,79 +153,63 @@ std::optional<IconHandle> X11Workspace::themedIconOf(
         }
     }
     names.push_back(genericApplicationIconName);
-    for (const std::string& name : names) {
-        if (std::optional<IconHandle> icon = themedIcons_->icon(name)) {
-            return icon;
-        }
+    return names;
+}
+
+std::shared_ptr<const X11Workspace::Applications> X11Workspace::running() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+std::optional<RunningApplication> X11Workspace::answer(const Applications& from,
+                                                       ProcessIdentifier pid) const {
+    auto found = from.byProcess.find(pid);
+    if (found == from.byProcess.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    RunningApplication application = found->second.application;
+    application.isActive = from.active == pid;
+    // The theme decodes its icons on a queue of its own: a name that was not
+    // ready when the application was described may be by now.
+    for (const std::string& name : found->second.themedIconNames) {
+        if (application.icon) {
+            break;
+        }
+        application.icon = themedIcons_->icon(name);
+    }
+    return application;
 }
 
 std::vector<RunningApplication> X11Workspace::runningApplications() {
-    std::optional<ProcessIdentifier> active;
-    if (auto window = connection_->activeWindow()) {
-        if (auto pid = connection_->windowPID(*window)) {
-            active = static_cast<ProcessIdentifier>(*pid);
-        }
-    }
-    // The first window of each process names it.
-    std::map<ProcessIdentifier, xcb_window_t> firstWindow;
-    for (xcb_window_t window : connection_->clientListStacking()) {
-        if (auto pid = connection_->windowPID(window)) {
-            firstWindow.emplace(static_cast<ProcessIdentifier>(*pid), window);
-        }
-    }
-    struct Launched {
-        unsigned long long started;
-        RunningApplication application;
-    };
-    std::vector<Launched> launched;
-    for (const auto& [pid, window] : firstWindow) {
-        if (auto application = describe(pid, window, active)) {
-            launched.push_back({processStartTicks(pid), std::move(*application)});
-        }
-    }
-    std::stable_sort(launched.begin(), launched.end(),
-                     [](const Launched& a, const Launched& b) { return a.started < b.started; });
+    std::shared_ptr<const Applications> now = running();
     std::vector<RunningApplication> result;
-    result.reserve(launched.size());
-    for (Launched& item : launched) {
-        result.push_back(std::move(item.application));
+    result.reserve(now->launchOrder.size());
+    for (ProcessIdentifier pid : now->launchOrder) {
+        result.push_back(*answer(*now, pid));
     }
     return result;
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
-    for (RunningApplication& application : runningApplications()) {
-        if (application.isActive) {
-            return std::move(application);
-        }
-    }
-    return std::nullopt;
+    std::shared_ptr<const Applications> now = running();
+    return now->active ? answer(*now, *now->active) : std::nullopt;
 }
 
 std::optional<RunningApplication> X11Workspace::runningApplication(
     ProcessIdentifier processIdentifier) {
-    for (RunningApplication& application : runningApplications()) {
-        if (application.processIdentifier == processIdentifier) {
-            return std::move(application);
-        }
-    }
-    return std::nullopt;
+    return answer(*running(), processIdentifier);
 }
 
 bool X11Workspace::unhideApplication(ProcessIdentifier processIdentifier) {
-    return runningApplication(processIdentifier).has_value();
+    return running()->byProcess.contains(processIdentifier);
 }
 
 bool X11Workspace::activateApplication(ProcessIdentifier processIdentifier) {
-    std::vector<xcb_window_t> stacking = connection_->clientListStacking();
-    for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
-        if (connection_->windowPID(*window) == static_cast<std::uint32_t>(processIdentifier)) {
-            return connection_->activate(*window, XCB_CURRENT_TIME);
-        }
-    }
-    return false;
+    // The process's front window, by the hub's map: the server is asked
+    // only to activate it.
+    const std::vector<xcb_window_t> windows =
+        events_->clients().state()->windowsOf(processIdentifier);
+    return !windows.empty() && connection_->activate(windows.front(), XCB_CURRENT_TIME);
 }
 
 WorkspaceOpenResult X11Workspace::openURL(const std::string& url) {
@@ -238,21 +229,6 @@ WorkspaceOpenResult X11Workspace::openURL(const std::string& url) {
     return WorkspaceOpenResult::opened();
 }
 
-X11Workspace::Snapshot X11Workspace::snapshot() {
-    Snapshot result;
-    for (xcb_window_t window : connection_->clientListStacking()) {
-        if (auto pid = connection_->windowPID(window)) {
-            result.processes.insert(static_cast<ProcessIdentifier>(*pid));
-        }
-    }
-    if (auto window = connection_->activeWindow()) {
-        if (auto pid = connection_->windowPID(*window)) {
-            result.active = static_cast<ProcessIdentifier>(*pid);
-        }
-    }
-    return result;
-}
-
 std::shared_ptr<const Image> X11Workspace::iconImage(const IconHandle& icon) const {
     if (std::shared_ptr<const Image> image = icons_.image(icon)) {
         return image;
@@ -267,66 +243,120 @@ void X11Workspace::postScreenLockChange(bool locked) {
 }
 
 void X11Workspace::handle(const X11EventHub::Event& event) {
-    if (event.kind == X11EventHub::Event::Kind::destroyed) {
+    using Kind = X11EventHub::Event::Kind;
+    xcb_window_t iconChanged = XCB_WINDOW_NONE;
+    if (event.kind == Kind::destroyed) {
         icons_.windowDestroyed(event.window);
-    } else if (event.kind == X11EventHub::Event::Kind::propertyChanged &&
-               event.atom == connection_->atom("_NET_WM_ICON")) {
+    } else if (event.kind != Kind::propertyChanged) {
+        return;
+    } else if (event.window == connection_->root()) {
+        if (event.atom == atoms_.currentDesktop) {
+            workspaceCenter_.post(Notification{WorkspaceNotification::activeSpaceDidChange, {}});
+            return;
+        }
+        if (event.atom != atoms_.activeWindow && event.atom != atoms_.clientList &&
+            event.atom != atoms_.clientListStacking) {
+            return;
+        }
+    } else if (event.atom == atoms_.icon) {
         icons_.forget(event.window);
+        iconChanged = event.window;
+    } else if (!events_->clients().isFactProperty(event.atom)) {
+        return;  // titles and the like: nothing an application is described by
     }
-    if (event.kind != X11EventHub::Event::Kind::propertyChanged ||
-        event.window != connection_->root()) {
+    std::lock_guard lock(followMutex_);
+    follow(*events_->clients().state(), iconChanged, false);
+}
+
+bool X11Workspace::describesAlready(const Applications& running,
+                                    const X11ClientWindows::State& clients,
+                                    xcb_window_t iconChanged) {
+    if (running.active != clients.activeProcess() ||
+        running.byProcess.size() != clients.byProcess.size()) {
+        return false;
+    }
+    for (const auto& [pid, windows] : clients.byProcess) {
+        auto known = running.byProcess.find(pid);
+        const xcb_window_t naming = *clients.oldestWindowOf(pid);
+        const X11ClientWindows::Client& client = *clients.client(naming);
+        if (known == running.byProcess.end() || known->second.namingWindow != naming ||
+            known->second.instance != client.instance ||
+            known->second.className != client.className || naming == iconChanged) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void X11Workspace::follow(const X11ClientWindows::State& clients, xcb_window_t iconChanged,
+                          bool quietly) {
+    std::shared_ptr<const Applications> before = running();
+    // Windows restacked or renamed: nothing an application is described by.
+    if (describesAlready(*before, clients, iconChanged)) {
         return;
     }
-    if (event.atom == connection_->atom("_NET_CURRENT_DESKTOP")) {
-        workspaceCenter_.post(Notification{WorkspaceNotification::activeSpaceDidChange, {}});
-        return;
+    auto next = std::make_shared<Applications>();
+    for (const auto& [pid, windows] : clients.byProcess) {
+        const xcb_window_t naming = *clients.oldestWindowOf(pid);
+        const X11ClientWindows::Client& client = *clients.client(naming);
+        auto known = before->byProcess.find(pid);
+        if (known != before->byProcess.end() && known->second.namingWindow == naming &&
+            known->second.instance == client.instance &&
+            known->second.className == client.className && naming != iconChanged) {
+            next->byProcess.emplace(pid, known->second);
+            continue;
+        }
+        const unsigned long long started =
+            known != before->byProcess.end() ? known->second.started : processStartTicks(pid);
+        next->byProcess.emplace(pid, describe(pid, naming, client, started));
     }
-    if (event.atom != connection_->atom("_NET_ACTIVE_WINDOW") &&
-        event.atom != connection_->atom("_NET_CLIENT_LIST")) {
-        return;
-    }
-    Snapshot after = snapshot();
     if (connection_->failed()) {
         return;  // an empty answer, not every application quitting
     }
-    postChanges(before_, after, applicationsBefore_);
-    if (after.processes != before_.processes || after.active != before_.active) {
-        applicationsBefore_ = runningApplications();
+    for (const auto& [pid, described] : next->byProcess) {
+        next->launchOrder.push_back(pid);
     }
-    before_ = std::move(after);
+    // Launch order; processes started in the same tick by number.
+    std::stable_sort(next->launchOrder.begin(), next->launchOrder.end(),
+                     [&](ProcessIdentifier a, ProcessIdentifier b) {
+                         return next->byProcess.at(a).started < next->byProcess.at(b).started;
+                     });
+    next->active = clients.activeProcess();
+    {
+        std::lock_guard lock(mutex_);
+        running_ = next;
+    }
+    if (!quietly) {
+        postChanges(*before, *next);
+    }
 }
 
-void X11Workspace::postChanges(const Snapshot& before, const Snapshot& after,
-                               const std::vector<RunningApplication>& applicationsBefore) {
-    auto known = [&](ProcessIdentifier pid) -> std::optional<RunningApplication> {
-        for (const RunningApplication& application : applicationsBefore) {
-            if (application.processIdentifier == pid) {
-                return application;
-            }
-        }
-        RunningApplication bare;
-        bare.processIdentifier = pid;
-        return bare;
-    };
-    for (ProcessIdentifier pid : after.processes) {
-        if (!before.processes.contains(pid)) {
+void X11Workspace::postChanges(const Applications& before, const Applications& after) {
+    for (const auto& [pid, described] : after.byProcess) {
+        if (!before.byProcess.contains(pid)) {
             workspaceCenter_.post(
-                Notification{WorkspaceNotification::didLaunchApplication, runningApplication(pid)});
+                Notification{WorkspaceNotification::didLaunchApplication, answer(after, pid)});
         }
     }
     if (after.active != before.active) {
         if (before.active) {
-            workspaceCenter_.post(Notification{WorkspaceNotification::didDeactivateApplication,
-                                               known(*before.active)});
+            // As it is now, when it still runs; as it was last seen otherwise.
+            std::optional<RunningApplication> deactivated = answer(after, *before.active);
+            if (!deactivated) {
+                deactivated = answer(before, *before.active);
+                deactivated->isActive = false;
+            }
+            workspaceCenter_.post(
+                Notification{WorkspaceNotification::didDeactivateApplication, deactivated});
         }
         if (after.active) {
             workspaceCenter_.post(Notification{WorkspaceNotification::didActivateApplication,
-                                               runningApplication(*after.active)});
+                                               answer(after, *after.active)});
         }
     }
-    for (ProcessIdentifier pid : before.processes) {
-        if (!after.processes.contains(pid)) {
-            std::optional<RunningApplication> gone = known(pid);
+    for (const auto& [pid, described] : before.byProcess) {
+        if (!after.byProcess.contains(pid)) {
+            std::optional<RunningApplication> gone = answer(before, pid);
             gone->isTerminated = true;
             gone->isActive = false;
             workspaceCenter_.post(

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/DesktopApplicationIndex.h"
 #include "platform/MainQueueNotificationCenter.h"
@@ -19,8 +21,12 @@ namespace vorsett {
 // installed desktop entry its windows belong to, or else by its WM_CLASS.
 // The frontmost application owns "_NET_ACTIVE_WINDOW".
 //
-// With an event hub, the root window's property changes become the workspace
-// notifications (activation, launch, termination, active desktop).
+// The running applications are one map kept current by the event hub's map of
+// client windows: an application is described once, when its process shows
+// its first window (again only when that window goes or changes its class or
+// icon), so every question below is a lookup that asks the X server nothing.
+// The changes become the workspace notifications (activation, launch,
+// termination, active desktop).
 //
 // An application's icon is its window's "_NET_WM_ICON"; with themed icons,
 // an application whose window has none gets, from the icon theme, the icon
@@ -29,8 +35,7 @@ namespace vorsett {
 class X11Workspace final : public Workspace {
   public:
     X11Workspace(std::shared_ptr<X11Connection> connection, std::function<Runtime&()> runtime,
-                 DesktopApplicationIndex applications,
-                 std::shared_ptr<X11EventHub> events = nullptr,
+                 DesktopApplicationIndex applications, std::shared_ptr<X11EventHub> events,
                  std::shared_ptr<ThemedIcons> themedIcons = nullptr);
     ~X11Workspace() override;
 
@@ -68,22 +73,44 @@ class X11Workspace final : public Workspace {
     bool activateApplication(ProcessIdentifier processIdentifier) override;
 
   private:
-    struct Snapshot {
-        std::set<ProcessIdentifier> processes;
+    // One application as it was described from its naming window: the
+    // window of its process that has been managed the longest.
+    struct Described {
+        RunningApplication application;  // isActive is set by each answer
+        xcb_window_t namingWindow = XCB_WINDOW_NONE;
+        std::string instance;
+        std::string className;
+        // When the process started, in clock ticks since boot: launch order.
+        unsigned long long started = 0;
+        // The theme's icons to try, in order, while the window has none:
+        // looked up at each answer, since the theme decodes them lazily.
+        std::vector<std::string> themedIconNames;
+    };
+    struct Applications {
+        std::map<ProcessIdentifier, Described> byProcess;
+        std::vector<ProcessIdentifier> launchOrder;
         std::optional<ProcessIdentifier> active;
     };
-    Snapshot snapshot();
+
     void handle(const X11EventHub::Event& event);  // hub thread
-    void postChanges(const Snapshot& before, const Snapshot& after,
-                     const std::vector<RunningApplication>& applicationsBefore);
-    std::optional<IconHandle> themedIconOf(const DesktopApplicationIndex::Application* installed,
-                                           const std::string& instance,
-                                           const std::string& className);
-    std::optional<RunningApplication> describe(ProcessIdentifier pid, xcb_window_t window,
-                                               std::optional<ProcessIdentifier> active);
+    // Brings the applications in line with `clients`; `iconChanged` names a
+    // window whose icon changed. Posts what changed unless `quietly`.
+    void follow(const X11ClientWindows::State& clients, xcb_window_t iconChanged, bool quietly);
+    // Whether `running` describes every application of `clients` as it is.
+    static bool describesAlready(const Applications& running,
+                                 const X11ClientWindows::State& clients, xcb_window_t iconChanged);
+    Described describe(ProcessIdentifier pid, xcb_window_t window,
+                       const X11ClientWindows::Client& client, unsigned long long started);
+    void postChanges(const Applications& before, const Applications& after);
+    std::shared_ptr<const Applications> running() const;
+    // The answer for one application of `from`, as of now.
+    std::optional<RunningApplication> answer(const Applications& from, ProcessIdentifier pid) const;
+    std::vector<std::string> themedIconNames(const DesktopApplicationIndex::Application* installed,
+                                             const std::string& instance,
+                                             const std::string& className) const;
 
     std::shared_ptr<X11Connection> connection_;
-    DesktopApplicationIndex applications_;
+    DesktopApplicationIndex installed_;
     X11WindowIcons icons_;
     std::shared_ptr<ThemedIcons> themedIcons_;
     MainQueueNotificationCenter workspaceCenter_;
@@ -91,10 +118,17 @@ class X11Workspace final : public Workspace {
     MainQueueNotificationCenter distributedCenter_;
 
     std::shared_ptr<X11EventHub> events_;
+    // The atoms `handle` tells events by, interned once: a client renaming
+    // its window thousands of times a second sends them all through here.
+    struct Atoms {
+        xcb_atom_t currentDesktop, activeWindow, clientList, clientListStacking, icon;
+    };
+    const Atoms atoms_;
     std::uint64_t listenerToken_ = 0;
-    // What the last root change showed; hub thread only.
-    Snapshot before_;
-    std::vector<RunningApplication> applicationsBefore_;
+    // Keeps the first reading and the hub's upkeep apart.
+    std::mutex followMutex_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Applications> running_;  // guarded by mutex_
 };
 
 }  // namespace vorsett

@@ -84,6 +84,10 @@ class SettingsWindowController : public QWidget {
         // Why applications' tabs cannot be read on this desktop, when they
         // cannot; the access section then says so beside accessibility.
         std::function<std::optional<std::string>()> tabsUnavailableReason;
+        // Turns the desktop's accessibility on (or back off) for
+        // applications that publish their tabs only then; absent where the
+        // desktop cannot. The access section shows the choice as a switch.
+        std::function<void(bool)> askApplicationsForTabs;
         // What the program found wrong with its own files (a settings file
         // kept aside), in sentences; the General pane opens with them.
         std::function<std::vector<std::string>()> fileNotices;

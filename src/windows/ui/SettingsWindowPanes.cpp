@@ -195,6 +195,16 @@ QWidget* SettingsWindowController::makeGeneralPane() {
         note->setContentsMargins(permissionTextIndent, 0, 0, 0);
         note->setMaximumWidth(QWIDGETSIZE_MAX);
         access->addWidget(note);
+    } else if (dependencies_.askApplicationsForTabs) {
+        access->addWidget(settingsRow(
+            tokens, "settings_ask_for_tabs", "settings_ask_for_tabs_description",
+            makeSwitch("settings_ask_for_tabs",
+                       defaults.boolForKey(AppSettings::Key::asksApplicationsForTabs),
+                       [this](bool on) {
+                           settings_.defaults().set(AppSettings::Key::asksApplicationsForTabs, on);
+                           dependencies_.askApplicationsForTabs(on);
+                           settingsChanged();
+                       })));
     }
     if (showsShortcutCaptureFailure_) {
         auto* retry = new QPushButton(localizedText("retry"));

@@ -628,7 +628,8 @@ class X11ProgramTabsTest : public X11ProgramTest {
             std::string whyNot;
             port = AtspiAccessibility::make(
                 X11Connection::open(desktop->display()),
-                [runtime = runtime]() -> Runtime& { return *runtime; }, nullptr, whyNot);
+                [runtime = runtime]() -> Runtime& { return *runtime; },
+                X11EventHub::start(desktop->display()), whyNot);
             EXPECT_TRUE(port->tabsAvailable()) << whyNot;
             installedPort = std::make_unique<ScopedInstall<Accessibility>>(port);
         }

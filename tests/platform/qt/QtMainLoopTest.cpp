@@ -114,6 +114,17 @@ TEST_F(QtMainLoopTest, NoWorkRunsOnceTheLoopObjectIsGone) {
     EXPECT_TRUE(next.pumpUntil([&] { return ran; }, kLimit));
 }
 
+// Delayed work waits on Qt's timers while the loop object lives; work still
+// waiting when it goes is not lost but fires from the runtime's own timer.
+TEST_F(QtMainLoopTest, DelayedWorkOutlivesTheLoopObject) {
+    bool ran = false;
+    {
+        QtMainLoop loop(runtime_);
+        runtime_.mainQueue()->asyncAfter(0.05, [&] { ran = true; });
+    }
+    EXPECT_TRUE(runtime_.runMainUntil([&] { return ran; }, kLimit));
+}
+
 TEST_F(QtMainLoopTest, PumpingAnswersFalseWhenTheLimitPasses) {
     QtMainLoop loop(runtime_);
     EXPECT_FALSE(loop.pumpUntil([] { return false; }, 0.02));

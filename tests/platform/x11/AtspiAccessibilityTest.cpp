@@ -1,13 +1,16 @@
-// The accessibility port over AT-SPI, against a fixture application of our own
-// on a private desktop with its own session and accessibility buses.
+// The accessibility port over AT-SPI, against the tests' own Qt and GTK 3
+// applications on a private desktop with its own session and accessibility
+// buses.
 
 #include "platform/x11/AtspiAccessibility.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include "inventory/TabReading.h"
 #include "platform/Installed.h"
 #include "platform/ThreadRuntime.h"
+#include "platform/x11/AtspiEnablement.h"
 #include "platform/x11/X11EventHub.h"
 #include "support/desktop/AtspiSession.h"
 #include "support/desktop/XvfbDesktop.h"
@@ -15,7 +18,23 @@
 namespace vorsett::test {
 namespace {
 
-class AtspiAccessibilityTest : public ::testing::Test {
+using Toolkit = FixtureApplication::Toolkit;
+
+// The titles of the tab window's first tabs.
+std::vector<std::string> firstTabs(Toolkit toolkit) {
+    if (toolkit == Toolkit::qt) {
+        return {"alpha notes", "beta report", "gamma list"};
+    }
+    return {"north wiki", "south mail", "east chat"};
+}
+
+// `titles` with the one at `shown` marked as the tab shown.
+std::vector<std::string> marked(std::vector<std::string> titles, std::size_t shown) {
+    titles[shown] += " *";
+    return titles;
+}
+
+class AtspiAccessibilityTest : public ::testing::TestWithParam<Toolkit> {
   protected:
     void SetUp() override {
         std::string whyNot;
@@ -30,11 +49,15 @@ class AtspiAccessibilityTest : public ::testing::Test {
             connection, [runtime = runtime]() -> Runtime& { return *runtime; }, events, whyNot);
         ASSERT_TRUE(port->tabsAvailable()) << whyNot;
         installed = std::make_unique<ScopedInstall<Accessibility>>(port);
-        ASSERT_TRUE(session->startFixture(desktop->display()));
-        pid = session->fixturePid();
+        FixtureApplication::Options options;
+        options.toolkit = GetParam();
+        options.display = desktop->display();
+        fixture = session->startApplication(options, whyNot);
+        ASSERT_TRUE(fixture) << whyNot;
+        pid = fixture->pid();
         ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-            tabsWindow = windowTitled("Fixture Tabs");
-            secondWindow = windowTitled("Fixture Second");
+            tabsWindow = windowTitled(fixture->title("Tabs"));
+            secondWindow = windowTitled(fixture->title("Second"));
             return tabsWindow != 0 && secondWindow != 0;
         }));
     }
@@ -95,6 +118,7 @@ class AtspiAccessibilityTest : public ::testing::Test {
     ScopedInstall<Runtime> installedRuntime{runtime};
     std::unique_ptr<XvfbDesktop> desktop;
     std::unique_ptr<AtspiSession> session;
+    std::unique_ptr<FixtureApplication> fixture;
     std::shared_ptr<X11Connection> connection;
     std::shared_ptr<X11EventHub> events;
     std::shared_ptr<AtspiAccessibility> port;
@@ -105,10 +129,11 @@ class AtspiAccessibilityTest : public ::testing::Test {
     TabReadOutcome lastOutcome = TabReadOutcome::success();
 };
 
-TEST_F(AtspiAccessibilityTest, ReadsTheTabsOfAWindowInOrderAndSelectsOneByPressingIt) {
+TEST_P(AtspiAccessibilityTest, ReadsTheTabsOfAWindowInOrderAndSelectsOneByPressingIt) {
+    const std::vector<std::string> titles = firstTabs(GetParam());
     // The tab bar is the window's child however deep the toolkit nests it,
     // and reads as a tab group of tab buttons.
-    ASSERT_TRUE(titlesBecome(tabsWindow, {"alpha notes *", "beta report", "gamma list"}))
+    ASSERT_TRUE(titlesBecome(tabsWindow, marked(titles, 0)))
         << ::testing::PrintToString(tabTitles(tabsWindow));
     std::optional<AXValue> children =
         read(X11Accessibility::windowElement(pid, tabsWindow), "AXChildren");
@@ -134,13 +159,14 @@ TEST_F(AtspiAccessibilityTest, ReadsTheTabsOfAWindowInOrderAndSelectsOneByPressi
         [&] { return tabs(secondWindow).empty() && lastOutcome == TabReadOutcome::success(); }));
 
     EXPECT_EQ(port->performAction(second, "AXPress"), AXError::success);
-    ASSERT_TRUE(titlesBecome(tabsWindow, {"alpha notes", "beta report *", "gamma list"}))
+    ASSERT_TRUE(titlesBecome(tabsWindow, marked(titles, 1)))
         << ::testing::PrintToString(tabTitles(tabsWindow));
-    EXPECT_EQ(read(second, "AXValue"), AXValue::boolean(true));
+    EXPECT_TRUE(
+        XvfbDesktop::waitFor([&] { return read(second, "AXValue") == AXValue::boolean(true); }));
     EXPECT_EQ(port->performAction(second, "AXNoSuchAction"), AXError::actionUnsupported);
 }
 
-TEST_F(AtspiAccessibilityTest, AnElementsWindowIsTheXWindowItsFrameWasMatchedTo) {
+TEST_P(AtspiAccessibilityTest, AnElementsWindowIsTheXWindowItsFrameWasMatchedTo) {
     // What activates a tab raises and focuses its window, and tells from the
     // focused window whether it is in front: both need the X window's element.
     std::vector<AccessibilityTabTarget> targets = readTabs(tabsWindow, 3);
@@ -152,12 +178,13 @@ TEST_F(AtspiAccessibilityTest, AnElementsWindowIsTheXWindowItsFrameWasMatchedTo)
     EXPECT_EQ(read(*bar->get<AXElement>(), "AXWindow"), window);
 }
 
-TEST_F(AtspiAccessibilityTest, TheTabBarsObserverReportsSelectedRenamedAddedAndClosedTabs) {
-    std::vector<AccessibilityTabTarget> targets = readTabs(tabsWindow, 3);
-    ASSERT_EQ(targets.size(), 3u);
-    std::optional<AXValue> parent = read(targets[0].element, "AXParent");
-    ASSERT_TRUE(parent && parent->get<AXElement>());
-    AXElement bar = *parent->get<AXElement>();
+TEST_P(AtspiAccessibilityTest, TheTabBarsObserverReportsTheChangesTheApplicationAnnounces) {
+    const std::vector<std::string> titles = firstTabs(GetParam());
+    ASSERT_EQ(readTabs(tabsWindow, 3).size(), 3u);
+    // The bar as the tracker has it: from the window's children.
+    std::optional<AXValue> children = read(windowElement(tabsWindow), "AXChildren");
+    ASSERT_TRUE(children && children->get<AXArray>() && children->get<AXArray>()->size() == 1);
+    AXElement bar = *children->get<AXArray>()->front().get<AXElement>();
 
     std::mutex mutex;
     std::vector<std::string> delivered;
@@ -187,20 +214,23 @@ TEST_F(AtspiAccessibilityTest, TheTabBarsObserverReportsSelectedRenamedAddedAndC
         std::lock_guard lock(mutex);
         return delivered.size();
     };
-    // Each change reaches the observer, and the tabs read afterwards show it.
+    // Each change reaches the observer through the events it comes with, and
+    // the tabs read afterwards show it. Qt sends none when a tab is renamed,
+    // added or closed; GTK announces all four.
     struct Step {
         std::string command;
         std::vector<std::string> titles;
     };
-    const std::vector<Step> steps = {
-        {"select 2", {"alpha notes", "beta report", "gamma list *"}},
-        {"rename 1 beta draft", {"alpha notes", "beta draft", "gamma list *"}},
-        {"add delta", {"alpha notes", "beta draft", "gamma list *", "delta"}},
-        {"close 0", {"beta draft", "gamma list *", "delta"}},
-    };
+    std::vector<Step> steps = {{"select 2", marked(titles, 2)}};
+    if (GetParam() == Toolkit::gtk) {
+        steps.push_back(
+            {"rename 1 second draft", marked({titles[0], "second draft", titles[2]}, 2)});
+        steps.push_back({"add delta", marked({titles[0], "second draft", titles[2], "delta"}, 2)});
+        steps.push_back({"close 0", marked({"second draft", titles[2], "delta"}, 1)});
+    }
     for (const Step& step : steps) {
         std::size_t before = count();
-        ASSERT_TRUE(session->command(step.command)) << step.command;
+        ASSERT_TRUE(fixture->command(step.command)) << step.command;
         ASSERT_TRUE(runtime->runMainUntil([&] { return count() > before; }, 30.0)) << step.command;
         EXPECT_TRUE(titlesBecome(tabsWindow, step.titles))
             << step.command << ": " << ::testing::PrintToString(tabTitles(tabsWindow));
@@ -211,36 +241,37 @@ TEST_F(AtspiAccessibilityTest, TheTabBarsObserverReportsSelectedRenamedAddedAndC
     }
 }
 
-TEST_F(AtspiAccessibilityTest, AnApplicationThatStopsAnsweringFailsTheCallInsteadOfStallingIt) {
+TEST_P(AtspiAccessibilityTest, AnApplicationThatStopsAnsweringIsRefusedWithoutWaitingForIt) {
     std::vector<AccessibilityTabTarget> targets = readTabs(tabsWindow, 3);
     ASSERT_EQ(targets.size(), 3u);
-    AXElement tab = targets[0].element;
+    AXElement tab = targets[2].element;
     port->setMessagingTimeout(tab, 0.05f);
-    ASSERT_TRUE(session->command("hang 4", false));
-    // Wait until the application is certainly inside its hang: a read fails.
+    ASSERT_TRUE(fixture->command("hang 4", false));
+    // Pressing a tab needs the application: while it hangs, the press fails
+    // as one that could not complete, never as an action the tab lacks.
     ASSERT_TRUE(XvfbDesktop::waitFor(
-        [&] { return port->copyAttributeValue(tab, "AXTitle").error == AXError::cannotComplete; }));
-    // Each read gave up while the application was still hanging.
-    EXPECT_EQ(port->copyAttributeValue(tab, "AXValue").error, AXError::cannotComplete);
-    EXPECT_TRUE(tabs(tabsWindow).empty());
-    EXPECT_EQ(lastOutcome.kind, TabReadOutcome::Kind::failed);
-    EXPECT_FALSE(session->finishedCommand(false));
+        [&] { return port->performAction(tab, "AXPress") == AXError::cannotComplete; }));
+    // Everything else that needs its answer gives up too, while it still hangs.
+    EXPECT_EQ(port->copyAttributeValue(tab, "AXPosition").error, AXError::cannotComplete);
+    EXPECT_FALSE(fixture->finishedCommand(false));
     // Once it answers again, so does the port.
-    ASSERT_TRUE(session->finishedCommand(true));
+    ASSERT_TRUE(fixture->finishedCommand(true));
     EXPECT_EQ(readTabs(tabsWindow, 3).size(), 3u);
-    EXPECT_TRUE(
-        XvfbDesktop::waitFor([&] { return read(tab, "AXTitle") == AXValue("alpha notes"); }));
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return read(tab, "AXPosition").has_value(); }));
 }
 
-TEST(AtspiAccessibilityStartTest, ApplicationsAlreadyRunningPublishTheirTreesOnceThePortStarts) {
+INSTANTIATE_TEST_SUITE_P(Atspi, AtspiAccessibilityTest,
+                         ::testing::Values(Toolkit::qt, Toolkit::gtk),
+                         [](const ::testing::TestParamInfo<Toolkit>& info) {
+                             return FixtureApplication::name(info.param) == "GTK" ? "Gtk" : "Qt";
+                         });
+
+TEST(AtspiEnablementTest, ApplicationsStartedWhileTurnedOnPublishAndNothingOfItStaysAfter) {
     std::string whyNot;
     std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
     ASSERT_TRUE(desktop) << whyNot;
     std::unique_ptr<AtspiSession> session = AtspiSession::start(whyNot);
     ASSERT_TRUE(session) << whyNot;
-    // The application starts while accessibility is off, so its toolkit
-    // keeps its tree to itself until told otherwise.
-    ASSERT_TRUE(session->startFixture(desktop->display(), {}, false));
     auto runtime = std::make_shared<ThreadRuntime>();
     ScopedInstall<Runtime> installedRuntime(runtime);
     std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
@@ -251,19 +282,50 @@ TEST(AtspiAccessibilityStartTest, ApplicationsAlreadyRunningPublishTheirTreesOnc
     ASSERT_TRUE(port->tabsAvailable()) << whyNot;
     ScopedInstall<Accessibility> installed(port);
 
-    const pid_t pid = session->fixturePid();
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-        for (xcb_window_t window : connection->clientListStacking()) {
-            if (connection->windowPID(window) == static_cast<std::uint32_t>(pid) &&
-                connection->windowTitle(window) == "Fixture Tabs") {
-                AXElement element = X11Accessibility::windowElement(pid, window);
+    const std::string setting = "toolkit-accessibility";
+    // Qt publishes its tree only when it finds accessibility on as it starts.
+    FixtureApplication::Options options;
+    options.display = desktop->display();
+    options.alwaysOn = false;
+    auto tabCount = [&](const FixtureApplication& application) {
+        for (xcb_window_t listed : connection->clientListStacking()) {
+            if (connection->windowPID(listed) == static_cast<std::uint32_t>(application.pid()) &&
+                connection->windowTitle(listed) == "Fixture Tabs") {
+                AXElement element = X11Accessibility::windowElement(application.pid(), listed);
                 port->setMessagingTimeout(element, 0.005f);
                 return readTabTargets(element, "", EligibleWindowTabPresentation::nested, true)
-                           .first.size() == 3;
+                    .first.size();
             }
         }
-        return false;
-    }));
+        return std::size_t{0};
+    };
+    std::unique_ptr<FixtureApplication> before = session->startApplication(options, whyNot);
+    ASSERT_TRUE(before) << whyNot;
+    // Reading does not turn it on.
+    EXPECT_EQ(tabCount(*before), 0u);
+    EXPECT_EQ(AtspiEnablement::isOn(whyNot), std::optional<bool>(false)) << whyNot;
+
+    std::unique_ptr<AtspiEnablement> enablement = AtspiEnablement::turnOn(whyNot);
+    ASSERT_TRUE(enablement) << whyNot;
+    // Turning it on reads the desktop's settings through this process's
+    // shared session bus connection, which by default ends the process when
+    // the bus goes away, as the test's session bus does when the test ends.
+    if (GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(shared, FALSE);
+        g_object_unref(shared);
+    }
+    EXPECT_EQ(AtspiEnablement::isOn(whyNot), std::optional<bool>(true)) << whyNot;
+    std::unique_ptr<FixtureApplication> after = session->startApplication(options, whyNot);
+    ASSERT_TRUE(after) << whyNot;
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return tabCount(*after) == 3; }));
+    // The desktop keeps it in its settings.
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return session->storesSetting(setting); }));
+
+    // Letting go puts back what was there: off, and the desktop's setting unset.
+    enablement.reset();
+    EXPECT_TRUE(XvfbDesktop::waitFor(
+        [&] { return AtspiEnablement::isOn(whyNot) == std::optional<bool>(false); }));
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return !session->storesSetting(setting); }));
 }
 
 TEST(AtspiAccessibilityFallbackTest, WithoutABusWindowsStillReadButHaveNoInside) {

@@ -1,7 +1,7 @@
 // How AT-SPI trees read through the port: roles, press actions and the pairing
 // of X windows with the frames of an application's tree.
 
-#include <atspi/atspi.h>
+#include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
 
 #include "platform/x11/AtspiFrameMatching.h"

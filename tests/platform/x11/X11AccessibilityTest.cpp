@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11WindowServer.h"
 #include "support/RuntimeHarness.h"
@@ -169,6 +171,44 @@ TEST_F(X11AccessibilityTest, ObserversHearWhatHappensToTheProcessWindows) {
     desktop->kill(pid);
     EXPECT_TRUE(heardAll({"AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized",
                           "AXFocusedWindowChanged", "AXUIElementDestroyed"}));
+}
+
+// A client renaming its window as fast as the server takes it while the main
+// queue is busy leaves one title notice waiting there, not one per rename or
+// per reading: what the program keeps of a flood is bounded by its windows.
+TEST_F(X11AccessibilityTest, AFloodOfRenamesLeavesOneNoticeWaiting) {
+    const unsigned long window = desktop->startXterm("flooded");
+    const pid_t pid = desktop->pidOfLastClient();
+    ASSERT_NE(window, 0u);
+    const AXElement element = X11Accessibility::windowElement(pid, window);
+    std::vector<std::string> heard;
+    auto owner = std::make_shared<int>(0);
+    AXObserverResult created = accessibility->createObserver(
+        pid, [&](AXObserver&, const AXElement&, const std::string& name,
+                 const std::weak_ptr<void>&) { heard.push_back(name); });
+    ASSERT_EQ(created.error, AXError::success);
+    for (const char* name : {"AXTitleChanged", "AXWindowMiniaturized"}) {
+        ASSERT_EQ(created.observer->addNotification(element, name, owner), AXError::success);
+    }
+    created.observer->attachToMainRunLoop();
+
+    // The main queue does not run while the client renames its window.
+    xcb_connection_t* raw = connection->raw();
+    const xcb_atom_t name = connection->atom("_NET_WM_NAME");
+    const xcb_atom_t utf8 = connection->atom("UTF8_STRING");
+    for (int rename = 0; rename < 20000; ++rename) {
+        const std::string title = "title " + std::to_string(rename);
+        xcb_change_property(raw, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), name,
+                            utf8, 8, static_cast<std::uint32_t>(title.size()), title.data());
+    }
+    connection->sync();
+    // A change of another kind after the flood: its notice is posted after
+    // every notice of the renames.
+    accessibility->setAttributeValue(element, "AXMinimized", AXValue::boolean(true));
+    ASSERT_TRUE(harness.letRun([&] {
+        return std::find(heard.begin(), heard.end(), "AXWindowMiniaturized") != heard.end();
+    }));
+    EXPECT_EQ(heard, (std::vector<std::string>{"AXTitleChanged", "AXWindowMiniaturized"}));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ struct X11DesktopPorts {
         auto runtimeOf = [runtime = runtime]() -> Runtime& { return *runtime; };
         screenLock = std::make_shared<X11ScreenLock>(connection, events);
         windowServer = std::make_unique<ScopedInstall<WindowServer>>(
-            std::make_shared<X11WindowServer>(connection, screenLock));
+            std::make_shared<X11WindowServer>(connection, screenLock, events));
         auto x11Workspace = std::make_shared<X11Workspace>(
             connection, runtimeOf, DesktopApplicationIndex::load({"/usr/share/applications"}, ""),
             events);

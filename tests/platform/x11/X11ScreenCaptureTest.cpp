@@ -18,8 +18,10 @@ TEST(X11ScreenCaptureTest, ListsTheWindowsAndCapturesOneOfThem) {
     ASSERT_TRUE(desktop) << whyNot;
     test::ThreadHarness harness;
     std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
+    std::shared_ptr<X11EventHub> events = X11EventHub::start(desktop->display());
+    ASSERT_TRUE(events);
     std::shared_ptr<X11ScreenCapture> capture =
-        X11ScreenCapture::make(connection, [&]() -> Runtime& { return *harness.runtime; });
+        X11ScreenCapture::make(connection, events, [&]() -> Runtime& { return *harness.runtime; });
     ASSERT_TRUE(capture);
 
     unsigned long red = desktop->startXterm("red", {"-bg", "#ff0000", "-fg", "#ff0000"});

@@ -75,7 +75,12 @@ class X11ScreenLockTest : public ::testing::Test {
 };
 
 TEST_F(X11ScreenLockTest, TheScreenSaverStartingAndStoppingIsNoticedWithoutBeingAsked) {
-    EXPECT_FALSE(lock->isLocked());
+    // Asked once a second, the lock asks the server nothing.
+    const std::uint32_t before = connection->requestSequence();
+    for (int round = 0; round < 10; ++round) {
+        EXPECT_FALSE(lock->isLocked());
+    }
+    EXPECT_EQ(connection->requestSequence() - before, 1u);
     xcb_force_screen_saver(connection->raw(), XCB_SCREEN_SAVER_ACTIVE);
     connection->sync();
     EXPECT_TRUE(XvfbDesktop::waitFor([&] { return changesSoFar() == std::vector<bool>{true}; }))

@@ -99,6 +99,43 @@ TEST_F(X11WindowServerTest, FollowsTitleChanges) {
         [&] { return titlesFrontToBack() == std::vector<std::string>{"bad \uFFFD end"}; }));
 }
 
+// A window asked about again (the program's sentinel is, every second) is
+// described from what the server said until the server tells of a change.
+TEST_F(X11WindowServerTest, AWindowAskedAboutAgainAsksNothingUntilItChanges) {
+    std::shared_ptr<X11EventHub> events = X11EventHub::start(desktop->display());
+    ASSERT_TRUE(events);
+    X11WindowServer watching(connection, nullptr, events);
+    const unsigned long window = desktop->startXterm("before");
+    ASSERT_NE(window, 0u);
+    auto describe = [&]() -> std::optional<PropertyDictionary> {
+        auto found = watching.windowDescriptions({static_cast<WindowNumber>(window)});
+        return found && found->size() == 1 ? std::optional(found->front()) : std::nullopt;
+    };
+    auto requestsOf = [&](const std::function<void()>& work) {
+        const std::uint32_t before = connection->requestSequence();
+        work();
+        return connection->requestSequence() - before - 1;
+    };
+    // Once the window manager is done with the new window, asking again
+    // costs nothing.
+    ASSERT_TRUE(eventually([&] { return requestsOf([&] { describe(); }) == 0; }));
+    EXPECT_EQ(requestsOf([&] {
+                  for (int round = 0; round < 10; ++round) {
+                      EXPECT_EQ(describe()->string(WindowInfoKey::name), "before");
+                  }
+              }),
+              0u);
+
+    desktop->run({"xdotool", "set_window", "--name", "after", std::to_string(window)});
+    EXPECT_TRUE(eventually([&] { return describe()->string(WindowInfoKey::name) == "after"; }));
+    desktop->run({"xdotool", "windowminimize", std::to_string(window)});
+    EXPECT_TRUE(eventually(
+        [&] { return !describe()->boolean(WindowInfoKey::isOnscreen).value_or(false); }));
+    desktop->kill(desktop->pidOfLastClient());
+    EXPECT_TRUE(eventually([&] { return !describe(); }));
+    events->stop();
+}
+
 TEST_F(X11WindowServerTest, HugeTitlesAndClassesAreReadOnlyAsFarAsTheirLimits) {
     xcb_window_t window = desktop->startXterm("huge");
     ASSERT_NE(window, 0u);

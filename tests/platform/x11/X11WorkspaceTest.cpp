@@ -52,7 +52,10 @@ TEST_F(X11WorkspaceTest, ProcessesWithWindowsAreRunningApplicationsInLaunchOrder
     pid_t secondPid = desktop->pidOfLastClient();
     ASSERT_NE(first, 0u);
 
-    EXPECT_EQ(runningPids(), (std::vector<ProcessIdentifier>{firstPid, secondPid}));
+    // The workspace follows the server's events: it lists both once it has heard of them.
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] {
+        return runningPids() == std::vector<ProcessIdentifier>{firstPid, secondPid};
+    }));
     std::optional<RunningApplication> application = workspace->runningApplication(firstPid);
     ASSERT_TRUE(application);
     EXPECT_EQ(application->bundleIdentifier, "debian-xterm");
@@ -139,7 +142,9 @@ TEST_F(X11WorkspaceTest, TheServerNamesAWindowsOwnerNotTheWindowsClaim) {
     EXPECT_EQ(connection->windowPID(impostor), ownPid);
     EXPECT_EQ(connection->windowPID(unclaimed), ownPid);
     EXPECT_EQ(connection->windowPID(terminal), static_cast<std::uint32_t>(terminalPid));
-    EXPECT_TRUE(workspace->runningApplication(static_cast<ProcessIdentifier>(ownPid)));
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] {
+        return workspace->runningApplication(static_cast<ProcessIdentifier>(ownPid)).has_value();
+    }));
 
     // The impostor is in front, yet activating the terminal reaches the
     // terminal's own window.
@@ -170,9 +175,11 @@ TEST_F(X11WorkspaceTest, ChatApplicationsAreFiledByTheirWindowClass) {
     };
     for (const Case& item : cases) {
         ASSERT_NE(desktop->startXterm("chat", item.options), 0u);
-        std::optional<RunningApplication> application =
-            workspace->runningApplication(desktop->pidOfLastClient());
-        ASSERT_TRUE(application);
+        std::optional<RunningApplication> application;
+        ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+            application = workspace->runningApplication(desktop->pidOfLastClient());
+            return application.has_value();
+        }));
         EXPECT_EQ(application->bundleIdentifier, item.bundleIdentifier) << item.options.back();
     }
 }

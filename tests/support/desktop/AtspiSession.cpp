@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "support/desktop/ChildProcess.h"
@@ -54,11 +56,15 @@ std::unique_ptr<AtspiSession> AtspiSession::start(std::string& whyNot,
         whyNot = "dbus-daemon did not start (is the dbus-daemon package installed?)";
         return nullptr;
     }
-    if (const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
-        session->savedAddress_ = saved;
-        session->hadAddress_ = true;
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"DBUS_SESSION_BUS_ADDRESS", session->address_},
+          {"XDG_RUNTIME_DIR", session->runtimeFolder_},
+          {"XDG_CONFIG_HOME", session->configFolder_}}) {
+        const char* saved = std::getenv(name.c_str());
+        session->savedEnvironment_.emplace_back(
+            name, saved != nullptr ? std::optional<std::string>(saved) : std::nullopt);
+        setenv(name.c_str(), value.c_str(), 1);
     }
-    setenv("DBUS_SESSION_BUS_ADDRESS", session->address_.c_str(), 1);
     return session;
 }
 
@@ -79,10 +85,12 @@ AtspiSession::~AtspiSession() {
         std::error_code ignored;
         std::filesystem::remove_all(ownFolder_, ignored);
     }
-    if (hadAddress_) {
-        setenv("DBUS_SESSION_BUS_ADDRESS", savedAddress_.c_str(), 1);
-    } else {
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    for (const auto& [name, saved] : savedEnvironment_) {
+        if (saved) {
+            setenv(name.c_str(), saved->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
     }
 }
 
@@ -108,6 +116,16 @@ bool AtspiSession::startFixture(const std::string& display,
     std::string whyNot;
     fixture_ = startApplication(options, whyNot);
     return fixture_ != nullptr;
+}
+
+bool AtspiSession::storesSetting(const std::string& key) const {
+    // The database names every key it holds; reading it here keeps this
+    // process off the settings service, whose connection would end the
+    // process when the session's bus goes away.
+    std::ifstream database(configFolder_ + "/dconf/user", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(database)),
+                            std::istreambuf_iterator<char>());
+    return bytes.find(key) != std::string::npos;
 }
 
 bool AtspiSession::command(const std::string& line, bool wait) {

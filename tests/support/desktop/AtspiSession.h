@@ -3,7 +3,9 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/desktop/FixtureApplication.h"
@@ -15,7 +17,9 @@ namespace vorsett::test {
 // settings service) with runtime and settings folders of its own, and the
 // applications started on it, in one process group that ends with the
 // session, also when a test fails. While it lives, this process's
-// DBUS_SESSION_BUS_ADDRESS names the session's bus.
+// DBUS_SESSION_BUS_ADDRESS names the session's bus, and its XDG_RUNTIME_DIR
+// and XDG_CONFIG_HOME the session's folders, so that this process sees the
+// desktop settings the session's services keep.
 class AtspiSession {
   public:
     // Nothing, with a reason in `whyNot`, when no bus can be started. The
@@ -33,6 +37,9 @@ class AtspiSession {
     pid_t busPid() const { return bus_; }
     const std::string& runtimeFolder() const { return runtimeFolder_; }
     const std::string& configFolder() const { return configFolder_; }
+    // Whether the desktop settings database the session's settings service
+    // keeps holds `key`: someone set it, rather than leaving its default.
+    bool storesSetting(const std::string& key) const;
 
     // Starts a fixture application on `display` in the session (see
     // FixtureApplication); nothing when it does not report itself ready.
@@ -56,8 +63,8 @@ class AtspiSession {
     AtspiSession() = default;
 
     std::string address_;
-    std::string savedAddress_;
-    bool hadAddress_ = false;
+    // The process's variables as they were, to put back.
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
     std::string ownFolder_;  // removed with the session
     std::string runtimeFolder_;
     std::string configFolder_;

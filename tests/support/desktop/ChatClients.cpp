@@ -91,7 +91,10 @@ pid_t ChatClients::startBrowserApp(AtspiSession& session, const std::string& dis
                                    const std::vector<std::string>& extraArguments,
                                    std::string& whyNot) {
     ChildProcess::Options spawning;
-    spawning.environment = {"DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=" + session.address()};
+    // The browser publishes its tree whether or not the desktop's
+    // accessibility is on, as the tests' own applications do.
+    spawning.environment = {"DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=" + session.address(),
+                            "GNOME_ACCESSIBILITY=1"};
     spawning.group = session.busPid();
     // As root the browser runs only without its sandbox; the rest keeps it from
     // reaching the network and from work a test does not need.

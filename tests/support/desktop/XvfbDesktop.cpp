@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,36 @@ std::string openboxConfiguration(bool bindsAltTab) {
 )";
 }
 
+// Openbox names itself on the root window before it takes the windows that
+// ask to be mapped: a window mapped in between stays unmapped and unmanaged.
+// A probe window is mapped (again, until it is managed) and closed, so that a
+// test's first window is managed at once.
+bool windowManagerTakesWindows(X11Connection& connection) {
+    xcb_connection_t* raw = connection.raw();
+    const xcb_window_t probe = xcb_generate_id(raw);
+    xcb_create_window(raw, XCB_COPY_FROM_PARENT, probe, connection.root(), 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t state = connection.atom("WM_STATE");
+    int attempt = 0;
+    const bool taken = XvfbDesktop::waitFor([&] {
+        if (attempt++ % 25 == 0) {
+            xcb_map_window(raw, probe);
+            connection.sync();
+        }
+        std::optional<std::vector<std::uint32_t>> value = connection.cardinals(probe, state);
+        return value && !value->empty();
+    });
+    xcb_destroy_window(raw, probe);
+    connection.sync();
+    // Until openbox has let the probe go, the connection stays: its window
+    // number is given to the next client that connects, and openbox letting
+    // go of the probe late would unmap that client's first window.
+    return taken && XvfbDesktop::waitFor([&] {
+               const std::vector<xcb_window_t> listed = connection.clientListStacking();
+               return std::find(listed.begin(), listed.end(), probe) == listed.end();
+           });
+}
+
 }  // namespace
 
 bool XvfbDesktop::waitFor(const std::function<bool()>& condition) {
@@ -56,12 +87,24 @@ std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot, Options opt
     // The server writes its display number to the pipe once it accepts
     // connections, which is also how we know it is ready. It never resets
     // when its last client leaves, which would turn away a client that
-    // comes meanwhile.
-    std::vector<std::string> server{
-        "Xvfb",      "-displayfd", "1", "-noreset", "-screen", "0", options.screenSize + "x24",
-        "-nolisten", "tcp"};
+    // comes meanwhile. Room for a thousand clients: the benchmark's desktops
+    // have that many windows.
+    std::vector<std::string> server{"Xvfb",
+                                    "-displayfd",
+                                    "1",
+                                    "-noreset",
+                                    "-screen",
+                                    "0",
+                                    options.screenSize + "x24",
+                                    "-nolisten",
+                                    "tcp",
+                                    "-maxclients",
+                                    "2048"};
     if (!options.randr) {
         server.insert(server.end(), {"-extension", "RANDR"});
+    }
+    if (!options.resourceExtension) {
+        server.insert(server.end(), {"-extension", "X-Resource"});
     }
     desktop->server_ = desktop->spawn(server, pipeFds[1]);
     close(pipeFds[1]);
@@ -97,7 +140,7 @@ std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot, Options opt
             connection->cardinals(connection->root(), connection->atom("_NET_SUPPORTING_WM_CHECK"));
         return check && !check->empty() && connection->desktopCount().value_or(0) == 2;
     });
-    if (!managed) {
+    if (!managed || !windowManagerTakesWindows(*connection)) {
         whyNot = "openbox did not start (is the openbox package installed?)";
         return nullptr;
     }

@@ -27,6 +27,9 @@ class XvfbDesktop {
         // On: the window manager binds Alt+Tab for its own switcher, as
         // most desktops' managers do out of the box.
         bool windowManagerBindsAltTab = false;
+        // Off: the server cannot say which client made a window (no
+        // X-Resource extension), so a window's "_NET_WM_PID" is all there is.
+        bool resourceExtension = true;
         // The screen's size in pixels, "<width>x<height>".
         std::string screenSize = "1280x800";
     };

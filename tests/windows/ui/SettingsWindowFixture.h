@@ -117,6 +117,9 @@ class SettingsWindowControllerTest : public ::testing::Test {
             made.screenTimeLimiting = [this] { return screenTimeLimiting.value_or(false); };
         }
         made.tabsUnavailableReason = [this] { return tabsUnavailableReason; };
+        if (canAskForTabs) {
+            made.askApplicationsForTabs = [this](bool on) { askedForTabs.push_back(on); };
+        }
         made.visibleFrame = [this] { return visibleFrame; };
         return made;
     }
@@ -165,6 +168,9 @@ class SettingsWindowControllerTest : public ::testing::Test {
     // Absent: the window is given no screen-time reading.
     std::optional<bool> screenTimeLimiting;
     std::optional<std::string> tabsUnavailableReason;
+    // Whether the desktop can turn its accessibility on, and what it was asked.
+    bool canAskForTabs = false;
+    std::vector<bool> askedForTabs;
     // The area the window keeps within: a tall screen unless a test says
     // otherwise.
     std::optional<QRect> visibleFrame = QRect(0, 0, 1280, 2000);

@@ -165,6 +165,35 @@ TEST_F(SettingsWindowGeneralTest, TheAccessSectionSaysWhyTabsAreMissingOnlyWhenT
     EXPECT_LT(at - texts.begin(), labelIndex("welcome_previews_title"));
 }
 
+TEST_F(SettingsWindowGeneralTest, AskingApplicationsForTheirTabsIsASwitchThatTheDesktopCarriesOut) {
+    const std::string name = localizedString("settings_ask_for_tabs");
+    // Only a desktop that can turn its accessibility on offers it.
+    window->showWindow();
+    EXPECT_EQ(window->switchNamed(name), nullptr);
+    window->close();
+
+    canAskForTabs = true;
+    makeWindow();
+    window->showWindow();
+    MistSwitch* ask = window->switchNamed(name);
+    ASSERT_NE(ask, nullptr);
+    // Off unless the user turned it on, and nothing asked of the desktop by showing it.
+    EXPECT_FALSE(ask->isChecked());
+    EXPECT_TRUE(askedForTabs.empty());
+    ask->click();
+    EXPECT_TRUE(settings->defaults().boolForKey(AppSettings::Key::asksApplicationsForTabs));
+    ask->click();
+    EXPECT_FALSE(settings->defaults().boolForKey(AppSettings::Key::asksApplicationsForTabs));
+    EXPECT_EQ(askedForTabs, (std::vector<bool>{true, false}));
+    window->close();
+
+    // Where tabs cannot be read at all, the reason stands in its place.
+    tabsUnavailableReason = "no accessibility bus";
+    makeWindow();
+    window->showWindow();
+    EXPECT_EQ(window->switchNamed(name), nullptr);
+}
+
 TEST_F(SettingsWindowGeneralTest, RestoringAllDefaultsAsksFirstAndThenResetsEverything) {
     auto updater = std::make_shared<Updater>();
     makeWindow(updater);

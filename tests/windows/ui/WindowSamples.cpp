@@ -148,6 +148,8 @@ WindowSample settingsSample(const std::string& name, SettingsPane pane, Settings
     dependencies.launchAtLogin = loginItem;
     dependencies.runningApplications = [running = state.running] { return running; };
     dependencies.ownBundleIdentifier = "app.quorvell.Vorsett";
+    // A desktop with an accessibility bus, which can turn its accessibility on.
+    dependencies.askApplicationsForTabs = [](bool) {};
     // Discord is installed, so the applications pane can show its detail
     // with the integration switches.
     dependencies.locateApplication = [installed = state.installed](const std::string& identifier) {

@@ -189,6 +189,7 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
             };
         dependencies.discordServerIconAvailability = parts.discordServerIconAvailability;
         dependencies.tabsUnavailableReason = parts.tabsUnavailableReason;
+        dependencies.askApplicationsForTabs = parts.askApplicationsForTabs;
         dependencies.fileNotices = parts.fileNotices;
         // The same judgement that pauses interception. No button to a
         // settings page: screen-time tools on Linux each keep their own.

@@ -27,6 +27,11 @@ class ResidentDesktop {
     // Why windows' tabs cannot be read on this desktop (for the settings and
     // the self-test to show); nothing when they can.
     virtual std::optional<std::string> tabsUnavailableReason() const { return std::nullopt; }
+    // Turns the desktop's accessibility on, or puts it back as it was, so
+    // that applications which wait for it publish their tabs; only where
+    // the desktop can.
+    virtual bool canAskApplicationsForTabs() const { return false; }
+    virtual void askApplicationsForTabs(bool) {}
     // Runs once the launch sequence has finished.
     virtual void didFinishLaunching(const std::shared_ptr<ApplicationHost>&) {}
     // Whether the connection to the display server broke (the session

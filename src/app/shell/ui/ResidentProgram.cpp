@@ -178,6 +178,11 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     windowParts.tabsUnavailableReason = [reason = desktop->tabsUnavailableReason()] {
         return reason;
     };
+    if (desktop->canAskApplicationsForTabs()) {
+        windowParts.askApplicationsForTabs = [desktop = desktop.get()](bool on) {
+            desktop->askApplicationsForTabs(on);
+        };
+    }
     windowParts.fileNotices = [] { return FileNotices::shared().all(); };
     windowParts.screenRecordingAtLaunch = switcher.screenRecordingPermissionAtLaunch;
     windowParts.controller = controllerSlot;

@@ -19,6 +19,7 @@
 #include "platform/x11/X11Accessibility.h"
 #ifdef VORSETT_HAS_ATSPI
 #include "platform/x11/AtspiAccessibility.h"
+#include "platform/x11/AtspiEnablement.h"
 #endif
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11DesktopSettings.h"
@@ -80,7 +81,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
         const std::filesystem::path home = homeFolder(environment);
         screenLock_ = std::make_shared<X11ScreenLock>(connection_, events_);
         windowServer_ = std::make_unique<ScopedInstall<WindowServer>>(
-            std::make_shared<X11WindowServer>(connection_, screenLock_));
+            std::make_shared<X11WindowServer>(connection_, screenLock_, events_));
         // Applications whose windows bring no icon are drawn with the one the
         // user's icon theme has for them.
         std::shared_ptr<ThemedIcons> themedIcons = ThemedIcons::make(
@@ -108,7 +109,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
                 connection_, [keyTime = keyTime_] { return keyTime->time(); }));
 
         std::shared_ptr<X11KeyboardLayout> layout = X11KeyboardLayout::load(connection_);
-        std::shared_ptr<X11ScreenCapture> capture = X11ScreenCapture::make(connection_, runtimeOf);
+        std::shared_ptr<X11ScreenCapture> capture = X11ScreenCapture::make(connection_, events_, runtimeOf);
         if (!layout || !capture) {
             whyNot = "the X server has no keyboard extension or no composite extension";
             return false;
@@ -146,6 +147,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
     }
 
     ~X11ResidentDesktop() override {
+        askApplicationsForTabs(false);
         sentinelWindow_.reset();
         installedTap_.reset();
         keyTime_->set(nullptr);
@@ -199,6 +201,39 @@ class X11ResidentDesktop final : public ResidentDesktop {
         return tabsUnavailableReason_;
     }
 
+    bool canAskApplicationsForTabs() const override {
+#ifdef VORSETT_HAS_ATSPI
+        return !tabsUnavailableReason_;
+#else
+        return false;
+#endif
+    }
+
+    // Nothing of it outlasts the program: what it turned on is put back as
+    // it was when the desktop goes.
+    void askApplicationsForTabs(bool on) override {
+#ifdef VORSETT_HAS_ATSPI
+        if (!on) {
+            enablement_.reset();
+        } else if (!enablement_ && canAskApplicationsForTabs()) {
+            std::string whyNot;
+            enablement_ = AtspiEnablement::turnOn(whyNot);
+            if (!enablement_) {
+                static const Logger log{"X11ResidentDesktop"};
+                log.error("cannot turn the desktop's accessibility on: " + whyNot);
+            }
+        }
+#else
+        (void)on;
+#endif
+    }
+
+    void didFinishLaunching(const std::shared_ptr<ApplicationHost>&) override {
+        if (defaults_->boolForKey(AppSettings::Key::asksApplicationsForTabs)) {
+            askApplicationsForTabs(true);
+        }
+    }
+
     QtPanelSurfaceFactory::IconImageProvider iconImages() override {
         std::weak_ptr<X11Workspace> workspace = workspace_;
         return [workspace](const IconHandle& icon) -> std::shared_ptr<const Image> {
@@ -234,6 +269,9 @@ class X11ResidentDesktop final : public ResidentDesktop {
     std::vector<std::string> applicationRoots_;
     std::optional<std::string> tabsUnavailableReason_;
     std::unique_ptr<X11SentinelWindow> sentinelWindow_;
+#ifdef VORSETT_HAS_ATSPI
+    std::unique_ptr<AtspiEnablement> enablement_;
+#endif
 };
 
 }  // namespace

@@ -1,0 +1,509 @@
+#include "platform/x11/AtspiElementReads.h"
+
+#include <atspi/atspi-constants.h>
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/x11/AtspiRoles.h"
+
+namespace vorsett {
+
+namespace {
+
+using atspiWire::accessibleCall;
+using atspiWire::actionCountCall;
+using atspiWire::actionNameCall;
+using atspiWire::hasState;
+using atspiWire::ObjectRef;
+using atspiWire::propertyCall;
+using atspiWire::Reply;
+using atspiWire::rootPath;
+using atspiWire::Variant;
+using Call = AtspiBus::Call;
+
+// A tree deeper than this is not walked to its top.
+constexpr int depthLimit = 64;
+
+AXElement elementOf(const AtspiNode& relative, const ObjectRef& ref) {
+    return AXElement(std::make_shared<AtspiNode>(ref, relative.pid(), relative.frame()));
+}
+
+bool isSelected(const AtspiFacts& facts) {
+    // Toolkits that do not report tabs as selectable mark the shown tab as
+    // the focused one instead.
+    return hasState(facts.states, ATSPI_STATE_SELECTED) ||
+           (facts.role == ATSPI_ROLE_PAGE_TAB && !hasState(facts.states, ATSPI_STATE_SELECTABLE) &&
+            hasState(facts.states, ATSPI_STATE_FOCUSED));
+}
+
+// The index of the action `name` ("AXPress": the first that presses).
+std::optional<int> actionIndex(const std::vector<std::string>& names, const std::string& name) {
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        if (name == "AXPress" ? AtspiRoles::isPressAction(names[index]) : names[index] == name) {
+            return static_cast<int>(index);
+        }
+    }
+    return std::nullopt;
+}
+
+// A call that cannot be answered because the application does not answer.
+bool refuseStalled(AtspiApplications& applications, const AtspiNode& node) {
+    return applications.isStalled(node.ref().busName);
+}
+
+}  // namespace
+
+bool AtspiElementReads::isFact(const std::string& attribute) {
+    return attribute == "AXRole" || attribute == "AXSubrole" || attribute == "AXTitle" ||
+           attribute == "AXDescription" || attribute == "AXIdentifier" || attribute == "AXValue" ||
+           attribute == "AXSelected" || attribute == "AXEnabled" || attribute == "AXFocused";
+}
+
+std::optional<AXAttributeResult> AtspiElementReads::fromFacts(const AtspiFacts& facts,
+                                                              const std::string& attribute) {
+    const AXAttributeResult none{AXError::noValue, std::nullopt};
+    if (attribute == "AXRole" || attribute == "AXSubrole") {
+        AtspiRoles::Mapped mapped = AtspiRoles::map(facts.role);
+        if (attribute == "AXRole") {
+            return answer(mapped.role);
+        }
+        return mapped.subrole ? answer(*mapped.subrole) : none;
+    }
+    if (attribute == "AXTitle") {
+        return answer(facts.name);
+    }
+    if (attribute == "AXDescription") {
+        // Groups, images and documents carry their label as their name.
+        const bool labelled =
+            AtspiRoles::sourceOf(attribute, facts.role) == AtspiRoles::Source::descriptionOrName;
+        return answer(labelled && facts.description.empty() ? facts.name : facts.description);
+    }
+    if (attribute == "AXIdentifier") {
+        return facts.identifier.empty() ? none : answer(facts.identifier);
+    }
+    if (attribute == "AXSelected") {
+        return answer(AXValue::boolean(isSelected(facts)));
+    }
+    if (attribute == "AXEnabled") {
+        return answer(AXValue::boolean(hasState(facts.states, ATSPI_STATE_ENABLED)));
+    }
+    if (attribute == "AXFocused") {
+        return answer(AXValue::boolean(hasState(facts.states, ATSPI_STATE_FOCUSED)));
+    }
+    if (attribute == "AXValue") {
+        // A static text's value is its text: its name, or what it shows
+        // when it has no name (read live).
+        if (AtspiRoles::sourceOf(attribute, facts.role) == AtspiRoles::Source::nameOrText) {
+            return facts.name.empty() ? std::nullopt : std::optional(answer(facts.name));
+        }
+        // A tab's value is whether it is the one shown; a check box's and a
+        // toggle's whether they are on. A slider's number is read live.
+        if (facts.role == ATSPI_ROLE_PAGE_TAB) {
+            return answer(AXValue::boolean(isSelected(facts)));
+        }
+        if (facts.role == ATSPI_ROLE_CHECK_BOX || facts.role == ATSPI_ROLE_TOGGLE_BUTTON ||
+            facts.role == ATSPI_ROLE_RADIO_BUTTON) {
+            return answer(AXValue::boolean(hasState(facts.states, ATSPI_STATE_CHECKED)));
+        }
+    }
+    return std::nullopt;
+}
+
+void AtspiElementReads::read(AtspiApplications& applications, const AtspiNode& node,
+                             const std::string& attribute, Point origin,
+                             std::function<void(AXAttributeResult)> done) {
+    if (refuseStalled(applications, node)) {
+        done(refusal(AXError::cannotComplete));
+        return;
+    }
+    const ObjectRef ref = node.ref();
+    const std::string& bus = ref.busName;
+    if (isFact(attribute)) {
+        std::shared_ptr<AtspiApplications> owner = applications.shared_from_this();
+        applications.facts(ref, [owner, ref, attribute, done](AXError error,
+                                                              std::optional<AtspiFacts> facts) {
+            if (error != AXError::success) {
+                done(refusal(error));
+                return;
+            }
+            if (std::optional<AXAttributeResult> known = fromFacts(*facts, attribute)) {
+                done(*known);
+                return;
+            }
+            if (AtspiRoles::sourceOf(attribute, facts->role) == AtspiRoles::Source::nameOrText) {
+                owner->ask(
+                    ref.busName,
+                    {{ref.busName, ref.path, "org.a11y.atspi.Text", "GetText",
+                      Variant(g_variant_new("(ii)", 0, -1))}},
+                    [done](std::vector<Reply> replies) {
+                        if (replies[0].error == AXError::attributeUnsupported) {
+                            done(answer(std::string()));
+                        } else if (!replies[0].succeeded()) {
+                            done(refusal(replies[0].error));
+                        } else {
+                            done(answer(
+                                atspiWire::stringValue(replies[0].value).value_or(std::string())));
+                        }
+                    });
+                return;
+            }
+            // A number: a slider's or a bar's value.
+            owner->ask(
+                ref.busName,
+                {{ref.busName, ref.path, "org.freedesktop.DBus.Properties", "Get",
+                  Variant(g_variant_new("(ss)", "org.a11y.atspi.Value", "CurrentValue"))}},
+                [done](std::vector<Reply> replies) {
+                    GVariant* boxed = nullptr;
+                    if (replies[0].timedOut) {
+                        done(refusal(replies[0].error));
+                        return;
+                    }
+                    if (replies[0].value) {
+                        g_variant_get(replies[0].value.get(), "(v)", &boxed);
+                    }
+                    if (boxed != nullptr && g_variant_is_of_type(boxed, G_VARIANT_TYPE_DOUBLE)) {
+                        const double current = g_variant_get_double(boxed);
+                        g_variant_unref(boxed);
+                        done(answer(AXValue::real(current)));
+                        return;
+                    }
+                    if (boxed != nullptr) {
+                        g_variant_unref(boxed);
+                    }
+                    done(refusal(AXError::noValue));
+                });
+        });
+        return;
+    }
+    if (attribute == "AXURL") {
+        readAddress(applications, ref, std::move(done));
+        return;
+    }
+    auto copy = std::make_shared<AtspiNode>(node.ref(), node.pid(), node.frame());
+    if (attribute == "AXChildren") {
+        // Whoever reads an element's children reads what they are next: each
+        // child comes knowing its facts, read with it.
+        applications.children(ref, [copy, done](AtspiApplications::Children read) {
+            if (read.error != AXError::success) {
+                done(refusal(read.error));
+                return;
+            }
+            AXArray children;
+            for (auto& [child, facts] : read.children) {
+                std::shared_ptr<AtspiNode::Known> known;
+                if (facts) {
+                    known = std::make_shared<AtspiNode::Known>();
+                    known->generation = read.generation;
+                    known->readAt = read.readAt;
+                    known->facts = std::move(*facts);
+                }
+                children.emplace_back(AXElement(std::make_shared<AtspiNode>(
+                    child, copy->pid(), copy->frame(), std::move(known))));
+            }
+            done(answer(std::move(children)));
+        });
+        return;
+    }
+    if (attribute == "AXParent") {
+        applications.ask(
+            bus, {propertyCall(ref, "Parent")}, [copy, done](std::vector<Reply> replies) {
+                if (!replies[0].succeeded()) {
+                    done(refusal(replies[0].error));
+                    return;
+                }
+                std::optional<ObjectRef> parent = atspiWire::objectRef(replies[0].value);
+                if (!parent) {
+                    done(refusal(AXError::cannotComplete));
+                    return;
+                }
+                if (parent->isNull()) {
+                    done(refusal(AXError::noValue));
+                    return;
+                }
+                done(answer(elementOf(*copy, *parent)));
+            });
+        return;
+    }
+    if (attribute == "AXPosition" || attribute == "AXSize") {
+        applications.ask(
+            bus,
+            {{ref.busName, ref.path, "org.a11y.atspi.Component", "GetExtents",
+              Variant(g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)))}},
+            [attribute, origin, done](std::vector<Reply> replies) {
+                if (replies[0].error == AXError::attributeUnsupported) {
+                    done(refusal(AXError::noValue));
+                    return;
+                }
+                if (!replies[0].succeeded()) {
+                    done(refusal(replies[0].error));
+                    return;
+                }
+                std::optional<Rect> extents = atspiWire::extents(replies[0].value);
+                if (!extents) {
+                    done(refusal(AXError::noValue));
+                } else if (attribute == "AXSize") {
+                    done(answer(extents->size));
+                } else {
+                    done(answer(Point{extents->origin.x - origin.x, extents->origin.y - origin.y}));
+                }
+            });
+        return;
+    }
+    done(refusal(AXError::attributeUnsupported));
+}
+
+void AtspiElementReads::readAddress(AtspiApplications& applications, const ObjectRef& ref,
+                                    std::function<void(AXAttributeResult)> done) {
+    // A web document's address is among its attributes, under one of the
+    // keys browser engines use.
+    std::vector<Call> calls{accessibleCall(ref, "GetRole")};
+    for (std::string_view key : AtspiRoles::documentAddressKeys) {
+        calls.push_back({ref.busName, ref.path, "org.a11y.atspi.Document", "GetAttributeValue",
+                         Variant(g_variant_new("(s)", std::string(key).c_str()))});
+    }
+    applications.ask(ref.busName, calls, [done](std::vector<Reply> replies) {
+        std::optional<std::uint32_t> role = atspiWire::unsignedValue(replies[0].value);
+        if (!role) {
+            done(refusal(replies[0].succeeded() ? AXError::cannotComplete : replies[0].error));
+            return;
+        }
+        if (AtspiRoles::sourceOf("AXURL", static_cast<int>(*role)) !=
+            AtspiRoles::Source::documentAddress) {
+            done(refusal(AXError::attributeUnsupported));
+            return;
+        }
+        for (std::size_t i = 1; i < replies.size(); ++i) {
+            if (replies[i].timedOut) {
+                done(refusal(replies[i].error));
+                return;
+            }
+            std::optional<std::string> address = atspiWire::stringValue(replies[i].value);
+            if (address && !address->empty()) {
+                done(answer(AXValue(AXURL{*address})));
+                return;
+            }
+        }
+        done(refusal(AXError::noValue));
+    });
+}
+
+void AtspiElementReads::readActions(AtspiApplications& applications, const ObjectRef& ref,
+                                    std::function<void(Actions)> done) {
+    // Toolkits list more actions than anyone presses; a few are enough.
+    static constexpr std::int32_t actionLimit = 16;
+    std::shared_ptr<AtspiApplications> owner = applications.shared_from_this();
+    applications.ask(
+        ref.busName,
+        {accessibleCall(ref, "GetRole"), actionCountCall(ref), propertyCall(ref, "Parent")},
+        [owner, ref, done](std::vector<Reply> replies) {
+            Actions read;
+            // A missing answer is a failure to complete, never a missing action.
+            for (const Reply& reply : replies) {
+                if (reply.timedOut) {
+                    read.error = reply.error;
+                    done(std::move(read));
+                    return;
+                }
+            }
+            std::optional<std::uint32_t> role = atspiWire::unsignedValue(replies[0].value);
+            if (!role) {
+                read.error = replies[0].succeeded() ? AXError::cannotComplete : replies[0].error;
+                done(std::move(read));
+                return;
+            }
+            read.role = static_cast<int>(*role);
+            read.parent = atspiWire::objectRef(replies[2].value);
+            // Without an action interface an element has no actions.
+            const std::int32_t count =
+                std::clamp(atspiWire::integerValue(replies[1].value).value_or(0), 0, actionLimit);
+            std::vector<atspiWire::Call> calls;
+            for (std::int32_t index = 0; index < count; ++index) {
+                calls.push_back(actionNameCall(ref, index));
+            }
+            owner->ask(ref.busName, calls,
+                       [read = std::move(read), done](std::vector<Reply> replies) mutable {
+                           for (const Reply& reply : replies) {
+                               if (reply.timedOut) {
+                                   read.error = reply.error;
+                                   done(std::move(read));
+                                   return;
+                               }
+                               read.names.push_back(
+                                   atspiWire::stringValue(reply.value).value_or(std::string()));
+                           }
+                           done(std::move(read));
+                       });
+        });
+}
+
+void AtspiElementReads::actionNames(AtspiApplications& applications, const AtspiNode& node,
+                                    std::function<void(AXActionNamesResult)> done) {
+    if (refuseStalled(applications, node)) {
+        done({AXError::cannotComplete, std::nullopt});
+        return;
+    }
+    readActions(applications, node.ref(), [done](Actions read) {
+        if (read.error != AXError::success) {
+            done({read.error, std::nullopt});
+            return;
+        }
+        std::vector<std::string> names;
+        auto add = [&](const std::string& name) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(name);
+            }
+        };
+        // A tab can always be pressed: through its own action or by
+        // selecting it in its tab bar.
+        if (read.role == ATSPI_ROLE_PAGE_TAB) {
+            add("AXPress");
+        }
+        for (const std::string& name : read.names) {
+            if (!name.empty()) {
+                add(AtspiRoles::isPressAction(name) ? "AXPress" : name);
+            }
+        }
+        done({AXError::success, names});
+    });
+}
+
+void AtspiElementReads::perform(AtspiApplications& applications, const AtspiNode& node,
+                                const std::string& action, std::function<void(AXError)> done) {
+    if (refuseStalled(applications, node)) {
+        done(AXError::cannotComplete);
+        return;
+    }
+    const ObjectRef ref = node.ref();
+    std::shared_ptr<AtspiApplications> owner = applications.shared_from_this();
+    readActions(applications, ref, [owner, ref, action, done](Actions read) {
+        if (read.error != AXError::success) {
+            done(read.error);
+            return;
+        }
+        const bool isTab = read.role == ATSPI_ROLE_PAGE_TAB;
+        const std::optional<int> index = actionIndex(read.names, action);
+        auto selectInBar = [owner, ref, parent = read.parent, done] {
+            // A tab without an action of its own is pressed by selecting it
+            // in its tab bar.
+            if (!parent || parent->isNull()) {
+                done(AXError::cannotComplete);
+                return;
+            }
+            owner->ask(
+                ref.busName, {accessibleCall(ref, "GetIndexInParent")},
+                [owner, parent = *parent, done](std::vector<Reply> replies) {
+                    std::optional<std::int32_t> position =
+                        atspiWire::integerValue(replies[0].value);
+                    if (!position) {
+                        done(replies[0].succeeded() ? AXError::cannotComplete : replies[0].error);
+                        return;
+                    }
+                    owner->ask(
+                        parent.busName,
+                        {{parent.busName, parent.path, "org.a11y.atspi.Selection", "SelectChild",
+                          Variant(g_variant_new("(i)", *position))}},
+                        [done](std::vector<Reply> replies) {
+                            if (replies[0].error == AXError::attributeUnsupported) {
+                                done(AXError::actionUnsupported);
+                            } else if (!replies[0].succeeded()) {
+                                done(replies[0].error);
+                            } else {
+                                done(atspiWire::booleanValue(replies[0].value).value_or(false)
+                                         ? AXError::success
+                                         : AXError::cannotComplete);
+                            }
+                        });
+                });
+        };
+        if (!index) {
+            if (action == "AXPress" && isTab) {
+                selectInBar();
+            } else {
+                done(AXError::actionUnsupported);
+            }
+            return;
+        }
+        owner->ask(ref.busName,
+                   {{ref.busName, ref.path, "org.a11y.atspi.Action", "DoAction",
+                     Variant(g_variant_new("(i)", *index))}},
+                   [isTab, action, selectInBar, done](std::vector<Reply> replies) {
+                       if (!replies[0].succeeded()) {
+                           done(replies[0].error);
+                       } else if (atspiWire::booleanValue(replies[0].value).value_or(false)) {
+                           done(AXError::success);
+                       } else if (isTab && action == "AXPress") {
+                           selectInBar();
+                       } else {
+                           done(AXError::cannotComplete);
+                       }
+                   });
+    });
+}
+
+void AtspiElementReads::focus(AtspiApplications& applications, const AtspiNode& node,
+                              std::function<void(AXError)> done) {
+    if (refuseStalled(applications, node)) {
+        done(AXError::cannotComplete);
+        return;
+    }
+    const ObjectRef ref = node.ref();
+    applications.ask(ref.busName,
+                     {{ref.busName, ref.path, "org.a11y.atspi.Component", "GrabFocus", {}}},
+                     [done](std::vector<Reply> replies) {
+                         if (!replies[0].succeeded()) {
+                             done(replies[0].error);
+                             return;
+                         }
+                         done(atspiWire::booleanValue(replies[0].value).value_or(false)
+                                  ? AXError::success
+                                  : AXError::cannotComplete);
+                     });
+}
+
+void AtspiElementReads::topLevel(AtspiApplications& applications, const AtspiNode& node,
+                                 std::function<void(AXError, std::optional<ObjectRef>)> done) {
+    if (node.frame()) {
+        done(AXError::success, node.frame());
+        return;
+    }
+    if (refuseStalled(applications, node)) {
+        done(AXError::cannotComplete, std::nullopt);
+        return;
+    }
+    // Up one parent at a time: each step needs the answer of the one before.
+    auto step = std::make_shared<std::function<void(ObjectRef, int)>>();
+    std::shared_ptr<AtspiApplications> owner = applications.shared_from_this();
+    *step = [owner, step, done](ObjectRef current, int level) {
+        if (level >= depthLimit) {
+            done(AXError::success, std::nullopt);
+            *step = nullptr;
+            return;
+        }
+        owner->ask(current.busName, {propertyCall(current, "Parent")},
+                   [step, current, level, done](std::vector<Reply> replies) {
+                       std::optional<ObjectRef> parent = atspiWire::objectRef(replies[0].value);
+                       if (!replies[0].succeeded() || !parent) {
+                           done(replies[0].succeeded() ? AXError::cannotComplete : replies[0].error,
+                                std::nullopt);
+                           *step = nullptr;
+                           return;
+                       }
+                       if (parent->isNull()) {
+                           done(AXError::success, std::nullopt);
+                           *step = nullptr;
+                       } else if (parent->path == rootPath) {
+                           done(AXError::success, current);
+                           *step = nullptr;
+                       } else {
+                           auto next = *step;
+                           next(*parent, level + 1);
+                       }
+                   });
+    };
+    auto start = *step;
+    start(node.ref(), 0);
+}
+
+}  // namespace vorsett

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/Accessibility.h"
+#include "platform/Geometry.h"
+#include "platform/x11/AtspiApplications.h"
+#include "platform/x11/AtspiNode.h"
+
+namespace vorsett {
+
+// The accessibility port's reads and actions on one AT-SPI element: what an
+// attribute, an action list, a press or a focus request means on the bus.
+// Each is one job on the bus's thread whose calls go out together; its answer
+// comes to `done` there.
+struct AtspiElementReads {
+    static AXAttributeResult answer(AXValue value) {
+        return AXAttributeResult{AXError::success, std::move(value)};
+    }
+    static AXAttributeResult refusal(AXError error) {
+        return AXAttributeResult{error, std::nullopt};
+    }
+
+    // The attribute as the element's facts give it; nothing when the facts
+    // do not hold it (children, parent, geometry, windows) or when it is
+    // no attribute the port knows.
+    static std::optional<AXAttributeResult> fromFacts(const AtspiFacts& facts,
+                                                      const std::string& attribute);
+
+    // Whether `attribute` is read from the element's facts.
+    static bool isFact(const std::string& attribute);
+
+    // Bus thread. `origin` is subtracted from positions, as the port's
+    // positions are relative to the main display. The parent of a top-level
+    // window is answered as the application's own element by the caller.
+    static void read(AtspiApplications& applications, const AtspiNode& node,
+                     const std::string& attribute, Point origin,
+                     std::function<void(AXAttributeResult)> done);
+
+    static void actionNames(AtspiApplications& applications, const AtspiNode& node,
+                            std::function<void(AXActionNamesResult)> done);
+    // Presses (the action "AXPress", whatever the toolkit calls it; a tab
+    // without an action of its own is selected in its tab bar) or runs the
+    // action of that name.
+    static void perform(AtspiApplications& applications, const AtspiNode& node,
+                        const std::string& action, std::function<void(AXError)> done);
+    static void focus(AtspiApplications& applications, const AtspiNode& node,
+                      std::function<void(AXError)> done);
+
+    // The top-level window the element is in: the ancestor, or the element
+    // itself, that is a child of its application; nothing for the application.
+    static void topLevel(AtspiApplications& applications, const AtspiNode& node,
+                         std::function<void(AXError, std::optional<atspiWire::ObjectRef>)> done);
+
+  private:
+    // An element's role, its actions' names by index (empty where it has
+    // none) and its parent, read in two rounds.
+    struct Actions {
+        AXError error = AXError::success;
+        int role = 0;
+        std::vector<std::string> names;
+        std::optional<atspiWire::ObjectRef> parent;
+    };
+    static void readActions(AtspiApplications& applications, const atspiWire::ObjectRef& ref,
+                            std::function<void(Actions)> done);
+    static void readAddress(AtspiApplications& applications, const atspiWire::ObjectRef& ref,
+                            std::function<void(AXAttributeResult)> done);
+};
+
+}  // namespace vorsett
