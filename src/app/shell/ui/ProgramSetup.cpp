@@ -10,6 +10,7 @@
 #include "app/shell/SimulatedDesktopSession.h"
 #include "app/shell/ui/DisplayLossExit.h"
 #include "app/shell/ui/QtScriptReader.h"
+#include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 
 #ifdef VORSETT_HAS_X11
