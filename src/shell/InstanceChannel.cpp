@@ -130,24 +130,24 @@ int InstanceChannel::acceptConnection() {
     }
 }
 
-std::optional<std::string> InstanceChannel::ask(const fs::path& path, std::string_view request,
+InstanceChannel::Reply InstanceChannel::request(const fs::path& path, std::string_view request,
                                                 double timeoutSeconds) {
+    Reply reply;
     std::optional<sockaddr_un> address = addressOf(path);
     if (!address) {
-        return std::nullopt;
+        return reply;
     }
     // Only a socket of the user's own is asked.
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) ||
         status.st_uid != ::getuid()) {
-        return std::nullopt;
+        return reply;
     }
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (descriptor < 0) {
-        return std::nullopt;
+        return reply;
     }
     const double deadline = monotonicSeconds() + timeoutSeconds;
-    std::optional<std::string> answer;
     std::string line = std::string(request) + "\n";
     bool sent =
         ::connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0;
@@ -162,27 +162,44 @@ std::optional<std::string> InstanceChannel::ask(const fs::path& path, std::strin
         written += sent ? static_cast<std::size_t>(n) : 0;
     }
     std::string received;
-    while (sent && waitUntilReady(descriptor, POLLIN, deadline)) {
+    bool ended = !sent;
+    while (!ended && waitUntilReady(descriptor, POLLIN, deadline)) {
         char buffer[longestLine + 1];
         const ssize_t n = ::recv(descriptor, buffer, sizeof(buffer), 0);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
+            ended = true;
             break;
         }
         received.append(buffer, static_cast<std::size_t>(n));
         const std::size_t end = received.find('\n');
         if (end != std::string::npos) {
-            answer = received.substr(0, end);
+            reply.outcome = Reply::Outcome::answered;
+            reply.answer = received.substr(0, end);
             break;
         }
         if (received.size() > longestLine) {
+            // Not an answer of ours; whoever sent it, it is no instance.
+            ended = true;
             break;
         }
     }
     ::close(descriptor);
-    return answer;
+    if (reply.outcome != Reply::Outcome::answered && !ended) {
+        reply.outcome = Reply::Outcome::timedOut;
+    }
+    return reply;
+}
+
+std::optional<std::string> InstanceChannel::ask(const fs::path& path, std::string_view request,
+                                                double timeoutSeconds) {
+    Reply reply = InstanceChannel::request(path, request, timeoutSeconds);
+    if (reply.outcome != Reply::Outcome::answered) {
+        return std::nullopt;
+    }
+    return std::move(reply.answer);
 }
 
 InstanceRequestReader::State InstanceRequestReader::add(std::string_view bytes) {

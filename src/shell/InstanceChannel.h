@@ -47,9 +47,26 @@ class InstanceChannel {
     // other users are closed unanswered.
     int acceptConnection();
 
+    // How one request went.
+    struct Reply {
+        enum class Outcome {
+            // The instance answered, with `answer`.
+            answered,
+            // Nobody listens at the path, or the connection ended before an
+            // answer came: no instance, or one only starting or quitting.
+            notReached,
+            // The instance took the request and gave no answer in time.
+            timedOut,
+        };
+        Outcome outcome = Outcome::notReached;
+        std::string answer;
+    };
+
     // Asks the instance listening at `path` and waits at most
-    // `timeoutSeconds` for the answer. Nothing when no instance listens
-    // there, or it did not answer in time.
+    // `timeoutSeconds` for the answer.
+    static Reply request(const std::filesystem::path& path, std::string_view request,
+                         double timeoutSeconds);
+    // The answer alone; nothing when there is none.
     static std::optional<std::string> ask(const std::filesystem::path& path,
                                           std::string_view request, double timeoutSeconds);
 

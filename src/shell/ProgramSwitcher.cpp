@@ -70,6 +70,10 @@ const std::shared_ptr<WindowTracker>& ProgramSwitcher::tracker() {
     return tracker_;
 }
 
+bool ProgramSwitcher::isActivatingWindow() const {
+    return activator_ && activator_->hasRequestsInFlight();
+}
+
 const std::shared_ptr<ApplicationCatalog>& ProgramSwitcher::applicationCatalog() {
     if (!catalog_) {
         catalog_ = std::make_shared<ApplicationCatalog>(

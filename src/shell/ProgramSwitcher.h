@@ -70,6 +70,8 @@ class ProgramSwitcher final : public SwitcherServices {
     const std::shared_ptr<SwitcherPanelController>& panelController();
     const std::shared_ptr<ApplicationCatalog>& applicationCatalog();
     const std::shared_ptr<MRUStore>& store() const { return store_; }
+    // Whether a window the user chose is still being brought to the front.
+    bool isActivatingWindow() const;
 
   private:
     class Interception;

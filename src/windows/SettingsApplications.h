@@ -111,6 +111,13 @@ struct IntegrationOptionSwitch {
 };
 IntegrationOptionSwitch integrationOptionSwitch(AppSupport::Option option);
 
+// The identifier the applications pane shows under an application's name:
+// what the user knows it by on this system. That is the identifier its
+// settings are kept under, but for a chat application the integrations key
+// by an identifier of their own ("com.tinyspeck.slackmacgap"): it shows as
+// the desktop entry it was found by ("com.slack.Slack"), where one is known.
+std::string shownApplicationIdentifier(const AppSettings::CollapsedApplication& application);
+
 // The application a chosen file stands for: on Linux an application is its
 // desktop entry, identified by the entry's file name without ".desktop" (or
 // the identifier the integrations know the program by) and named by its

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "shell/SingleInstance.h"
@@ -206,10 +207,13 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
 class PrivateXServer {
   public:
     // The server chooses a free display and writes its number once it
-    // accepts connections.
+    // accepts connections. The program is often its only client: without
+    // -noreset the server would reset each time the last one leaves (the
+    // program's look whether a server is there, or an instance that quits),
+    // and a client that came during the reset would be turned away.
     bool start() {
-        server_.start("Xvfb",
-                      {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        server_.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp"});
         if (!server_.waitForStarted(generousMilliseconds)) {
             return false;
         }
@@ -252,6 +256,21 @@ bool isFlockHeld(const std::filesystem::path& path) {
     return false;
 }
 
+// Whether process `pid` has the file at `path` open.
+bool hasOpen(qint64 pid, const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path wanted = fs::weakly_canonical(path, error);
+    fs::directory_iterator entry("/proc/" + std::to_string(pid) + "/fd", error);
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry->path(), unreadable) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST_F(ProgramTest, OneResidentInstancePerServerAndAReplacementWaitsForTheOldOne) {
     PrivateXServer server;
     if (!server.start()) {
@@ -261,15 +280,18 @@ TEST_F(ProgramTest, OneResidentInstancePerServerAndAReplacementWaitsForTheOldOne
     // Waits until some process holds the server's lock, found in the
     // kernel's list of locks so that looking never takes it.
     const std::filesystem::path lockPath = SingleInstanceLock::lockPath(home.path(), display);
-    auto waitForLockHeldWhile = [&](QProcess& holder) {
-        holder.waitForStarted(generousMilliseconds);
-        for (int attempt = 0; attempt < 1200 && holder.state() == QProcess::Running; ++attempt) {
-            if (isFlockHeld(lockPath)) {
+    auto waitWhileRunning = [&](QProcess& target, const std::function<bool()>& condition) {
+        target.waitForStarted(generousMilliseconds);
+        for (int attempt = 0; attempt < 1200 && target.state() == QProcess::Running; ++attempt) {
+            if (condition()) {
                 return true;
             }
-            holder.waitForFinished(50);
+            target.waitForFinished(50);
         }
         return false;
+    };
+    auto waitForLockHeldWhile = [&](QProcess& holder) {
+        return waitWhileRunning(holder, [&] { return isFlockHeld(lockPath); });
     };
     // A second start, with the display spelt any way, reaches the running
     // instance, which opens its window, and ends at once without a word.
@@ -303,9 +325,19 @@ TEST_F(ProgramTest, OneResidentInstancePerServerAndAReplacementWaitsForTheOldOne
         QProcess waiting;
         start(waiting, {}, display, true);
         ASSERT_TRUE(waiting.waitForStarted(generousMilliseconds));
+        // Once it has the lock's file open it waits for the lock, and takes
+        // signals as a request to stop; a signal before would find it still
+        // loading, and end it as it ends any program.
+        ASSERT_TRUE(waitWhileRunning(waiting, [&] {
+            return hasOpen(waiting.processId(), lockPath);
+        })) << waiting.readAllStandardError().toStdString();
         // It waits without a sound; the lock stays the running instance's.
         EXPECT_FALSE(waiting.waitForFinished(300));
-        ::kill(static_cast<pid_t>(waiting.processId()), signal);
+        const auto pid = static_cast<pid_t>(waiting.processId());
+        // Only a process that runs is signalled: the id of one that ended
+        // is 0, which would signal the whole process group.
+        ASSERT_GT(pid, 0);
+        ::kill(pid, signal);
         EXPECT_EQ(finish(waiting), 0) << "signal " << signal;
         EXPECT_EQ(waiting.readAllStandardError().toStdString(), "");
     }

@@ -193,6 +193,10 @@ class X11ProgramTest : public ::testing::Test {
     }
 
     std::string errorOutput() {
+        // Without an event loop the process's output is read only while it is
+        // waited for: what it has said so far is taken in first.
+        for (int read = 0; read < 50 && program.waitForReadyRead(10); ++read) {
+        }
         stderrSoFar += program.readAllStandardError().toStdString();
         return stderrSoFar;
     }
@@ -300,19 +304,27 @@ TEST_F(X11ProgramTest, HeldAltTabMapsTheOverlayAndReleaseBringsTheSecondWindowTo
 }
 
 TEST_F(X11ProgramTest, AQuickAltTabSwitchesWithoutMappingTheOverlayAndASecondGoesBack) {
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    const std::filesystem::path statistics = home.path() / "data" / "vorsett" / "statistics.json";
     ASSERT_TRUE(type({"key", "alt+Tab"}));
-    EXPECT_TRUE(becomesActiveInFrontAndFocused(second));
+    ASSERT_TRUE(becomesActiveInFrontAndFocused(second));
+    // The program counts a switch once it has seen the focus arrive, which
+    // may be a little after the window manager shows it; a second switch
+    // asked for before that supersedes the first, which then goes uncounted.
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return SwitchStatisticsStore(statistics).statistics().total == 1;
+    })) << errorOutput();
     ASSERT_TRUE(type({"key", "alt+Tab"}));
     EXPECT_TRUE(becomesActiveInFrontAndFocused(first));
     EXPECT_FALSE(watch->sawOverlayMapped()) << "a quick switch mapped the overlay";
 
-    // Both switches are counted, and the counts are on disk once it has quit.
+    // Ended at once, while it may still be confirming the second switch: it
+    // finishes that switch before it quits, so both are counted, and the
+    // counts are on disk once it has quit.
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(generousMilliseconds)) << errorOutput();
     EXPECT_EQ(program.exitCode(), 0) << errorOutput();
-    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
-    SwitchStatisticsStore written(home.path() / "data" / "vorsett" / "statistics.json");
-    EXPECT_EQ(written.statistics().total, 2) << errorOutput();
+    EXPECT_EQ(SwitchStatisticsStore(statistics).statistics().total, 2) << errorOutput();
 }
 
 // The end of the session takes the X server away: the program runs its

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "shell/SimulatedDesktopSession.h"
 #include "shell/ui/DisplayLossExit.h"

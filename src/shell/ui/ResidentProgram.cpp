@@ -33,6 +33,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DesktopChoice.h"
 #include "shell/InstanceChannel.h"
+#include "shell/InstanceStart.h"
 #include "shell/LaunchAtLogin.h"
 #include "shell/ProgramSwitcher.h"
 #include "shell/ReplacementLaunch.h"
@@ -55,6 +56,9 @@ namespace {
 // How long a second start waits for the running instance to answer; it may
 // be starting up itself on a busy machine.
 constexpr double reopenAnswerTimeout = 15.0;
+// How long a quit waits for a switch still under way; an application that
+// does not answer holds the quit up no longer.
+constexpr double switchFinishLimitAtQuit = 2.0;
 
 // Where the resident switcher keeps what outlives a run.
 struct ResidentFiles {
@@ -272,6 +276,10 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
             "vorsett: the display went away (the session ended); quitting.");
         status = application.exec();
     }
+    // A switch the user made just before the quit (or the end of the
+    // session) finishes first, so that it is counted with the others.
+    mainLoop.pumpUntil([&programSwitcher] { return !programSwitcher->isActivatingWindow(); },
+                       switchFinishLimitAtQuit);
     controller->prepareForTermination();
     // Lets the work the stops queued for the main queue run while every
     // service it may touch is still there.
@@ -317,28 +325,27 @@ int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
         writeStandardError("vorsett: " + *whyNot + ".");
         return 1;
     }
-    SingleInstanceLock::Attempt lock = SingleInstanceLock::acquire(
-        SingleInstanceLock::lockPath(folder, display),
-        replacing ? SingleInstanceLock::Wait::untilReleased : SingleInstanceLock::Wait::no,
-        [&terminationSignals] { return terminationSignals.waitForSignal(100); });
     const std::filesystem::path channelPath = SingleInstanceLock::channelPath(folder, display);
-    if (lock.stopped) {
-        return 0;
-    }
-    if (lock.heldByAnotherInstance) {
-        // Started again (from the desktop's menu, say): the running instance
-        // shows its window, as reopening an application does.
-        if (InstanceChannel::ask(channelPath, InstanceChannel::reopenRequest,
-                                 reopenAnswerTimeout) == "ok") {
+    // Started again (from the desktop's menu, say): the running instance
+    // shows its window, as reopening an application does.
+    InstanceStart start = InstanceStart::begin(
+        SingleInstanceLock::lockPath(folder, display), channelPath,
+        replacing ? SingleInstanceLock::Wait::untilReleased : SingleInstanceLock::Wait::no,
+        [&terminationSignals] { return terminationSignals.waitForSignal(100); },
+        reopenAnswerTimeout);
+    switch (start.kind) {
+        case InstanceStart::Kind::instance:
+            break;
+        case InstanceStart::Kind::reopened:
+        case InstanceStart::Kind::stopped:
             return 0;
-        }
-        writeStandardError("vorsett: already running on display " + display +
-                           ", but it does not answer.");
-        return 1;
-    }
-    if (!lock.lock) {
-        writeStandardError("vorsett: " + lock.error);
-        return 1;
+        case InstanceStart::Kind::unanswered:
+            writeStandardError("vorsett: already running on display " + display +
+                               ", but it does not answer.");
+            return 1;
+        case InstanceStart::Kind::failed:
+            writeStandardError("vorsett: " + start.error);
+            return 1;
     }
     std::string whyNoChannel;
     std::optional<InstanceChannel> channel = InstanceChannel::listen(channelPath, whyNoChannel);
