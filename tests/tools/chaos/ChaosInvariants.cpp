@@ -7,8 +7,8 @@
 #include <tuple>
 
 #include "ChaosWorld.h"
-#include "app/AppSettings.h"
 #include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
 #include "switching/SwitchModel.h"
 
 namespace vorsett::chaos {

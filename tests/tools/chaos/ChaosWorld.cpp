@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "ChaosWorld.h"
-#include "app/AppSettings.h"
 #include "platform/FaultInjection.h"
 #include "platform/KeyEvent.h"
 #include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
 #include "switching/SwitchModel.h"
 
 namespace vorsett::chaos {
