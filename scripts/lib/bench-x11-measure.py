@@ -128,19 +128,37 @@ def held_switches(count, watch_maps):
 
 
 def process_counters(pid):
+    """CPU ticks of the process and the context switches of each of its
+    threads, by thread name and number."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     cpu = int(fields[11]) + int(fields[12])  # utime + stime, in clock ticks
-    switches = 0
+    threads = {}
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
+            with open(f"/proc/{pid}/task/{task}/comm") as f:
+                name = f.read().strip()
+            switches = 0
             with open(f"/proc/{pid}/task/{task}/status") as f:
                 for line in f:
                     if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                         switches += int(line.split()[1])
+            threads[f"{name}/{task}"] = switches
         except FileNotFoundError:
             pass  # a thread that ended meanwhile
-    return cpu, switches
+    return cpu, threads
+
+
+def wakeups_by_thread(before, after, seconds):
+    """Wake-ups per second of each thread that woke, busiest first; a thread
+    that started meanwhile counts from zero."""
+    rates = {}
+    for thread, switches in after.items():
+        woke = switches - before.get(thread, 0)
+        if woke > 0:
+            rates[thread.split("/")[0]] = rates.get(thread.split("/")[0], 0) + woke / seconds
+    return dict(sorted(((name, round(rate, 2)) for name, rate in rates.items()),
+                       key=lambda item: -item[1]))
 
 
 def resident_kib(pid):
@@ -169,13 +187,16 @@ def warm(pid):
 def switcher(pid, count, idle):
     quick, mapped = quick_taps(count, True)
     held_map, held_active = held_switches(count, True)
-    drain(5)  # previews and the inventory settle
+    # What a switch leaves pending (the previews taken after it, the
+    # inventory's reads) ends within seconds; idle is what follows.
+    drain(15)
     resident = resident_kib(pid)
     cpu0, switches0 = process_counters(pid)
     start = now()
     time.sleep(idle)
     cpu1, switches1 = process_counters(pid)
     seconds = now() - start
+    by_thread = wakeups_by_thread(switches0, switches1, seconds)
     ticks = os.sysconf("SC_CLK_TCK")
     return {
         "quick_to_active": quick,
@@ -185,7 +206,8 @@ def switcher(pid, count, idle):
         "resident_kib": resident,
         "idle_seconds": round(seconds, 1),
         "idle_cpu_percent": round(100.0 * (cpu1 - cpu0) / ticks / seconds, 2),
-        "idle_wakeups_per_second": round((switches1 - switches0) / seconds, 1),
+        "idle_wakeups_per_second": round(sum(by_thread.values()), 1),
+        "idle_wakeups_by_thread": by_thread,
     }
 
 

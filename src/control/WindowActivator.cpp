@@ -74,6 +74,7 @@ void WindowActivator::activate(const WindowModel& window,
                                std::function<void(WindowActivationResult)> completion) {
     VORSETT_ASSERT_MAIN_QUEUE();
     const Token token = makeRequest();
+    ++requestsInFlight_;
     const double requestedAt = runtime().uptime();
     SignpostLog& signposts = SignpostLog::pointsOfInterest();
     const SignpostID signpost = signposts.makeSignpostID();
@@ -118,6 +119,9 @@ void WindowActivator::deliver(Token token, WindowActivationResult serviceResult,
     if (completion) {
         completion(timing.result);
     }
+    // Counted down after the completion, so whatever the completion records
+    // (the switch's statistics) is done once no request is in flight.
+    --requestsInFlight_;
 }
 
 WindowActivator::Token WindowActivator::makeRequest() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +64,11 @@ class WindowActivator : public std::enable_shared_from_this<WindowActivator> {
 
     const std::shared_ptr<SerialQueue>& queue() const { return queue_; }
 
+    // Whether some request has not had its completion called yet: the program
+    // lets such an activation finish before it quits, so the switch the user
+    // made last is counted. Any thread.
+    bool hasRequestsInFlight() const { return requestsInFlight_.load() > 0; }
+
   private:
     friend class WindowActivatorTestApi;
     using Token = std::uint64_t;
@@ -103,6 +110,8 @@ class WindowActivator : public std::enable_shared_from_this<WindowActivator> {
     std::shared_ptr<SerialQueue> callbackQueue_;
     ServerActivation activateDiscordServer_;
     MenuItemPress pressFreshMenuItem_;
+    // Requests whose completion has not run yet.
+    std::atomic<std::size_t> requestsInFlight_ = 0;
     // Time spent confirming during the current service run; `queue_` only.
     double confirmationDuration_ = 0;
 };

@@ -249,6 +249,19 @@ IntegrationOptionSwitch integrationOptionSwitch(AppSupport::Option option) {
     return {"split_by_profile", Key::splitsSafariByProfile};
 }
 
+std::string shownApplicationIdentifier(const AppSettings::CollapsedApplication& application) {
+    // Any other application is kept under its desktop entry's identifier
+    // already (which, unlike the file's name, tells entries in subfolders
+    // apart); only the integrations key theirs by an identifier of their own.
+    if (application.path && !integrationDesktopEntries(application.bundleIdentifier).empty()) {
+        const std::filesystem::path file(*application.path);
+        if (file.extension() == ".desktop" && !file.stem().empty()) {
+            return file.stem().string();
+        }
+    }
+    return application.bundleIdentifier;
+}
+
 std::optional<AppSettings::CollapsedApplication> chosenApplicationRecord(
     const std::filesystem::path& file, std::string_view messagesLocale) {
     if (file.extension() != ".desktop") {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/AppSettings.h"
 #include "integrations/AppSupport.h"
 #include "inventory/TrackerIntegrations.h"
 #include "platform/RunningApplication.h"
+#include "settings/AppSettings.h"
 
 namespace vorsett {
 
@@ -110,6 +110,13 @@ struct IntegrationOptionSwitch {
     std::string_view settingKey;
 };
 IntegrationOptionSwitch integrationOptionSwitch(AppSupport::Option option);
+
+// The identifier the applications pane shows under an application's name:
+// what the user knows it by on this system. That is the identifier its
+// settings are kept under, but for a chat application the integrations key
+// by an identifier of their own ("com.tinyspeck.slackmacgap"): it shows as
+// the desktop entry it was found by ("com.slack.Slack"), where one is known.
+std::string shownApplicationIdentifier(const AppSettings::CollapsedApplication& application);
 
 // The application a chosen file stands for: on Linux an application is its
 // desktop entry, identified by the entry's file name without ".desktop" (or

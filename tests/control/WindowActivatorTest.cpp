@@ -152,5 +152,28 @@ TEST_F(WindowActivatorTest, AWindowActivatedAfterANewerRequestIsDeliveredAsSuper
     EXPECT_EQ(timings[0].result, Result::superseded) << "the observer sees the final result";
 }
 
+// The program's quit waits on this to count the last switch: a request stays in
+// flight, superseded or not, until its completion has run.
+TEST_F(WindowActivatorTest, RequestsAreInFlightUntilTheirCompletionsHaveRun) {
+    system->scriptFocus("Second", {Result::unconfirmed, Result::activated});
+    EXPECT_FALSE(activator->hasRequestsInFlight());
+    std::vector<bool> inFlightDuringCompletion;
+    auto requestNoting = [&](const std::string& title, WindowNumber number) {
+        activator->activate(window(title, number), [&](Result) {
+            inFlightDuringCompletion.push_back(activator->hasRequestsInFlight());
+        });
+    };
+    requestNoting("First", 7);
+    requestNoting("Second", 8);
+    EXPECT_TRUE(activator->hasRequestsInFlight());
+    activator->queue()->sync([] {});
+    ASSERT_EQ(system->count("focus:Second"), 2) << "both runs are over";
+    EXPECT_TRUE(activator->hasRequestsInFlight()) << "their deliveries wait on the main queue";
+    runtime->runUntilIdle();
+
+    EXPECT_EQ(inFlightDuringCompletion, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(activator->hasRequestsInFlight());
+}
+
 }  // namespace
 }  // namespace vorsett

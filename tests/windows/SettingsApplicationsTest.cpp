@@ -175,6 +175,33 @@ TEST(SettingsApplicationsTest, InstalledSupportedApplicationsAndTheirIntegration
               AppSettings::Key::showsSlackWorkspaceIcons);
 }
 
+TEST(SettingsApplicationsTest, TheIdentifierShownIsTheOneTheUserKnowsOnThisSystem) {
+    const std::string slack = "com.tinyspeck.slackmacgap";
+    const struct {
+        Record application;
+        std::string shown;
+    } cases[] = {
+        // A chat application shows as the entry it was found by, whichever
+        // package installed it.
+        {{slack, "Slack", "/var/lib/flatpak/exports/share/applications/com.slack.Slack.desktop"},
+         "com.slack.Slack"},
+        {{slack, "Slack", "/usr/share/applications/slack.desktop"}, "slack"},
+        {{"com.hnc.Discord", "Discord", "/usr/share/applications/discord.desktop"}, "discord"},
+        // Without an entry the identifier it is kept under is all there is.
+        {{slack, "Slack", std::nullopt}, slack},
+        {{slack, "Slack", "/opt/slack/slack"}, slack},
+        // Any other application is kept under its entry's identifier already,
+        // which names an entry in a subfolder by the folder too.
+        {{"kde-calligra", "Calligra", "/usr/share/applications/kde/calligra.desktop"},
+         "kde-calligra"},
+        {{"org.example.Files", "Files", "/Applications/Files.app"}, "org.example.Files"},
+    };
+    for (const auto& [application, shown] : cases) {
+        EXPECT_EQ(shownApplicationIdentifier(application), shown)
+            << application.path.value_or("no path");
+    }
+}
+
 TEST(SettingsApplicationsTest, AChosenFileIsAnApplicationOnlyAsItsDesktopEntry) {
     test::TemporaryFolder folder;
     const auto entry = [&](const std::string& file, const std::string& text) {

@@ -263,7 +263,7 @@ AXError AtspiAccessibility::matchFrames(ProcessIdentifier pid, double seconds) {
     std::vector<AtspiFrameMatching::Window> windows;
     // The process's windows come from the hub's map; only they are read.
     std::shared_ptr<const X11ClientWindows::State> clients = windows_->clientWindows();
-    const std::vector<xcb_window_t>& listed = clients->stacking;
+    const std::vector<xcb_window_t>& listed = clients->stacking();
     const std::vector<xcb_window_t>& own = clients->windowsOf(pid);
     for (auto id = own.rbegin(); id != own.rend(); ++id) {
         windows.push_back(

@@ -134,7 +134,7 @@ AXAttributeResult X11Accessibility::applicationAttribute(ProcessIdentifier pid,
         // A process without managed windows is nothing we can reach.
         return failure(AXError::cannotComplete);
     }
-    const std::optional<xcb_window_t> active = clients->active;
+    const std::optional<xcb_window_t> active = clients->active();
     bool frontmost = active && std::find(windows.begin(), windows.end(), *active) != windows.end();
     if (attribute == "AXRole") {
         return value("AXApplication");
@@ -180,7 +180,7 @@ AXAttributeResult X11Accessibility::windowAttribute(ProcessIdentifier pid, xcb_w
         return value("AXWindow");
     }
     if (attribute == "AXMain" || attribute == "AXFocused") {
-        return value(AXValue::boolean(clients->active == window));
+        return value(AXValue::boolean(clients->active() == window));
     }
     if (attribute == "AXParent") {
         return value(applicationElement(pid));
@@ -331,17 +331,20 @@ AXObserverResult X11Accessibility::createObserver(ProcessIdentifier processIdent
         return {AXError::failure, nullptr};
     }
     std::shared_ptr<SerialQueue> reads;
+    std::shared_ptr<X11ObserverDirectory> directory;
     {
-        std::lock_guard lock(observerReadsMutex_);
+        std::lock_guard lock(observersMutex_);
         if (!observerReads_) {
             observerReads_ = runtime_().makeQueue("app.quorvell.Vorsett.x11-window-reads",
                                                   QualityOfService::userInitiated);
+            observerDirectory_ = X11ObserverDirectory::start(events_);
         }
         reads = observerReads_;
+        directory = observerDirectory_;
     }
-    return {AXError::success,
-            X11AccessibilityObserver::make(processIdentifier, std::move(callback), runtime_,
-                                           events_, connection_, std::move(reads))};
+    return {AXError::success, X11AccessibilityObserver::make(
+                                  processIdentifier, std::move(callback), runtime_, events_,
+                                  connection_, std::move(reads), std::move(directory))};
 }
 
 PrivateFunctionTable X11Accessibility::privateFunctions() {

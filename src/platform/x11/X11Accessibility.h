@@ -9,6 +9,7 @@
 #include "platform/Runtime.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventHub.h"
+#include "platform/x11/X11ObserverDirectory.h"
 
 namespace vorsett {
 
@@ -76,9 +77,11 @@ class X11Accessibility final : public Accessibility {
     std::shared_ptr<X11Connection> connection_;
     std::function<Runtime&()> runtime_;
     std::shared_ptr<X11EventHub> events_;
-    // The queue every observer reads its windows on, made with the first.
-    std::mutex observerReadsMutex_;
+    // The queue every observer reads its windows on and the directory that
+    // hands them the hub's events, made with the first observer.
+    std::mutex observersMutex_;
     std::shared_ptr<SerialQueue> observerReads_;
+    std::shared_ptr<X11ObserverDirectory> observerDirectory_;
 };
 
 }  // namespace vorsett

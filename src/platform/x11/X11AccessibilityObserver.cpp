@@ -27,16 +27,12 @@ const std::set<std::string>& windowNotifications() {
 std::shared_ptr<X11AccessibilityObserver> X11AccessibilityObserver::make(
     ProcessIdentifier processIdentifier, AXObserverCallback callback,
     std::function<Runtime&()> runtime, std::shared_ptr<X11EventHub> hub,
-    std::shared_ptr<X11Connection> reader, std::shared_ptr<SerialQueue> reads) {
-    std::shared_ptr<X11AccessibilityObserver> observer(
-        new X11AccessibilityObserver(processIdentifier, std::move(callback), std::move(runtime),
-                                     std::move(hub), std::move(reader), std::move(reads)));
-    std::weak_ptr<X11AccessibilityObserver> weak = observer;
-    observer->listenerToken_ = observer->hub_->addListener([weak](const X11EventHub::Event& event) {
-        if (auto strong = weak.lock()) {
-            strong->handle(event);
-        }
-    });
+    std::shared_ptr<X11Connection> reader, std::shared_ptr<SerialQueue> reads,
+    std::shared_ptr<X11ObserverDirectory> directory) {
+    std::shared_ptr<X11AccessibilityObserver> observer(new X11AccessibilityObserver(
+        processIdentifier, std::move(callback), std::move(runtime), std::move(hub),
+        std::move(reader), std::move(reads), std::move(directory)));
+    observer->directory_->add(processIdentifier, observer);
     return observer;
 }
 
@@ -45,26 +41,29 @@ X11AccessibilityObserver::X11AccessibilityObserver(ProcessIdentifier processIden
                                                    std::function<Runtime&()> runtime,
                                                    std::shared_ptr<X11EventHub> hub,
                                                    std::shared_ptr<X11Connection> reader,
-                                                   std::shared_ptr<SerialQueue> reads)
+                                                   std::shared_ptr<SerialQueue> reads,
+                                                   std::shared_ptr<X11ObserverDirectory> directory)
     : processIdentifier_(processIdentifier),
       callback_(std::move(callback)),
       runtime_(std::move(runtime)),
       hub_(std::move(hub)),
       reader_(std::move(reader)),
       reads_(std::move(reads)),
+      directory_(std::move(directory)),
       atoms_{reader_->atom("_NET_CLIENT_LIST"), reader_->atom("_NET_ACTIVE_WINDOW"),
              reader_->atom("_NET_WM_NAME"), reader_->atom("_NET_WM_STATE")} {
     for (xcb_window_t window : ownWindows()) {
         knownWindows_.insert(window);
         seen_[window] = look(window);
     }
-    if (auto active = hub_->clients().state()->active; active && knownWindows_.contains(*active)) {
+    if (auto active = hub_->clients().state()->active();
+        active && knownWindows_.contains(*active)) {
         focused_ = *active;
     }
 }
 
 X11AccessibilityObserver::~X11AccessibilityObserver() {
-    hub_->removeListener(listenerToken_);
+    directory_->remove(processIdentifier_, this);
 }
 
 std::vector<xcb_window_t> X11AccessibilityObserver::ownWindows() {
@@ -142,7 +141,7 @@ void X11AccessibilityObserver::handle(const X11EventHub::Event& event) {
                 }
             }
         } else if (event.atom == atoms_.activeWindow) {
-            std::optional<xcb_window_t> active = hub_->clients().state()->active;
+            std::optional<xcb_window_t> active = hub_->clients().state()->active();
             std::lock_guard lock(mutex_);
             std::optional<xcb_window_t> ownActive =
                 active && knownWindows_.contains(*active) ? active : std::nullopt;

@@ -12,6 +12,7 @@
 #include "platform/Runtime.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventHub.h"
+#include "platform/x11/X11ObserverDirectory.h"
 
 namespace vorsett {
 
@@ -33,12 +34,13 @@ class X11AccessibilityObserver final
     // `reader` is the connection windows are read through: never the hub's
     // own, since a reply there would first pull in every event the server
     // holds for the hub, and a flood of them would be kept in memory at once.
-    static std::shared_ptr<X11AccessibilityObserver> make(ProcessIdentifier processIdentifier,
-                                                          AXObserverCallback callback,
-                                                          std::function<Runtime&()> runtime,
-                                                          std::shared_ptr<X11EventHub> hub,
-                                                          std::shared_ptr<X11Connection> reader,
-                                                          std::shared_ptr<SerialQueue> reads);
+    // The hub's events come through `directory`, only those about the
+    // process's own windows.
+    static std::shared_ptr<X11AccessibilityObserver> make(
+        ProcessIdentifier processIdentifier, AXObserverCallback callback,
+        std::function<Runtime&()> runtime, std::shared_ptr<X11EventHub> hub,
+        std::shared_ptr<X11Connection> reader, std::shared_ptr<SerialQueue> reads,
+        std::shared_ptr<X11ObserverDirectory> directory);
     ~X11AccessibilityObserver() override;
 
     ProcessIdentifier processIdentifier() const override { return processIdentifier_; }
@@ -49,11 +51,16 @@ class X11AccessibilityObserver final
     void detachFromMainRunLoop() override;
     bool isAttachedToMainRunLoop() const override;
 
+    // An event of the hub about the process's windows, the active window or
+    // the client list. The hub's thread.
+    void handle(const X11EventHub::Event& event);
+
   private:
     X11AccessibilityObserver(ProcessIdentifier processIdentifier, AXObserverCallback callback,
                              std::function<Runtime&()> runtime, std::shared_ptr<X11EventHub> hub,
                              std::shared_ptr<X11Connection> reader,
-                             std::shared_ptr<SerialQueue> reads);
+                             std::shared_ptr<SerialQueue> reads,
+                             std::shared_ptr<X11ObserverDirectory> directory);
 
     struct Registration {
         AXElement element;
@@ -72,7 +79,6 @@ class X11AccessibilityObserver final
     // What a window's reading is due for.
     enum Aspect : unsigned { created = 1, title = 2, state = 4, frame = 8 };
 
-    void handle(const X11EventHub::Event& event);  // hub thread
     void scheduleReading();
     void readChanges();  // `reads_` queue
     void deliver(const AXElement& target, const AXElement& subject, const std::string& name);
@@ -86,13 +92,13 @@ class X11AccessibilityObserver final
     const std::shared_ptr<X11EventHub> hub_;
     const std::shared_ptr<X11Connection> reader_;
     const std::shared_ptr<SerialQueue> reads_;
+    const std::shared_ptr<X11ObserverDirectory> directory_;
     // The atoms events are told by, interned once: every event of the
     // desktop passes through every observer.
     struct Atoms {
         xcb_atom_t clientList, activeWindow, name, state;
     };
     const Atoms atoms_;
-    std::uint64_t listenerToken_ = 0;
 
     mutable std::mutex mutex_;
     bool attached_ = false;

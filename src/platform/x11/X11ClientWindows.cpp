@@ -5,9 +5,12 @@
 
 namespace vorsett {
 
+X11ClientWindows::State::State()
+    : clients_(std::make_shared<const Clients>()), order_(std::make_shared<const Order>()) {}
+
 const X11ClientWindows::Client* X11ClientWindows::State::client(xcb_window_t window) const {
-    auto found = clients.find(window);
-    return found != clients.end() ? &found->second : nullptr;
+    auto found = clients_->find(window);
+    return found != clients_->end() ? &found->second : nullptr;
 }
 
 std::optional<ProcessIdentifier> X11ClientWindows::State::processOf(xcb_window_t window) const {
@@ -18,12 +21,12 @@ std::optional<ProcessIdentifier> X11ClientWindows::State::processOf(xcb_window_t
 const std::vector<xcb_window_t>& X11ClientWindows::State::windowsOf(
     ProcessIdentifier processIdentifier) const {
     static const std::vector<xcb_window_t> none;
-    auto found = byProcess.find(processIdentifier);
-    return found != byProcess.end() ? found->second : none;
+    auto found = order_->byProcess.find(processIdentifier);
+    return found != order_->byProcess.end() ? found->second : none;
 }
 
 std::optional<ProcessIdentifier> X11ClientWindows::State::activeProcess() const {
-    return active ? processOf(*active) : std::nullopt;
+    return active_ ? processOf(*active_) : std::nullopt;
 }
 
 std::optional<xcb_window_t> X11ClientWindows::State::oldestWindowOf(
@@ -31,7 +34,7 @@ std::optional<xcb_window_t> X11ClientWindows::State::oldestWindowOf(
     std::optional<xcb_window_t> oldest;
     std::uint64_t joined = 0;
     for (xcb_window_t window : windowsOf(processIdentifier)) {
-        const Client& known = clients.at(window);
+        const Client& known = clients_->at(window);
         if (!oldest || known.joined < joined) {
             oldest = window;
             joined = known.joined;
@@ -61,24 +64,33 @@ void X11ClientWindows::clientListChanged() {
     if (connection_.failed()) {
         return;  // an empty answer, not every window closing
     }
-    State next = *state();
-    const std::set<xcb_window_t> current(listed.begin(), listed.end());
-    std::erase_if(next.clients, [&](const auto& entry) { return !current.contains(entry.first); });
+    std::shared_ptr<const State> current = state();
+    const std::set<xcb_window_t> present(listed.begin(), listed.end());
     std::vector<xcb_window_t> joined;
     for (xcb_window_t window : listed) {
-        if (!next.clients.contains(window)) {
+        if (current->client(window) == nullptr) {
             joined.push_back(window);
         }
     }
+    bool left = false;
+    for (const auto& [window, client] : current->clients()) {
+        left = left || !present.contains(window);
+    }
+    if (joined.empty() && !left) {
+        // Restacked: the same clients in another order.
+        publish(current->clients_, std::move(listed));
+        return;
+    }
+    Clients clients = current->clients();
+    std::erase_if(clients, [&](const auto& entry) { return !present.contains(entry.first); });
     // Events are asked for before the facts are read, so a change made after
     // the read is heard of.
     for (xcb_window_t window : joined) {
         xcb_change_window_attributes(connection_.raw(), window, XCB_CW_EVENT_MASK,
                                      &clientEventMask_);
     }
-    next.stacking = std::move(listed);
-    readFacts(next, joined);
-    publish(std::move(next));
+    readFacts(clients, joined);
+    publish(std::make_shared<const Clients>(std::move(clients)), std::move(listed));
 }
 
 void X11ClientWindows::activeWindowChanged() {
@@ -86,35 +98,36 @@ void X11ClientWindows::activeWindowChanged() {
     if (connection_.failed()) {
         return;
     }
-    State next = *state();
-    if (next.active == active) {
+    std::shared_ptr<const State> current = state();
+    if (current->active_ == active) {
         return;
     }
-    next.active = active;
+    State next = *current;
+    next.active_ = active;
     publish(std::move(next));
 }
 
 void X11ClientWindows::factsChanged(xcb_window_t window) {
     std::shared_ptr<const State> current = state();
-    if (!current->clients.contains(window)) {
+    if (current->client(window) == nullptr) {
         return;  // not a managed client (yet): it is read when it joins
     }
-    State next = *current;
-    readFacts(next, {window});
-    publish(std::move(next));
+    Clients clients = current->clients();
+    readFacts(clients, {window});
+    publish(std::make_shared<const Clients>(std::move(clients)), current->stacking());
 }
 
 void X11ClientWindows::destroyed(xcb_window_t window) {
     std::shared_ptr<const State> current = state();
-    if (!current->clients.contains(window)) {
+    if (current->client(window) == nullptr) {
         return;
     }
-    State next = *current;
-    next.clients.erase(window);
-    publish(std::move(next));
+    Clients clients = current->clients();
+    clients.erase(window);
+    publish(std::make_shared<const Clients>(std::move(clients)), current->stacking());
 }
 
-void X11ClientWindows::readFacts(State& next, const std::vector<xcb_window_t>& windows) {
+void X11ClientWindows::readFacts(Clients& clients, const std::vector<xcb_window_t>& windows) {
     if (windows.empty()) {
         return;
     }
@@ -125,10 +138,10 @@ void X11ClientWindows::readFacts(State& next, const std::vector<xcb_window_t>& w
     for (std::size_t index = 0; index < windows.size(); ++index) {
         const X11Connection::ClientFacts& fact = facts[index];
         if (!fact.exists) {
-            next.clients.erase(windows[index]);
+            clients.erase(windows[index]);
             continue;
         }
-        Client& client = next.clients[windows[index]];
+        Client& client = clients[windows[index]];
         if (client.joined == 0) {
             client.joined = nextJoined_++;
         }
@@ -140,19 +153,23 @@ void X11ClientWindows::readFacts(State& next, const std::vector<xcb_window_t>& w
     }
 }
 
-void X11ClientWindows::index(State& state) {
-    std::erase_if(state.stacking,
-                  [&](xcb_window_t window) { return !state.clients.contains(window); });
-    state.byProcess.clear();
-    for (auto window = state.stacking.rbegin(); window != state.stacking.rend(); ++window) {
-        if (std::optional<ProcessIdentifier> pid = state.clients.at(*window).processIdentifier) {
-            state.byProcess[*pid].push_back(*window);
+void X11ClientWindows::publish(std::shared_ptr<const Clients> clients,
+                               std::vector<xcb_window_t> stacking) {
+    auto order = std::make_shared<State::Order>();
+    order->stacking = std::move(stacking);
+    std::erase_if(order->stacking, [&](xcb_window_t window) { return !clients->contains(window); });
+    for (auto window = order->stacking.rbegin(); window != order->stacking.rend(); ++window) {
+        if (std::optional<ProcessIdentifier> pid = clients->at(*window).processIdentifier) {
+            order->byProcess[*pid].push_back(*window);
         }
     }
+    State next = *state();
+    next.clients_ = std::move(clients);
+    next.order_ = std::move(order);
+    publish(std::move(next));
 }
 
 void X11ClientWindows::publish(State next) {
-    index(next);
     auto published = std::make_shared<const State>(std::move(next));
     std::lock_guard lock(mutex_);
     state_ = std::move(published);

@@ -35,13 +35,23 @@ class X11ClientWindows {
         std::uint64_t joined = 0;
     };
 
-    struct State {
+    using Clients = std::map<xcb_window_t, Client>;
+
+    // A reading of the map. Its parts are shared between readings, so that
+    // a change of the active window or of the stacking order copies no
+    // client.
+    class State {
+      public:
+        State();
+
         // Known windows bottom to top, as the window manager stacks them.
-        std::vector<xcb_window_t> stacking;
-        std::map<xcb_window_t, Client> clients;
+        const std::vector<xcb_window_t>& stacking() const { return order_->stacking; }
+        const Clients& clients() const { return *clients_; }
         // Each process's windows, front to back.
-        std::map<ProcessIdentifier, std::vector<xcb_window_t>> byProcess;
-        std::optional<xcb_window_t> active;
+        const std::map<ProcessIdentifier, std::vector<xcb_window_t>>& byProcess() const {
+            return order_->byProcess;
+        }
+        const std::optional<xcb_window_t>& active() const { return active_; }
 
         const Client* client(xcb_window_t window) const;
         std::optional<ProcessIdentifier> processOf(xcb_window_t window) const;
@@ -50,6 +60,16 @@ class X11ClientWindows {
         std::optional<ProcessIdentifier> activeProcess() const;
         // The window of the process that has been managed the longest.
         std::optional<xcb_window_t> oldestWindowOf(ProcessIdentifier processIdentifier) const;
+
+      private:
+        friend class X11ClientWindows;
+        struct Order {
+            std::vector<xcb_window_t> stacking;
+            std::map<ProcessIdentifier, std::vector<xcb_window_t>> byProcess;
+        };
+        std::shared_ptr<const Clients> clients_;
+        std::shared_ptr<const Order> order_;
+        std::optional<xcb_window_t> active_;
     };
 
     // `connection` is the hub's; `clientEventMask` is what it selects on
@@ -78,11 +98,13 @@ class X11ClientWindows {
     }
 
   private:
-    // Reads the facts of `windows` into `next` (new windows join in list
-    // order); a window that is gone leaves it.
-    void readFacts(State& next, const std::vector<xcb_window_t>& windows);
+    // Reads the facts of `windows` into `clients` (new windows join in list
+    // order); a window that is gone leaves them.
+    void readFacts(Clients& clients, const std::vector<xcb_window_t>& windows);
+    // Publishes `clients` stacked as `stacking` (windows not among them left
+    // out), with the active window as it was.
+    void publish(std::shared_ptr<const Clients> clients, std::vector<xcb_window_t> stacking);
     void publish(State next);
-    static void index(State& state);
 
     X11Connection& connection_;
     const std::uint32_t clientEventMask_;

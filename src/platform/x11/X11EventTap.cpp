@@ -29,19 +29,45 @@ class X11EventTap::Tap final : public KeyEventTap {
     struct Channel {
         explicit Channel(std::uint64_t eventMask) : mask(eventMask) {}
 
+        // The shortcuts are grabbed when the tap is made, before its source
+        // runs on a thread: from now on until then, what comes is kept, so
+        // that a shortcut pressed in between (by a user who types at once)
+        // is not taken from the focused window and then lost.
+        void holdUntilScheduled() {
+            std::lock_guard lock(mutex);
+            held.clear();
+            holding = true;
+        }
         void setLoop(const std::shared_ptr<RunLoop>& newLoop) {
             std::lock_guard lock(mutex);
             loop = newLoop;
+            if (newLoop) {
+                for (std::function<void()>& work : held) {
+                    newLoop->perform(std::move(work));
+                }
+            }
+            held.clear();
+            holding = false;
         }
-        std::shared_ptr<RunLoop> currentLoop() {
+        // Hands `work` to the loop hosting the source, or keeps it while the
+        // tap waits for its first loop; dropped otherwise.
+        void perform(std::function<void()> work) {
             std::lock_guard lock(mutex);
-            return loop.lock();
+            if (std::shared_ptr<RunLoop> current = loop.lock()) {
+                current->perform(std::move(work));
+            } else if (holding && held.size() < maximumHeld) {
+                held.push_back(std::move(work));
+            }
         }
 
+        // Far more keys than anyone types while a tap starts.
+        static constexpr std::size_t maximumHeld = 256;
         const std::uint64_t mask;
         std::atomic<bool> enabled{true};
         std::mutex mutex;
-        std::weak_ptr<RunLoop> loop;
+        std::weak_ptr<RunLoop> loop;              // guarded by mutex
+        bool holding = false;                     // guarded by mutex
+        std::vector<std::function<void()>> held;  // guarded by mutex
         std::weak_ptr<Tap> tap;
     };
 
@@ -286,11 +312,7 @@ std::shared_ptr<KeyEventTap> X11EventTap::createTap(std::uint64_t eventMask, Cal
             if (!channel->enabled.load() || (channel->mask & eventMaskBit(type)) == 0) {
                 return;
             }
-            std::shared_ptr<RunLoop> loop = channel->currentLoop();
-            if (!loop) {
-                return;
-            }
-            loop->perform([channel, type, event, time] {
+            channel->perform([channel, type, event, time] {
                 if (std::shared_ptr<Tap> tap = channel->tap.lock()) {
                     tap->deliver(type, event, time);
                 }
@@ -311,6 +333,7 @@ std::shared_ptr<KeyEventTap> X11EventTap::createTap(std::uint64_t eventMask, Cal
     }
     auto tap = std::make_shared<Tap>(std::move(callback), channel, std::move(monitor),
                                      std::move(grabConnection), layout_, std::move(screenLock));
+    channel->holdUntilScheduled();
     if (std::optional<X11KeyGrabs::Refusal> refusal =
             tap->grab(shortcuts_ ? shortcuts_() : std::vector<Shortcut>{})) {
         // Half a set of shortcuts would leave the user guessing which work:

@@ -163,8 +163,8 @@ std::shared_ptr<const X11Workspace::Applications> X11Workspace::running() const 
 
 std::optional<RunningApplication> X11Workspace::answer(const Applications& from,
                                                        ProcessIdentifier pid) const {
-    auto found = from.byProcess.find(pid);
-    if (found == from.byProcess.end()) {
+    auto found = from.catalog->byProcess.find(pid);
+    if (found == from.catalog->byProcess.end()) {
         return std::nullopt;
     }
     RunningApplication application = found->second.application;
@@ -183,8 +183,8 @@ std::optional<RunningApplication> X11Workspace::answer(const Applications& from,
 std::vector<RunningApplication> X11Workspace::runningApplications() {
     std::shared_ptr<const Applications> now = running();
     std::vector<RunningApplication> result;
-    result.reserve(now->launchOrder.size());
-    for (ProcessIdentifier pid : now->launchOrder) {
+    result.reserve(now->catalog->launchOrder.size());
+    for (ProcessIdentifier pid : now->catalog->launchOrder) {
         result.push_back(*answer(*now, pid));
     }
     return result;
@@ -201,7 +201,7 @@ std::optional<RunningApplication> X11Workspace::runningApplication(
 }
 
 bool X11Workspace::unhideApplication(ProcessIdentifier processIdentifier) {
-    return running()->byProcess.contains(processIdentifier);
+    return running()->catalog->byProcess.contains(processIdentifier);
 }
 
 bool X11Workspace::activateApplication(ProcessIdentifier processIdentifier) {
@@ -268,18 +268,16 @@ void X11Workspace::handle(const X11EventHub::Event& event) {
     follow(*events_->clients().state(), iconChanged, false);
 }
 
-bool X11Workspace::describesAlready(const Applications& running,
-                                    const X11ClientWindows::State& clients,
+bool X11Workspace::describesAlready(const Catalog& catalog, const X11ClientWindows::State& clients,
                                     xcb_window_t iconChanged) {
-    if (running.active != clients.activeProcess() ||
-        running.byProcess.size() != clients.byProcess.size()) {
+    if (catalog.byProcess.size() != clients.byProcess().size()) {
         return false;
     }
-    for (const auto& [pid, windows] : clients.byProcess) {
-        auto known = running.byProcess.find(pid);
+    for (const auto& [pid, windows] : clients.byProcess()) {
+        auto known = catalog.byProcess.find(pid);
         const xcb_window_t naming = *clients.oldestWindowOf(pid);
         const X11ClientWindows::Client& client = *clients.client(naming);
-        if (known == running.byProcess.end() || known->second.namingWindow != naming ||
+        if (known == catalog.byProcess.end() || known->second.namingWindow != naming ||
             known->second.instance != client.instance ||
             known->second.className != client.className || naming == iconChanged) {
             return false;
@@ -291,49 +289,55 @@ bool X11Workspace::describesAlready(const Applications& running,
 void X11Workspace::follow(const X11ClientWindows::State& clients, xcb_window_t iconChanged,
                           bool quietly) {
     std::shared_ptr<const Applications> before = running();
-    // Windows restacked or renamed: nothing an application is described by.
-    if (describesAlready(*before, clients, iconChanged)) {
+    std::shared_ptr<const Catalog> catalog = before->catalog;
+    // Windows restacked or renamed, or only another window active: nothing
+    // an application is described by.
+    if (!describesAlready(*catalog, clients, iconChanged)) {
+        auto next = std::make_shared<Catalog>();
+        for (const auto& [pid, windows] : clients.byProcess()) {
+            const xcb_window_t naming = *clients.oldestWindowOf(pid);
+            const X11ClientWindows::Client& client = *clients.client(naming);
+            auto known = catalog->byProcess.find(pid);
+            if (known != catalog->byProcess.end() && known->second.namingWindow == naming &&
+                known->second.instance == client.instance &&
+                known->second.className == client.className && naming != iconChanged) {
+                next->byProcess.emplace(pid, known->second);
+                continue;
+            }
+            const unsigned long long started =
+                known != catalog->byProcess.end() ? known->second.started : processStartTicks(pid);
+            next->byProcess.emplace(pid, describe(pid, naming, client, started));
+        }
+        if (connection_->failed()) {
+            return;  // an empty answer, not every application quitting
+        }
+        for (const auto& [pid, described] : next->byProcess) {
+            next->launchOrder.push_back(pid);
+        }
+        // Launch order; processes started in the same tick by number.
+        std::stable_sort(next->launchOrder.begin(), next->launchOrder.end(),
+                         [&](ProcessIdentifier a, ProcessIdentifier b) {
+                             return next->byProcess.at(a).started < next->byProcess.at(b).started;
+                         });
+        catalog = std::move(next);
+    }
+    const std::optional<ProcessIdentifier> active = clients.activeProcess();
+    if (catalog == before->catalog && active == before->active) {
         return;
     }
-    auto next = std::make_shared<Applications>();
-    for (const auto& [pid, windows] : clients.byProcess) {
-        const xcb_window_t naming = *clients.oldestWindowOf(pid);
-        const X11ClientWindows::Client& client = *clients.client(naming);
-        auto known = before->byProcess.find(pid);
-        if (known != before->byProcess.end() && known->second.namingWindow == naming &&
-            known->second.instance == client.instance &&
-            known->second.className == client.className && naming != iconChanged) {
-            next->byProcess.emplace(pid, known->second);
-            continue;
-        }
-        const unsigned long long started =
-            known != before->byProcess.end() ? known->second.started : processStartTicks(pid);
-        next->byProcess.emplace(pid, describe(pid, naming, client, started));
-    }
-    if (connection_->failed()) {
-        return;  // an empty answer, not every application quitting
-    }
-    for (const auto& [pid, described] : next->byProcess) {
-        next->launchOrder.push_back(pid);
-    }
-    // Launch order; processes started in the same tick by number.
-    std::stable_sort(next->launchOrder.begin(), next->launchOrder.end(),
-                     [&](ProcessIdentifier a, ProcessIdentifier b) {
-                         return next->byProcess.at(a).started < next->byProcess.at(b).started;
-                     });
-    next->active = clients.activeProcess();
+    auto after = std::make_shared<const Applications>(Applications{catalog, active});
     {
         std::lock_guard lock(mutex_);
-        running_ = next;
+        running_ = after;
     }
     if (!quietly) {
-        postChanges(*before, *next);
+        postChanges(*before, *after);
     }
 }
 
 void X11Workspace::postChanges(const Applications& before, const Applications& after) {
-    for (const auto& [pid, described] : after.byProcess) {
-        if (!before.byProcess.contains(pid)) {
+    for (const auto& [pid, described] : after.catalog->byProcess) {
+        if (!before.catalog->byProcess.contains(pid)) {
             workspaceCenter_.post(
                 Notification{WorkspaceNotification::didLaunchApplication, answer(after, pid)});
         }
@@ -354,8 +358,8 @@ void X11Workspace::postChanges(const Applications& before, const Applications& a
                                                answer(after, *after.active)});
         }
     }
-    for (const auto& [pid, described] : before.byProcess) {
-        if (!after.byProcess.contains(pid)) {
+    for (const auto& [pid, described] : before.catalog->byProcess) {
+        if (!after.catalog->byProcess.contains(pid)) {
             std::optional<RunningApplication> gone = answer(before, pid);
             gone->isTerminated = true;
             gone->isActive = false;

@@ -86,9 +86,14 @@ class X11Workspace final : public Workspace {
         // looked up at each answer, since the theme decodes them lazily.
         std::vector<std::string> themedIconNames;
     };
-    struct Applications {
+    struct Catalog {
         std::map<ProcessIdentifier, Described> byProcess;
         std::vector<ProcessIdentifier> launchOrder;
+    };
+    // The catalog is shared between readings: a change of the active
+    // application copies none of it.
+    struct Applications {
+        std::shared_ptr<const Catalog> catalog = std::make_shared<const Catalog>();
         std::optional<ProcessIdentifier> active;
     };
 
@@ -96,9 +101,9 @@ class X11Workspace final : public Workspace {
     // Brings the applications in line with `clients`; `iconChanged` names a
     // window whose icon changed. Posts what changed unless `quietly`.
     void follow(const X11ClientWindows::State& clients, xcb_window_t iconChanged, bool quietly);
-    // Whether `running` describes every application of `clients` as it is.
-    static bool describesAlready(const Applications& running,
-                                 const X11ClientWindows::State& clients, xcb_window_t iconChanged);
+    // Whether `catalog` describes every application of `clients` as it is.
+    static bool describesAlready(const Catalog& catalog, const X11ClientWindows::State& clients,
+                                 xcb_window_t iconChanged);
     Described describe(ProcessIdentifier pid, xcb_window_t window,
                        const X11ClientWindows::Client& client, unsigned long long started);
     void postChanges(const Applications& before, const Applications& after);

@@ -163,8 +163,9 @@ QWidget* SettingsWindowController::makeApplicationDetail(
     // are shortened with an ellipsis, never allowed to widen the window.
     names->addWidget(makeElidedLabel(QString::fromStdString(application.name), 15, QFont::DemiBold,
                                      tokens.primaryText));
-    names->addWidget(makeElidedLabel(QString::fromStdString(application.bundleIdentifier), 8.5,
-                                     QFont::Normal, tokens.secondaryText, Qt::ElideMiddle));
+    names->addWidget(
+        makeElidedLabel(QString::fromStdString(shownApplicationIdentifier(application)), 8.5,
+                        QFont::Normal, tokens.secondaryText, Qt::ElideMiddle));
     stack->addLayout(names);
 
     const ApplicationLevel level = currentApplicationLevel(settings_, application.bundleIdentifier);

@@ -173,6 +173,39 @@ TEST_F(X11AccessibilityTest, ObserversHearWhatHappensToTheProcessWindows) {
                           "AXFocusedWindowChanged", "AXUIElementDestroyed"}));
 }
 
+// A window taken off the client list (withdrawn) still belongs to its
+// process: when it is destroyed later, its observers are told.
+TEST_F(X11AccessibilityTest, AWithdrawnWindowIsToldDestroyedWhenItGoes) {
+    const unsigned long window = desktop->startXterm("withdrawn");
+    const pid_t pid = desktop->pidOfLastClient();
+    ASSERT_NE(window, 0u);
+    const AXElement element = X11Accessibility::windowElement(pid, window);
+    std::vector<std::string> heard;
+    auto owner = std::make_shared<int>(0);
+    AXObserverResult created = accessibility->createObserver(
+        pid, [&](AXObserver&, const AXElement& subject, const std::string& name,
+                 const std::weak_ptr<void>&) {
+            if (subject == element) {
+                heard.push_back(name);
+            }
+        });
+    ASSERT_EQ(created.error, AXError::success);
+    ASSERT_EQ(created.observer->addNotification(element, "AXUIElementDestroyed", owner),
+              AXError::success);
+    created.observer->attachToMainRunLoop();
+
+    desktop->run({"xdotool", "windowunmap", std::to_string(window)});
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        const std::vector<xcb_window_t> listed = connection->clientListStacking();
+        return std::find(listed.begin(), listed.end(), window) == listed.end();
+    }));
+    // Events that come between are about other windows.
+    desktop->startXterm("after");
+    desktop->kill(pid);
+    EXPECT_TRUE(harness.letRun(
+        [&] { return heard == std::vector<std::string>{"AXUIElementDestroyed"}; }, 20));
+}
+
 // A client renaming its window as fast as the server takes it while the main
 // queue is busy leaves one title notice waiting there, not one per rename or
 // per reading: what the program keeps of a flood is bounded by its windows.

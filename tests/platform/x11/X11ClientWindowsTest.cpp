@@ -148,7 +148,7 @@ TEST_F(X11ClientWindowsTest, NoQuestionWalksTheClientList) {
     ASSERT_TRUE(XvfbDesktop::waitFor([&] {
         return std::all_of(windows.begin(), windows.end(),
                            [&](xcb_window_t window) { return listed(window); }) &&
-               map()->active == windows.back();
+               map()->active() == windows.back();
     }));
     test::ThreadHarness harness;
     std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
@@ -161,7 +161,7 @@ TEST_F(X11ClientWindowsTest, NoQuestionWalksTheClientList) {
     X11Connection& upkeep = hub->connection();
     const std::uint32_t upkeepBefore = upkeep.requestSequence();
     const xcb_window_t joined = client->open("joined", "Fixture");
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return listed(joined) && map()->active == joined; }));
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return listed(joined) && map()->active() == joined; }));
     EXPECT_LT(upkeep.requestSequence() - upkeepBefore - 1, static_cast<std::uint32_t>(open));
 
     const std::uint32_t before = connection->requestSequence();

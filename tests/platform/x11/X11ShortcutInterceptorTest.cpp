@@ -8,7 +8,6 @@
 #include <chrono>
 #include <thread>
 
-#include "app/AppSettings.h"
 #include "control/ShortcutConfiguration.h"
 #include "control/ShortcutInterceptor.h"
 #include "control/ShortcutTestSupport.h"
@@ -16,6 +15,7 @@
 #include "platform/x11/X11DesktopPorts.h"
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11HotKeys.h"
+#include "settings/AppSettings.h"
 #include "support/RuntimeHarness.h"
 
 namespace vorsett::test {
@@ -46,6 +46,9 @@ class RecordingEventTap final : public EventTap {
     }
     std::shared_ptr<RunLoopSource> createRunLoopSource(
         const std::shared_ptr<KeyEventTap>& tap) override {
+        if (beforeSourceIsMade) {
+            beforeSourceIsMade();
+        }
         return inner_->createRunLoopSource(tap);
     }
     bool isSecureEventInputEnabled() override { return inner_->isSecureEventInputEnabled(); }
@@ -58,6 +61,9 @@ class RecordingEventTap final : public EventTap {
     Recorder seen;
     // Runs on the tap's thread before each event reaches the callback.
     std::function<void(std::uint32_t type)> beforeEach;
+    // Runs once the tap is made and its shortcuts are grabbed, before its
+    // source runs on a thread of its own.
+    std::function<void()> beforeSourceIsMade;
 
   private:
     std::shared_ptr<X11EventTap> inner_;
@@ -192,6 +198,30 @@ TEST_F(X11ShortcutInterceptorTest, AQuickAltTabSwitchesWithoutTheOverlay) {
     EXPECT_FALSE(commanded("requestOverlayOpen forward"));
     EXPECT_TRUE(tap->hasSeen("down 48 taken"));
     EXPECT_EQ(interceptor->phase(), ShortcutStateMachine::Phase::idle());
+}
+
+// The shortcut is the program's as soon as it is grabbed, a moment before the
+// tap's thread runs; a user who types it in that moment still switches.
+TEST_F(X11ShortcutInterceptorTest, AShortcutPressedWhileTheTapStartsIsNotLost) {
+    panel->preparationReady = true;
+    bool typed = false;
+    tap->beforeSourceIsMade = [&] {
+        // The tap has seen each key once the newest key time it knows moves.
+        const auto typeAndWaitUntilSeen = [&](const std::vector<std::string>& keys) {
+            const xcb_timestamp_t before = x11Tap->lastKeyTime();
+            return type(keys) &&
+                   XvfbDesktop::waitFor([&] { return x11Tap->lastKeyTime() != before; });
+        };
+        typed = typeAndWaitUntilSeen({"keydown", "alt"}) && typeAndWaitUntilSeen({"key", "Tab"});
+    };
+    ASSERT_TRUE(interceptor->start());
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(type({"keyup", "alt"}));
+    ASSERT_TRUE(tapSaw("flags 0 passed"));
+    ASSERT_TRUE(runUntilCommanded("activateQuickly forward"));
+    EXPECT_EQ(tap->seen.events(),
+              (std::vector<std::string>{"flags " + alt + " passed", "down 48 taken", "up 48 taken",
+                                        "flags 0 passed"}));
 }
 
 TEST_F(X11ShortcutInterceptorTest, EscapeEndsTheSessionWithoutSwitching) {

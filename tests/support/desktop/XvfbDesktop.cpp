@@ -85,11 +85,21 @@ std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot, Options opt
         return nullptr;
     }
     // The server writes its display number to the pipe once it accepts
-    // connections, which is also how we know it is ready.
-    // Room for a thousand clients: the benchmark's desktops have that many windows.
-    std::vector<std::string> server{
-        "Xvfb",      "-displayfd", "1",           "-screen", "0", options.screenSize + "x24",
-        "-nolisten", "tcp",        "-maxclients", "2048"};
+    // connections, which is also how we know it is ready. It never resets
+    // when its last client leaves, which would turn away a client that
+    // comes meanwhile. Room for a thousand clients: the benchmark's desktops
+    // have that many windows.
+    std::vector<std::string> server{"Xvfb",
+                                    "-displayfd",
+                                    "1",
+                                    "-noreset",
+                                    "-screen",
+                                    "0",
+                                    options.screenSize + "x24",
+                                    "-nolisten",
+                                    "tcp",
+                                    "-maxclients",
+                                    "2048"};
     if (!options.randr) {
         server.insert(server.end(), {"-extension", "RANDR"});
     }
@@ -218,6 +228,10 @@ bool XvfbDesktop::activate(unsigned long window) {
 }
 
 void XvfbDesktop::kill(pid_t client) {
+    // Never 0 or less: that would signal the tests' whole process group.
+    if (client <= 0) {
+        return;
+    }
     ::kill(client, SIGKILL);
     waitpid(client, nullptr, 0);
     std::erase(clients_, client);
