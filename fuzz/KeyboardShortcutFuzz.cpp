@@ -1,7 +1,7 @@
 // A stored keyboard shortcut (the opening shortcuts, overlay keys and
 // application keys are all stored as this blob).
 #include "FuzzCheck.h"
-#include "app/KeyboardShortcut.h"
+#include "settings/KeyboardShortcut.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorsett;

@@ -1,9 +1,9 @@
 // The settings file: the domain document the defaults store loads, then every
 // setting the program reads from it.
 #include "FuzzCheck.h"
-#include "app/AppSettings.h"
 #include "platform/DefaultsValue.h"
 #include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorsett;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/AppSettings.h"
 #include "platform/Geometry.h"
+#include "settings/AppSettings.h"
 
 namespace vorsett {
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/OverlayGeometry.h"
 #include "control/PanelSurface.h"
 #include "overlay/theme/OverlayDrag.h"
 #include "platform/Geometry.h"
+#include "settings/OverlayGeometry.h"
 
 namespace vorsett {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/Density.h"
 #include "overlay/views/SwitcherContentViewModel.h"
+#include "settings/Density.h"
 #include "switching/SwitchTargetSection.h"
 
 namespace vorsett {

@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "app/KeyboardShortcut.h"
+#include "settings/KeyboardShortcut.h"
 
 namespace vorsett {
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/Density.h"
-#include "app/OverlayGeometry.h"
 #include "overlay/theme/ResolvedOverlayGeometry.h"
 #include "platform/Geometry.h"
+#include "settings/Density.h"
+#include "settings/OverlayGeometry.h"
 
 namespace vorsett {
 

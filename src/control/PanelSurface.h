@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "app/AppSettings.h"
-#include "app/OverlayTheme.h"
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
 #include "overlay/theme/OverlayDrag.h"
 #include "overlay/theme/OverlayPointerActivation.h"
@@ -16,6 +14,8 @@
 #include "platform/Geometry.h"
 #include "platform/KeyEvent.h"
 #include "platform/Screens.h"
+#include "settings/AppSettings.h"
+#include "settings/OverlayTheme.h"
 
 namespace vorsett {
 

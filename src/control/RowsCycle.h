@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/ApplicationPresentation.h"
+#include "settings/ApplicationPresentation.h"
 
 namespace vorsett {
 

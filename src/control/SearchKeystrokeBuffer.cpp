@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/KeyboardShortcut.h"
+#include "settings/KeyboardShortcut.h"
 
 namespace vorsett {
 

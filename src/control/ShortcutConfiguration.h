@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/AppSettings.h"
-#include "app/KeyboardShortcut.h"
 #include "control/OpeningShortcut.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyboardShortcut.h"
 
 namespace vorsett {
 

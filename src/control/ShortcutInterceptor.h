@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/KeyboardShortcut.h"
 #include "control/EventTapThread.h"
 #include "control/OpeningShortcut.h"
 #include "control/SearchKeystrokeBuffer.h"
@@ -24,6 +22,8 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Runtime.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyboardShortcut.h"
 
 namespace vorsett {
 

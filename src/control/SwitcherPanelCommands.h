@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/KeyboardShortcut.h"
 #include "control/PendingSessionAction.h"
 #include "platform/KeyEvent.h"
+#include "settings/KeyboardShortcut.h"
 #include "switching/SwitchModel.h"
 
 namespace vorsett {

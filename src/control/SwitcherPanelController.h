@@ -9,10 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/KeyboardShortcut.h"
-#include "app/OverlayGeometry.h"
-#include "app/PermissionProviding.h"
 #include "control/DragResizeState.h"
 #include "control/OverlayMonitorSet.h"
 #include "control/PanelSet.h"
@@ -31,8 +27,12 @@
 #include "platform/Geometry.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PermissionProviding.h"
 #include "platform/Runtime.h"
 #include "platform/Screens.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyboardShortcut.h"
+#include "settings/OverlayGeometry.h"
 #include "switching/InstalledApplication.h"
 #include "switching/SwitchModel.h"
 #include "switching/SwitchSession.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/KeyboardShortcut.h"
 #include "platform/PrivateFunctions.h"
 #include "platform/UserDefaults.h"
+#include "settings/KeyboardShortcut.h"
 
 namespace vorsett {
 

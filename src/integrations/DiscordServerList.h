@@ -21,6 +21,10 @@ inline constexpr const char* discordBundleIdentifier = WindowModel::discordBundl
 // The host of Discord's web content; the web area's address names the server shown.
 inline constexpr const char* discordWebHost = "discord.com";
 
+// How long one element of a Discord window's page may take to answer a single read, in
+// seconds: the sidebar is read element by element within a short budget.
+inline constexpr float discordElementTimeout = 0.005f;
+
 // Which server a Discord window shows, worked out from its address and title.
 struct DiscordServerSelection {
     std::vector<std::string> serverNames;

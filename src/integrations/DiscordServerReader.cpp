@@ -16,7 +16,6 @@ namespace {
 
 constexpr double readBudget = 0.075;
 constexpr float windowListTimeout = 0.05f;
-constexpr float elementTimeout = 0.005f;
 constexpr std::size_t maximumWindows = 12;
 constexpr std::size_t maximumEntries = 100;
 
@@ -81,7 +80,7 @@ class Reader {
     // element's own short time-out, not the time left of the read.
     static bool isPressable(const AXElement& element) {
         Accessibility& accessibility = Installed<Accessibility>::get();
-        accessibility.setMessagingTimeout(element, elementTimeout);
+        accessibility.setMessagingTimeout(element, discordElementTimeout);
         countAccessibilityRequest();
         AXActionNamesResult actions = accessibility.copyActionNames(element);
         return actions.succeeded() && actions.names &&
@@ -111,10 +110,12 @@ std::optional<AXElement> Reader::firstDescendant(const AXElement& root, const st
             return std::nullopt;
         }
         const auto [element, depth] = queue[index];
-        const std::string elementRole = copyString("AXRole", element, elementTimeout).value_or("");
+        const std::string elementRole =
+            copyString("AXRole", element, discordElementTimeout).value_or("");
         if (elementRole == role &&
             (!description ||
-             copyString("AXDescription", element, elementTimeout).value_or("") == *description)) {
+             copyString("AXDescription", element, discordElementTimeout).value_or("") ==
+                 *description)) {
             return element;
         }
         const bool expandable = elementRole == "AXWindow" || elementRole == "AXGroup" ||
@@ -123,8 +124,8 @@ std::optional<AXElement> Reader::firstDescendant(const AXElement& root, const st
         if (depth > maximumExpandedDepth || !expandable) {
             continue;
         }
-        std::vector<AXElement> children =
-            copyElements("AXChildren", element, elementTimeout).value_or(std::vector<AXElement>{});
+        std::vector<AXElement> children = copyElements("AXChildren", element, discordElementTimeout)
+                                              .value_or(std::vector<AXElement>{});
         std::size_t taken = 0;
         for (const AXElement& child : children) {
             if (taken == childrenTaken || queue.size() >= maximumExamined) {
@@ -144,18 +145,19 @@ std::optional<AXElement> Reader::pressableElement(const AXElement& entry, const 
     std::vector<std::pair<AXElement, int>> candidates;
     for (std::size_t index = 0; index < queue.size() && mayGoOn(); ++index) {
         const auto [element, depth] = queue[index];
-        std::vector<AXElement> children =
-            copyElements("AXChildren", element, elementTimeout).value_or(std::vector<AXElement>{});
-        const std::string role = copyString("AXRole", element, elementTimeout).value_or("");
+        std::vector<AXElement> children = copyElements("AXChildren", element, discordElementTimeout)
+                                              .value_or(std::vector<AXElement>{});
+        const std::string role = copyString("AXRole", element, discordElementTimeout).value_or("");
         if (role == "AXGroup") {
             if (isPressable(element)) {
                 for (const AXElement& child : children) {
-                    if (copyString("AXRole", child, elementTimeout) !=
+                    if (copyString("AXRole", child, discordElementTimeout) !=
                         std::optional<std::string>("AXStaticText")) {
                         continue;
                     }
-                    if (copyString("AXValue", child, elementTimeout).value_or("").find(name) !=
-                        std::string::npos) {
+                    if (copyString("AXValue", child, discordElementTimeout)
+                            .value_or("")
+                            .find(name) != std::string::npos) {
                         candidates.emplace_back(element, depth);
                         break;
                     }
@@ -196,12 +198,13 @@ std::optional<std::string> Reader::entryName(const std::vector<AXElement>& child
     std::vector<std::string> texts;
     for (std::size_t index = 1; index < children.size(); ++index) {
         std::vector<AXElement> grandchildren =
-            copyElements("AXChildren", children[index], elementTimeout)
+            copyElements("AXChildren", children[index], discordElementTimeout)
                 .value_or(std::vector<AXElement>{});
         for (const AXElement& grandchild : grandchildren) {
-            if (copyString("AXRole", grandchild, elementTimeout) ==
+            if (copyString("AXRole", grandchild, discordElementTimeout) ==
                 std::optional<std::string>("AXStaticText")) {
-                texts.push_back(copyString("AXValue", grandchild, elementTimeout).value_or(""));
+                texts.push_back(
+                    copyString("AXValue", grandchild, discordElementTimeout).value_or(""));
             }
         }
     }
@@ -220,13 +223,13 @@ std::optional<std::string> Reader::entryName(const std::vector<AXElement>& child
 
 std::optional<AXElement> Reader::serverColumn(const AXElement& outline) {
     std::optional<std::vector<AXElement>> rows =
-        copyElements("AXChildren", outline, elementTimeout);
+        copyElements("AXChildren", outline, discordElementTimeout);
     if (!rows || rows->empty()) {
         return std::nullopt;
     }
     auto described = [&](const std::vector<AXElement>& elements) -> std::optional<AXElement> {
         for (const AXElement& element : elements) {
-            if (copyString("AXDescription", element, elementTimeout) ==
+            if (copyString("AXDescription", element, discordElementTimeout) ==
                 std::optional<std::string>("Servers")) {
                 return element;
             }
@@ -237,7 +240,7 @@ std::optional<AXElement> Reader::serverColumn(const AXElement& outline) {
     // out of their trees (a browser engine on AT-SPI) put it among the outline's own
     // children.
     std::optional<std::vector<AXElement>> columns =
-        copyElements("AXChildren", rows->front(), elementTimeout);
+        copyElements("AXChildren", rows->front(), discordElementTimeout);
     if (columns && !columns->empty()) {
         if (std::optional<AXElement> column = described(*columns)) {
             return column;
@@ -248,14 +251,14 @@ std::optional<AXElement> Reader::serverColumn(const AXElement& outline) {
 
 std::optional<DiscordServerList::Item> Reader::item(const AXElement& entry) {
     std::optional<std::vector<AXElement>> children =
-        copyElements("AXChildren", entry, elementTimeout);
+        copyElements("AXChildren", entry, discordElementTimeout);
     if (!children) {
         return std::nullopt;
     }
     // Where the toolkit leaves the entry's wrappers out, the entry is the server's button
     // itself, named by its title.
     if (isPressable(entry)) {
-        std::optional<std::string> title = copyString("AXTitle", entry, elementTimeout);
+        std::optional<std::string> title = copyString("AXTitle", entry, discordElementTimeout);
         if (!title || trimmingWhitespace(*title).empty()) {
             return std::nullopt;
         }
@@ -286,13 +289,13 @@ std::optional<DiscordServerList> Reader::serverList(const AXElement& window) {
         return std::nullopt;
     }
     std::optional<std::vector<AXElement>> sidebarChildren =
-        copyElements("AXChildren", *sidebar, elementTimeout);
+        copyElements("AXChildren", *sidebar, discordElementTimeout);
     if (!sidebarChildren) {
         return std::nullopt;
     }
     std::optional<AXElement> outline;
     for (const AXElement& child : *sidebarChildren) {
-        if (copyString("AXRole", child, elementTimeout) ==
+        if (copyString("AXRole", child, discordElementTimeout) ==
             std::optional<std::string>("AXOutline")) {
             outline = child;
             break;
@@ -306,7 +309,7 @@ std::optional<DiscordServerList> Reader::serverList(const AXElement& window) {
         return std::nullopt;
     }
     std::optional<std::vector<AXElement>> entries =
-        copyElements("AXChildren", *column, elementTimeout);
+        copyElements("AXChildren", *column, discordElementTimeout);
     if (!entries || entries->empty() || entries->size() > maximumEntries) {
         return std::nullopt;
     }
@@ -358,7 +361,7 @@ std::optional<DiscordServerList> DiscordServerReader::readServerList(
         if (!reader.mayGoOn() || candidate == application) {
             return std::nullopt;
         }
-        if (reader.copyString("AXRole", candidate, elementTimeout) !=
+        if (reader.copyString("AXRole", candidate, discordElementTimeout) !=
             std::optional<std::string>("AXWindow")) {
             return std::nullopt;
         }

@@ -13,7 +13,6 @@ namespace vorsett {
 
 namespace {
 
-constexpr float elementTimeout = 0.005f;
 constexpr double activationConfirmationTime = 0.35;
 constexpr double activationPollInterval = 0.01;
 
@@ -101,7 +100,7 @@ std::optional<DiscordServerSelection> DiscordServerList::selectedServer(
 std::optional<DiscordServerSelection> DiscordServerList::readSelectedServer(
     const std::string& title, const std::vector<Item>& items, const AXElement& webElement) {
     Accessibility& accessibility = Installed<Accessibility>::get();
-    accessibility.setMessagingTimeout(webElement, elementTimeout);
+    accessibility.setMessagingTimeout(webElement, discordElementTimeout);
     countAccessibilityRequest();
     AXAttributeResult result = accessibility.copyAttributeValue(webElement, "AXURL");
     const AXURL* url = result.succeeded() && result.value ? result.value->get<AXURL>() : nullptr;
@@ -227,7 +226,7 @@ bool activateDiscordServer(const WindowModel& entry, const std::function<bool()>
     if (!button || !canContinue()) {
         return false;
     }
-    if (!performAccessibilityAction(*button, "AXPress", elementTimeout)) {
+    if (!performAccessibilityAction(*button, "AXPress", discordElementTimeout)) {
         return false;
     }
     Runtime& clock = runtime();
@@ -237,8 +236,8 @@ bool activateDiscordServer(const WindowModel& entry, const std::function<bool()>
     }
     const double deadline = pressedAt + activationConfirmationTime;
     for (;;) {
-        if (std::optional<std::string> title =
-                accessibilityStringAttribute(list->windowElement, "AXTitle", elementTimeout)) {
+        if (std::optional<std::string> title = accessibilityStringAttribute(
+                list->windowElement, "AXTitle", discordElementTimeout)) {
             std::optional<DiscordServerSelection> selection =
                 DiscordServerList::readSelectedServer(*title, list->items, list->webElement);
             if (selection && selection->selectedServerName == std::optional(target)) {

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppSettings.h"
 #include "inventory/WindowProfile.h"
 #include "platform/Accessibility.h"
 #include "platform/SystemIdentifiers.h"
+#include "settings/AppSettings.h"
 
 namespace vorsett {
 

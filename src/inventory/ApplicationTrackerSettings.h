@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/AppSettings.h"
-#include "app/PermissionProviding.h"
 #include "inventory/WindowTracker.h"
+#include "platform/PermissionProviding.h"
+#include "settings/AppSettings.h"
 
 namespace vorsett {
 

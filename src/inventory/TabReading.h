@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/ApplicationPresentation.h"
 #include "inventory/AccessibilityWindowIndex.h"
 #include "inventory/TabDiscovery.h"
 #include "platform/Accessibility.h"
+#include "settings/ApplicationPresentation.h"
 
 namespace vorsett {
 

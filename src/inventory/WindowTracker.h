@@ -12,7 +12,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/ApplicationPresentation.h"
 #include "inventory/AccessibilityIndexCache.h"
 #include "inventory/AccessibilityObserverRegistry.h"
 #include "inventory/AccessibilityReaders.h"
@@ -34,6 +33,7 @@
 #include "platform/PropertyValue.h"
 #include "platform/RunningApplication.h"
 #include "platform/Runtime.h"
+#include "settings/ApplicationPresentation.h"
 
 namespace vorsett {
 

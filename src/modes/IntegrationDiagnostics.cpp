@@ -6,8 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppSettings.h"
-#include "app/PermissionManager.h"
 #include "control/MacWindowActivationSystem.h"
 #include "control/ShortcutInterceptor.h"
 #include "control/SwitcherPanelController.h"
@@ -17,6 +15,7 @@
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
 #include "inventory/WindowTracker.h"
+#include "modes/PermissionManager.h"
 #include "platform/Accessibility.h"
 #include "platform/Confinement.h"
 #include "platform/Installed.h"
@@ -26,6 +25,7 @@
 #include "platform/Screens.h"
 #include "platform/UserDefaults.h"
 #include "previews/PreviewCache.h"
+#include "settings/AppSettings.h"
 #include "switching/ApplicationCatalog.h"
 
 namespace vorsett {

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/KeyboardShortcut.h"
 #include "inventory/MRUStore.h"
 #include "modes/CommandLineMode.h"
 #include "modes/MockupScene.h"
 #include "modes/MockupWorld.h"
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyboardShortcut.h"
 
 namespace vorsett {
 

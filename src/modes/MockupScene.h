@@ -8,13 +8,13 @@
 #include <variant>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/Density.h"
-#include "app/KeyboardShortcut.h"
-#include "app/OverlayGeometry.h"
-#include "app/OverlayTheme.h"
 #include "inventory/WindowState.h"
 #include "platform/Color.h"
+#include "settings/AppSettings.h"
+#include "settings/Density.h"
+#include "settings/KeyboardShortcut.h"
+#include "settings/OverlayGeometry.h"
+#include "settings/OverlayTheme.h"
 
 namespace vorsett {
 

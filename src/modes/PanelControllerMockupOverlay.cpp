@@ -3,7 +3,6 @@
 #include <cassert>
 #include <utility>
 
-#include "app/PermissionProviding.h"
 #include "control/SwitcherPanelController.h"
 #include "control/WindowActivator.h"
 #include "inventory/PrivateAPIBridge.h"
@@ -11,6 +10,7 @@
 #include "modes/MockupActivationSystem.h"
 #include "platform/Confinement.h"
 #include "platform/KeyEvent.h"
+#include "platform/PermissionProviding.h"
 #include "previews/PreviewCache.h"
 #include "switching/ApplicationCatalog.h"
 

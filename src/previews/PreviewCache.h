@@ -10,12 +10,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/LRUCache.h"
 #include "inventory/WindowIdentity.h"
 #include "inventory/WindowModel.h"
 #include "platform/CheckedMutex.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
+#include "platform/LRUCache.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenCapture.h"

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/AppSettings.h"
 #include "platform/Confinement.h"
 #include "platform/Text.h"
+#include "settings/AppSettings.h"
 
 namespace vorsett {
 std::vector<WindowRecord> makeWindowRecords(std::vector<WindowModel> windows) {

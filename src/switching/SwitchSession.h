@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/ApplicationPresentation.h"
 #include "inventory/MRUStore.h"
 #include "inventory/WindowModel.h"
+#include "settings/ApplicationPresentation.h"
 #include "switching/ChildCounts.h"
 #include "switching/InstalledApplication.h"
 #include "switching/NarrowingTargetSearch.h"

@@ -1,5 +1,5 @@
 #include "switching/SwitchSessionIndexes.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <cassert>

@@ -12,8 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/ApplicationPresentation.h"
 #include "inventory/WindowModel.h"
+#include "settings/ApplicationPresentation.h"
 #include "switching/IdentityPositions.h"
 #include "switching/SwitchModel.h"
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/KeyboardShortcut.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyboardShortcut.h"
 
 namespace vorsett {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/AppSettings.h"
 #include "integrations/AppSupport.h"
 #include "inventory/TrackerIntegrations.h"
 #include "platform/RunningApplication.h"
+#include "settings/AppSettings.h"
 
 namespace vorsett {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/KeyboardShortcut.h"
+#include "settings/KeyboardShortcut.h"
 
 namespace vorsett {
 

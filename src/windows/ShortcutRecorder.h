@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/KeyboardShortcut.h"
 #include "platform/KeyEvent.h"
+#include "settings/KeyboardShortcut.h"
 
 namespace vorsett {
 

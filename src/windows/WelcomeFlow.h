@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/AppSettings.h"
-#include "app/PermissionProviding.h"
+#include "platform/PermissionProviding.h"
+#include "settings/AppSettings.h"
 #include "windows/LaunchAtLoginManaging.h"
 #include "windows/WelcomeState.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/KeyboardShortcut.h"
+#include "settings/KeyboardShortcut.h"
 
 namespace vorsett {
 

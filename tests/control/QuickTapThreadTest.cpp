@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppSettings.h"
 #include "control/ShortcutInterceptor.h"
 #include "control/ShortcutTestSupport.h"
 #include "platform/ThreadRuntime.h"
+#include "settings/AppSettings.h"
 
 namespace vorsett {
 namespace test {

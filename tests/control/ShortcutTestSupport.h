@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/AppSettings.h"
 #include "control/ShortcutInterceptor.h"
 #include "control/SwitcherPanelCommands.h"
 #include "control/SystemHotKeySuspension.h"
@@ -17,6 +16,7 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "platform/sim/SimulatedKeyboard.h"
+#include "settings/AppSettings.h"
 #include "support/ModifierKeys.h"
 
 namespace vorsett {

@@ -42,7 +42,8 @@ class FakeMailComposer final : public MailComposer {
     }
 };
 
-std::string crashPayload(int marker) {
+// A crash payload to mail, told apart from others by `marker`.
+std::string mailedCrashPayload(int marker) {
     return R"({"timeStampEnd":"2026-12-01 10:00:00","crashDiagnostics":[{"marker":)" +
            std::to_string(marker) + "}]}";
 }
@@ -68,9 +69,9 @@ struct MailWorld {
         }
         fs::create_directories(temporaryFiles);
         ::setenv("TMPDIR", temporaryFiles.c_str(), 1);
-        store->didReceive({{crashPayload(1), Clock::time_point(std::chrono::seconds(2000))},
-                           {crashPayload(2), Clock::time_point(std::chrono::seconds(3000))},
-                           {crashPayload(3), Clock::time_point(std::chrono::seconds(1000))}});
+        store->didReceive({{mailedCrashPayload(1), Clock::time_point(std::chrono::seconds(2000))},
+                           {mailedCrashPayload(2), Clock::time_point(std::chrono::seconds(3000))},
+                           {mailedCrashPayload(3), Clock::time_point(std::chrono::seconds(1000))}});
         runtime->runUntilIdle();
     }
     ~MailWorld() {
@@ -103,7 +104,7 @@ TEST(CrashReportMailTest, MailsTheNewestReportByteForByteAndCleansUp) {
     ASSERT_EQ(mail.attachments.size(), 1U);
     EXPECT_EQ(mail.attachments.front().filename(), "Vorsett-crash-report.json");
     EXPECT_EQ(world.composer->attachmentBytes.front(),
-              *CrashDiagnostics::validatedDiagnosticPayload(crashPayload(2)));
+              *CrashDiagnostics::validatedDiagnosticPayload(mailedCrashPayload(2)));
     EXPECT_TRUE(world.store->isSharing());
     EXPECT_TRUE(world.results.empty());
 

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/PermissionProviding.h"
 #include "control/MacWindowActivationSystem.h"
 #include "control/SwitcherPanelController.h"
 #include "control/WindowActivator.h"
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/Installed.h"
 #include "platform/Log.h"
+#include "platform/PermissionProviding.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimulatedScreens.h"
 #include "previews/PreviewCache.h"
+#include "settings/AppSettings.h"
 #include "support/RecordingPanelSurface.h"
 #include "support/SwitcherPanelControllerTestApi.h"
 #include "support/TrackerWorld.h"

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/PermissionManager.h"
 #include "control/MacWindowActivationSystem.h"
 #include "control/ShortcutConfiguration.h"
 #include "control/ShortcutInterceptor.h"
@@ -28,6 +26,7 @@
 #include "inventory/MRUStore.h"
 #include "inventory/PrivateAPIBridge.h"
 #include "inventory/WindowTracker.h"
+#include "modes/PermissionManager.h"
 #include "overlay/theme/OverlayLayerImageCache.h"
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/OverlayThemeCache.h"
@@ -50,6 +49,7 @@
 #include "platform/x11/X11Keys.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "previews/PreviewCache.h"
+#include "settings/AppSettings.h"
 #include "support/RuntimeHarness.h"
 #include "switching/ApplicationCatalog.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/StatusMenu.h"
 #include "control/PanelSurface.h"
+#include "control/StatusMenu.h"
 
 class QMenu;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/OverlayTheme.h"
+#include "settings/AppSettings.h"
+#include "settings/OverlayTheme.h"
 
 namespace vorsett {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/AppSettings.h"
 #include "control/MacWindowActivationSystem.h"
 #include "control/SwitcherPanelController.h"
 #include "control/WindowActivator.h"
@@ -20,6 +19,7 @@
 #include "platform/Runtime.h"
 #include "platform/ScreenCapture.h"
 #include "previews/PreviewCache.h"
+#include "settings/AppSettings.h"
 #include "switching/ApplicationCatalog.h"
 
 namespace vorsett {

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/PermissionProviding.h"
 #include "control/PanelSurface.h"
 #include "modes/benchmark/PerformanceBenchmarkFormat.h"
+#include "platform/PermissionProviding.h"
 #include "platform/Screens.h"
 #include "platform/UserDefaults.h"
 

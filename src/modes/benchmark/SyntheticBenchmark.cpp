@@ -3,7 +3,6 @@
 #include <cassert>
 #include <cstdio>
 
-#include "app/AppSettings.h"
 #include "control/MacWindowActivationSystem.h"
 #include "control/WindowActivator.h"
 #include "inventory/MRUStore.h"
@@ -17,6 +16,7 @@
 #include "platform/Runtime.h"
 #include "platform/Workspace.h"
 #include "previews/PreviewCache.h"
+#include "settings/AppSettings.h"
 #include "switching/ApplicationCatalog.h"
 
 namespace vorsett {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/PermissionProviding.h"
 #include "control/PanelSurface.h"
 #include "control/SwitcherPanelController.h"
 #include "modes/benchmark/SyntheticBenchmarkFormat.h"
+#include "platform/PermissionProviding.h"
 #include "platform/Screens.h"
 #include "platform/UserDefaults.h"
 #include "switching/InstalledApplication.h"

@@ -1,7 +1,5 @@
 #include <mutex>
 
-#include "app/AppSettings.h"
-#include "app/KeyboardShortcut.h"
 #include "control/ShortcutInterceptor.h"
 #include "control/SystemHotKeySuspension.h"
 #include "modes/benchmark/SyntheticBenchmarkState.h"
@@ -10,6 +8,8 @@
 #include "platform/KeyEvent.h"
 #include "platform/PrivateFunctions.h"
 #include "platform/Runtime.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyboardShortcut.h"
 #include "switching/ApplicationCatalog.h"
 
 namespace vorsett {

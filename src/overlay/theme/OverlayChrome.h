@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Density.h"
-#include "app/OverlayGeometry.h"
+#include "settings/Density.h"
+#include "settings/OverlayGeometry.h"
 
 namespace vorsett {
 

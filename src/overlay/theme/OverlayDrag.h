@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/Density.h"
-#include "app/OverlayGeometry.h"
 #include "overlay/theme/ResolvedOverlayGeometry.h"
 #include "platform/Geometry.h"
+#include "settings/Density.h"
+#include "settings/OverlayGeometry.h"
 
 namespace vorsett {
 

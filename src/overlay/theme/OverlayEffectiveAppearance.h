@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppSettings.h"
 #include "platform/SystemAppearance.h"
+#include "settings/AppSettings.h"
 
 namespace vorsett {
 

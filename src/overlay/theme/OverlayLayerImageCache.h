@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "app/LRUCache.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
+#include "platform/LRUCache.h"
 
 namespace vorsett {
 

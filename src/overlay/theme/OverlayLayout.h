@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/Density.h"
 #include "overlay/theme/OverlayRowGeometry.h"
 #include "overlay/theme/ResolvedOverlayGeometry.h"
 #include "platform/Geometry.h"
+#include "settings/Density.h"
 #include "switching/SwitchTargetSection.h"
 
 namespace vorsett {

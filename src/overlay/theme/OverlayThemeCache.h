@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "app/OverlayTheme.h"
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
 #include "overlay/theme/OverlayThemeTokens.h"
+#include "settings/OverlayTheme.h"
 
 namespace vorsett {
 

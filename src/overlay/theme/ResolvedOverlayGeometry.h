@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/Density.h"
-#include "app/OverlayGeometry.h"
 #include "platform/Geometry.h"
+#include "settings/Density.h"
+#include "settings/OverlayGeometry.h"
 
 namespace vorsett {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/LRUCache.h"
 #include "platform/Color.h"
 #include "platform/Image.h"
+#include "platform/LRUCache.h"
 
 namespace vorsett {
 

@@ -6,9 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/Density.h"
-#include "app/KeyboardShortcut.h"
-#include "app/OverlayTheme.h"
 #include "inventory/WindowState.h"
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
 #include "overlay/theme/OverlayRowGeometry.h"
@@ -19,6 +16,9 @@
 #include "platform/Font.h"
 #include "platform/Geometry.h"
 #include "platform/RunningApplication.h"
+#include "settings/Density.h"
+#include "settings/KeyboardShortcut.h"
+#include "settings/OverlayTheme.h"
 
 // The decisions behind drawing the overlay list, kept apart from the drawing
 // itself: what a row shows, which of its marks appear, where they go and in

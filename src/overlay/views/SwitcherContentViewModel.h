@@ -10,9 +10,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/Density.h"
-#include "app/KeyboardShortcut.h"
-#include "app/OverlayTheme.h"
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
 #include "overlay/theme/OverlayChrome.h"
 #include "overlay/theme/OverlayLayout.h"
@@ -20,6 +17,9 @@
 #include "overlay/views/TargetHeaderPresentation.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
+#include "settings/Density.h"
+#include "settings/KeyboardShortcut.h"
+#include "settings/OverlayTheme.h"
 #include "switching/ChildCounts.h"
 #include "switching/SwitchModel.h"
 #include "switching/SwitchSessionIndexes.h"

@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/AppSettings.h"
 #include "overlay/views/WindowStatusPresentation.h"
+#include "settings/AppSettings.h"
 #include "switching/SwitchModel.h"
 
 namespace vorsett {

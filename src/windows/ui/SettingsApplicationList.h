@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/AppSettings.h"
 #include "overlay/theme/OverlayThemeTokens.h"
+#include "settings/AppSettings.h"
 
 class QListWidget;
 

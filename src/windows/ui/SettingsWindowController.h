@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/PermissionProviding.h"
 #include "overlay/theme/ui/MistSwitch.h"
 #include "platform/Color.h"
+#include "platform/PermissionProviding.h"
 #include "platform/RunningApplication.h"
+#include "settings/AppSettings.h"
 #include "windows/LaunchAtLoginManaging.h"
 #include "windows/SettingsApplications.h"
 #include "windows/ShortcutCaptures.h"

@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "app/StatusMenu.h"
+#include "control/StatusMenu.h"
 #include "platform/Strings.h"
 #include "platform/qt/QtTestApplication.h"
 #include "support/ControllerWorld.h"

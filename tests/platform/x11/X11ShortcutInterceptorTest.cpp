@@ -8,7 +8,6 @@
 #include <chrono>
 #include <thread>
 
-#include "app/AppSettings.h"
 #include "control/ShortcutConfiguration.h"
 #include "control/ShortcutInterceptor.h"
 #include "control/ShortcutTestSupport.h"
@@ -16,6 +15,7 @@
 #include "platform/x11/X11DesktopPorts.h"
 #include "platform/x11/X11EventTap.h"
 #include "platform/x11/X11HotKeys.h"
+#include "settings/AppSettings.h"
 #include "support/RuntimeHarness.h"
 
 namespace vorsett::test {

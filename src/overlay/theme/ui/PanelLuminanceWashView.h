@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/OverlayTheme.h"
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
+#include "settings/OverlayTheme.h"
 
 namespace vorsett {
 

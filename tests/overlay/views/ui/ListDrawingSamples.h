@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "app/OverlayTheme.h"
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
 #include "overlay/views/SwitcherContentViewModel.h"
 #include "overlay/views/ui/SwitcherListPainter.h"
@@ -19,6 +18,7 @@
 #include "platform/TextMeasurer.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "settings/OverlayTheme.h"
 
 namespace vorsett::test {
 

@@ -1,0 +1,156 @@
+#include "shell/SingleInstance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "platform/PrivateDirectory.h"
+
+namespace vorsett {
+
+namespace {
+
+std::string safeForFileName(const std::string& text) {
+    std::string safe;
+    for (char c : text) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        safe.push_back(plain ? c : '_');
+    }
+    return safe.empty() ? "default" : safe;
+}
+
+bool allDigits(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::string SingleInstanceLock::serverKey(const std::string& display) {
+    // "[protocol/][host]:number[.screen]", as X clients read it.
+    std::string rest = display;
+    std::string protocol;
+    const std::size_t slash = rest.find('/');
+    if (slash != std::string::npos && slash < rest.rfind(':')) {
+        protocol = rest.substr(0, slash);
+        rest = rest.substr(slash + 1);
+    }
+    const std::size_t colon = rest.rfind(':');
+    if (colon == std::string::npos) {
+        return safeForFileName(display);
+    }
+    std::string host = rest.substr(0, colon);
+    std::string number = rest.substr(colon + 1);
+    const std::size_t dot = number.find('.');
+    if (dot != std::string::npos && allDigits(number.substr(dot + 1))) {
+        number = number.substr(0, dot);
+    }
+    if (!allDigits(number)) {
+        return safeForFileName(display);
+    }
+    // The screen belongs to one server; "unix" and an empty host are its
+    // local socket.
+    const bool local = (host.empty() || host == "unix") && (protocol.empty() || protocol == "unix");
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return safeForFileName((local ? std::string("local") : host) + "-" +
+                           std::to_string(std::stoul(number)));
+}
+
+std::filesystem::path SingleInstanceLock::folder(
+    const std::optional<std::string>& runtimeDirectory) {
+    if (runtimeDirectory && !runtimeDirectory->empty() && runtimeDirectory->front() == '/') {
+        return std::filesystem::path(*runtimeDirectory);
+    }
+    // Without a runtime folder a folder of the user's own in the temporary
+    // folder keeps users of one machine apart.
+    std::error_code error;
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) {
+        temporary = "/tmp";
+    }
+    return temporary / ("vorsett-" + std::to_string(::getuid()));
+}
+
+std::optional<std::string> SingleInstanceLock::preparePrivateFolder(
+    const std::filesystem::path& folder) {
+    return ensurePrivateUserDirectory(folder);
+}
+
+std::filesystem::path SingleInstanceLock::lockPath(const std::filesystem::path& folder,
+                                                   const std::string& display) {
+    return folder / ("vorsett-" + serverKey(display) + ".lock");
+}
+
+std::filesystem::path SingleInstanceLock::channelPath(const std::filesystem::path& folder,
+                                                      const std::string& display) {
+    return folder / ("vorsett-" + serverKey(display) + ".socket");
+}
+
+SingleInstanceLock::Attempt SingleInstanceLock::acquire(const std::filesystem::path& path,
+                                                        Wait wait,
+                                                        const std::function<bool()>& stopWaiting) {
+    Attempt attempt;
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+        attempt.error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        return attempt;
+    }
+    // Tried without blocking, and again while waiting, so that a wait can be
+    // given up between tries.
+    while (true) {
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            attempt.lock = SingleInstanceLock(descriptor);
+            return attempt;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            attempt.error = "cannot lock " + path.string() + ": " + std::strerror(errno);
+            break;
+        }
+        if (wait == Wait::no) {
+            attempt.heldByAnotherInstance = true;
+            break;
+        }
+        if (!stopWaiting) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } else if (stopWaiting()) {
+            attempt.stopped = true;
+            break;
+        }
+    }
+    ::close(descriptor);
+    return attempt;
+}
+
+SingleInstanceLock::SingleInstanceLock(SingleInstanceLock&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+SingleInstanceLock& SingleInstanceLock::operator=(SingleInstanceLock&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
+SingleInstanceLock::~SingleInstanceLock() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+}  // namespace vorsett

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "modes/CommandLineMode.h"
+#include "platform/AccessibilityAnnouncer.h"
+#include "platform/ImageScaler.h"
+#include "platform/Installed.h"
+#include "platform/SymbolImageSource.h"
+#include "platform/SystemAppearance.h"
+#include "platform/TextMeasurer.h"
+#include "platform/ThreadRuntime.h"
+#include "platform/qt/QtImageScaler.h"
+#include "platform/qt/QtScreens.h"
+#include "platform/qt/QtSystemAppearance.h"
+#include "platform/qt/QtTextMeasurer.h"
+#include "platform/qt/SvgSymbolImageSource.h"
+#include "shell/CommandLine.h"
+#include "shell/ui/ResidentDesktop.h"
+
+// What the program's ways of running (the resident switcher, the
+// command-line modes) share: the process's environment, the toolkit's setup
+// and the built-in simulated desktop.
+
+namespace vorsett {
+
+std::optional<std::string> environmentValue(const char* name);
+// Whether an X server answers at `display`.
+bool reachesXServer(const std::string& display);
+// Without a display server the program draws on Qt's offscreen platform, on
+// a screen of a common laptop's size rather than the platform's small
+// default. A platform chosen explicitly is left alone.
+void chooseOffscreenPlatformWithoutDisplay();
+// The program promises exactly its own lines on the standard streams, so the
+// toolkit's chatter is shown only when logging to standard error was asked for
+// (its critical messages always). Its warnings are also told to
+// `DisplayLossExit`.
+void quietToolkitMessages();
+// The operating system as the feedback mail names it ("Linux 6.1.0").
+std::string operatingSystemLine();
+
+// The ports the Qt host gives the overlay, installed while Qt runs.
+struct QtHostPorts {
+    ScopedInstall<Screens> screens;
+    ScopedInstall<SystemAppearance> appearance{std::make_shared<QtSystemAppearance>()};
+    ScopedInstall<TextMeasurer> measurer{std::make_shared<QtTextMeasurer>()};
+    ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
+    ScopedInstall<ImageScaler> scaler{std::make_shared<QtImageScaler>()};
+    // Nothing on this host speaks to a screen reader yet; announcements are kept.
+    ScopedInstall<AccessibilityAnnouncer> announcer{
+        std::make_shared<RecordingAccessibilityAnnouncer>()};
+
+    explicit QtHostPorts(std::shared_ptr<QtScreens> qtScreens) : screens(std::move(qtScreens)) {}
+};
+
+// The built-in simulated desktop, driven by script lines on standard input.
+std::unique_ptr<ResidentDesktop> makeSimulatedResidentDesktop(
+    std::shared_ptr<ThreadRuntime> runtime);
+
+using DesktopMaker =
+    std::function<std::unique_ptr<ResidentDesktop>(std::shared_ptr<ThreadRuntime>)>;
+
+// A command-line mode other than the benchmark, in this process.
+int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
+            const CommandLineRequest& request, CommandLineModeKind mode);
+
+// The benchmark, on the desktop `makeDesktop` starts.
+int runBenchmark(int argc, char** argv, const std::vector<std::string>& arguments,
+                 const DesktopMaker& makeDesktop);
+
+}  // namespace vorsett

@@ -1,0 +1,71 @@
+#include "shell/ui/TerminationSignals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+
+namespace vorsett {
+
+TerminationSignals::TerminationSignals() {
+    if (::pipe2(pipe_, O_CLOEXEC) != 0) {
+        pipe_[0] = pipe_[1] = -1;
+        return;
+    }
+    writeEnd_ = pipe_[1];
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+        const int saved = errno;
+        const char byte = 1;
+        [[maybe_unused]] ssize_t n = ::write(writeEnd_, &byte, 1);
+        errno = saved;
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+TerminationSignals::~TerminationSignals() {
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    notifier_.reset();
+    writeEnd_ = -1;
+    if (pipe_[0] >= 0) {
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+}
+
+bool TerminationSignals::waitForSignal(int milliseconds) {
+    if (received_ || pipe_[0] < 0) {
+        return received_;
+    }
+    pollfd entry{pipe_[0], POLLIN, 0};
+    if (::poll(&entry, 1, milliseconds) > 0) {
+        char byte = 0;
+        received_ = ::read(pipe_[0], &byte, 1) == 1;
+    }
+    return received_;
+}
+
+void TerminationSignals::watch() {
+    if (pipe_[0] < 0) {
+        return;
+    }
+    if (received_) {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+        char byte = 0;
+        [[maybe_unused]] ssize_t n = ::read(pipe_[0], &byte, 1);
+        QCoreApplication::quit();
+    });
+}
+
+}  // namespace vorsett

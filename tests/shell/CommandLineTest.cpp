@@ -1,0 +1,215 @@
+// The command line, the choice of desktop and the single-instance lock.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shell/CommandLine.h"
+#include "shell/DesktopChoice.h"
+#include "shell/SingleInstance.h"
+#include "support/TemporaryFolder.h"
+
+namespace vorsett {
+namespace {
+
+using Kind = CommandLineRequest::Kind;
+
+TEST(CommandLine, ReadsTheOptionsAsALinuxProgramDoes) {
+    struct Case {
+        std::vector<std::string> arguments;
+        Kind kind;
+        bool simulated = false;
+        std::string message = {};
+    };
+    const std::vector<Case> cases = {
+        {{"vorsett"}, Kind::launch},
+        {{"vorsett", "--simulated-desktop"}, Kind::launch, true},
+        {{"vorsett", "--mockup", "s.json", "--output", "o.png", "--capture-first-search-frame"},
+         Kind::launch},
+        {{"vorsett", "--mockup", "s.json", "--output"},
+         Kind::usageError,
+         false,
+         "option '--output' requires an argument"},
+        // A value is taken as it stands, even when it looks like an option.
+        {{"vorsett", "--mockup", "--output"}, Kind::launch},
+        {{"vorsett", "--benchmark"}, Kind::launch},
+        {{"vorsett", "--help"}, Kind::help},
+        {{"vorsett", "--bogus", "-h"}, Kind::help},
+        {{"vorsett", "--version", "--bogus"}, Kind::version},
+        {{"vorsett", "--bogus"}, Kind::usageError, false, "unrecognized option '--bogus'"},
+        {{"vorsett", "-x"}, Kind::usageError, false, "unrecognized option '-x'"},
+        {{"vorsett", "scene.json"}, Kind::usageError, false, "unexpected argument 'scene.json'"},
+        {{"vorsett", "--mockup"},
+         Kind::usageError,
+         false,
+         "option '--mockup' requires an argument"},
+        // The program's own path never counts as an option.
+        {{"--help"}, Kind::launch},
+        // A mode's options need the mode; a value that looks like one does not.
+        {{"vorsett", "--output", "o.png"},
+         Kind::usageError,
+         false,
+         "option '--output' needs --mockup"},
+        {{"vorsett", "--capture-first-search-frame"},
+         Kind::usageError,
+         false,
+         "option '--capture-first-search-frame' needs --mockup"},
+        {{"vorsett", "--probe-activation"},
+         Kind::usageError,
+         false,
+         "option '--probe-activation' needs --diagnostics"},
+        {{"vorsett", "--benchmark-target-counts", "300"},
+         Kind::usageError,
+         false,
+         "option '--benchmark-target-counts' needs --benchmark"},
+        {{"vorsett", "--mockup", "--benchmark", "--benchmark-skip-idle"},
+         Kind::usageError,
+         false,
+         "option '--benchmark-skip-idle' needs --benchmark"},
+        {{"vorsett", "--diagnostics", "--probe-activation", "--simulated-desktop"},
+         Kind::launch,
+         true},
+        // GNU's "--option=value".
+        {{"vorsett", "--mockup=s.json", "--output=o.png"}, Kind::launch},
+        {{"vorsett", "--mockup="}, Kind::launch},
+        {{"vorsett", "--benchmark=yes"},
+         Kind::usageError,
+         false,
+         "option '--benchmark' doesn't allow an argument"},
+        {{"vorsett", "--bogus=1"}, Kind::usageError, false, "unrecognized option '--bogus'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const CommandLineRequest request = readCommandLine(c.arguments);
+        EXPECT_EQ(request.kind, c.kind);
+        EXPECT_EQ(request.simulatedDesktop, c.simulated);
+        EXPECT_EQ(request.message, c.message);
+    }
+    // The modes read the normalized arguments: each value after its option.
+    EXPECT_EQ(readCommandLine({"vorsett", "--benchmark", "--benchmark-target-counts=300,1000",
+                               "--benchmark-theme", "native"})
+                  .arguments,
+              (std::vector<std::string>{"vorsett", "--benchmark", "--benchmark-target-counts",
+                                        "300,1000", "--benchmark-theme", "native"}));
+    EXPECT_EQ(readCommandLine({"vorsett", "--mockup=a=b.json"}).arguments,
+              (std::vector<std::string>{"vorsett", "--mockup", "a=b.json"}));
+    EXPECT_EQ(usageErrorText(readCommandLine({"vorsett", "--bogus"})),
+              "vorsett: unrecognized option '--bogus'\nTry 'vorsett --help' for more information.");
+}
+
+TEST(DesktopChoice, TheSimulatedDesktopOnlyOnRequestThenX11ThenAPlainRefusal) {
+    auto reaches = [](const std::string& display) { return display == ":0"; };
+    struct Case {
+        bool simulated;
+        std::optional<std::string> display;
+        std::optional<std::string> wayland;
+        DesktopKind kind;
+        std::optional<std::string> line;
+    };
+    const std::vector<Case> cases = {
+        {true, std::nullopt, std::nullopt, DesktopKind::simulated, std::nullopt},
+        {true, ":0", std::nullopt, DesktopKind::simulated, std::nullopt},
+        {false, ":0", "wayland-0", DesktopKind::x11, std::nullopt},
+        {false, ":9", std::nullopt, DesktopKind::none,
+         "vorsett: cannot reach the X server at DISPLAY=:9."},
+        {false, "", "wayland-0", DesktopKind::waylandOnly,
+         "vorsett: Wayland sessions are not supported; the switcher needs an X11 session (or "
+         "Xwayland with DISPLAY set)."},
+        {false, std::nullopt, std::nullopt, DesktopKind::none,
+         "vorsett: no display to run on: DISPLAY is not set."},
+    };
+    for (const Case& c : cases) {
+        DesktopEnvironment environment{c.simulated, c.display, c.wayland, reaches};
+        const DesktopKind kind = chooseDesktop(environment);
+        EXPECT_EQ(kind, c.kind) << c.display.value_or("(unset)");
+        EXPECT_EQ(desktopUnavailableLine(kind, environment), c.line);
+    }
+}
+
+TEST(SingleInstanceLock, ASecondInstanceIsRefusedUntilTheFirstLetsGo) {
+    test::TemporaryFolder folder;
+    const std::filesystem::path path = SingleInstanceLock::lockPath(folder.path(), ":0.0");
+    EXPECT_EQ(path, folder.path() / "vorsett-local-0.lock");
+    EXPECT_EQ(SingleInstanceLock::channelPath(folder.path(), ":0"),
+              folder.path() / "vorsett-local-0.socket");
+    SingleInstanceLock::Attempt first =
+        SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no);
+    ASSERT_TRUE(first.lock) << first.error;
+    SingleInstanceLock::Attempt second =
+        SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no);
+    EXPECT_FALSE(second.lock);
+    EXPECT_TRUE(second.heldByAnotherInstance);
+    EXPECT_EQ(second.error, "");
+
+    // A wait for the holder can be given up.
+    int pauses = 0;
+    SingleInstanceLock::Attempt waiting = SingleInstanceLock::acquire(
+        path, SingleInstanceLock::Wait::untilReleased, [&pauses] { return ++pauses == 3; });
+    EXPECT_FALSE(waiting.lock);
+    EXPECT_TRUE(waiting.stopped);
+    EXPECT_EQ(pauses, 3);
+
+    first.lock.reset();
+    EXPECT_TRUE(SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no).lock);
+
+    // A folder that does not exist is an error, not another instance.
+    SingleInstanceLock::Attempt missing = SingleInstanceLock::acquire(
+        folder.path() / "gone" / "x.lock", SingleInstanceLock::Wait::no);
+    EXPECT_FALSE(missing.lock);
+    EXPECT_FALSE(missing.heldByAnotherInstance);
+    EXPECT_NE(missing.error, "");
+}
+
+TEST(SingleInstanceLock, EverySpellingOfOneServerGivesOneLock) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {":5", "local-5"},
+        {":5.0", "local-5"},
+        {":5.1", "local-5"},
+        {"unix:5", "local-5"},
+        {"unix/:5", "local-5"},
+        {":05", "local-5"},
+        {"localhost:10.0", "localhost-10"},
+        {"Example.ORG:10", "example.org-10"},
+        {"tcp/example.org:10", "example.org-10"},
+        // Not a display name X reads: kept, in safe characters.
+        {"wayland-0", "wayland-0"},
+        {":x", "_x"},
+    };
+    for (const auto& [display, key] : cases) {
+        EXPECT_EQ(SingleInstanceLock::serverKey(display), key) << display;
+    }
+    EXPECT_NE(SingleInstanceLock::serverKey(":1"), SingleInstanceLock::serverKey(":2"));
+    // Whatever the display says, the name stays inside the folder.
+    for (const std::string display : {"host/../x:1", "../../etc/x", "/:1"}) {
+        EXPECT_EQ(SingleInstanceLock::serverKey(display).find('/'), std::string::npos) << display;
+    }
+}
+
+TEST(SingleInstanceLock, WithoutARuntimeFolderAFolderOfTheUsersOwnIsUsed) {
+    EXPECT_EQ(SingleInstanceLock::folder(std::string("/run/user/7")), "/run/user/7");
+    const std::filesystem::path fallback = SingleInstanceLock::folder(std::nullopt);
+    EXPECT_EQ(fallback.filename(), "vorsett-" + std::to_string(::getuid()));
+    // A relative runtime folder does not count.
+    EXPECT_EQ(SingleInstanceLock::folder(std::string("run")), fallback);
+
+    // Another user's folder, or a link to one, is refused; a folder of the
+    // user's that others could enter is closed to them.
+    test::TemporaryFolder base;
+    const std::filesystem::path open = base.path() / "open";
+    std::filesystem::create_directory(open);
+    ::chmod(open.c_str(), 0777);
+    EXPECT_EQ(SingleInstanceLock::preparePrivateFolder(open), std::nullopt);
+    struct stat status {};
+    ::stat(open.c_str(), &status);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    std::filesystem::create_directory_symlink(open, base.path() / "link");
+    EXPECT_TRUE(SingleInstanceLock::preparePrivateFolder(base.path() / "link").has_value());
+    if (::getuid() != 0) {
+        // The root folder is another user's (root's).
+        EXPECT_TRUE(SingleInstanceLock::preparePrivateFolder("/").has_value());
+    }
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -1,0 +1,351 @@
+// The built program started as a user starts it: its answers to the command
+// line, and the resident switcher on the simulated desktop answering a
+// scripted switch and quitting cleanly.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "shell/SingleInstance.h"
+#include "support/TemporaryFolder.h"
+
+#ifndef VORSETT_PROGRAM
+#error "the tests need the path of the built program"
+#endif
+
+namespace vorsett {
+namespace {
+
+// The bounds on the waits only keep a hung program from hanging the tests.
+constexpr int generousMilliseconds = 60000;
+
+struct ProgramTest : ::testing::Test {
+    test::TemporaryFolder home;
+    QProcess process;
+
+    // Starts the program with a private home, as on a machine without a
+    // display server; `display` sets DISPLAY.
+    void start(const std::vector<std::string>& arguments,
+               std::optional<std::string> display = std::nullopt) {
+        start(process, arguments, display);
+    }
+
+    void start(QProcess& target, const std::vector<std::string>& arguments,
+               std::optional<std::string> display, bool replacing = false) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("VORSETT_LOG");
+        if (display) {
+            environment.insert("DISPLAY", QString::fromStdString(*display));
+        }
+        environment.remove("VORSETT_REPLACING_INSTANCE");
+        if (replacing) {
+            environment.insert("VORSETT_REPLACING_INSTANCE", "1");
+        }
+        // No session bus: the program needs none, and looking for one can
+        // start a launcher.
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        environment.insert("HOME", QString::fromStdString(home.path().string()));
+        environment.insert("XDG_CONFIG_HOME",
+                           QString::fromStdString((home.path() / "config").string()));
+        environment.insert("XDG_DATA_HOME",
+                           QString::fromStdString((home.path() / "data").string()));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
+        target.setProcessEnvironment(environment);
+        QStringList list;
+        for (const std::string& argument : arguments) {
+            list << QString::fromStdString(argument);
+        }
+        target.start(QStringLiteral(VORSETT_PROGRAM), list);
+    }
+
+    // The next line of standard output; empty when none comes.
+    std::string readLine() {
+        while (!process.canReadLine()) {
+            if (!process.waitForReadyRead(generousMilliseconds)) {
+                return {};
+            }
+        }
+        return process.readLine().trimmed().toStdString();
+    }
+
+    void send(const std::string& line) {
+        process.write(QByteArray::fromStdString(line + "\n"));
+        process.waitForBytesWritten(generousMilliseconds);
+    }
+
+    // Asks until the focused window is `title` (the switch finishes on its
+    // own time); answers the last reply.
+    std::string waitForFocus(const std::string& title) {
+        std::string reply;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            send("focused");
+            reply = readLine();
+            if (reply == "focused: " + title || reply.empty()) {
+                break;
+            }
+            process.waitForFinished(50);
+        }
+        return reply;
+    }
+
+    static int finish(QProcess& target) {
+        if (!target.waitForFinished(generousMilliseconds)) {
+            target.kill();
+            target.waitForFinished();
+            return -1;
+        }
+        return target.exitStatus() == QProcess::NormalExit ? target.exitCode() : -2;
+    }
+    int finish() { return finish(process); }
+};
+
+TEST_F(ProgramTest, OnTheSimulatedDesktopItSwitchesAndQuitsOnRequest) {
+    start({"--simulated-desktop"});
+    ASSERT_EQ(readLine(), "ready") << process.readAllStandardError().toStdString();
+    send("focused");
+    EXPECT_EQ(readLine(), "focused: Notes — today");
+
+    // A quick Alt-Tab goes to the previous window, a second one back.
+    send("switch");
+    EXPECT_EQ(waitForFocus("Terminal — build"), "focused: Terminal — build");
+    send("switch");
+    EXPECT_EQ(waitForFocus("Notes — today"), "focused: Notes — today");
+
+    send("no such command");
+    EXPECT_EQ(readLine(), "unknown command: no such command");
+    send("quit");
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+    // A demonstration leaves every file of the user alone: no login item,
+    // no usage counts, no settings.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+        written.push_back(entry.path().lexically_relative(home.path()).string());
+    }
+    EXPECT_EQ(written, std::vector<std::string>{});
+}
+
+TEST_F(ProgramTest, TerminationBySignalRunsTheNormalQuit) {
+    start({"--simulated-desktop"});
+    ASSERT_EQ(readLine(), "ready");
+    process.terminate();
+    EXPECT_EQ(finish(), 0);
+}
+
+TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> display;
+        int status;
+        std::string outStart;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, std::nullopt, 0, "Usage: vorsett [option]", ""},
+        {{"--version"}, std::nullopt, 0, "vorsett ", ""},
+        {{"--bogus"},
+         std::nullopt,
+         2,
+         "",
+         "vorsett: unrecognized option '--bogus'\nTry 'vorsett --help' for more information.\n"},
+        // A mode's option without its mode starts nothing.
+        {{"--output", "x.png"},
+         std::nullopt,
+         2,
+         "",
+         "vorsett: option '--output' needs --mockup\nTry 'vorsett --help' for more "
+         "information.\n"},
+        {{"--probe-activation"},
+         ":97",
+         2,
+         "",
+         "vorsett: option '--probe-activation' needs --diagnostics\nTry 'vorsett --help' for "
+         "more information.\n"},
+        // The GNU form of a value reaches the mode like the separate one.
+        {{"--mockup=missing-scene.json"}, std::nullopt, 1, "", "error: "},
+        {{}, std::nullopt, 1, "", "vorsett: no display to run on: DISPLAY is not set.\n"},
+        {{}, ":97", 1, "", "vorsett: cannot reach the X server at DISPLAY=:97.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        QProcess& p = process;
+        start(c.arguments, c.display);
+        EXPECT_EQ(finish(), c.status);
+        EXPECT_EQ(p.readAllStandardOutput().toStdString().rfind(c.outStart, 0), 0u);
+        const std::string err = p.readAllStandardError().toStdString();
+        if (c.err == "error: ") {
+            EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
+        } else {
+            EXPECT_EQ(err, c.err);
+        }
+    }
+
+    // An answer that cannot be written is a failure.
+    for (const char* option : {"--version", "--help"}) {
+        process.setStandardOutputFile("/dev/full");
+        start({option});
+        EXPECT_EQ(finish(), 1) << option;
+        EXPECT_EQ(process.readAllStandardError().toStdString(),
+                  "vorsett: write error: No space left on device\n");
+    }
+}
+
+// A private X server for the single-instance tests; no window manager is
+// needed for the lock and the shortcut grab.
+class PrivateXServer {
+  public:
+    // The server chooses a free display and writes its number once it
+    // accepts connections. The program is often its only client: without
+    // -noreset the server would reset each time the last one leaves (the
+    // program's look whether a server is there, or an instance that quits),
+    // and a client that came during the reset would be turned away.
+    bool start() {
+        server_.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp"});
+        if (!server_.waitForStarted(generousMilliseconds)) {
+            return false;
+        }
+        while (!server_.canReadLine()) {
+            if (!server_.waitForReadyRead(generousMilliseconds)) {
+                return false;
+            }
+        }
+        display_ = ":" + server_.readLine().trimmed().toStdString();
+        return display_.size() > 1;
+    }
+    ~PrivateXServer() {
+        server_.terminate();
+        if (!server_.waitForFinished(generousMilliseconds)) {
+            server_.kill();
+            server_.waitForFinished();
+        }
+    }
+    const std::string& display() const { return display_; }
+
+  private:
+    QProcess server_;
+    std::string display_;
+};
+
+// Whether /proc/locks lists a whole-file lock on the file at `path`.
+bool isFlockHeld(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+    while (std::getline(locks, line)) {
+        if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether process `pid` has the file at `path` open.
+bool hasOpen(qint64 pid, const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path wanted = fs::weakly_canonical(path, error);
+    fs::directory_iterator entry("/proc/" + std::to_string(pid) + "/fd", error);
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry->path(), unreadable) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ProgramTest, OneResidentInstancePerServerAndAReplacementWaitsForTheOldOne) {
+    PrivateXServer server;
+    if (!server.start()) {
+        GTEST_SKIP() << "no Xvfb to run a private X server";
+    }
+    const std::string display = server.display();
+    // Waits until some process holds the server's lock, found in the
+    // kernel's list of locks so that looking never takes it.
+    const std::filesystem::path lockPath = SingleInstanceLock::lockPath(home.path(), display);
+    auto waitWhileRunning = [&](QProcess& target, const std::function<bool()>& condition) {
+        target.waitForStarted(generousMilliseconds);
+        for (int attempt = 0; attempt < 1200 && target.state() == QProcess::Running; ++attempt) {
+            if (condition()) {
+                return true;
+            }
+            target.waitForFinished(50);
+        }
+        return false;
+    };
+    auto waitForLockHeldWhile = [&](QProcess& holder) {
+        return waitWhileRunning(holder, [&] { return isFlockHeld(lockPath); });
+    };
+    // A second start, with the display spelt any way, reaches the running
+    // instance, which opens its window, and ends at once without a word.
+    auto secondStartReopens = [&](const std::string& spelling) {
+        QProcess second;
+        start(second, {}, spelling);
+        const int status = finish(second);
+        const std::string said = second.readAllStandardError().toStdString();
+        return ::testing::AssertionResult(status == 0 && said.empty())
+               << spelling << ": status " << status << ", " << said;
+    };
+
+    start(process, {}, display);
+    ASSERT_TRUE(waitForLockHeldWhile(process)) << process.readAllStandardError().toStdString();
+    for (const std::string& spelling : {display, display + ".0", "unix" + display}) {
+        EXPECT_TRUE(secondStartReopens(spelling));
+    }
+
+    // A replacement waits for the running instance to quit, then takes over.
+    QProcess replacement;
+    start(replacement, {}, display, true);
+    ASSERT_TRUE(replacement.waitForStarted(generousMilliseconds));
+    process.terminate();
+    EXPECT_EQ(finish(), 0);
+    ASSERT_TRUE(waitForLockHeldWhile(replacement))
+        << replacement.readAllStandardError().toStdString();
+    EXPECT_TRUE(secondStartReopens(display));
+
+    // A replacement that waits can be stopped as any program can.
+    for (int signal : {SIGINT, SIGTERM}) {
+        QProcess waiting;
+        start(waiting, {}, display, true);
+        ASSERT_TRUE(waiting.waitForStarted(generousMilliseconds));
+        // Once it has the lock's file open it waits for the lock, and takes
+        // signals as a request to stop; a signal before would find it still
+        // loading, and end it as it ends any program.
+        ASSERT_TRUE(waitWhileRunning(waiting, [&] {
+            return hasOpen(waiting.processId(), lockPath);
+        })) << waiting.readAllStandardError().toStdString();
+        // It waits without a sound; the lock stays the running instance's.
+        EXPECT_FALSE(waiting.waitForFinished(300));
+        const auto pid = static_cast<pid_t>(waiting.processId());
+        // Only a process that runs is signalled: the id of one that ended
+        // is 0, which would signal the whole process group.
+        ASSERT_GT(pid, 0);
+        ::kill(pid, signal);
+        EXPECT_EQ(finish(waiting), 0) << "signal " << signal;
+        EXPECT_EQ(waiting.readAllStandardError().toStdString(), "");
+    }
+    EXPECT_EQ(replacement.state(), QProcess::Running);
+    replacement.terminate();
+    EXPECT_EQ(finish(replacement), 0);
+    EXPECT_EQ(replacement.readAllStandardError().toStdString(), "") << "never refused";
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -1,0 +1,240 @@
+// The built program's self-test, started as a user starts it: on a private
+// Xvfb desktop with openbox and three xterms, and on the built-in simulated
+// desktop. What is checked is the document it prints and how it ends. Beside
+// it, the resident program started over files of its own it cannot use.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/InstanceChannel.h"
+#include "shell/SingleInstance.h"
+#include "support/TemporaryFolder.h"
+#include "support/desktop/XvfbDesktop.h"
+
+#ifndef VORSETT_PROGRAM
+#error "the tests need the path of the built program"
+#endif
+
+namespace vorsett {
+namespace {
+
+// The bound only keeps a hung program from hanging the tests.
+constexpr int generousMilliseconds = 60000;
+
+struct SelfTestRun {
+    int exitCode = -1;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// The environment the program runs in: a private home, no session bus, and
+// the log on standard error at `logLevel` when one is given.
+QProcessEnvironment programEnvironment(const std::filesystem::path& home,
+                                       const std::optional<std::string>& display,
+                                       const std::optional<std::string>& logLevel) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("VORSETT_LOG");
+    environment.remove("VORSETT_REPLACING_INSTANCE");
+    if (logLevel) {
+        environment.insert("VORSETT_LOG", QString::fromStdString(*logLevel));
+    }
+    environment.remove("DISPLAY");
+    if (display) {
+        environment.insert("DISPLAY", QString::fromStdString(*display));
+    } else {
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    environment.insert("HOME", QString::fromStdString(home.string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.string()));
+    return environment;
+}
+
+SelfTestRun runSelfTest(const std::filesystem::path& home,
+                        const std::optional<std::string>& display, const QStringList& arguments,
+                        const std::optional<std::string>& logLevel = std::nullopt) {
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(home, display, logLevel));
+    program.start(QStringLiteral(VORSETT_PROGRAM), arguments);
+    SelfTestRun run;
+    if (!program.waitForFinished(generousMilliseconds)) {
+        program.kill();
+        program.waitForFinished();
+        return run;
+    }
+    run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.standardOutput = program.readAllStandardOutput().toStdString();
+    run.standardError = program.readAllStandardError().toStdString();
+    return run;
+}
+
+// The one JSON object of the output, which must end in exactly one line feed.
+nlohmann::json documentOf(const SelfTestRun& run) {
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_TRUE(run.standardOutput.size() > 2 && run.standardOutput.back() == '\n' &&
+                run.standardOutput[run.standardOutput.size() - 2] == '}')
+        << run.standardOutput;
+    return nlohmann::json::parse(run.standardOutput, nullptr, false);
+}
+
+TEST(X11DiagnosticsTest, CountsTheRealWindowsOfAnX11Desktop) {
+    std::string whyNot;
+    std::unique_ptr<test::XvfbDesktop> desktop = test::XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    for (const char* title : {"first", "second", "third"}) {
+        const unsigned long window = desktop->startXterm(title);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(desktop->activate(window));
+    }
+    test::TemporaryFolder home;
+    ::chmod(home.path().c_str(), 0700);
+
+    const nlohmann::json document = documentOf(
+        runSelfTest(home.path(), desktop->display(), {"--diagnostics", "--probe-activation"}));
+    ASSERT_TRUE(document.is_object());
+    EXPECT_EQ(document.size(), 17U);
+    EXPECT_EQ(document["trackedWindowCount"], 3);
+    EXPECT_EQ(document["displayCount"], 1);
+    EXPECT_EQ(document["minimizedWindowCount"], 0);
+    EXPECT_EQ(document["hiddenWindowCount"], 0);
+    EXPECT_EQ(document["accessibilityPermission"], true);
+    EXPECT_EQ(document["eventTapAvailable"], true);
+    EXPECT_EQ(document["exactActivationBridgeAvailable"], true);
+    // The focused xterm is activated again in place.
+    EXPECT_EQ(document["exactActivationProbeStatus"], "passed");
+    EXPECT_EQ(document["screenRecordingPermission"], true);
+    EXPECT_EQ(document["matchedWindowCount"], 3);
+    EXPECT_GE(document["shareableWindowCount"].get<int>(), 3);
+    EXPECT_EQ(document["previewCaptureStatus"], "passed");
+    EXPECT_EQ(document["welcomeCompleted"], false);
+    EXPECT_EQ(document["launchAtLoginStatus"], "notRegistered");
+    // The X server alone tells nothing of applications' tabs.
+    EXPECT_EQ(document["tabsAvailable"], false);
+}
+
+// With the resident switcher running on the same display, it is the one
+// holding the shortcuts: the self-test says the desktop gives the program
+// its tap and tells why its own was not made, blaming no other program.
+TEST(X11DiagnosticsTest, TheResidentInstancesTapCountsAndIsNamedAsTheHolder) {
+    std::string whyNot;
+    std::unique_ptr<test::XvfbDesktop> desktop = test::XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    ASSERT_NE(desktop->startXterm("first"), 0u);
+    test::TemporaryFolder home;
+    ::chmod(home.path().c_str(), 0700);
+
+    QProcess resident;
+    resident.setProcessEnvironment(programEnvironment(home.path(), desktop->display(), "info"));
+    resident.start(QStringLiteral(VORSETT_PROGRAM), {});
+    ASSERT_TRUE(resident.waitForStarted(generousMilliseconds));
+    // It holds the shortcuts once its tap runs, as it says on its channel.
+    const std::filesystem::path channel =
+        SingleInstanceLock::channelPath(home.path(), desktop->display());
+    std::string said;
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        said += resident.readAllStandardError().toStdString();
+        return resident.state() != QProcess::Running ||
+               InstanceChannel::ask(channel, InstanceChannel::eventTapRequest, 5) == "on";
+    })) << said;
+    ASSERT_EQ(resident.state(), QProcess::Running) << said;
+
+    const SelfTestRun run =
+        runSelfTest(home.path(), desktop->display(), {"--diagnostics"}, "debug");
+    EXPECT_EQ(run.exitCode, 0);
+    const nlohmann::json document = nlohmann::json::parse(run.standardOutput, nullptr, false);
+    ASSERT_TRUE(document.is_object()) << run.standardOutput;
+    EXPECT_EQ(document["eventTapAvailable"], true) << run.standardError;
+    EXPECT_NE(run.standardError.find("The resident instance holds the shortcuts"),
+              std::string::npos)
+        << run.standardError;
+    EXPECT_EQ(run.standardError.find("window manager"), std::string::npos) << run.standardError;
+
+    resident.terminate();
+    ASSERT_TRUE(resident.waitForFinished(generousMilliseconds));
+    EXPECT_EQ(resident.exitCode(), 0);
+}
+
+// A settings file that is a link to a pipe (opening it would wait for a writer for good) and
+// a statistics file nobody can open: the resident starts all the same, keeps the first
+// aside, leaves the second alone, and says each once where the user who started it sees it,
+// with no log asked for.
+TEST(X11DiagnosticsTest, TheResidentStartsOverFilesItCannotUseAndSaysSoOnce) {
+    namespace fs = std::filesystem;
+    std::string whyNot;
+    std::unique_ptr<test::XvfbDesktop> desktop = test::XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    ASSERT_NE(desktop->startXterm("first"), 0u);
+    test::TemporaryFolder home;
+    ::chmod(home.path().c_str(), 0700);
+    const fs::path settings = home.path() / "config" / "vorsett" / "app.quorvell.Vorsett.json";
+    const fs::path statistics = home.path() / "data" / "vorsett" / "statistics.json";
+    const fs::path pipe = home.path() / "pipe";
+    fs::create_directories(settings.parent_path());
+    fs::create_directories(statistics.parent_path());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, settings);
+    // A link that leads back to itself cannot be opened, not even by the superuser.
+    fs::create_symlink(statistics.filename(), statistics);
+
+    QProcess resident;
+    resident.setProcessEnvironment(programEnvironment(home.path(), desktop->display(), {}));
+    resident.start(QStringLiteral(VORSETT_PROGRAM), {});
+    ASSERT_TRUE(resident.waitForStarted(generousMilliseconds));
+    const fs::path channel = SingleInstanceLock::channelPath(home.path(), desktop->display());
+    std::string said;
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        said += resident.readAllStandardError().toStdString();
+        return resident.state() != QProcess::Running ||
+               InstanceChannel::ask(channel, InstanceChannel::eventTapRequest, 5) == "on";
+    })) << said;
+    ASSERT_EQ(resident.state(), QProcess::Running) << said;
+    resident.terminate();
+    ASSERT_TRUE(resident.waitForFinished(generousMilliseconds));
+    EXPECT_EQ(resident.exitCode(), 0);
+    said += resident.readAllStandardError().toStdString();
+
+    const auto saidOnce = [&said](const std::string& sentence) {
+        const std::size_t at = said.find(sentence);
+        return at != std::string::npos && at == said.rfind(sentence);
+    };
+    EXPECT_TRUE(saidOnce("vorsett: The settings file " + settings.string() +
+                         " could not be used (it is not a regular file). It was kept as "
+                         "app.quorvell.Vorsett.json.damaged-1"))
+        << said;
+    EXPECT_TRUE(
+        saidOnce("vorsett: The usage statistics file " + statistics.string() + " cannot be read"))
+        << said;
+    fs::path keptAs = settings;
+    keptAs += ".damaged-1";
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(keptAs)));
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::read_symlink(statistics), statistics.filename());
+}
+
+TEST(X11DiagnosticsTest, OnTheSimulatedDesktopItCountsItsWindows) {
+    test::TemporaryFolder home;
+    ::chmod(home.path().c_str(), 0700);
+    const nlohmann::json document = documentOf(
+        runSelfTest(home.path(), std::nullopt, {"--diagnostics", "--simulated-desktop"}));
+    ASSERT_TRUE(document.is_object());
+    EXPECT_EQ(document["trackedWindowCount"], 3);
+    EXPECT_EQ(document["exactActivationProbeStatus"], "notRequested");
+    EXPECT_EQ(document["tabsAvailable"], true);
+}
+
+}  // namespace
+}  // namespace vorsett

@@ -1,0 +1,352 @@
+// The built program on a desktop as a user's session has it: a private Xvfb
+// with openbox, a D-Bus session with the accessibility bus, the tests' GTK 3
+// and Qt applications publishing their tabs on it, and xterms. `vorsett` runs
+// as a process of its own and keys are typed by xdotool; what is checked is
+// what the user sees (the active window, the tab shown) and what the program
+// leaves on the desktop.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "inventory/TabReading.h"
+#include "platform/Installed.h"
+#include "platform/ThreadRuntime.h"
+#include "platform/UserDefaults.h"
+#include "platform/x11/AtspiAccessibility.h"
+#include "platform/x11/AtspiEnablement.h"
+#include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventHub.h"
+#include "platform/x11/X11Keys.h"
+#include "settings/AppSettings.h"
+#include "support/desktop/DesktopSession.h"
+
+#ifndef VORSETT_PROGRAM
+#error "the tests need the path of the built program"
+#endif
+
+namespace vorsett {
+namespace {
+
+using Toolkit = test::FixtureApplication::Toolkit;
+
+// The bounds on the waits only keep a hung program from hanging the tests.
+constexpr int generousMilliseconds = 60000;
+
+class X11ProgramOnTheSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string whyNot;
+        test::DesktopSession::Options options;
+        options.xterms = 3;
+        session = test::DesktopSession::start(options, whyNot);
+        ASSERT_TRUE(session) << whyNot;
+        server = X11Connection::open(session->display());
+        ASSERT_TRUE(server);
+        gtk = session->startApplication(Toolkit::gtk, 0, 0, whyNot);
+        ASSERT_TRUE(gtk) << whyNot;
+        qt = session->startApplication(Toolkit::qt, 0, 0, whyNot);
+        ASSERT_TRUE(qt) << whyNot;
+        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+            return windowTitled("terminal 1") && windowTitled(gtk->title("Tabs")) &&
+                   windowTitled(qt->title("Tabs"));
+        }));
+        // A first run opens the welcome window, which would take the focus.
+        defaults()->set(AppSettings::Key::completedWelcome, true);
+    }
+
+    void TearDown() override {
+        stopProgram();
+        installedPort.reset();
+        port.reset();
+        server.reset();
+        session.reset();
+    }
+
+    std::shared_ptr<UserDefaults> defaults() {
+        return UserDefaults::suite(UserDefaults::standardDomainName,
+                                   session->home() / "config" / "vorsett");
+    }
+
+    void startProgram(const QStringList& arguments = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "VORSETT_LOG"}) {
+            environment.remove(name);
+        }
+        for (const auto& [name, value] : session->programEnvironment()) {
+            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+        }
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(VORSETT_PROGRAM), arguments);
+    }
+
+    // Starts the resident program and waits until it holds Alt+Tab.
+    ::testing::AssertionResult startSwitcher() {
+        startProgram();
+        if (!program.waitForStarted(generousMilliseconds)) {
+            return ::testing::AssertionFailure() << "the program did not start";
+        }
+        if (!test::XvfbDesktop::waitFor(
+                [&] { return program.state() != QProcess::Running || altTabIsTaken(); }) ||
+            program.state() != QProcess::Running) {
+            return ::testing::AssertionFailure() << "no shortcut\n" << errorOutput();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Ends the program as a session ends it.
+    void stopProgram() {
+        if (program.state() == QProcess::NotRunning) {
+            return;
+        }
+        program.terminate();
+        if (!program.waitForFinished(generousMilliseconds)) {
+            program.kill();
+            program.waitForFinished();
+            ADD_FAILURE() << "the program did not quit when asked";
+        } else {
+            EXPECT_EQ(program.exitCode(), 0) << errorOutput();
+        }
+    }
+
+    std::string errorOutput() {
+        stderrSoFar += program.readAllStandardError().toStdString();
+        return stderrSoFar;
+    }
+
+    // Whether some other client holds the passive grab of Alt+Tab.
+    bool altTabIsTaken() {
+        constexpr std::uint16_t tabKey = 48;
+        std::optional<xcb_keycode_t> keycode = X11Keys::keycodeAt(tabKey);
+        if (!keycode) {
+            return false;
+        }
+        xcb_void_cookie_t cookie =
+            xcb_grab_key_checked(server->raw(), 0, server->root(), XCB_MOD_MASK_1, *keycode,
+                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(server->raw(), cookie)) {
+            std::free(error);
+            return true;
+        }
+        xcb_ungrab_key(server->raw(), *keycode, server->root(), XCB_MOD_MASK_1);
+        server->sync();
+        return false;
+    }
+
+    bool type(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{"xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return session->desktop().run(command) == 0;
+    }
+
+    xcb_window_t windowTitled(const std::string& title) {
+        for (xcb_window_t window : server->clientListStacking()) {
+            if (server->windowTitle(window) == title) {
+                return window;
+            }
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    // The program's window larger than its one-pixel probe, while viewable.
+    std::optional<xcb_window_t> mappedOverlay() {
+        const auto pid = static_cast<std::uint32_t>(program.processId());
+        for (xcb_window_t window : server->clientListStacking()) {
+            if (server->windowPID(window) != pid || !server->isViewable(window).value_or(false)) {
+                continue;
+            }
+            std::optional<Rect> frame = server->windowFrame(window);
+            if (frame && frame->size.width > 1 && frame->size.height > 1) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    ::testing::AssertionResult becomesActive(xcb_window_t window) {
+        if (test::XvfbDesktop::waitFor([&] { return server->activeWindow() == window; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "window " << window << " is not active; active "
+                                             << server->activeWindow().value_or(0) << "\n"
+                                             << errorOutput();
+    }
+
+    // Holds Alt+Tab until the overlay is up, types `search` into it and
+    // chooses the match with Return. The program reads the applications'
+    // tabs over the bus after it starts; a search begun before they are
+    // known matches nothing and leaves the overlay up, so such an attempt is
+    // closed with Escape and begun again.
+    ::testing::AssertionResult chooseBySearch(const std::string& search,
+                                              const std::function<bool()>& chosen) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!type({"keydown", "alt", "key", "Tab"}) ||
+                !test::XvfbDesktop::waitFor([&] { return mappedOverlay().has_value(); })) {
+                return ::testing::AssertionFailure() << "no overlay\n" << errorOutput();
+            }
+            const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
+            if (!type({"key", "s"}) ||
+                !test::XvfbDesktop::waitFor([&] { return server->activeWindow() == overlay; }) ||
+                !type({"keyup", "alt"}) || !type({"type", search}) || !type({"key", "Return"})) {
+                return ::testing::AssertionFailure() << "no search\n" << errorOutput();
+            }
+            bool done = false;
+            for (int check = 0; check < 250 && !done; ++check) {
+                done = chosen() || !mappedOverlay();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (done && test::XvfbDesktop::waitFor(chosen)) {
+                return ::testing::AssertionSuccess();
+            }
+            type({"key", "Escape"});
+            test::XvfbDesktop::waitFor([&] { return !mappedOverlay(); });
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        return ::testing::AssertionFailure() << "\"" << search << "\" was never chosen\n"
+                                             << errorOutput();
+    }
+
+    // The title of the tab the application shows in its tab window, read
+    // through its accessibility tree from this process.
+    std::optional<std::string> shownTab(const test::FixtureApplication& application) {
+        if (!port) {
+            std::string whyNot;
+            port = AtspiAccessibility::make(
+                X11Connection::open(session->display()),
+                [runtime = runtime]() -> Runtime& { return *runtime; },
+                X11EventHub::start(session->display()), whyNot);
+            installedPort = std::make_unique<ScopedInstall<Accessibility>>(port);
+        }
+        AXElement window = X11Accessibility::windowElement(application.pid(),
+                                                           windowTitled(application.title("Tabs")));
+        port->setMessagingTimeout(window, 0.5f);
+        for (const AccessibilityTabTarget& tab :
+             readTabTargets(window, "", EligibleWindowTabPresentation::nested, false).first) {
+            if (tab.isSelected) {
+                return tab.title;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::unique_ptr<test::DesktopSession> session;
+    std::shared_ptr<X11Connection> server;
+    test::FixtureApplication* gtk = nullptr;
+    test::FixtureApplication* qt = nullptr;
+    QProcess program;
+    std::string stderrSoFar;
+    std::shared_ptr<ThreadRuntime> runtime = std::make_shared<ThreadRuntime>();
+    std::shared_ptr<AtspiAccessibility> port;
+    std::unique_ptr<ScopedInstall<Accessibility>> installedPort;
+};
+
+TEST_F(X11ProgramOnTheSessionTest, TheSelfTestReportsEveryWindowOfTheDesktop) {
+    startProgram({"--diagnostics"});
+    ASSERT_TRUE(program.waitForFinished(generousMilliseconds));
+    ASSERT_EQ(program.exitCode(), 0) << errorOutput();
+    const nlohmann::json document =
+        nlohmann::json::parse(program.readAllStandardOutput().toStdString(), nullptr, false);
+    ASSERT_TRUE(document.is_object());
+    // Three xterms and each application's two windows; a window's tabs,
+    // once read, stand in its place.
+    EXPECT_GE(document["trackedWindowCount"], 7) << document.dump();
+    EXPECT_EQ(document["tabsAvailable"], true);
+    EXPECT_EQ(document["previewCaptureStatus"], "passed");
+}
+
+TEST_F(X11ProgramOnTheSessionTest, ATabOfEitherToolkitChosenInTheSwitcherComesToTheFront) {
+    ASSERT_TRUE(startSwitcher());
+    struct Case {
+        test::FixtureApplication* application;
+        std::string search;
+        std::string tab;
+    };
+    for (const Case& chosen :
+         {Case{gtk, "south ma", "south mail"}, Case{qt, "gamma li", "gamma list"}}) {
+        SCOPED_TRACE(chosen.tab);
+        const xcb_window_t tabs = windowTitled(chosen.application->title("Tabs"));
+        ASSERT_TRUE(session->desktop().activate(windowTitled("terminal 2")));
+        EXPECT_TRUE(chooseBySearch(chosen.search, [&] {
+            return shownTab(*chosen.application) == chosen.tab && server->activeWindow() == tabs;
+        }));
+    }
+    // Windows without tabs are listed too.
+    EXPECT_TRUE(chooseBySearch(
+        "GTK Sec", [&] { return server->activeWindow() == windowTitled(gtk->title("Second")); }));
+}
+
+TEST_F(X11ProgramOnTheSessionTest, AStoppedApplicationDoesNotKeepTheSwitcherFromSwitching) {
+    ASSERT_TRUE(startSwitcher());
+    const xcb_window_t gtkTabs = windowTitled(gtk->title("Tabs"));
+    // The program has read the application's tabs before it stops.
+    ASSERT_TRUE(chooseBySearch("east ch", [&] { return shownTab(*gtk) == "east chat"; }));
+    ASSERT_TRUE(becomesActive(gtkTabs));
+    // Used last: three terminals, then the application's window without tabs.
+    std::vector<xcb_window_t> terminals;
+    for (const char* title : {"terminal 1", "terminal 2", "terminal 3"}) {
+        terminals.push_back(windowTitled(title));
+        ASSERT_TRUE(session->desktop().activate(terminals.back()));
+    }
+    ASSERT_TRUE(session->desktop().activate(windowTitled(gtk->title("Second"))));
+
+    // The frontmost application stops answering, as a hanging one does. The
+    // switcher reads the frontmost application's tabs as it opens, yet
+    // switching goes on while it is still stopped: a quick Alt+Tab reaches
+    // the terminal used before it, and a held Alt+Tab with a second Tab
+    // shows the overlay and reaches the one before that.
+    gtk->stop();
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    EXPECT_TRUE(becomesActive(terminals[2]));
+    ASSERT_TRUE(type({"keydown", "alt", "key", "Tab"}));
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] { return mappedOverlay().has_value(); }))
+        << errorOutput();
+    ASSERT_TRUE(type({"key", "Tab", "keyup", "alt"}));
+    EXPECT_TRUE(becomesActive(terminals[1]));
+
+    // Once it goes on, its tabs are there to choose again.
+    gtk->resume();
+    EXPECT_TRUE(chooseBySearch("north wi", [&] {
+        return shownTab(*gtk) == "north wiki" && server->activeWindow() == gtkTabs;
+    }));
+}
+
+TEST_F(X11ProgramOnTheSessionTest, AccessibilityIsOnOnlyWhileTheUserAsksForItAndTheProgramRuns) {
+    std::string whyNot;
+    // Without the user's choice the program leaves it alone.
+    ASSERT_TRUE(startSwitcher());
+    EXPECT_EQ(AtspiEnablement::isOn(whyNot), std::optional<bool>(false)) << whyNot;
+    stopProgram();
+
+    defaults()->set(AppSettings::Key::asksApplicationsForTabs, true);
+    ASSERT_TRUE(startSwitcher());
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return AtspiEnablement::isOn(whyNot) == std::optional<bool>(true);
+    })) << whyNot
+        << "\n"
+        << errorOutput();
+    // The desktop keeps it in its settings while it is on.
+    const std::string setting = "toolkit-accessibility";
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] { return session->bus()->storesSetting(setting); }));
+    stopProgram();
+    // Nothing of it stays after the program: off, and the desktop's setting
+    // as the user had it (never set).
+    EXPECT_EQ(AtspiEnablement::isOn(whyNot), std::optional<bool>(false)) << whyNot;
+    EXPECT_TRUE(
+        test::XvfbDesktop::waitFor([&] { return !session->bus()->storesSetting(setting); }));
+}
+
+}  // namespace
+}  // namespace vorsett
