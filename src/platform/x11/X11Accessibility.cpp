@@ -157,6 +157,13 @@ AXAttributeResult X11Accessibility::applicationAttribute(ProcessIdentifier pid,
         if (!frontmost) {
             return failure(AXError::noValue);
         }
+        // The map hears of a window's end only once the hub has read the
+        // window manager's notices, which on a busy machine can come well
+        // after the window went away; a window that is gone must never be
+        // taken for the one in front, so the server is asked.
+        if (connection_->windowPID(*active) != static_cast<std::uint32_t>(pid)) {
+            return failure(AXError::noValue);
+        }
         return value(windowElement(pid, *active));
     }
     if (attribute == "AXFrontmost") {

@@ -174,9 +174,9 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     windowParts.launchAtLogin = launchAtLogin;
     windowParts.previewCache = previewCache;
     windowParts.iconImages = desktop->iconImages();
-    // Decided once, when the desktop's accessibility port started.
-    windowParts.tabsUnavailableReason = [reason = desktop->tabsUnavailableReason()] {
-        return reason;
+    // Asked each time: the accessibility bus may answer after the program started.
+    windowParts.tabsUnavailableReason = [desktop = desktop.get()] {
+        return desktop->tabsUnavailableReason();
     };
     if (desktop->canAskApplicationsForTabs()) {
         windowParts.askApplicationsForTabs = [desktop = desktop.get()](bool on) {

@@ -18,7 +18,7 @@
 #include "settings/AppSettings.h"
 #include "shell/WindowServerSentinel.h"
 #ifdef VORSETT_HAS_ATSPI
-#include "platform/x11/AtspiAccessibility.h"
+#include "platform/x11/AtspiDeferredAccessibility.h"
 #include "platform/x11/AtspiEnablement.h"
 #endif
 #include "platform/x11/X11Connection.h"
@@ -41,28 +41,27 @@ namespace vorsett {
 
 namespace {
 
-// The accessibility port: the applications' own trees where the session has
-// an accessibility bus, so windows show their tabs; otherwise the X windows
-// alone, still switched but without tabs, and `tabsUnavailable` says why.
-std::shared_ptr<Accessibility> makeAccessibility(const std::shared_ptr<X11Connection>& connection,
-                                                 const std::function<Runtime&()>& runtime,
-                                                 const std::shared_ptr<X11EventHub>& events,
-                                                 std::optional<std::string>& tabsUnavailable) {
+// The accessibility port: the X windows at once, and the applications' own
+// trees (so windows show their tabs) once the session's accessibility bus
+// answers; until then `tabsUnavailable` says why there are none.
+std::shared_ptr<Accessibility> makeAccessibility(
+    const std::shared_ptr<X11Connection>& connection, const std::function<Runtime&()>& runtime,
+    const std::shared_ptr<X11EventHub>& events,
+    std::function<std::optional<std::string>()>& tabsUnavailable) {
 #ifdef VORSETT_HAS_ATSPI
-    std::string whyNoTabs;
-    std::shared_ptr<AtspiAccessibility> port =
-        AtspiAccessibility::make(connection, runtime, events, whyNoTabs);
-    if (port->tabsAvailable()) {
-        return port;
-    }
+    auto port = std::make_shared<AtspiDeferredAccessibility>(connection, runtime, events);
+    tabsUnavailable = [weak = std::weak_ptr(port)]() -> std::optional<std::string> {
+        auto strong = weak.lock();
+        return strong ? strong->tabsUnavailableReason() : std::nullopt;
+    };
+    return port;
 #else
     const std::string whyNoTabs = "this build has no AT-SPI support";
-    auto port = std::make_shared<X11Accessibility>(connection, runtime, events);
-#endif
-    tabsUnavailable = whyNoTabs;
     static const Logger log{"X11ResidentDesktop"};
     log.notice("tabs are not available: " + whyNoTabs);
-    return port;
+    tabsUnavailable = [whyNoTabs] { return std::optional(whyNoTabs); };
+    return std::make_shared<X11Accessibility>(connection, runtime, events);
+#endif
 }
 
 class X11ResidentDesktop final : public ResidentDesktop {
@@ -199,12 +198,14 @@ class X11ResidentDesktop final : public ResidentDesktop {
     std::vector<std::string> applicationRoots() override { return applicationRoots_; }
 
     std::optional<std::string> tabsUnavailableReason() const override {
-        return tabsUnavailableReason_;
+        return tabsUnavailableReason_ ? tabsUnavailableReason_() : std::nullopt;
     }
 
+    // The accessibility service is asked on the session bus, which answers
+    // whether or not the accessibility bus has yet; a refusal is logged.
     bool canAskApplicationsForTabs() const override {
 #ifdef VORSETT_HAS_ATSPI
-        return !tabsUnavailableReason_;
+        return true;
 #else
         return false;
 #endif
@@ -268,7 +269,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
     std::shared_ptr<X11EventTap> tap_;
     std::unique_ptr<ScopedInstall<EventTap>> installedTap_;
     std::vector<std::string> applicationRoots_;
-    std::optional<std::string> tabsUnavailableReason_;
+    std::function<std::optional<std::string>()> tabsUnavailableReason_;
     std::unique_ptr<X11SentinelWindow> sentinelWindow_;
 #ifdef VORSETT_HAS_ATSPI
     std::unique_ptr<AtspiEnablement> enablement_;

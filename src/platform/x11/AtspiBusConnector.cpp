@@ -1,0 +1,87 @@
+#include "platform/x11/AtspiBusConnector.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/Confinement.h"
+#include "platform/Log.h"
+
+namespace vorsett {
+
+std::shared_ptr<AtspiBusConnector> AtspiBusConnector::start(Runtime& runtime, Opener open,
+                                                            Connected connected) {
+    std::shared_ptr<AtspiBusConnector> connector(
+        new AtspiBusConnector(runtime.makeQueue("accessibility-bus", QualityOfService::utility),
+                              std::move(open), std::move(connected)));
+    hop(*connector->queue_, connector, [](AtspiBusConnector& self) { self.attempt(); });
+    return connector;
+}
+
+AtspiBusConnector::AtspiBusConnector(std::shared_ptr<SerialQueue> queue, Opener open,
+                                     Connected connected)
+    : queue_(std::move(queue)),
+      open_(std::move(open)),
+      connected_(std::move(connected)),
+      whyNotYet_("the accessibility bus has not answered yet") {}
+
+std::optional<std::string> AtspiBusConnector::whyNotYet() const {
+    std::lock_guard lock(mutex_);
+    return whyNotYet_;
+}
+
+int AtspiBusConnector::attempts() const {
+    std::lock_guard lock(mutex_);
+    return attempts_;
+}
+
+void AtspiBusConnector::stopAndWait() {
+    assert(!queue_->isCurrent() && "the connector is stopped by its owner, never by its own work");
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    queue_->sync([] {});
+}
+
+void AtspiBusConnector::attempt() {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    static const Logger log{"AtspiBusConnector"};
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_) {
+            return;
+        }
+    }
+    std::string whyNot;
+    std::shared_ptr<AtspiBus> bus = open_(whyNot);
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_) {
+            return;  // the bus, if any, closes here
+        }
+        ++attempts_;
+        if (bus) {
+            whyNotYet_.reset();
+        } else {
+            whyNotYet_ = whyNot.empty() ? "the accessibility bus did not answer" : whyNot;
+        }
+    }
+    if (bus) {
+        log.info("the accessibility bus answered; windows show their tabs");
+        connected_(std::move(bus));
+        return;
+    }
+    // Said once where the user sees it; the retries that follow are details.
+    const std::string message = whyNotYet().value_or("") + "; trying again in " +
+                                std::to_string(static_cast<int>(pause_ * 1000)) + " ms";
+    if (attempts() == 1) {
+        log.notice(message);
+    } else {
+        log.debug(message);
+    }
+    const double pause = pause_;
+    pause_ = std::min(pause_ * 2, longestPause);
+    hopAfter(*queue_, pause, weak_from_this(), [](AtspiBusConnector& self) { self.attempt(); });
+}
+
+}  // namespace vorsett

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/Runtime.h"
+
+namespace vorsett {
+
+class AtspiBus;
+
+// Opens the session's accessibility bus off the caller's thread and keeps
+// trying until it answers. On a loaded machine the bus, or the service that
+// starts it, can take longer than one attempt allows; a program that gave up
+// after the first would run without tabs for good. Each failed attempt waits
+// twice as long as the one before, up to `longestPause`, so a session that has
+// no accessibility bus at all costs next to nothing.
+class AtspiBusConnector : public std::enable_shared_from_this<AtspiBusConnector> {
+  public:
+    using Opener = std::function<std::shared_ptr<AtspiBus>(std::string& whyNot)>;
+    using Connected = std::function<void(std::shared_ptr<AtspiBus>)>;
+
+    // Starts trying at once on a queue of its own; `connected` runs there,
+    // once, with the bus.
+    static std::shared_ptr<AtspiBusConnector> start(Runtime& runtime, Opener open,
+                                                    Connected connected);
+    AtspiBusConnector(const AtspiBusConnector&) = delete;
+    AtspiBusConnector& operator=(const AtspiBusConnector&) = delete;
+
+    // Why there is no bus yet: the last attempt's reason, or that the first
+    // is still under way. Nothing once connected. Any thread.
+    std::optional<std::string> whyNotYet() const;
+    // Attempts made so far. Any thread.
+    int attempts() const;
+    // Makes no more attempts and returns once the one under way, if any, has
+    // ended; `connected` is not called after. Not on the connector's queue.
+    void stopAndWait();
+
+    static constexpr double firstPause = 0.5;
+    static constexpr double longestPause = 30.0;
+
+  private:
+    AtspiBusConnector(std::shared_ptr<SerialQueue> queue, Opener open, Connected connected);
+    void attempt();
+
+    const std::shared_ptr<SerialQueue> queue_;
+    const Opener open_;
+    const Connected connected_;
+    double pause_ = firstPause;  // the queue's only
+
+    mutable std::mutex mutex_;
+    std::optional<std::string> whyNotYet_;  // guarded by mutex_
+    int attempts_ = 0;                      // guarded by mutex_
+    bool stopped_ = false;                  // guarded by mutex_
+};
+
+}  // namespace vorsett

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/Accessibility.h"
+
+namespace vorsett {
+
+class AtspiAccessibility;
+class AtspiBus;
+class AtspiBusConnector;
+class X11Accessibility;
+class X11Connection;
+class X11EventHub;
+
+// The program's accessibility port on an X11 desktop: the X windows at once,
+// and the applications' own trees (so windows show their tabs) from the
+// moment the session's accessibility bus answers, however late that is. The
+// windows' elements are the same before and after, so nothing read earlier
+// goes stale when the bus comes.
+class AtspiDeferredAccessibility final : public Accessibility {
+  public:
+    AtspiDeferredAccessibility(std::shared_ptr<X11Connection> connection,
+                               std::function<Runtime&()> runtime,
+                               std::shared_ptr<X11EventHub> events);
+    ~AtspiDeferredAccessibility() override;
+
+    // Why windows show no tabs at the moment; nothing once they can.
+    std::optional<std::string> tabsUnavailableReason() const;
+
+    bool windowsShowTheirTabBars() const override;
+    bool isProcessTrusted() override { return true; }
+    bool isProcessTrustedWithPrompt(bool) override { return true; }
+    AXElement applicationElement(ProcessIdentifier processIdentifier) override;
+    std::optional<ProcessIdentifier> processIdentifier(const AXElement& element) override;
+    AXError setMessagingTimeout(const AXElement& element, float seconds) override;
+    AXAttributeResult copyAttributeValue(const AXElement& element,
+                                         const std::string& attribute) override;
+    AXError setAttributeValue(const AXElement& element, const std::string& attribute,
+                              const AXValue& value) override;
+    AXActionNamesResult copyActionNames(const AXElement& element) override;
+    AXError performAction(const AXElement& element, const std::string& action) override;
+    AXObserverResult createObserver(ProcessIdentifier processIdentifier,
+                                    AXObserverCallback callback) override;
+
+  private:
+    std::shared_ptr<Accessibility> current() const;
+    void connected(std::shared_ptr<AtspiBus> bus);
+
+    const std::shared_ptr<X11Connection> connection_;
+    const std::function<Runtime&()> runtime_;
+    const std::shared_ptr<X11Accessibility> windows_;
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<AtspiAccessibility> tabs_;  // guarded by mutex_; set once
+    std::shared_ptr<AtspiBusConnector> connector_;
+};
+
+}  // namespace vorsett
