@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "control/MacWindowActivationSystem.h"
@@ -110,6 +111,11 @@ struct IntegrationDiagnostics::Run {
 
     // The first finishing path sets it; every later one does nothing.
     bool finished = false;
+    // Set when the checks start on the tracked windows: by the tracker's
+    // first reading or by its deadline, whichever comes first.
+    bool windowsChecked = false;
+    // Set when the tracker's first reading has ended.
+    bool firstReadingEnded = false;
     std::int64_t shareableWindowCount = 0;
     std::int64_t matchedWindowCount = 0;
     bool eventTapAvailable = false;
@@ -231,12 +237,39 @@ void IntegrationDiagnostics::settle(const std::shared_ptr<Run>& run) {
     std::weak_ptr<IntegrationDiagnostics> weak = weak_from_this();
     tracker_->requestSwitchSnapshot([weak, run] {
         auto self = weak.lock();
-        if (!self || run->finished) {
+        if (!self) {
             return;
         }
-        run->windows = self->store_->orderedWindows();
-        self->probeActivation(run);
+        run->firstReadingEnded = true;
+        if (run->finished) {
+            // The report went out without waiting for the tracker; it can
+            // be stopped now that it answers.
+            self->tracker_->stopTracking();
+            return;
+        }
+        self->checkWindows(run);
     });
+    runtime().mainQueue()->asyncAfter(firstReadingTimeout, [weak, run] {
+        auto self = weak.lock();
+        if (!self || run->windowsChecked) {
+            return;
+        }
+        diagnosticsLog().log(fmt::format(
+            "The window tracker's first reading did not end within {} s; the checks use the "
+            "{} windows it had merged",
+            firstReadingTimeout, self->store_->orderedWindows().size()));
+        self->checkWindows(run);
+    });
+}
+
+void IntegrationDiagnostics::checkWindows(const std::shared_ptr<Run>& run) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (run->finished || run->windowsChecked) {
+        return;
+    }
+    run->windowsChecked = true;
+    run->windows = store_->orderedWindows();
+    probeActivation(run);
 }
 
 void IntegrationDiagnostics::probeActivation(const std::shared_ptr<Run>& run) {
@@ -412,7 +445,11 @@ void IntegrationDiagnostics::finish(const std::shared_ptr<Run>& run,
         sessionDidEnd();
     }
     const Result result = gatherResult(*run, std::move(previewCaptureStatus));
-    tracker_->stopTracking();
+    // Stopping the tracker waits for its queue, which a tracker stuck in its
+    // first reading never frees: it is stopped once that reading ends.
+    if (run->firstReadingEnded) {
+        tracker_->stopTracking();
+    }
     dependencies_.writeResult(result.toJson());
     run->suite->removePersistentDomain(modeSuiteName(CommandLineModeKind::diagnostics));
     // The deadline may still hold the run until the process ends, after the

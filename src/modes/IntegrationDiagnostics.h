@@ -87,6 +87,10 @@ class IntegrationDiagnostics : public std::enable_shared_from_this<IntegrationDi
 
     // The tracker gets this long to read the desktop before the checks run.
     static constexpr double settlingDelay = 1.0;
+    // The tracker's first full reading gets this long after settling; past
+    // it the checks run on the windows it has merged so far, so a tracker
+    // that never finishes cannot keep the self-test from ending.
+    static constexpr double firstReadingTimeout = 20.0;
     // The window list and the capture must both answer within this time.
     static constexpr double previewCheckTimeout = 5.0;
     // The size of the preview the capture check asks for.
@@ -113,6 +117,8 @@ class IntegrationDiagnostics : public std::enable_shared_from_this<IntegrationDi
     struct Run;
 
     void settle(const std::shared_ptr<Run>& run);
+    // Runs the checks on the windows the store holds; once per run.
+    void checkWindows(const std::shared_ptr<Run>& run);
     void probeActivation(const std::shared_ptr<Run>& run);
     void checkPreviewCapture(const std::shared_ptr<Run>& run);
     void shareableContentDidArrive(const std::shared_ptr<Run>& run,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,70 @@ class DoublingScreenCapture final : public ScreenCapture {
 
   private:
     std::shared_ptr<ScreenCapture> inner_;
+};
+
+// The desktop's accessibility, but every request about one process waits
+// (for ten minutes) until released; other queues go on meanwhile.
+class StuckAccessibility final : public Accessibility {
+  public:
+    StuckAccessibility(std::shared_ptr<Accessibility> inner, ProcessIdentifier stuck,
+                       std::shared_ptr<RuntimeCondition> released)
+        : inner_(std::move(inner)), stuck_(stuck), released_(std::move(released)) {}
+
+    void release() {
+        released_->broadcast([this] { isReleased_ = true; });
+    }
+    bool wasAsked() const { return wasAsked_.load(); }
+
+    bool isProcessTrusted() override { return inner_->isProcessTrusted(); }
+    bool isProcessTrustedWithPrompt(bool prompt) override {
+        return inner_->isProcessTrustedWithPrompt(prompt);
+    }
+    AXElement applicationElement(ProcessIdentifier pid) override {
+        return inner_->applicationElement(pid);
+    }
+    std::optional<ProcessIdentifier> processIdentifier(const AXElement& element) override {
+        return inner_->processIdentifier(element);
+    }
+    AXError setMessagingTimeout(const AXElement& element, float seconds) override {
+        return inner_->setMessagingTimeout(element, seconds);
+    }
+    AXAttributeResult copyAttributeValue(const AXElement& element,
+                                         const std::string& attribute) override {
+        waitIfStuck(element);
+        return inner_->copyAttributeValue(element, attribute);
+    }
+    AXError setAttributeValue(const AXElement& element, const std::string& attribute,
+                              const AXValue& value) override {
+        waitIfStuck(element);
+        return inner_->setAttributeValue(element, attribute, value);
+    }
+    AXActionNamesResult copyActionNames(const AXElement& element) override {
+        waitIfStuck(element);
+        return inner_->copyActionNames(element);
+    }
+    AXError performAction(const AXElement& element, const std::string& action) override {
+        waitIfStuck(element);
+        return inner_->performAction(element, action);
+    }
+    AXObserverResult createObserver(ProcessIdentifier pid, AXObserverCallback callback) override {
+        return inner_->createObserver(pid, std::move(callback));
+    }
+
+  private:
+    void waitIfStuck(const AXElement& element) {
+        if (inner_->processIdentifier(element) != stuck_) {
+            return;
+        }
+        wasAsked_ = true;
+        released_->waitUntil(runtime().uptime() + 600, [this] { return isReleased_; });
+    }
+
+    std::shared_ptr<Accessibility> inner_;
+    ProcessIdentifier stuck_;
+    std::shared_ptr<RuntimeCondition> released_;
+    bool isReleased_ = false;  // under the condition's lock
+    std::atomic<bool> wasAsked_{false};
 };
 
 // A simulated desktop with two applications, the self-test over it in virtual
@@ -117,6 +182,7 @@ struct DiagnosticsWorld {
         diagnostics->run(ModeCompletion([this] { completions += 1; }));
         runtime->runUntilIdle();
         runtime->advance(IntegrationDiagnostics::settlingDelay +
+                         IntegrationDiagnostics::firstReadingTimeout +
                          IntegrationDiagnostics::previewCheckTimeout + 1);
         EXPECT_EQ(documents.size(), 1U);
         EXPECT_EQ(completions, 1);
@@ -295,6 +361,47 @@ TEST(IntegrationDiagnosticsTest, TheCaptureCheckNamesHowItEnded) {
         EXPECT_EQ(document["shareableWindowCount"], c.shareable);
         EXPECT_EQ(document["matchedWindowCount"], c.matched);
     }
+}
+
+TEST(IntegrationDiagnosticsTest, ATrackerStuckInItsFirstReadingDoesNotKeepTheReportFromEnding) {
+    DiagnosticsWorld world;
+    const double start = world.runtime->uptime();
+    // Every request to the editor waits for an answer that never comes, as a
+    // call into a wedged desktop service would: the tracker's first reading
+    // cannot end while the self-test runs.
+    auto stuck = std::make_shared<StuckAccessibility>(Installed<Accessibility>::shared(),
+                                                      world.editor, world.runtime->makeCondition());
+    ScopedInstall<Accessibility> installed(stuck);
+    double writtenAt = 0;
+    IntegrationDiagnostics::Dependencies dependencies;
+    dependencies.arguments = world.arguments;
+    dependencies.suiteDirectory = world.folder.path();
+    dependencies.standardDefaults = world.standard;
+    dependencies.screens = world.screens;
+    dependencies.surfaceFactory = std::make_shared<test::RecordingSurfaceFactory>(world.screens);
+    dependencies.eventMonitors = std::make_shared<test::ManualEventMonitors>();
+    dependencies.writeResult = [&](const nlohmann::json& result) {
+        writtenAt = world.runtime->uptime() - start;
+        world.documents.push_back(result);
+        stuck->release();
+    };
+    world.diagnostics = std::make_shared<IntegrationDiagnostics>(std::move(dependencies));
+    world.diagnostics->run(ModeCompletion([&] { world.completions += 1; }));
+    world.runtime->runUntilIdle();
+    const double bound = IntegrationDiagnostics::settlingDelay +
+                         IntegrationDiagnostics::firstReadingTimeout +
+                         IntegrationDiagnostics::previewCheckTimeout + 1;
+    world.runtime->advance(bound);
+    const std::size_t reportsInTime = world.documents.size();
+    // Whatever the outcome, the stuck reading ends before the desktop goes.
+    stuck->release();
+    world.runtime->advance(700);
+
+    EXPECT_EQ(reportsInTime, 1U);
+    EXPECT_LE(writtenAt, bound);
+    EXPECT_EQ(world.documents.size(), 1U);
+    EXPECT_EQ(world.completions, 1);
+    EXPECT_TRUE(stuck->wasAsked());
 }
 
 TEST(IntegrationDiagnosticsTest, AWindowListedTwiceCountsOnce) {

@@ -72,7 +72,8 @@ void AtspiBusConnector::attempt() {
         return;
     }
     // Said once where the user sees it; the retries that follow are details.
-    const std::string message = whyNotYet().value_or("") + "; trying again in " +
+    const std::string message = "tabs are not available: " + whyNotYet().value_or("") +
+                                "; the accessibility bus is asked again in " +
                                 std::to_string(static_cast<int>(pause_ * 1000)) + " ms";
     if (attempts() == 1) {
         log.notice(message);
