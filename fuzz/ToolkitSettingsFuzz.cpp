@@ -16,17 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (value.empty()) {
         return 0;
     }
-    // One line's value, trimmed, taken from the text.
+    // One line's value, taken from the text (blanks around it are kept only inside quotes).
     fuzz::require(value.find('\n') == std::string::npos, "a value across lines");
-    fuzz::require(
-        value.find_first_of(" \t\r") != 0 && value.find_last_of(" \t\r") != value.size() - 1,
-        "a value with blanks around it");
     fuzz::require(text.find(value) != std::string_view::npos, "a value that is not in the file");
-    // Written alone under its group, it reads the same (a quoted value keeps its quotes
-    // only inside a pair of them).
-    const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
-    const std::string alone = "[" + std::string(group) + "]\n" + std::string(key) + " = " +
-                              (quoted ? "\"" + value + "\"" : value) + "\n";
+    // Written alone under its group, in the one pair of quotes the reader takes off, it
+    // reads the same.
+    const std::string alone =
+        "[" + std::string(group) + "]\n" + std::string(key) + " = \"" + value + "\"\n";
     fuzz::require(IconTheme::settingsValue(alone, group, key) == value,
                   "a value written alone reads differently");
     return 0;

@@ -187,7 +187,9 @@ def warm(pid):
 def switcher(pid, count, idle):
     quick, mapped = quick_taps(count, True)
     held_map, held_active = held_switches(count, True)
-    drain(5)  # previews and the inventory settle
+    # What a switch leaves pending (the previews taken after it, the
+    # inventory's reads) ends within seconds; idle is what follows.
+    drain(15)
     resident = resident_kib(pid)
     cpu0, switches0 = process_counters(pid)
     start = now()

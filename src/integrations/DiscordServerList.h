@@ -86,6 +86,17 @@ struct DiscordServerList {
 // Reads the server sidebar of a Discord process through the accessibility interface, within
 // a fixed time budget, giving up as soon as `canContinue` answers false.
 namespace DiscordServerReader {
+// What one read found. Without a list, `answered` tells whether the application answered
+// every question in time: a read that ran out of time or was stopped knows nothing of the
+// sidebar, while an answered one found that there is none to read.
+struct Outcome {
+    std::optional<DiscordServerList> list;
+    bool answered = true;
+};
+// Seconds one read may take, unless the caller gives it more.
+inline constexpr double readBudget = 0.075;
+Outcome read(ProcessIdentifier processIdentifier, const std::optional<AXElement>& window,
+             const std::function<bool()>& canContinue, double budget = readBudget);
 std::optional<DiscordServerList> readServerList(ProcessIdentifier processIdentifier,
                                                 const std::optional<AXElement>& window,
                                                 const std::function<bool()>& canContinue);

@@ -14,7 +14,6 @@ namespace vorsett {
 
 namespace {
 
-constexpr double readBudget = 0.075;
 constexpr float windowListTimeout = 0.05f;
 constexpr std::size_t maximumWindows = 12;
 constexpr std::size_t maximumEntries = 100;
@@ -26,7 +25,16 @@ class Reader {
     Reader(double deadline, std::function<bool()> canContinue)
         : deadline_(deadline), canContinue_(std::move(canContinue)) {}
 
-    bool mayGoOn() const { return canContinue_() && runtime().uptime() < deadline_; }
+    bool mayGoOn() {
+        if (canContinue_() && runtime().uptime() < deadline_) {
+            return true;
+        }
+        unanswered_ = true;
+        return false;
+    }
+    // Whether every question of the read was answered: a read stopped early, or one whose
+    // application did not answer in time, says nothing about the sidebar.
+    bool answered() const { return !unanswered_; }
 
     std::optional<std::vector<AXElement>> copyElements(const std::string& attribute,
                                                        const AXElement& element, float timeout) {
@@ -58,11 +66,12 @@ class Reader {
   private:
     std::optional<AXValue> copy(const std::string& attribute, const AXElement& element,
                                 float timeout) {
-        if (!canContinue_() || runtime().uptime() >= deadline_) {
+        if (!mayGoOn()) {
             return std::nullopt;
         }
         const double remaining = deadline_ - runtime().uptime();
         if (remaining <= 0) {
+            unanswered_ = true;
             return std::nullopt;
         }
         Accessibility& accessibility = Installed<Accessibility>::get();
@@ -71,18 +80,31 @@ class Reader {
         countAccessibilityRequest();
         AXAttributeResult result = accessibility.copyAttributeValue(element, attribute);
         if (!result.succeeded()) {
+            noteFailure(result.error);
             return std::nullopt;
         }
         return std::move(result.value);
     }
 
+    // An element without the attribute or action answered; one that could not be asked did
+    // not.
+    void noteFailure(AXError error) {
+        if (error == AXError::cannotComplete || error == AXError::failure ||
+            error == AXError::apiDisabled) {
+            unanswered_ = true;
+        }
+    }
+
     // Whether the element's actions include pressing it. The action names are asked with the
     // element's own short time-out, not the time left of the read.
-    static bool isPressable(const AXElement& element) {
+    bool isPressable(const AXElement& element) {
         Accessibility& accessibility = Installed<Accessibility>::get();
         accessibility.setMessagingTimeout(element, discordElementTimeout);
         countAccessibilityRequest();
         AXActionNamesResult actions = accessibility.copyActionNames(element);
+        if (!actions.succeeded()) {
+            noteFailure(actions.error);
+        }
         return actions.succeeded() && actions.names &&
                std::find(actions.names->begin(), actions.names->end(), "AXPress") !=
                    actions.names->end();
@@ -97,6 +119,7 @@ class Reader {
 
     double deadline_;
     std::function<bool()> canContinue_;
+    bool unanswered_ = false;
 };
 
 std::optional<AXElement> Reader::firstDescendant(const AXElement& root, const std::string& role,
@@ -343,15 +366,17 @@ std::optional<DiscordServerList> Reader::serverList(const AXElement& window) {
 
 }  // namespace
 
-std::optional<DiscordServerList> DiscordServerReader::readServerList(
-    ProcessIdentifier processIdentifier, const std::optional<AXElement>& window,
-    const std::function<bool()>& canContinue) {
-    Reader reader(runtime().uptime() + readBudget, canContinue);
+DiscordServerReader::Outcome DiscordServerReader::read(ProcessIdentifier processIdentifier,
+                                                       const std::optional<AXElement>& window,
+                                                       const std::function<bool()>& canContinue,
+                                                       double budget) {
+    Reader reader(runtime().uptime() + budget, canContinue);
+    auto none = [&reader] { return Outcome{std::nullopt, reader.answered()}; };
     AXElement application = Installed<Accessibility>::get().applicationElement(processIdentifier);
     std::optional<std::vector<AXElement>> windows =
         reader.copyElements("AXWindows", application, windowListTimeout);
     if (!windows || windows->empty() || windows->size() > maximumWindows) {
-        return std::nullopt;
+        return none();
     }
     std::vector<DiscordServerList> found;
     for (const AXElement& candidate : *windows) {
@@ -359,20 +384,26 @@ std::optional<DiscordServerList> DiscordServerReader::readServerList(
             continue;
         }
         if (!reader.mayGoOn() || candidate == application) {
-            return std::nullopt;
+            return none();
         }
         if (reader.copyString("AXRole", candidate, discordElementTimeout) !=
             std::optional<std::string>("AXWindow")) {
-            return std::nullopt;
+            return none();
         }
         if (std::optional<DiscordServerList> list = reader.serverList(candidate)) {
             found.push_back(std::move(*list));
         }
     }
     if (!reader.mayGoOn() || found.size() != 1) {
-        return std::nullopt;
+        return none();
     }
-    return std::move(found.front());
+    return Outcome{std::move(found.front()), true};
+}
+
+std::optional<DiscordServerList> DiscordServerReader::readServerList(
+    ProcessIdentifier processIdentifier, const std::optional<AXElement>& window,
+    const std::function<bool()>& canContinue) {
+    return read(processIdentifier, window, canContinue).list;
 }
 
 }  // namespace vorsett

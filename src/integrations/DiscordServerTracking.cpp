@@ -67,8 +67,14 @@ void DiscordServerTracking::readDiscordServers(const RunningApplication& applica
             store.clearLastAttempt();
         }
     }
-    std::optional<DiscordServerList> list =
-        DiscordServerReader::readServerList(pid, std::nullopt, [] { return true; });
+    DiscordServerReader::Outcome read =
+        DiscordServerReader::read(pid, std::nullopt, [] { return true; });
+    std::optional<DiscordServerList>& list = read.list;
+    if (!list && !read.answered) {
+        // A busy client that answered too late still has its servers: the last good list
+        // stays until a read finds the sidebar changed or gone.
+        return;
+    }
     if (!list) {
         lists_.erase(pid);
         iconStore().reset();

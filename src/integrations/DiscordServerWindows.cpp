@@ -216,8 +216,22 @@ bool activateDiscordServer(const WindowModel& entry, const std::function<bool()>
         return false;
     }
     const std::string& target = entry.profile->name;
-    std::optional<DiscordServerList> list = DiscordServerReader::readServerList(
-        entry.identity.processIdentifier, entry.accessibilityElement, canContinue);
+    // A busy client can answer a read too late, and a busy machine can make every answer
+    // late. The switch the user asked for is worth a few more reads, each with twice the time
+    // of the one before (at most 75 + 150 + 300 ms in all); a read the client answered decides
+    // at once.
+    constexpr int readAttempts = 3;
+    std::optional<DiscordServerList> list;
+    double budget = DiscordServerReader::readBudget;
+    for (int attempt = 0; attempt < readAttempts && !list && canContinue(); ++attempt) {
+        DiscordServerReader::Outcome read = DiscordServerReader::read(
+            entry.identity.processIdentifier, entry.accessibilityElement, canContinue, budget);
+        list = std::move(read.list);
+        if (read.answered) {
+            break;
+        }
+        budget *= 2;
+    }
     if (!list) {
         return false;
     }

@@ -224,8 +224,19 @@ void IntegrationDiagnostics::settle(const std::shared_ptr<Run>& run) {
                 "be made either");
         }
     }
-    run->windows = store_->orderedWindows();
-    probeActivation(run);
+    // What the desktop holds is counted as a switch would see it: the tracker
+    // merges the windows on screen into its store first. Its first full
+    // reading can take longer than the settling time on a busy desktop with
+    // applications' trees to read, and the store would still be empty.
+    std::weak_ptr<IntegrationDiagnostics> weak = weak_from_this();
+    tracker_->requestSwitchSnapshot([weak, run] {
+        auto self = weak.lock();
+        if (!self || run->finished) {
+            return;
+        }
+        run->windows = self->store_->orderedWindows();
+        self->probeActivation(run);
+    });
 }
 
 void IntegrationDiagnostics::probeActivation(const std::shared_ptr<Run>& run) {

@@ -54,7 +54,8 @@ bool PermissionManager::isAccessibilityGranted() const {
 }
 
 bool PermissionManager::isScreenRecordingGranted() const {
-    VORSETT_ASSERT_MAIN_QUEUE();
+    // Asked from the tracker's queue too, before it captures server icons; the window
+    // server answers it on any thread.
     return Installed<WindowServer>::get().preflightScreenCaptureAccess();
 }
 

@@ -208,20 +208,21 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text,
         return std::nullopt;
     }
     entry.type = type->second;
+    // The untranslated name is required, so that an entry is read or refused alike in every
+    // language; an empty translation counts as none, and the next less specific key is taken.
+    if (const auto untranslated = keys.find("Name");
+        untranslated == keys.end() || unescaped(untranslated->second).empty()) {
+        return std::nullopt;
+    }
     for (const auto& key : localizedKeys("Name", messagesLocale)) {
-        if (const auto found = keys.find(key); found != keys.end()) {
+        if (const auto found = keys.find(key); found != keys.end() && !found->second.empty()) {
             entry.name = unescaped(found->second);
             break;
         }
     }
-    if (keys.find("Name") == keys.end() || entry.name.empty()) {
-        return std::nullopt;
-    }
     for (const auto& key : localizedKeys("Icon", messagesLocale)) {
-        if (const auto found = keys.find(key); found != keys.end()) {
-            if (!found->second.empty()) {
-                entry.icon = unescaped(found->second);
-            }
+        if (const auto found = keys.find(key); found != keys.end() && !found->second.empty()) {
+            entry.icon = unescaped(found->second);
             break;
         }
     }

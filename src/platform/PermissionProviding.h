@@ -10,7 +10,7 @@ class PermissionProviding {
 
     // Evaluated at each call; nothing is cached.
     virtual bool isAccessibilityGranted() const = 0;
-    // Never prompts.
+    // Never prompts. Any thread may ask.
     virtual bool isScreenRecordingGranted() const = 0;
     virtual void requestAccessibility() = 0;
     virtual void requestScreenRecording() = 0;

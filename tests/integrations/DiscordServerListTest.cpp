@@ -52,6 +52,13 @@ struct DiscordWorld : IntegrationWorld {
     std::optional<DiscordServerList> read(std::optional<AXElement> filter = std::nullopt) {
         return DiscordServerReader::readServerList(discord, filter, [] { return true; });
     }
+    // Whether a read that found no list had every question answered.
+    bool answeredWithoutList() {
+        DiscordServerReader::Outcome outcome =
+            DiscordServerReader::read(discord, std::nullopt, [] { return true; });
+        EXPECT_FALSE(outcome.list);
+        return outcome.answered;
+    }
     static std::vector<SimulatedDiscord::Server> servers(const std::vector<std::string>& names) {
         std::vector<SimulatedDiscord::Server> result;
         for (const std::string& name : names) {
@@ -82,6 +89,7 @@ TEST(DiscordServerReader, AmbiguousOrOversizedSidebarsGiveNoList) {
         SimulatedDiscord app(world.desktop, world.window,
                              {{"Design", "general", std::nullopt, "5"}});
         EXPECT_FALSE(world.read()) << "a badge beside the name makes the name ambiguous";
+        EXPECT_TRUE(world.answeredWithoutList()) << "the sidebar was read, and is no list";
     }
     {
         DiscordWorld world;
@@ -221,6 +229,12 @@ TEST(DiscordServerReader, ASlowApplicationRunsOutOfTheReadBudget) {
     const double started = world.runtime->uptime();
     EXPECT_FALSE(world.read());
     EXPECT_LT(world.runtime->uptime() - started, 0.075 + 0.005 + 1e-9);
+    EXPECT_FALSE(world.answeredWithoutList()) << "out of time is not known to have no list";
+    world.desktop->setLatency(world.discord, 0);
+    world.desktop->failAttribute(app.sidebar(), "AXChildren", AXError::cannotComplete);
+    EXPECT_FALSE(world.answeredWithoutList()) << "an unanswered call is no answer";
+    world.desktop->failAttribute(app.sidebar(), "AXChildren", AXError::attributeUnsupported);
+    EXPECT_TRUE(world.answeredWithoutList());
     bool asked = false;
     EXPECT_FALSE(DiscordServerReader::readServerList(world.discord, std::nullopt, [&] {
         asked = true;

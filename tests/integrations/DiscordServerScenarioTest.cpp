@@ -97,6 +97,45 @@ TEST(DiscordServerScenario, ActivationFailsWhenTheWindowShowsTheServerTooLate) {
     EXPECT_LT(waited, 0.5);
 }
 
+TEST(DiscordServerScenario, ActivationReadsAgainWhenTheClientAnswersTooLateButNotForever) {
+    for (const bool answersAgain : {true, false}) {
+        SCOPED_TRACE(answersAgain ? "answers again" : "never answers");
+        DiscordScenarioWorld world;
+        world.startTracker();
+        std::optional<WindowModel> games = world.entryNamed("Games");
+        ASSERT_TRUE(games);
+        world.desktop->setUnresponsive(world.discord, true);
+        const double started = world.runtime->uptime();
+        // The client is busy through the first read only, or for good.
+        auto canContinue = [&] {
+            if (answersAgain && world.runtime->uptime() - started > 0.05) {
+                world.desktop->setUnresponsive(world.discord, false);
+            }
+            return true;
+        };
+        EXPECT_EQ(activateDiscordServer(*games, canContinue), answersAgain);
+        if (answersAgain) {
+            EXPECT_EQ(world.desktop->title(world.window), "lobby | Games - Discord");
+        } else {
+            EXPECT_EQ(world.desktop->title(world.window), "general | Design - Discord");
+            EXPECT_LT(world.runtime->uptime() - started, 1.0);
+        }
+    }
+}
+
+TEST(DiscordServerScenario, ActivationGivesAClientWhoseEveryAnswerIsSlowMoreTime) {
+    DiscordScenarioWorld world;
+    world.startTracker();
+    std::optional<WindowModel> games = world.entryNamed("Games");
+    ASSERT_TRUE(games);
+    // Too slow for one read in the usual time, not for one with twice as much.
+    world.desktop->setLatency(world.discord, 0.002);
+    ASSERT_FALSE(
+        DiscordServerReader::readServerList(world.discord, std::nullopt, [] { return true; }));
+    EXPECT_TRUE(activateDiscordServer(*games, [] { return true; }));
+    EXPECT_EQ(world.desktop->title(world.window), "lobby | Games - Discord");
+}
+
 TEST(DiscordServerScenario, ActivationStopsWhenItIsSuperseded) {
     DiscordScenarioWorld world;
     world.startTracker();
@@ -185,15 +224,26 @@ TEST(DiscordServerScenario, AForcedReadRetriesIconsThatWereUnavailable) {
     EXPECT_TRUE(world.entryNamed("Games")->workspaceIcon);
 }
 
-TEST(DiscordServerScenario, AWindowWhoseSidebarCannotBeReadIsNotSplitOnOldData) {
-    DiscordScenarioWorld world;
-    world.startTracker();
-    ASSERT_EQ(world.titlesOf(world.discord).size(), 3u);
-    world.desktop->failAttribute(world.app.serverColumn(), "AXChildren", AXError::cannotComplete);
-    world.desktop->activate(world.discord);
-    world.settle(1.0);
-    EXPECT_EQ(world.titlesOf(world.discord),
-              std::vector<std::string>{"general | Design - Discord"});
+TEST(DiscordServerScenario, ASidebarThatAnswersLateKeepsItsServersAndOneThatIsGoneDropsThem) {
+    struct Case {
+        AXError error;
+        std::vector<std::string> titles;
+    };
+    const std::vector<Case> cases = {
+        // A busy client: the last good list stays.
+        {AXError::cannotComplete, {"Design - general", "Team Design", "Games"}},
+        // The client answered that the column has no entries: no servers on old data.
+        {AXError::attributeUnsupported, {"general | Design - Discord"}},
+    };
+    for (const Case& c : cases) {
+        DiscordScenarioWorld world;
+        world.startTracker();
+        ASSERT_EQ(world.titlesOf(world.discord).size(), 3u);
+        world.desktop->failAttribute(world.app.serverColumn(), "AXChildren", c.error);
+        world.desktop->activate(world.discord);
+        world.settle(1.0);
+        EXPECT_EQ(world.titlesOf(world.discord), c.titles) << rawValue(c.error);
+    }
 }
 
 TEST(DiscordServerScenario, ASwitchSnapshotRebuildsTheServerEntriesOfTheFrontWindow) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 #include "inventory/InventoryTestDesktop.h"
 
 namespace vorsett {
@@ -26,6 +29,14 @@ TEST_F(PermissionManagerTest, ChecksAskTheSystemEveryTime) {
     EXPECT_FALSE(manager.isScreenRecordingGranted());
     EXPECT_EQ(desktop.accessibilityPromptCount(), 0);
     EXPECT_EQ(desktop.screenCaptureRequestCount(), 0);
+}
+
+TEST_F(PermissionManagerTest, ScreenRecordingIsAnsweredOffTheMainQueue) {
+    // The tracker asks before it captures icons, on its own queue.
+    PermissionManager manager(defaults);
+    std::optional<bool> granted;
+    std::thread([&] { granted = manager.isScreenRecordingGranted(); }).join();
+    EXPECT_EQ(granted, std::optional<bool>(true));
 }
 
 TEST_F(PermissionManagerTest, AccessibilityPromptsOncePerUserThenOpensThePane) {

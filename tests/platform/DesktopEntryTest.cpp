@@ -45,6 +45,15 @@ TEST(DesktopEntryTest, PicksTheMostSpecificTranslation) {
                           Case{"sr_RS@latin", "Datoteke"}, Case{"fr_FR", "Files"}}) {
         EXPECT_EQ(DesktopEntry::parse(text, c.locale)->name, c.name) << c.locale;
     }
+
+    // An empty translation is no translation: the application keeps its name and icon
+    // rather than going missing for the users of that language.
+    std::optional<DesktopEntry> untranslated = DesktopEntry::parse(
+        "[Desktop Entry]\nType=Application\nName=Files\nName[de]=\nIcon=folder\nIcon[de]=\n",
+        "de_DE.UTF-8");
+    ASSERT_TRUE(untranslated.has_value());
+    EXPECT_EQ(untranslated->name, "Files");
+    EXPECT_EQ(untranslated->icon, "folder");
 }
 
 TEST(DesktopEntryTest, MalformedEntriesAreNoEntries) {

@@ -1,6 +1,7 @@
 // The built program's self-test, started as a user starts it: on a private
 // Xvfb desktop with openbox and three xterms, and on the built-in simulated
-// desktop. What is checked is the document it prints and how it ends.
+// desktop. What is checked is the document it prints and how it ends. Beside
+// it, the resident program started over files of its own it cannot use.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -164,6 +166,63 @@ TEST(X11DiagnosticsTest, TheResidentInstancesTapCountsAndIsNamedAsTheHolder) {
     resident.terminate();
     ASSERT_TRUE(resident.waitForFinished(generousMilliseconds));
     EXPECT_EQ(resident.exitCode(), 0);
+}
+
+// A settings file that is a link to a pipe (opening it would wait for a writer for good) and
+// a statistics file nobody can open: the resident starts all the same, keeps the first
+// aside, leaves the second alone, and says each once where the user who started it sees it,
+// with no log asked for.
+TEST(X11DiagnosticsTest, TheResidentStartsOverFilesItCannotUseAndSaysSoOnce) {
+    namespace fs = std::filesystem;
+    std::string whyNot;
+    std::unique_ptr<test::XvfbDesktop> desktop = test::XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    ASSERT_NE(desktop->startXterm("first"), 0u);
+    test::TemporaryFolder home;
+    ::chmod(home.path().c_str(), 0700);
+    const fs::path settings = home.path() / "config" / "vorsett" / "app.quorvell.Vorsett.json";
+    const fs::path statistics = home.path() / "data" / "vorsett" / "statistics.json";
+    const fs::path pipe = home.path() / "pipe";
+    fs::create_directories(settings.parent_path());
+    fs::create_directories(statistics.parent_path());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, settings);
+    // A link that leads back to itself cannot be opened, not even by the superuser.
+    fs::create_symlink(statistics.filename(), statistics);
+
+    QProcess resident;
+    resident.setProcessEnvironment(programEnvironment(home.path(), desktop->display(), {}));
+    resident.start(QStringLiteral(VORSETT_PROGRAM), {});
+    ASSERT_TRUE(resident.waitForStarted(generousMilliseconds));
+    const fs::path channel = SingleInstanceLock::channelPath(home.path(), desktop->display());
+    std::string said;
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        said += resident.readAllStandardError().toStdString();
+        return resident.state() != QProcess::Running ||
+               InstanceChannel::ask(channel, InstanceChannel::eventTapRequest, 5) == "on";
+    })) << said;
+    ASSERT_EQ(resident.state(), QProcess::Running) << said;
+    resident.terminate();
+    ASSERT_TRUE(resident.waitForFinished(generousMilliseconds));
+    EXPECT_EQ(resident.exitCode(), 0);
+    said += resident.readAllStandardError().toStdString();
+
+    const auto saidOnce = [&said](const std::string& sentence) {
+        const std::size_t at = said.find(sentence);
+        return at != std::string::npos && at == said.rfind(sentence);
+    };
+    EXPECT_TRUE(saidOnce("vorsett: The settings file " + settings.string() +
+                         " could not be used (it is not a regular file). It was kept as "
+                         "app.quorvell.Vorsett.json.damaged-1"))
+        << said;
+    EXPECT_TRUE(
+        saidOnce("vorsett: The usage statistics file " + statistics.string() + " cannot be read"))
+        << said;
+    fs::path keptAs = settings;
+    keptAs += ".damaged-1";
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(keptAs)));
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::read_symlink(statistics), statistics.filename());
 }
 
 TEST(X11DiagnosticsTest, OnTheSimulatedDesktopItCountsItsWindows) {

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -208,7 +210,9 @@ class X11ProgramChatTest : public ::testing::Test {
                 return ::testing::AssertionSuccess();
             }
             lastRows = rows;
-            if (!type({"keyup", "alt", "key", "Escape"})) {
+            // Escape while Alt is still down: releasing it first would switch to the row
+            // selected.
+            if (!type({"key", "Escape", "keyup", "alt"})) {
                 return ::testing::AssertionFailure() << "xdotool could not close the overlay";
             }
             test::XvfbDesktop::waitFor([&] { return !mappedOverlay(); });
@@ -269,6 +273,13 @@ TEST_F(X11ProgramWorkspacesTest, AltTabListsEachWorkspaceAndChoosingOneShowsIt) 
 class X11ProgramServersTest : public X11ProgramChatTest {
   protected:
     void prepareClients() override {
+        // Installed as the client's own package installs it: the browser that stands in for
+        // the client is installed too, and the window's class is what tells them apart.
+        const std::filesystem::path entries = session->home() / "data" / "applications";
+        std::filesystem::create_directories(entries);
+        std::ofstream(entries / "discord.desktop") << "[Desktop Entry]\nType=Application\n"
+                                                      "Name=Discord\nExec=discord\n"
+                                                      "StartupWMClass=discord\n";
         std::string whyNot;
         https = test::LoopbackHttpsServer::start(test::ChatClients::serverListPage(), whyNot);
         ASSERT_TRUE(https) << whyNot;
@@ -298,12 +309,7 @@ class X11ProgramServersTest : public X11ProgramChatTest {
     pid_t discord = 0;
 };
 
-// Off for now: in the running program most reads of the browser's page give
-// nothing (9 of 11 in one run: the window's children were not read in time),
-// and each such read drops the server list the last good one kept, so the
-// rows come and go. The same page reads within its budget in a process that
-// does nothing else (AtspiChatTest).
-TEST_F(X11ProgramServersTest, DISABLED_AltTabListsEachServerAndChoosingOneShowsIt) {
+TEST_F(X11ProgramServersTest, AltTabListsEachServerAndChoosingOneShowsIt) {
     ASSERT_TRUE(chooseRow({"Acme - general, Discord", "Beta, Discord"}, "beta"));
     EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
         return publishedTitle() == "general | Beta - Discord";

@@ -1,6 +1,7 @@
 #include "platform/x11/AtspiBus.h"
 
 #include <gio/gio.h>
+#include <pthread.h>
 
 #include <cassert>
 #include <future>
@@ -77,6 +78,7 @@ std::shared_ptr<AtspiBus> AtspiBus::open(std::string& whyNot) {
 }
 
 void AtspiBus::threadMain(const std::string& address, std::function<void(std::string)> started) {
+    pthread_setname_np(pthread_self(), "atspi-bus");
     context_ = g_main_context_new();
     // Owning the context from the start keeps work handed over early from
     // running on the caller's thread instead of this one, and makes the
@@ -288,6 +290,13 @@ void AtspiBus::removeEventSink(std::uint64_t token) {
 
 void AtspiBus::deliver(const Event& event) {
     assert(isOnThread() && "events arrive on the bus's thread");
+    // The registry lists the applications as its root's children. An
+    // application's own root has the same path; a change there costs one more
+    // read of the list, no more.
+    if (event.member == "ChildrenChanged" && event.path == atspiWire::rootPath) {
+        applicationNames_.reset();
+        applicationsChanges_ += 1;
+    }
     std::vector<EventSink> sinks;
     {
         std::lock_guard lock(sinksMutex_);
@@ -301,6 +310,8 @@ void AtspiBus::deliver(const Event& event) {
 }
 
 void AtspiBus::forget(const std::string& busName) {
+    applicationNames_.reset();
+    applicationsChanges_ += 1;
     if (processes_.erase(busName) > 0) {
         Event gone;
         gone.sender = busName;
@@ -309,34 +320,41 @@ void AtspiBus::forget(const std::string& busName) {
     }
 }
 
-void AtspiBus::applications(
-    std::function<void(std::vector<std::pair<std::string, ProcessIdentifier>>)> done) {
+void AtspiBus::applications(std::function<void(std::optional<ApplicationList>)> done) {
     assert(isOnThread() && "calls are sent from the bus's thread");
+    auto known = [self = shared_from_this(), done](const std::vector<std::string>& names) {
+        ApplicationList found;
+        for (const std::string& name : names) {
+            if (auto process = self->processes_.find(name); process != self->processes_.end()) {
+                found.emplace_back(name, process->second);
+            }
+        }
+        done(std::move(found));
+    };
+    if (applicationNames_) {
+        known(*applicationNames_);
+        return;
+    }
     constexpr int milliseconds = 2000;
+    const std::uint64_t asked = applicationsChanges_;
     call({"org.a11y.atspi.Registry",
-          "/org/a11y/atspi/accessible/root",
+          atspiWire::rootPath,
           "org.a11y.atspi.Accessible",
           "GetChildren",
           {}},
-         milliseconds, [self = shared_from_this(), done = std::move(done)](atspiWire::Reply reply) {
-             std::vector<std::string> unknown;
+         milliseconds, [self = shared_from_this(), known, done, asked](atspiWire::Reply reply) {
+             if (!reply.succeeded()) {
+                 done(std::nullopt);
+                 return;
+             }
              std::vector<std::string> names;
+             std::vector<std::string> unknown;
              for (const atspiWire::ObjectRef& application : atspiWire::objectRefs(reply.value)) {
                  names.push_back(application.busName);
                  if (!self->processes_.contains(application.busName)) {
                      unknown.push_back(application.busName);
                  }
              }
-             auto finish = [self, names, done] {
-                 std::vector<std::pair<std::string, ProcessIdentifier>> known;
-                 for (const std::string& name : names) {
-                     auto found = self->processes_.find(name);
-                     if (found != self->processes_.end()) {
-                         known.emplace_back(name, found->second);
-                     }
-                 }
-                 done(std::move(known));
-             };
              // The bus itself knows every connection's process.
              std::vector<Call> asks;
              for (const std::string& name : unknown) {
@@ -344,16 +362,20 @@ void AtspiBus::applications(
                                  "org.freedesktop.DBus", "GetConnectionUnixProcessID",
                                  atspiWire::Variant(g_variant_new("(s)", name.c_str()))});
              }
-             self->callAll(asks, milliseconds,
-                           [self, unknown, finish](std::vector<atspiWire::Reply> replies) {
-                               for (std::size_t i = 0; i < replies.size(); ++i) {
-                                   if (auto pid = atspiWire::unsignedValue(replies[i].value)) {
-                                       self->processes_[unknown[i]] =
-                                           static_cast<ProcessIdentifier>(*pid);
-                                   }
-                               }
-                               finish();
-                           });
+             self->callAll(
+                 asks, milliseconds,
+                 [self, unknown, names, known, asked](std::vector<atspiWire::Reply> replies) {
+                     for (std::size_t i = 0; i < replies.size(); ++i) {
+                         if (auto pid = atspiWire::unsignedValue(replies[i].value)) {
+                             self->processes_[unknown[i]] = static_cast<ProcessIdentifier>(*pid);
+                         }
+                     }
+                     // Kept unless the list changed while it was read.
+                     if (self->applicationsChanges_ == asked) {
+                         self->applicationNames_ = names;
+                     }
+                     known(names);
+                 });
          });
 }
 

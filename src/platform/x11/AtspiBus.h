@@ -77,9 +77,11 @@ class AtspiBus : public std::enable_shared_from_this<AtspiBus> {
     void removeEventSink(std::uint64_t token);
 
     // The bus names of the applications on the bus, and each one's process,
-    // once known. Bus thread only.
-    void applications(
-        std::function<void(std::vector<std::pair<std::string, ProcessIdentifier>>)> done);
+    // once known; asked of the registry again only after it said its list
+    // changed. Nothing when the registry did not answer in time: an unknown
+    // list is not an empty one. Bus thread only.
+    using ApplicationList = std::vector<std::pair<std::string, ProcessIdentifier>>;
+    void applications(std::function<void(std::optional<ApplicationList>)> done);
 
     // Calls sent to applications since the bus was opened, for measurements.
     std::uint64_t callCount() const { return callCount_.load(std::memory_order_relaxed); }
@@ -96,8 +98,11 @@ class AtspiBus : public std::enable_shared_from_this<AtspiBus> {
     GMainLoop* loop_ = nullptr;
     GDBusConnection* connection_ = nullptr;  // the bus's thread only
     std::vector<unsigned> subscriptions_;    // the bus's thread only
-    // Processes of the applications by bus name; the bus's thread only.
+    // Processes of the applications by bus name, and the applications on the
+    // bus (until the registry or the bus says it changed); the bus's thread only.
     std::map<std::string, ProcessIdentifier> processes_;
+    std::optional<std::vector<std::string>> applicationNames_;
+    std::uint64_t applicationsChanges_ = 0;
     std::atomic<std::uint64_t> callCount_{0};
 
     std::mutex sinksMutex_;

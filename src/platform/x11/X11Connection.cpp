@@ -381,25 +381,48 @@ void X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type,
 }
 
 bool X11Connection::windowManagerRuns() {
-    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
-    auto named = cardinals(root(), check, XCB_ATOM_WINDOW);
-    if (!named || named->empty() || named->front() == XCB_WINDOW_NONE) {
+    auto named = cardinals(root(), atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    return namesItself(named && !named->empty() ? std::optional(named->front()) : std::nullopt);
+}
+
+bool X11Connection::namesItself(std::optional<xcb_window_t> named) {
+    // The window manager's own window names itself: a window left behind by
+    // one that quit does not.
+    if (!named || *named == XCB_WINDOW_NONE) {
         return false;
     }
-    auto itself = cardinals(named->front(), check, XCB_ATOM_WINDOW);
-    return itself && !itself->empty() && itself->front() == named->front();
+    auto itself = cardinals(*named, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    return itself && !itself->empty() && itself->front() == *named;
 }
 
 bool X11Connection::activate(xcb_window_t window, xcb_timestamp_t timestamp) {
-    if (!windowManagerRuns()) {
+    // The questions go out together, so a switch waits for two answers from
+    // the server rather than four in a row.
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    const xcb_get_property_cookie_t named =
+        xcb_get_property(connection_, 0, root(), check, XCB_ATOM_WINDOW, 0, 1);
+    const xcb_get_property_cookie_t windowDesktop =
+        xcb_get_property(connection_, 0, window, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1);
+    const xcb_get_property_cookie_t current = xcb_get_property(
+        connection_, 0, root(), atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1);
+    auto first = [](std::optional<std::vector<std::uint32_t>> values) {
+        return values && !values->empty() ? std::optional(values->front()) : std::nullopt;
+    };
+    auto answer = [&](xcb_get_property_cookie_t cookie) {
+        auto reply = own(xcb_get_property_reply(connection_, cookie, nullptr));
+        return reply ? first(decodeCardinalProperty(propertyReply(*reply))) : std::nullopt;
+    };
+    const std::optional<std::uint32_t> manager = answer(named);
+    const std::optional<std::uint32_t> desktop = answer(windowDesktop);
+    const std::optional<std::uint32_t> currentDesktop = answer(current);
+    if (!namesItself(manager)) {
         return false;
     }
     // Requests from a pager or task switcher carry source indication 2, so the
     // window manager does not treat them as an application stealing focus.
     constexpr std::uint32_t fromPager = 2;
     constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
-    std::optional<std::uint32_t> desktop = windowDesktop(window);
-    if (desktop && *desktop != allDesktops && desktop != currentDesktop()) {
+    if (desktop && *desktop != allDesktops && desktop != currentDesktop) {
         sendRootMessage(root(), atom("_NET_CURRENT_DESKTOP"), {*desktop, timestamp, 0, 0, 0});
     }
     sendRootMessage(window, atom("_NET_ACTIVE_WINDOW"), {fromPager, timestamp, 0, 0, 0});

@@ -162,6 +162,8 @@ class X11Connection {
     void sync();
 
   private:
+    // Whether `named`, the root's "_NET_SUPPORTING_WM_CHECK", names itself.
+    bool namesItself(std::optional<xcb_window_t> named);
     X11Connection(xcb_connection_t* connection, int screenNumber);
 
     // The two questions of `windowPID`, sent together: the server's own

@@ -110,7 +110,10 @@ class AtspiAccessibilityTest : public ::testing::TestWithParam<Toolkit> {
         return XvfbDesktop::waitFor([&] { return tabTitles(window) == titles; });
     }
 
+    // A read that waits as long as a loaded machine may need: what is
+    // checked is the answer, not how soon it comes.
     std::optional<AXValue> read(const AXElement& element, const std::string& attribute) {
+        port->setMessagingTimeout(element, 0.5f);
         return port->copyAttributeValue(element, attribute).value;
     }
 
@@ -158,6 +161,7 @@ TEST_P(AtspiAccessibilityTest, ReadsTheTabsOfAWindowInOrderAndSelectsOneByPressi
     EXPECT_TRUE(XvfbDesktop::waitFor(
         [&] { return tabs(secondWindow).empty() && lastOutcome == TabReadOutcome::success(); }));
 
+    port->setMessagingTimeout(second, 0.5f);
     EXPECT_EQ(port->performAction(second, "AXPress"), AXError::success);
     ASSERT_TRUE(titlesBecome(tabsWindow, marked(titles, 1)))
         << ::testing::PrintToString(tabTitles(tabsWindow));
@@ -348,7 +352,12 @@ TEST(AtspiAccessibilityFallbackTest, WithoutABusWindowsStillReadButHaveNoInside)
 
     AXElement application = port->applicationElement(desktop->pidOfLastClient());
     AXElement element = X11Accessibility::windowElement(desktop->pidOfLastClient(), window);
-    EXPECT_EQ(port->copyAttributeValue(application, "AXWindows").value, AXValue(AXArray{element}));
+    // The port hears of the new window from the X server's events, which a
+    // loaded machine can deliver after the window is already up.
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] {
+        return port->copyAttributeValue(application, "AXWindows").value ==
+               std::optional<AXValue>(AXArray{element});
+    }));
     EXPECT_EQ(port->copyAttributeValue(element, "AXTitle").value, AXValue("plain"));
     EXPECT_EQ(port->copyAttributeValue(element, "AXChildren").value, AXValue(AXArray{}));
     AXObserverResult observer = port->createObserver(desktop->pidOfLastClient(), [](auto&&...) {});

@@ -86,8 +86,12 @@ class AtspiChatTest : public ::testing::Test {
         installed = std::make_unique<ScopedInstall<Accessibility>>(world->port);
     }
 
+    // What is checked is the answer, not how soon it comes: a browser on a
+    // loaded machine (the sanitizer's stage of the tests) can take more than
+    // half a second over one.
+    static constexpr float answerSeconds = 10.0f;
     std::optional<AXValue> read(const AXElement& element, const std::string& attribute) {
-        world->port->setMessagingTimeout(element, 0.5f);
+        world->port->setMessagingTimeout(element, answerSeconds);
         return world->port->copyAttributeValue(element, attribute).value;
     }
     std::optional<std::string> text(const AXElement& element, const std::string& attribute) {
@@ -96,13 +100,16 @@ class AtspiChatTest : public ::testing::Test {
         return string ? std::optional<std::string>(*string) : std::nullopt;
     }
 
-    // A read of the server list that succeeds: on a busy machine one read can
-    // run out of its short budget, so the test waits for a good one.
+    // A read of the server list that succeeds. What the page maps to is
+    // checked here, not how fast it reads (the benchmark's business): on a
+    // loaded machine, and under the sanitizers, a read of the page takes
+    // longer than the reader's own budget, so it gets a second.
     std::optional<DiscordServerList> serverList() {
         std::optional<DiscordServerList> list;
         XvfbDesktop::waitFor([&] {
-            list = DiscordServerReader::readServerList(world->discord, std::nullopt,
-                                                       [] { return true; });
+            list = DiscordServerReader::read(
+                       world->discord, std::nullopt, [] { return true; }, 1.0)
+                       .list;
             return list.has_value();
         });
         return list;
@@ -169,7 +176,7 @@ TEST_F(AtspiChatTest, ABrowserEnginesServerListReadsWithItsAddressAndItsServersS
               std::optional<std::string>("Servers sidebar"));
 
     // Pressing a server's link shows it: the document's title names it.
-    world->port->setMessagingTimeout(list->items[1].element, 0.5f);
+    world->port->setMessagingTimeout(list->items[1].element, answerSeconds);
     ASSERT_EQ(world->port->performAction(list->items[1].element, "AXPress"), AXError::success);
     EXPECT_TRUE(XvfbDesktop::waitFor([&] {
         return text(list->webElement, "AXTitle") ==

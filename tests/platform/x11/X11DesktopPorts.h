@@ -74,6 +74,11 @@ struct X11DesktopPorts {
 
     // Uninstalls the ports, then ends the desktop and every process on it.
     void stop() {
+        // Work a worker has begun (an activation still confirming the focus
+        // when a test ends, a tracker's read) finishes first, as the program
+        // lets it before it quits: the ports it reads through are still
+        // there. Nothing runs on the runtime after.
+        runtime->shutDown();
         privateFunctions.reset();
         accessibility.reset();
         if (screenLock) {

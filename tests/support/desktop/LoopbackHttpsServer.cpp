@@ -7,6 +7,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -78,6 +80,14 @@ LoopbackHttpsServer::~LoopbackHttpsServer() {
 }
 
 void LoopbackHttpsServer::serve() {
+    // A browser drops connections it no longer wants (a spare one it opened
+    // ahead, one it gives up on), and writing to one raises SIGPIPE, which
+    // would end the whole test. Blocked on this thread only, the write fails
+    // instead; programs the tests start keep the usual disposition.
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
     const std::string response =
         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
         "Content-Length: " +
@@ -113,6 +123,10 @@ void LoopbackHttpsServer::serve() {
         SSL_free(tls);
         ERR_clear_error();
         close(connection);
+        // Consumed, so that no signal is left pending on the thread.
+        const timespec now{0, 0};
+        while (sigtimedwait(&brokenPipe, nullptr, &now) == SIGPIPE) {
+        }
     }
 }
 

@@ -1,4 +1,5 @@
-// The checks of what a user relies on, made after each step of a life.
+// The checks of what a user relies on, made after each step of a life, and what they
+// remember of the life to make them.
 
 #include <algorithm>
 #include <filesystem>
@@ -24,6 +25,71 @@ constexpr double titleLagSeconds = 125;
 constexpr double trackerRecoveryGrace = 2;
 
 }  // namespace
+
+// A release or Return commits the row highlighted when it comes; a click, the row
+// clicked, which the step highlights first.
+void ChaosWorld::noteCommitExpectation(const Step& step) {
+    expectedCommit_.reset();
+    if (step.kind == StepKind::releaseModifiers || step.kind == StepKind::returnKey) {
+        expectCommitOfHighlightedRow();
+    }
+}
+
+void ChaosWorld::expectCommitOfHighlightedRow() {
+    expectedCommit_.reset();
+    const SwitchSession* session = controller->session();
+    if (!session) {
+        return;
+    }
+    ExpectedCommit expected{records.size(), std::nullopt};
+    if (std::optional<SwitchTarget> target = session->highlightedTarget()) {
+        if (const WindowModel* window = targetWindow(*target)) {
+            expected.window = window->hostIdentity();
+        }
+    }
+    expectedCommit_ = expected;
+}
+
+// What the user focused last, as the desktop has it after each step.
+void ChaosWorld::noteFocus() {
+    std::optional<WindowNumber> focused;
+    if (auto front = desktop->frontmostProcess()) {
+        focused = desktop->focusedWindow(*front);
+    }
+    if (!focused || (!focusHistory_.empty() && focusHistory_.front() == *focused)) {
+        return;
+    }
+    std::erase(focusHistory_, *focused);
+    // An application that does not answer cannot tell which of its windows it focused:
+    // where that window stands among the others is then not known until it is focused
+    // again.
+    if (const std::optional<ProcessIdentifier> owner = ownerOf(*focused);
+        owner && readable(*owner)) {
+        focusHistory_.insert(focusHistory_.begin(), *focused);
+    }
+}
+
+void ChaosWorld::noteLog() {
+    static const std::string failed = "Accessibility window query failed in pid ";
+    static const std::string recovered = "Accessibility window query recovered in pid ";
+    for (const std::string& message : log.messages("Switch")) {
+        if (message.starts_with("Activation unconfirmed") ||
+            message.starts_with("Activation failed")) {
+            activationUnconfirmed_ = true;
+        }
+    }
+    for (const std::string& message : log.messages("WindowTracker")) {
+        if (message.starts_with(failed)) {
+            trackerSeesFailure_.insert(std::stoi(message.substr(failed.size())));
+        } else if (message.starts_with(recovered)) {
+            const ProcessIdentifier process = std::stoi(message.substr(recovered.size()));
+            trackerSeesFailure_.erase(process);
+            trackerRecoveredAt_[process] = runtime->uptime();
+        }
+    }
+    // Everything else the life logs is of no use here, and would pile up over a life.
+    log.clear();
+}
 
 ChaosWorld::Broken ChaosWorld::check(const Step& step) {
     if (auto broken = checkRecency()) {

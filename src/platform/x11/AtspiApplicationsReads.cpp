@@ -1,0 +1,479 @@
+// What the port reads of applications: their windows, each window's tab bars
+// with their tabs, menu bars, and elements' children and facts.
+
+#include "platform/x11/AtspiApplications.h"
+
+#include <atspi/atspi-constants.h>
+#include <gio/gio.h>
+
+#include <cassert>
+
+#include "platform/x11/AtspiRoles.h"
+
+namespace vorsett {
+
+namespace {
+
+using atspiWire::accessibleCall;
+using atspiWire::extentsCall;
+using atspiWire::ObjectRef;
+using atspiWire::propertyCall;
+using atspiWire::Reply;
+using atspiWire::rootPath;
+using atspiWire::Variant;
+using Call = AtspiBus::Call;
+
+// Frames are read again after this long even without an event, as windows
+// move without telling the bus.
+constexpr double framesLifetime = 2.0;
+// Where a window's tab bars and documents are is searched again after this
+// long even without an event, as toolkits add them without telling the bus.
+constexpr double barsLifetime = 10.0;
+
+// The first failure among replies that matter; a missing reply outranks a refusal.
+AXError firstFailure(const std::vector<Reply>& replies) {
+    AXError failure = AXError::success;
+    for (const Reply& reply : replies) {
+        if (reply.timedOut) {
+            return reply.error;
+        }
+        if (!reply.succeeded() && failure == AXError::success) {
+            failure = reply.error;
+        }
+    }
+    return failure;
+}
+
+// The calls that read an element's facts, and the facts from their replies
+// (from `first` on). An element without an identifier has none; anything
+// else missing means no facts.
+constexpr std::size_t factsCallCount = 5;
+
+void addFactsCalls(const ObjectRef& element, std::vector<Call>& calls) {
+    calls.push_back(accessibleCall(element, "GetRole"));
+    calls.push_back(accessibleCall(element, "GetState"));
+    calls.push_back(propertyCall(element, "Name"));
+    calls.push_back(propertyCall(element, "Description"));
+    calls.push_back(propertyCall(element, "AccessibleId"));
+}
+
+std::optional<AtspiFacts> factsFrom(const std::vector<Reply>& replies, std::size_t first) {
+    std::optional<std::uint32_t> role = atspiWire::unsignedValue(replies[first].value);
+    std::optional<std::uint64_t> states = atspiWire::states(replies[first + 1].value);
+    std::optional<std::string> name = atspiWire::stringValue(replies[first + 2].value);
+    std::optional<std::string> description = atspiWire::stringValue(replies[first + 3].value);
+    std::optional<std::string> identifier = atspiWire::stringValue(replies[first + 4].value);
+    if (!role || !states || !name || !description) {
+        return std::nullopt;
+    }
+    return AtspiFacts{static_cast<int>(*role), *name, *description, identifier.value_or(""),
+                      *states};
+}
+
+// The first failure among the replies of facts calls; an element without an
+// identifier is no failure.
+AXError factsFailure(const std::vector<Reply>& replies) {
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        const std::size_t which = i % factsCallCount;
+        if (replies[i].timedOut) {
+            return replies[i].error;
+        }
+        if (!replies[i].succeeded() && which != 4) {
+            return replies[i].error;
+        }
+    }
+    return AXError::success;
+}
+
+}  // namespace
+
+void AtspiApplications::frames(ProcessIdentifier pid,
+                               std::function<void(AXError, std::vector<AtspiFrame>)> done) {
+    std::weak_ptr<AtspiApplications> weak = weak_from_this();
+    bus_->applications([weak, pid, done = std::move(done)](
+                           std::optional<AtspiBus::ApplicationList> applications) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        // Without the registry's list, no frames is not known to be true.
+        if (!applications) {
+            done(AXError::cannotComplete, {});
+            return;
+        }
+        std::vector<std::string> names;
+        for (const auto& [name, owner] : *applications) {
+            if (owner == pid) {
+                names.push_back(name);
+            }
+        }
+        for (const std::string& name : names) {
+            if (self->isStalled(name)) {
+                done(AXError::cannotComplete, {});
+                return;
+            }
+        }
+        // Every application of the process is read; the frames are gathered
+        // in the order of the bus's list once all are in.
+        auto remaining = std::make_shared<std::size_t>(names.size());
+        auto failure = std::make_shared<AXError>(AXError::success);
+        auto finish = [weak, names, done, failure] {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            std::vector<AtspiFrame> frames;
+            for (const std::string& name : names) {
+                const Application& application = self->applications_[name];
+                frames.insert(frames.end(), application.frames.begin(), application.frames.end());
+            }
+            done(*failure, *failure == AXError::success ? frames : std::vector<AtspiFrame>{});
+        };
+        if (names.empty()) {
+            finish();
+            return;
+        }
+        for (const std::string& name : names) {
+            self->readFrames(name, [remaining, failure, finish](AXError error) {
+                // An application that leaves the bus meanwhile has no frames;
+                // that is no failure of the others.
+                if (error != AXError::success && error != AXError::invalidUIElement &&
+                    *failure == AXError::success) {
+                    *failure = error;
+                }
+                if (--*remaining == 0) {
+                    finish();
+                }
+            });
+        }
+    });
+}
+
+void AtspiApplications::readFrames(const std::string& busName, std::function<void(AXError)> done) {
+    Application& application = applications_[busName];
+    if (application.framesRead && application.framesRead->first == application.generation &&
+        now_() - application.framesRead->second < framesLifetime) {
+        done(AXError::success);
+        return;
+    }
+    const std::uint64_t generation = application.generation;
+    const double startedAt = now_();
+    std::weak_ptr<AtspiApplications> weak = weak_from_this();
+    ask(busName, {accessibleCall({busName, rootPath}, "GetChildren")},
+        [weak, busName, generation, startedAt, done](std::vector<Reply> replies) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (AXError error = firstFailure(replies); error != AXError::success) {
+                done(error);
+                return;
+            }
+            std::vector<ObjectRef> refs = atspiWire::objectRefs(replies[0].value);
+            std::vector<Call> calls;
+            for (const ObjectRef& frame : refs) {
+                calls.push_back(propertyCall(frame, "Name"));
+                calls.push_back(extentsCall(frame));
+            }
+            self->ask(
+                busName, calls,
+                [weak, busName, refs, generation, startedAt, done](std::vector<Reply> replies) {
+                    auto self = weak.lock();
+                    if (!self) {
+                        return;
+                    }
+                    std::vector<AtspiFrame> frames;
+                    for (std::size_t i = 0; i < refs.size(); ++i) {
+                        const Reply& name = replies[2 * i];
+                        const Reply& extents = replies[2 * i + 1];
+                        if (name.timedOut || extents.timedOut) {
+                            done(AXError::cannotComplete);
+                            return;
+                        }
+                        std::optional<std::string> text = atspiWire::stringValue(name.value);
+                        if (!text) {
+                            continue;  // a window closing while it was read
+                        }
+                        frames.push_back({refs[i], *text, atspiWire::extents(extents.value)});
+                    }
+                    Application& application = self->applications_[busName];
+                    application.frames = std::move(frames);
+                    application.framesRead = std::make_pair(generation, startedAt);
+                    done(AXError::success);
+                });
+        });
+}
+
+void AtspiApplications::windowTabs(const ObjectRef& frame,
+                                   std::function<void(AtspiWindowTabs)> done) {
+    Application& application = applications_[frame.busName];
+    if (auto cached = application.tabsByFrame.find(frame.path);
+        cached != application.tabsByFrame.end() &&
+        isCurrent(frame.busName, cached->second.generation, cached->second.readAt)) {
+        done(cached->second);
+        return;
+    }
+    if (isStalled(frame.busName)) {
+        done(AtspiWindowTabs{AXError::cannotComplete, {}});
+        return;
+    }
+    std::vector<std::function<void(AtspiWindowTabs)>>& waiting =
+        application.waitingByFrame[frame.path];
+    waiting.push_back(std::move(done));
+    if (waiting.size() > 1) {
+        return;  // the read in flight answers this one too
+    }
+    const std::uint64_t generation = application.generation;
+    const double readAt = now_();
+    std::weak_ptr<AtspiApplications> weak = weak_from_this();
+    auto finish = [weak, frame, generation, readAt](AtspiWindowTabs tabs) {
+        if (auto self = weak.lock()) {
+            self->finishWindowTabs(frame, generation, readAt, std::move(tabs));
+        }
+    };
+    auto searchAndRead = [weak, frame, finish] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        self->findBars(
+            frame, [weak, frame, finish](AXError error, std::vector<AtspiTreeSearch::Found> bars) {
+                auto self = weak.lock();
+                if (!self) {
+                    return;
+                }
+                if (error != AXError::success) {
+                    finish(AtspiWindowTabs{error, {}});
+                    return;
+                }
+                self->readBars(frame, bars, finish);
+            });
+    };
+    auto known = application.barsByFrame.find(frame.path);
+    if (known == application.barsByFrame.end() ||
+        known->second.generation != application.generation ||
+        now_() - known->second.foundAt >= barsLifetime) {
+        searchAndRead();
+        return;
+    }
+    // The bars found last time, unless one of them went away meanwhile.
+    readBars(frame, known->second.found, [finish, searchAndRead](AtspiWindowTabs tabs) {
+        if (tabs.error == AXError::invalidUIElement) {
+            searchAndRead();
+            return;
+        }
+        finish(std::move(tabs));
+    });
+}
+
+void AtspiApplications::finishWindowTabs(const ObjectRef& frame, std::uint64_t generation,
+                                         double readAt, AtspiWindowTabs tabs) {
+    Application& application = applications_[frame.busName];
+    tabs.generation = generation;
+    tabs.readAt = readAt;
+    if (tabs.error == AXError::success) {
+        application.tabsByFrame[frame.path] = tabs;
+    } else {
+        application.tabsByFrame.erase(frame.path);
+    }
+    std::vector<std::function<void(AtspiWindowTabs)>> waiting =
+        std::move(application.waitingByFrame[frame.path]);
+    application.waitingByFrame.erase(frame.path);
+    for (const auto& done : waiting) {
+        done(tabs);
+    }
+}
+
+void AtspiApplications::findBars(
+    const ObjectRef& frame,
+    std::function<void(AXError, std::vector<AtspiTreeSearch::Found>)> done) {
+    const std::uint64_t generation = applications_[frame.busName].generation;
+    const double foundAt = now_();
+    std::weak_ptr<AtspiApplications> weak = weak_from_this();
+    AtspiTreeSearch::find(
+        *this, frame, AtspiRoles::windowChildRoles(), AtspiTreeSearch::windowDepth,
+        AtspiTreeSearch::windowElements,
+        [weak, frame, generation, foundAt, done](AXError error,
+                                                 std::vector<AtspiTreeSearch::Found> found) {
+            auto self = weak.lock();
+            if (self && error == AXError::success) {
+                Application& application = self->applications_[frame.busName];
+                application.barsByFrame[frame.path] = {generation, foundAt, found};
+            }
+            done(error, std::move(found));
+        });
+}
+
+void AtspiApplications::readBars(const ObjectRef& frame,
+                                 const std::vector<AtspiTreeSearch::Found>& bars,
+                                 std::function<void(AtspiWindowTabs)> done) {
+    // A tab list's tabs are read; a document is content, and only asked
+    // whether it is still there (a page that loads replaces its document).
+    // The calls of the tab lists come first.
+    std::vector<Call> calls;
+    std::vector<std::size_t> lists;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        if (bars[i].role == ATSPI_ROLE_PAGE_TAB_LIST) {
+            lists.push_back(i);
+            calls.push_back(accessibleCall(bars[i].ref, "GetChildren"));
+        }
+    }
+    for (const AtspiTreeSearch::Found& found : bars) {
+        if (found.role != ATSPI_ROLE_PAGE_TAB_LIST) {
+            calls.push_back(accessibleCall(found.ref, "GetRole"));
+        }
+    }
+    std::weak_ptr<AtspiApplications> weak = weak_from_this();
+    ask(frame.busName, calls, [weak, frame, bars, lists, done](std::vector<Reply> replies) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        if (AXError error = firstFailure(replies); error != AXError::success) {
+            // A bar that went away: the window's shape changed, so it is
+            // searched again next time.
+            if (error == AXError::invalidUIElement) {
+                self->applications_[frame.busName].barsByFrame.erase(frame.path);
+            }
+            done(AtspiWindowTabs{error, {}});
+            return;
+        }
+        AtspiWindowTabs read;
+        std::vector<Call> tabCalls;
+        for (const AtspiTreeSearch::Found& found : bars) {
+            read.bars.push_back({found.ref, found.role, {}});
+        }
+        for (std::size_t k = 0; k < lists.size(); ++k) {
+            AtspiWindowTabs::Bar& bar = read.bars[lists[k]];
+            for (const ObjectRef& tab : atspiWire::objectRefs(replies[k].value)) {
+                bar.tabs.push_back({tab, AtspiFacts{}});
+                addFactsCalls(tab, tabCalls);
+            }
+        }
+        self->ask(frame.busName, tabCalls,
+                  [read = std::move(read), done](std::vector<Reply> replies) mutable {
+                      if (AXError error = factsFailure(replies);
+                          error != AXError::success && error != AXError::invalidUIElement) {
+                          done(AtspiWindowTabs{error, {}});
+                          return;
+                      }
+                      std::size_t next = 0;
+                      for (AtspiWindowTabs::Bar& bar : read.bars) {
+                          std::vector<std::pair<ObjectRef, AtspiFacts>> tabs;
+                          for (auto& [tab, facts] : bar.tabs) {
+                              std::optional<AtspiFacts> found = factsFrom(replies, next);
+                              next += factsCallCount;
+                              // A tab closed while it was read is no longer there.
+                              if (found) {
+                                  tabs.emplace_back(tab, *found);
+                              }
+                          }
+                          bar.tabs = std::move(tabs);
+                      }
+                      done(std::move(read));
+                  });
+    });
+}
+
+void AtspiApplications::menuBar(ProcessIdentifier pid,
+                                std::function<void(AXError, std::optional<ObjectRef>)> done) {
+    // An application's menu bar is drawn in one of its windows: the first
+    // frame that holds one has the application's.
+    std::weak_ptr<AtspiApplications> weak = weak_from_this();
+    frames(pid, [weak, done](AXError error, std::vector<AtspiFrame> frames) {
+        if (error != AXError::success) {
+            done(error, std::nullopt);
+            return;
+        }
+        auto remaining = std::make_shared<std::vector<AtspiFrame>>(std::move(frames));
+        auto next = std::make_shared<std::function<void()>>();
+        *next = [weak, remaining, next, done] {
+            auto self = weak.lock();
+            if (!self || remaining->empty()) {
+                done(AXError::noValue, std::nullopt);
+                *next = nullptr;
+                return;
+            }
+            const ObjectRef frame = remaining->front().ref;
+            remaining->erase(remaining->begin());
+            AtspiTreeSearch::find(
+                *self, frame, {ATSPI_ROLE_MENU_BAR}, AtspiTreeSearch::windowDepth,
+                AtspiTreeSearch::windowElements,
+                [next, done](AXError error, std::vector<AtspiTreeSearch::Found> found) {
+                    if (error != AXError::success || !found.empty()) {
+                        done(error, found.empty() ? std::nullopt
+                                                  : std::optional<ObjectRef>(found.front().ref));
+                        *next = nullptr;
+                        return;
+                    }
+                    auto again = *next;
+                    again();
+                });
+        };
+        auto start = *next;
+        start();
+    });
+}
+
+void AtspiApplications::children(const ObjectRef& parent, std::function<void(Children)> done) {
+    if (isStalled(parent.busName)) {
+        done(Children{AXError::cannotComplete, {}, 0, 0});
+        return;
+    }
+    Children read{AXError::success, {}, applications_[parent.busName].generation, now_()};
+    std::weak_ptr<AtspiApplications> weak = weak_from_this();
+    ask(parent.busName, {accessibleCall(parent, "GetChildren")},
+        [weak, parent, read, done](std::vector<Reply> replies) mutable {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (!replies[0].succeeded()) {
+                read.error = replies[0].error;
+                done(std::move(read));
+                return;
+            }
+            std::vector<Call> calls;
+            for (const ObjectRef& child : atspiWire::objectRefs(replies[0].value)) {
+                if (!child.isNull()) {
+                    read.children.emplace_back(child, std::nullopt);
+                    addFactsCalls(child, calls);
+                }
+            }
+            self->ask(parent.busName, calls,
+                      [read = std::move(read), done](std::vector<Reply> replies) mutable {
+                          for (std::size_t i = 0; i < replies.size(); ++i) {
+                              if (replies[i].timedOut) {
+                                  done(Children{replies[i].error, {}, 0, 0});
+                                  return;
+                              }
+                          }
+                          // A child that went away meanwhile is still listed,
+                          // without facts.
+                          for (std::size_t k = 0; k < read.children.size(); ++k) {
+                              read.children[k].second = factsFrom(replies, k * factsCallCount);
+                          }
+                          done(std::move(read));
+                      });
+        });
+}
+
+void AtspiApplications::facts(const ObjectRef& element,
+                              std::function<void(AXError, std::optional<AtspiFacts>)> done) {
+    if (isStalled(element.busName)) {
+        done(AXError::cannotComplete, std::nullopt);
+        return;
+    }
+    std::vector<Call> calls;
+    addFactsCalls(element, calls);
+    ask(element.busName, calls, [done](std::vector<Reply> replies) {
+        if (AXError error = factsFailure(replies); error != AXError::success) {
+            done(error, std::nullopt);
+            return;
+        }
+        std::optional<AtspiFacts> found = factsFrom(replies, 0);
+        done(found ? AXError::success : AXError::cannotComplete, found);
+    });
+}
+
+}  // namespace vorsett
