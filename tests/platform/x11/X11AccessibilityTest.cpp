@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11WindowServer.h"
@@ -224,6 +225,9 @@ TEST_F(X11AccessibilityTest, AFloodOfRenamesLeavesOneNoticeWaiting) {
         ASSERT_EQ(created.observer->addNotification(element, name, owner), AXError::success);
     }
     created.observer->attachToMainRunLoop();
+    // What the observer posts to the main queue, counted as it is posted.
+    auto posted = std::make_shared<std::atomic<int>>(0);
+    harness.runtime->setMainWakeHandler([posted] { ++*posted; });
 
     // The main queue does not run while the client renames its window.
     xcb_connection_t* raw = connection->raw();
@@ -238,6 +242,10 @@ TEST_F(X11AccessibilityTest, AFloodOfRenamesLeavesOneNoticeWaiting) {
     // A change of another kind after the flood: its notice is posted after
     // every notice of the renames.
     accessibility->setAttributeValue(element, "AXMinimized", AXValue::boolean(true));
+    // The title notice and then the minimizing's are posted before the main
+    // queue runs: the flood left no other.
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return posted->load() >= 2; }));
+    harness.runtime->setMainWakeHandler(nullptr);
     ASSERT_TRUE(harness.letRun([&] {
         return std::find(heard.begin(), heard.end(), "AXWindowMiniaturized") != heard.end();
     }));
