@@ -298,10 +298,10 @@ class X11ProgramServersTest : public X11ProgramChatTest {
         ASSERT_TRUE(session->desktop().activate(windowOf(discord)));
     }
 
-    // The page's title as the browser publishes it on the bus.
-    std::string publishedTitle() {
-        std::vector<std::string> documents = accessibleNames(discord, ATSPI_ROLE_DOCUMENT_WEB);
-        return documents.empty() ? std::string() : documents.front();
+    // The titles of the pages the browser publishes on the bus: while it
+    // goes from one page to the next it can publish both for a while.
+    std::vector<std::string> publishedTitles() {
+        return accessibleNames(discord, ATSPI_ROLE_DOCUMENT_WEB);
     }
 
     test::TemporaryFolder profile;
@@ -311,10 +311,13 @@ class X11ProgramServersTest : public X11ProgramChatTest {
 
 TEST_F(X11ProgramServersTest, AltTabListsEachServerAndChoosingOneShowsIt) {
     ASSERT_TRUE(chooseRow({"Acme - general, Discord", "Beta, Discord"}, "beta"));
+    const std::string shown = "general | Beta - Discord";
     EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
-        return publishedTitle() == "general | Beta - Discord";
-    })) << publishedTitle()
+        return server->windowTitle(windowOf(discord)) == shown &&
+               anyContains(publishedTitles(), shown);
+    })) << server->windowTitle(windowOf(discord)).value_or("(no title)")
         << "\n"
+        << ::testing::PrintToString(publishedTitles()) << "\n"
         << errorOutput();
 }
 
