@@ -82,6 +82,12 @@ void AccessibilityIndexCache::store(const AccessibilityWindowIndex& index, Proce
         return;
     }
     if (index.querySucceeded) {
+        // Windows the process no longer has take their last read tabs with them.
+        if (auto read = readTabs_.find(pid); read != readTabs_.end()) {
+            std::erase_if(read->second, [&](const auto& entry) {
+                return !index.tabReadOutcomesByIdentifier.contains(entry.first);
+            });
+        }
         record.successfulQueryTime = now;
         record.listedWindowsAtQuery = listedWindows;
         record.emptyQueryCount = index.hasWindows() ? 0 : record.emptyQueryCount.value_or(0) + 1;
@@ -161,6 +167,23 @@ double AccessibilityIndexCache::nextQueryTime(ProcessIdentifier pid, double now)
 void AccessibilityIndexCache::keepOnly(const std::set<ProcessIdentifier>& processIdentifiers) {
     std::erase_if(records_,
                   [&](const auto& entry) { return processIdentifiers.count(entry.first) == 0; });
+    std::erase_if(readTabs_,
+                  [&](const auto& entry) { return processIdentifiers.count(entry.first) == 0; });
+}
+
+std::vector<AccessibilityTabTarget> AccessibilityIndexCache::tabsAfterRead(
+    ProcessIdentifier pid, uint32_t number, std::vector<AccessibilityTabTarget> read,
+    const TabReadOutcome& outcome) {
+    if (outcome.kind != TabReadOutcome::Kind::failed) {
+        readTabs_[pid][number] = read;
+        return read;
+    }
+    if (auto process = readTabs_.find(pid); process != readTabs_.end()) {
+        if (auto window = process->second.find(number); window != process->second.end()) {
+            return window->second;
+        }
+    }
+    return read;
 }
 
 void AccessibilityIndexCache::invalidateAll() {
@@ -185,6 +208,7 @@ void AccessibilityIndexCache::invalidateIndexes() {
 
 void AccessibilityIndexCache::clear() {
     records_.clear();
+    readTabs_.clear();
 }
 
 bool AccessibilityIndexCache::noteFailure(ProcessIdentifier pid) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "inventory/AccessibilityWindowIndex.h"
 #include "platform/SystemIdentifiers.h"
@@ -72,6 +73,15 @@ class AccessibilityIndexCache {
     // Drops every record; the tokens keep counting.
     void clear();
 
+    // The tabs to keep for window `number` after a read of them: what the read found when it
+    // succeeded, and otherwise what the last successful read found. A read that timed out on
+    // a busy application says nothing about the tabs, so the window keeps them until the
+    // read is retried. What was read outlives invalidation; it goes with the process.
+    std::vector<AccessibilityTabTarget> tabsAfterRead(ProcessIdentifier processIdentifier,
+                                                      uint32_t number,
+                                                      std::vector<AccessibilityTabTarget> read,
+                                                      const TabReadOutcome& outcome);
+
     // Whether a failed query of the process is to be logged: true the first time only, until
     // the process answers again (`noteRecovery` is then true once).
     bool noteFailure(ProcessIdentifier processIdentifier);
@@ -98,6 +108,8 @@ class AccessibilityIndexCache {
     double failedIndexInterval(const ProcessRecord& record) const;
 
     std::map<ProcessIdentifier, ProcessRecord> records_;
+    // The last successfully read tabs of each window, by process and window number.
+    std::map<ProcessIdentifier, std::map<uint32_t, std::vector<AccessibilityTabTarget>>> readTabs_;
     // Logging state: it outlives invalidation, so a failure is logged once until recovery.
     std::set<ProcessIdentifier> loggedQueryFailures_;
     Generations generations_;

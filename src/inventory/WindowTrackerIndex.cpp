@@ -48,6 +48,7 @@ bool WindowTracker::advanceAccessibilityIndexes(RefreshProgress& progress, doubl
                 continue;
             }
             PendingAccessibilityWindowIndex pending;
+            pending.processIdentifier = pid;
             pending.processGeneration = indexCache_.processToken(pid);
             pending.windows = std::move(start.windows);
             auto application = progress.runningApplications.find(pid);
@@ -98,10 +99,15 @@ void WindowTracker::indexAccessibilityWindow(const AXElement& element,
                             accessibilityFrame(element)};
     auto [targets, outcome] = readTabTargets(element, pending.bundleIdentifier,
                                              pending.tabPresentation, pending.hasNativeTabEvidence);
+    std::optional<WindowNumber> number = privateBridge_->windowID(element);
+    if (number) {
+        targets = indexCache_.tabsAfterRead(pending.processIdentifier, *number, std::move(targets),
+                                            outcome);
+    }
     index.all.push_back(element);
     index.metadata.push_back(metadata);
     index.tabTargets.push_back(targets);
-    if (std::optional<WindowNumber> number = privateBridge_->windowID(element)) {
+    if (number) {
         index.byIdentifier[*number] = element;
         index.metadataByIdentifier[*number] = metadata;
         index.tabTargetsByIdentifier[*number] = targets;

@@ -22,6 +22,7 @@ struct RefreshSliceCursor {
 
 // The index of one process being built across slices.
 struct WindowTracker::PendingAccessibilityWindowIndex {
+    ProcessIdentifier processIdentifier = 0;
     std::optional<uint64_t> processGeneration;
     std::vector<AXElement> windows;
     std::string bundleIdentifier;

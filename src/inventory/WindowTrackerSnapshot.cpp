@@ -131,8 +131,14 @@ void WindowTracker::mergeSnapshotWindows(const std::optional<FocusedWindowRefere
     VORSETT_ASSERT_ON_QUEUE(*queue_);
     std::vector<WindowModel> ordered = store_->orderedWindows();
     std::optional<RunningApplication> front = Installed<Workspace>::get().frontmostApplication();
+    std::optional<uint32_t> focusedWindow;
+    if (focus && focus->window) {
+        focusedWindow = focus->window->windowIdentifier;
+    } else if (focus && focus->element) {
+        focusedWindow = privateBridge_->windowID(*focus->element);
+    }
     std::vector<WindowModel> base =
-        front ? refreshFrontTabs(ordered, front->processIdentifier) : ordered;
+        front ? refreshFrontTabs(ordered, front->processIdentifier, focusedWindow) : ordered;
     std::vector<WindowModel> visible =
         visibleWindowSnapshot_ ? visibleWindowSnapshot_() : visibleWindowModels();
     std::vector<WindowModel> candidates = windowMarks_.removingMarked(visible);

@@ -221,7 +221,8 @@ MockupCaptureResult PanelControllerMockupOverlay::capturePrimaryPanel(
     const std::filesystem::path& file) {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!controller_) {
-        return MockupCaptureResult{std::string("there is no overlay window to capture"), 0, false};
+        return MockupCaptureResult{
+            std::string("there is no overlay window to capture"), 0, false, {}};
     }
     return host_.capture(*controller_->primarySurface(), file);
 }

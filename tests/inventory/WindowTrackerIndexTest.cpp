@@ -173,6 +173,52 @@ TEST(WindowTrackerIndex, WindowsWhoseTabsCouldNotBeReadAreReadAgainOnTheBackOff)
     EXPECT_EQ(log->times.size(), asked);
 }
 
+// A busy application that lets a read of tabs it had listed time out keeps them listed: the
+// failure says nothing about the tabs, so they stay until a read is retried on the back-off
+// and answers.
+TEST(WindowTrackerIndex, TabsReadBeforeStayWhenAReadOfThemFails) {
+    TrackerWorld world;
+    ApplicationSpec spec;
+    spec.bundleIdentifier = "com.apple.Terminal";
+    spec.name = "Terminal";
+    ProcessIdentifier app = world.desktop->addApplication(spec);
+    WindowSpec window;
+    window.title = "Shells";
+    WindowNumber host = world.desktop->addWindow(app, window);
+    world.desktop->addInWindowTabs(host, {"build", "logs"}, 0);
+    auto log = std::make_shared<QueryLog>();
+    world.make(recordingQueries(world, app, log));
+    auto tabTitles = [&] {
+        std::vector<std::string> titles;
+        for (const WindowModel& model : world.windows()) {
+            if (model.containerIdentity) {
+                titles.push_back(model.title);
+            }
+        }
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    };
+    const std::vector<std::string> both = {"build", "logs"};
+    world.start();
+    ASSERT_EQ(tabTitles(), both);
+
+    // The window list changes, so the application is asked again, and it cannot answer.
+    AXElement group = world.desktop->tabGroupElement(host);
+    world.desktop->failAttribute(group, "AXChildren", AXError::cannotComplete);
+    world.desktop->setTitle(host, "Shells (busy)");
+    const std::size_t before = log->times.size();
+    world.runtime->advance(61);
+    ASSERT_GT(log->times.size(), before + 1);
+    EXPECT_EQ(tabTitles(), both);
+
+    // Answering again, it is heard on the back-off and what it says now is listed.
+    world.desktop->clearFailure(group, "AXChildren");
+    world.desktop->setAttribute(world.desktop->tabElements(host)[1], "AXTitle",
+                                AXValue(std::string("deploy")));
+    world.runtime->advance(64);
+    EXPECT_EQ(tabTitles(), (std::vector<std::string>{"build", "deploy"}));
+}
+
 TEST(WindowTrackerIndex, EmptyApplicationIsAskedAgainOnTheBackOff) {
     TrackerWorld world;
     ApplicationSpec spec;

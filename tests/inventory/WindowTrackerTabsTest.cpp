@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "inventory/FrontTabRefresh.h"
 #include "inventory/IdentifierHash.h"
 #include "support/TrackerWorld.h"
 
@@ -154,6 +155,62 @@ TEST(WindowTrackerTabs, TabsWithWindowsOfTheirOwnAreKnownByThoseWindows) {
                   (std::optional(WindowIdentity{pid, tabs[1], std::nullopt})));
     }
     EXPECT_EQ(world.windows().size(), 3u);
+}
+
+// Before the switcher opens, the front tab is read again in one window only: the focused
+// one, or without a focused tabbed window the application's most recent one. A tab picked
+// silently in another window waits for the refresh, however many windows the application has.
+TEST(WindowTrackerTabs, OpeningReadsTheFrontTabOfOneWindowOnly) {
+    struct Case {
+        const char* name;
+        std::optional<size_t> focused;  // index of the focused window, or none
+        size_t reread;                  // the window whose front tab is read again
+    };
+    const Case cases[] = {{"focused second", 1, 1}, {"focused last", 3, 3}, {"no focus", {}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackerWorld world;
+        ApplicationSpec spec;
+        spec.bundleIdentifier = "com.apple.Terminal";
+        spec.name = "Terminal";
+        ProcessIdentifier pid = world.desktop->addApplication(spec);
+        std::vector<WindowNumber> hosts;
+        for (int i = 0; i < 4; ++i) {
+            WindowSpec window;
+            window.title = "Shells " + std::to_string(i);
+            window.frame = Rect{double(40 * i), 40, 400, 300};
+            hosts.push_back(world.desktop->addWindow(pid, window));
+            world.desktop->addInWindowTabs(hosts.back(), {"build", "logs", "tests"}, 0);
+        }
+        // The most recent window first in the store.
+        for (auto host = hosts.rbegin(); host != hosts.rend(); ++host) {
+            world.desktop->focus(*host);
+        }
+        world.start();
+        world.settle(1);
+        const std::vector<WindowModel> models = world.windows();
+        // Every window's third tab is picked without the application saying so.
+        for (WindowNumber host : hosts) {
+            std::vector<AXElement> tabs = world.desktop->tabElements(host);
+            world.desktop->setAttribute(tabs[0], "AXValue", AXValue(AXNumber::boolean(false)));
+            world.desktop->setAttribute(tabs[2], "AXValue", AXValue(AXNumber::boolean(true)));
+        }
+
+        std::optional<uint32_t> focused;
+        if (c.focused) {
+            focused = hosts[*c.focused];
+        }
+        std::vector<WindowModel> refreshed = refreshFrontTabs(models, pid, focused);
+        ASSERT_EQ(refreshed.size(), models.size());
+        for (const WindowModel& model : refreshed) {
+            if (!model.isTabBarTab()) {
+                continue;
+            }
+            const bool reread = model.tabHostIdentity()->windowIdentifier == hosts[c.reread];
+            const bool picked = model.title == "tests";
+            EXPECT_EQ(model.isFrontTab, reread ? picked : model.title == "build") << model.title;
+        }
+    }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ struct StoreWorld {
     LogCapture log;
 
     void save(const std::string& json, Clock::time_point end) {
-        store->didReceive({DiagnosticPayload{json, end}});
+        store->didReceive({DiagnosticPayload{json, end, {}}});
         runtime->runUntilIdle();
     }
     std::vector<CrashDiagnostics::SavedFile> listed() {

@@ -69,9 +69,10 @@ struct MailWorld {
         }
         fs::create_directories(temporaryFiles);
         ::setenv("TMPDIR", temporaryFiles.c_str(), 1);
-        store->didReceive({{mailedCrashPayload(1), Clock::time_point(std::chrono::seconds(2000))},
-                           {mailedCrashPayload(2), Clock::time_point(std::chrono::seconds(3000))},
-                           {mailedCrashPayload(3), Clock::time_point(std::chrono::seconds(1000))}});
+        store->didReceive(
+            {{mailedCrashPayload(1), Clock::time_point(std::chrono::seconds(2000)), {}},
+             {mailedCrashPayload(2), Clock::time_point(std::chrono::seconds(3000)), {}},
+             {mailedCrashPayload(3), Clock::time_point(std::chrono::seconds(1000)), {}}});
         runtime->runUntilIdle();
     }
     ~MailWorld() {

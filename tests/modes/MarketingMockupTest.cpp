@@ -43,7 +43,7 @@ class FakeOverlay : public MockupOverlay {
     std::function<void()> endSession;
     bool endsAtOnce = false;
     bool visible = true;
-    MockupCaptureResult captureResult{std::nullopt, 0, true};
+    MockupCaptureResult captureResult{std::nullopt, 0, true, {}};
     bool writesFile = true;
 
     void open(const MockupOverlayRequest& r, std::function<void()> firstFrameShown,
@@ -209,15 +209,15 @@ TEST_F(MockupRunTest, CaptureFailuresEndTheRun) {
         std::string line;
     };
     const std::vector<Case> cases{
-        {{std::string("nothing to grab"), 0, false},
+        {{std::string("nothing to grab"), 0, false, {}},
          false,
          "error: screencapture could not start: nothing to grab"},
-        {{std::nullopt, 3, false}, false, "error: screencapture failed with status 3"},
+        {{std::nullopt, 3, false, {}}, false, "error: screencapture failed with status 3"},
         {{std::nullopt, 1, false, "No such file or directory"},
          false,
          "error: screencapture failed with status 1: No such file or directory"},
         // A file left by an earlier run is no success when nothing new was written.
-        {{std::nullopt, 0, false}, true, "error: screencapture wrote no image at ~/o.png"},
+        {{std::nullopt, 0, false, {}}, true, "error: screencapture wrote no image at ~/o.png"},
     };
     for (const Case& c : cases) {
         std::filesystem::create_directories(folder.path() / "home");

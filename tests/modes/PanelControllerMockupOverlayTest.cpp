@@ -79,7 +79,7 @@ struct MockupOverlayRun : ::testing::Test {
             captures.push_back(std::to_string(surface.windowNumber()) + " " +
                                file.filename().string());
             std::ofstream(file) << "png";
-            return MockupCaptureResult{std::nullopt, 0, true};
+            return MockupCaptureResult{std::nullopt, 0, true, {}};
         };
         overlay = std::make_shared<PanelControllerMockupOverlay>(std::move(host));
 

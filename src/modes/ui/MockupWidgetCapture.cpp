@@ -18,7 +18,8 @@ constexpr int captureFailedStatus = 1;
 
 MockupCaptureResult captureWidgetToPng(QWidget* widget, const std::filesystem::path& file) {
     if (widget == nullptr) {
-        return MockupCaptureResult{std::string("there is no overlay window to capture"), 0, false};
+        return MockupCaptureResult{
+            std::string("there is no overlay window to capture"), 0, false, {}};
     }
     QImage image = widget->grab().toImage();
     if (image.isNull()) {
@@ -36,7 +37,7 @@ MockupCaptureResult captureWidgetToPng(QWidget* widget, const std::filesystem::p
             writeMockupImageFile(file, std::string_view(png.constData(), png.size()))) {
         return MockupCaptureResult{std::nullopt, captureFailedStatus, false, *cause};
     }
-    return MockupCaptureResult{std::nullopt, 0, true};
+    return MockupCaptureResult{std::nullopt, 0, true, {}};
 }
 
 }  // namespace vorsett

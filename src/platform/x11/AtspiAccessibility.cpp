@@ -231,19 +231,13 @@ AXError AtspiAccessibility::frameOf(ProcessIdentifier pid, xcb_window_t window, 
     }
     if (remembered) {
         // Still one of the application's top-level windows?
-        using Listed = std::pair<AXError, std::vector<AtspiFrame>>;
-        std::optional<Listed> listed =
-            await<Listed>(seconds, [applications = applications_, pid](auto done) {
-                applications->frames(pid, [done](AXError error, std::vector<AtspiFrame> frames) {
-                    done(Listed{error, std::move(frames)});
-                });
-            });
-        if (!listed || listed->first != AXError::success) {
-            return listed ? listed->first : AXError::cannotComplete;
+        std::vector<AtspiFrame> listed;
+        if (AXError error = listFrames(pid, seconds, listed); error != AXError::success) {
+            return error;
         }
-        const bool alive =
-            std::any_of(listed->second.begin(), listed->second.end(),
-                        [&](const AtspiFrame& one) { return one.ref == *remembered; });
+        const bool alive = std::any_of(listed.begin(), listed.end(), [&](const AtspiFrame& one) {
+            return one.ref == *remembered;
+        });
         if (alive) {
             frame = remembered;
             return AXError::success;
@@ -259,6 +253,22 @@ AXError AtspiAccessibility::frameOf(ProcessIdentifier pid, xcb_window_t window, 
     return AXError::success;
 }
 
+AXError AtspiAccessibility::listFrames(ProcessIdentifier pid, double seconds,
+                                       std::vector<AtspiFrame>& frames) {
+    using Listed = std::pair<AXError, std::vector<AtspiFrame>>;
+    std::optional<Listed> listed =
+        await<Listed>(seconds, [applications = applications_, pid](auto done) {
+            applications->frames(pid, [done](AXError error, std::vector<AtspiFrame> frames) {
+                done(Listed{error, std::move(frames)});
+            });
+        });
+    if (!listed) {
+        return AXError::cannotComplete;
+    }
+    frames = std::move(listed->second);
+    return listed->first;
+}
+
 AXError AtspiAccessibility::matchFrames(ProcessIdentifier pid, double seconds) {
     std::vector<AtspiFrameMatching::Window> windows;
     // The process's windows come from the hub's map; only they are read.
@@ -269,18 +279,12 @@ AXError AtspiAccessibility::matchFrames(ProcessIdentifier pid, double seconds) {
         windows.push_back(
             {*id, connection_->windowTitle(*id).value_or(""), connection_->windowFrame(*id)});
     }
-    using Listed = std::pair<AXError, std::vector<AtspiFrame>>;
-    std::optional<Listed> frames =
-        await<Listed>(seconds, [applications = applications_, pid](auto done) {
-            applications->frames(pid, [done](AXError error, std::vector<AtspiFrame> frames) {
-                done(Listed{error, std::move(frames)});
-            });
-        });
-    if (!frames || frames->first != AXError::success) {
-        return frames ? frames->first : AXError::cannotComplete;
+    std::vector<AtspiFrame> frames;
+    if (AXError error = listFrames(pid, seconds, frames); error != AXError::success) {
+        return error;
     }
     std::vector<AtspiFrameMatching::Frame> described;
-    for (const AtspiFrame& frame : frames->second) {
+    for (const AtspiFrame& frame : frames) {
         described.push_back({frame.name, frame.extents});
     }
     std::map<unsigned long, std::size_t> matched = AtspiFrameMatching::match(windows, described);
@@ -300,7 +304,7 @@ AXError AtspiAccessibility::matchFrames(ProcessIdentifier pid, double seconds) {
                    : std::find(listed.begin(), listed.end(), entry.first.second) == listed.end();
     });
     for (const auto& [id, index] : matched) {
-        frames_[{pid, static_cast<xcb_window_t>(id)}] = frames->second[index].ref;
+        frames_[{pid, static_cast<xcb_window_t>(id)}] = frames[index].ref;
     }
     return AXError::success;
 }
@@ -453,11 +457,8 @@ AXError AtspiAccessibility::performAction(const AXElement& element, const std::s
     return error.value_or(AXError::cannotComplete);
 }
 
-AXObserverResult AtspiAccessibility::createObserver(ProcessIdentifier processIdentifier,
-                                                    AXObserverCallback callback) {
-    if (!callback) {
-        return {AXError::failure, nullptr};
-    }
+AXObserverResult AtspiAccessibility::makeObserver(ProcessIdentifier processIdentifier,
+                                                  AXObserverCallback callback) {
     auto windows = [this, processIdentifier](AXObserverCallback forward) {
         return windows_->createObserver(processIdentifier, std::move(forward));
     };

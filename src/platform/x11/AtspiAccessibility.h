@@ -13,11 +13,13 @@
 #include "platform/Accessibility.h"
 #include "platform/x11/AtspiWire.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11AccessibilityPort.h"
 
 namespace vorsett {
 
 class AtspiApplications;
 class AtspiBus;
+struct AtspiFrame;
 
 // The accessibility port of an X11 desktop with the applications' own trees:
 // applications and their windows are the X11 port's (the X window decides
@@ -39,7 +41,7 @@ class AtspiBus;
 //
 // Without an accessibility bus the port is the X11 port alone and windows
 // have no inside; `tabsAvailable` then says so.
-class AtspiAccessibility final : public Accessibility {
+class AtspiAccessibility final : public X11AccessibilityPort {
   public:
     AtspiAccessibility(std::shared_ptr<X11Connection> connection,
                        std::shared_ptr<X11Accessibility> windows, std::shared_ptr<AtspiBus> bus,
@@ -57,9 +59,6 @@ class AtspiAccessibility final : public Accessibility {
     // A window's children are the page tab lists and documents of its frame.
     bool windowsShowTheirTabBars() const override { return tabsAvailable(); }
 
-    bool isProcessTrusted() override { return true; }
-    bool isProcessTrustedWithPrompt(bool) override { return true; }
-
     AXElement applicationElement(ProcessIdentifier processIdentifier) override;
     std::optional<ProcessIdentifier> processIdentifier(const AXElement& element) override;
     AXError setMessagingTimeout(const AXElement& element, float seconds) override;
@@ -69,8 +68,6 @@ class AtspiAccessibility final : public Accessibility {
                               const AXValue& value) override;
     AXActionNamesResult copyActionNames(const AXElement& element) override;
     AXError performAction(const AXElement& element, const std::string& action) override;
-    AXObserverResult createObserver(ProcessIdentifier processIdentifier,
-                                    AXObserverCallback callback) override;
 
     // Calls sent over the accessibility bus so far, for measurements.
     std::uint64_t busCallCount() const;
@@ -84,6 +81,8 @@ class AtspiAccessibility final : public Accessibility {
     static constexpr double minimumReplySeconds = 0.05;
 
   private:
+    AXObserverResult makeObserver(ProcessIdentifier processIdentifier,
+                                  AXObserverCallback callback) override;
     using WindowKey = std::pair<ProcessIdentifier, xcb_window_t>;
 
     // Runs `start` on the bus's thread and waits up to `seconds` for what it
@@ -99,6 +98,9 @@ class AtspiAccessibility final : public Accessibility {
     AXError frameOf(ProcessIdentifier pid, xcb_window_t window, double seconds,
                     std::optional<atspiWire::ObjectRef>& frame);
     AXError matchFrames(ProcessIdentifier pid, double seconds);
+    // The process's top-level frames as the registry lists them; `cannotComplete`
+    // when the list did not come within `seconds`.
+    AXError listFrames(ProcessIdentifier pid, double seconds, std::vector<AtspiFrame>& frames);
     AXAttributeResult nodeAttribute(const AXElement& element, const std::string& attribute);
     // The X11 window element of the window whose frame holds the element.
     AXAttributeResult windowOfNode(const AXElement& element);

@@ -106,7 +106,7 @@ std::shared_ptr<AtspiAccessibilityObserver> AtspiAccessibilityObserver::make(
         windows([weak](AXObserver&, const AXElement& element, const std::string& notification,
                        const std::weak_ptr<void>& context) {
             if (auto self = weak.lock()) {
-                self->callback_(*self, element, notification, context);
+                self->callBack(element, notification, context);
             }
         });
     if (forwarded.error != AXError::success || !forwarded.observer) {
@@ -139,9 +139,7 @@ AtspiAccessibilityObserver::AtspiAccessibilityObserver(
     ProcessIdentifier processIdentifier, AXObserverCallback callback,
     std::function<Runtime&()> runtime, std::shared_ptr<AtspiBus> bus,
     std::shared_ptr<AtspiApplications> applications)
-    : processIdentifier_(processIdentifier),
-      callback_(std::move(callback)),
-      runtime_(std::move(runtime)),
+    : X11PortObserver(processIdentifier, std::move(callback), std::move(runtime)),
       bus_(std::move(bus)),
       applications_(std::move(applications)) {}
 
@@ -161,21 +159,15 @@ AXError AtspiAccessibilityObserver::addNotification(const AXElement& element,
     if (node == nullptr) {
         return windows_->addNotification(element, notification, std::move(context));
     }
-    if (node->pid() != processIdentifier_) {
+    if (node->pid() != processIdentifier()) {
         return AXError::illegalArgument;
     }
     if (!elementNotifications().contains(notification)) {
         return AXError::notificationUnsupported;
     }
-    Registration added{element, node->ref(), notification, std::move(context)};
-    {
-        std::lock_guard lock(mutex_);
-        for (const Registration& registration : registrations_) {
-            if (registration.element == element && registration.notification == notification) {
-                return AXError::notificationAlreadyRegistered;
-            }
-        }
-        registrations_.push_back(added);
+    Registration added{element, notification, std::move(context), {node->ref()}};
+    if (AXError error = addRegistration(added); error != AXError::success) {
+        return error;
     }
     if (notification == "AXValueChanged") {
         // What the bar shows now, so that a change after this is seen as
@@ -184,8 +176,8 @@ AXError AtspiAccessibilityObserver::addNotification(const AXElement& element,
         std::optional<std::string> known = knownFingerprint(*node);
         auto read = std::make_shared<std::promise<void>>();
         std::future<void> finished = read->get_future();
-        bus_->post([applications = applications_, shown = added.shown, ref = added.ref, known,
-                    read] {
+        bus_->post([applications = applications_, shown = added.extra.shown, ref = added.extra.ref,
+                    known, read] {
             if (known || applications->isStalled(ref.busName)) {
                 *shown = known;
                 read->set_value();
@@ -208,48 +200,24 @@ AXError AtspiAccessibilityObserver::removeNotification(const AXElement& element,
     if (AtspiNode::of(element) == nullptr) {
         return windows_->removeNotification(element, notification);
     }
-    std::lock_guard lock(mutex_);
-    auto found = std::find_if(
-        registrations_.begin(), registrations_.end(), [&](const Registration& registration) {
-            return registration.element == element && registration.notification == notification;
-        });
-    if (found == registrations_.end()) {
-        return AXError::notificationNotRegistered;
-    }
-    registrations_.erase(found);
-    return AXError::success;
+    return X11PortObserver::removeNotification(element, notification);
 }
 
 void AtspiAccessibilityObserver::attachToMainRunLoop() {
     windows_->attachToMainRunLoop();
-    std::lock_guard lock(mutex_);
-    attached_ = true;
+    X11PortObserver::attachToMainRunLoop();
 }
 
 void AtspiAccessibilityObserver::detachFromMainRunLoop() {
     windows_->detachFromMainRunLoop();
-    std::lock_guard lock(mutex_);
-    attached_ = false;
-}
-
-bool AtspiAccessibilityObserver::isAttachedToMainRunLoop() const {
-    std::lock_guard lock(mutex_);
-    return attached_;
+    X11PortObserver::detachFromMainRunLoop();
 }
 
 std::vector<AtspiAccessibilityObserver::Registration> AtspiAccessibilityObserver::registrations(
-    const std::string& notification) {
-    std::lock_guard lock(mutex_);
-    std::vector<Registration> found;
-    if (!attached_) {
-        return found;
-    }
-    for (const Registration& registration : registrations_) {
-        if (notification.empty() || registration.notification == notification) {
-            found.push_back(registration);
-        }
-    }
-    return found;
+    const std::string& notification) const {
+    return attachedRegistrations([&](const Registration& registration) {
+        return notification.empty() || registration.notification == notification;
+    });
 }
 
 void AtspiAccessibilityObserver::handle(const AtspiBus::Event& event) {
@@ -258,7 +226,7 @@ void AtspiAccessibilityObserver::handle(const AtspiBus::Event& event) {
     // own application (its bus name) are worth a look.
     std::vector<Registration> ours;
     for (Registration& registration : registrations("")) {
-        if (registration.ref.busName == event.sender) {
+        if (registration.extra.ref.busName == event.sender) {
             ours.push_back(std::move(registration));
         }
     }
@@ -271,11 +239,11 @@ void AtspiAccessibilityObserver::handle(const AtspiBus::Event& event) {
     const bool removed = event.member == "ChildrenChanged" && event.detail == "remove";
     bool hasBars = false;
     for (const Registration& registration : ours) {
-        const bool here = registration.ref.path == event.path;
+        const bool here = registration.extra.ref.path == event.path;
         if (registration.notification == "AXTitleChanged" && here && renamed) {
             deliver(registration);
         } else if (registration.notification == "AXUIElementDestroyed" &&
-                   ((here && defunct) || (removed && event.subject == registration.ref))) {
+                   ((here && defunct) || (removed && event.subject == registration.extra.ref))) {
             deliver(registration);
         }
         hasBars = hasBars || registration.notification == "AXValueChanged";
@@ -302,27 +270,28 @@ void AtspiAccessibilityObserver::scheduleCheck() {
 void AtspiAccessibilityObserver::checkBars() {
     std::weak_ptr<AtspiAccessibilityObserver> weak = weak_from_this();
     for (const Registration& bar : registrations("AXValueChanged")) {
-        if (applications_->isStalled(bar.ref.busName)) {
+        if (applications_->isStalled(bar.extra.ref.busName)) {
             continue;  // looked at when it answers again
         }
-        readFingerprint(*applications_, bar.ref, [weak, bar](std::optional<std::string> shown) {
-            auto self = weak.lock();
-            if (!self || !shown) {
-                return;  // a bar that does not answer now is looked at next time
-            }
-            const bool changed = bar.shown->has_value() && **bar.shown != *shown;
-            *bar.shown = std::move(shown);
-            if (changed) {
-                self->deliver(bar);
-            }
-        });
+        readFingerprint(
+            *applications_, bar.extra.ref, [weak, bar](std::optional<std::string> shown) {
+                auto self = weak.lock();
+                if (!self || !shown) {
+                    return;  // a bar that does not answer now is looked at next time
+                }
+                const bool changed = bar.extra.shown->has_value() && **bar.extra.shown != *shown;
+                *bar.extra.shown = std::move(shown);
+                if (changed) {
+                    self->deliver(bar);
+                }
+            });
     }
 }
 
 void AtspiAccessibilityObserver::resumed(const std::string& busName) {
     for (const Registration& bar : registrations("AXValueChanged")) {
-        if (bar.ref.busName == busName) {
-            bar.shown->reset();
+        if (bar.extra.ref.busName == busName) {
+            bar.extra.shown->reset();
             deliver(bar);
         }
     }
@@ -332,27 +301,17 @@ void AtspiAccessibilityObserver::resumed(const std::string& busName) {
 void AtspiAccessibilityObserver::deliver(const Registration& registration) {
     {
         std::lock_guard lock(mutex_);
-        if (*registration.pending) {
+        if (*registration.extra.pending) {
             return;  // merges into the delivery already on its way
         }
-        *registration.pending = true;
+        *registration.extra.pending = true;
     }
-    std::weak_ptr<AtspiAccessibilityObserver> weak = weak_from_this();
-    runtime_().mainQueue()->async([weak, registration] {
-        std::shared_ptr<AtspiAccessibilityObserver> self = weak.lock();
-        if (!self) {
-            return;
-        }
-        {
-            std::lock_guard lock(self->mutex_);
-            *registration.pending = false;
-        }
-        if (!self->isAttachedToMainRunLoop()) {
-            return;
-        }
-        self->callback_(*self, registration.element, registration.notification,
-                        registration.context);
-    });
+    // `arrived` runs only while the observer is held.
+    deliverOnMainQueue(weak_from_this(), registration.element, registration.notification,
+                       {registration.context}, [this, pending = registration.extra.pending] {
+                           std::lock_guard lock(mutex_);
+                           *pending = false;
+                       });
 }
 
 }  // namespace vorsett

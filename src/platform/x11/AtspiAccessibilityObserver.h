@@ -11,8 +11,21 @@
 #include "platform/x11/AtspiApplications.h"
 #include "platform/x11/AtspiBus.h"
 #include "platform/x11/AtspiNode.h"
+#include "platform/x11/X11PortObserver.h"
 
 namespace vorsett {
+
+// What an observer of the AT-SPI port keeps beside a registration on an
+// element of an application's tree.
+struct AtspiRegistrationState {
+    atspiWire::ObjectRef ref;
+    // Set while a delivery is on its way to the main queue, so that the
+    // changes behind it merge into it; guarded by the observer's mutex.
+    std::shared_ptr<bool> pending = std::make_shared<bool>(false);
+    // What a tab bar showed when last looked at; the bus's thread only.
+    std::shared_ptr<std::optional<std::string>> shown =
+        std::make_shared<std::optional<std::string>>();
+};
 
 // Watches one process: its windows through the X11 side's observer (created,
 // focused, moved, resized, minimized, restored, renamed, gone) and the
@@ -30,7 +43,7 @@ namespace vorsett {
 //
 // A burst of changes for one registration is delivered once, on the main queue.
 class AtspiAccessibilityObserver final
-    : public AXObserver,
+    : public X11PortObserver<AtspiRegistrationState>,
       public std::enable_shared_from_this<AtspiAccessibilityObserver> {
   public:
     // `windows` is the X11 side's observer creation, given the callback to
@@ -42,13 +55,13 @@ class AtspiAccessibilityObserver final
         std::shared_ptr<AtspiBus> bus, std::shared_ptr<AtspiApplications> applications);
     ~AtspiAccessibilityObserver() override;
 
-    ProcessIdentifier processIdentifier() const override { return processIdentifier_; }
+    // Registrations on elements of the X11 side (applications and windows)
+    // are its observer's; attaching attaches both.
     AXError addNotification(const AXElement& element, const std::string& notification,
                             std::weak_ptr<void> context) override;
     AXError removeNotification(const AXElement& element, const std::string& notification) override;
     void attachToMainRunLoop() override;
     void detachFromMainRunLoop() override;
-    bool isAttachedToMainRunLoop() const override;
 
     // How long after an application's event its bars are looked at, so that
     // a burst of events costs one look.
@@ -62,29 +75,15 @@ class AtspiAccessibilityObserver final
                                std::function<Runtime&()> runtime, std::shared_ptr<AtspiBus> bus,
                                std::shared_ptr<AtspiApplications> applications);
 
-    struct Registration {
-        AXElement element;
-        atspiWire::ObjectRef ref;
-        std::string notification;
-        std::weak_ptr<void> context;
-        // Set while a delivery is on its way to the main queue, so that the
-        // changes behind it merge into it.
-        std::shared_ptr<bool> pending = std::make_shared<bool>(false);
-        // What a tab bar showed when last looked at; the bus's thread only.
-        std::shared_ptr<std::optional<std::string>> shown =
-            std::make_shared<std::optional<std::string>>();
-    };
-
     void handle(const AtspiBus::Event& event);  // the bus's thread
     void scheduleCheck();                       // the bus's thread
     void checkBars();                           // the bus's thread
     void resumed(const std::string& busName);   // the bus's thread
-    std::vector<Registration> registrations(const std::string& notification);
+    // The registrations for `notification` (for every one when empty); none
+    // while detached.
+    std::vector<Registration> registrations(const std::string& notification) const;
     void deliver(const Registration& registration);
 
-    const ProcessIdentifier processIdentifier_;
-    const AXObserverCallback callback_;
-    const std::function<Runtime&()> runtime_;
     const std::shared_ptr<AtspiBus> bus_;
     const std::shared_ptr<AtspiApplications> applications_;
     std::shared_ptr<AXObserver> windows_;
@@ -92,9 +91,8 @@ class AtspiAccessibilityObserver final
     std::uint64_t resumedToken_ = 0;
     bool checkScheduled_ = false;  // the bus's thread only
 
-    mutable std::mutex mutex_;
-    bool attached_ = false;                    // guarded
-    std::vector<Registration> registrations_;  // guarded
+    // Guards the registrations' `pending` marks.
+    std::mutex mutex_;
 };
 
 }  // namespace vorsett

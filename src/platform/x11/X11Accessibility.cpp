@@ -332,11 +332,8 @@ AXError X11Accessibility::performAction(const AXElement& element, const std::str
     return connection_->raise(node->window()) ? AXError::success : AXError::cannotComplete;
 }
 
-AXObserverResult X11Accessibility::createObserver(ProcessIdentifier processIdentifier,
-                                                  AXObserverCallback callback) {
-    if (!callback) {
-        return {AXError::failure, nullptr};
-    }
+AXObserverResult X11Accessibility::makeObserver(ProcessIdentifier processIdentifier,
+                                                AXObserverCallback callback) {
     std::shared_ptr<SerialQueue> reads;
     std::shared_ptr<X11ObserverDirectory> directory;
     {

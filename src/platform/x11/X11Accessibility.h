@@ -7,6 +7,7 @@
 #include "platform/Accessibility.h"
 #include "platform/PrivateFunctions.h"
 #include "platform/Runtime.h"
+#include "platform/x11/X11AccessibilityPort.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11ObserverDirectory.h"
@@ -26,13 +27,10 @@ namespace vorsett {
 // Raising, focusing and un-minimizing go to the window manager as EWMH
 // requests of a pager (source indication 2). Observers are fed by the event
 // hub's property, structure and focus changes.
-class X11Accessibility final : public Accessibility {
+class X11Accessibility final : public X11AccessibilityPort {
   public:
     X11Accessibility(std::shared_ptr<X11Connection> connection, std::function<Runtime&()> runtime,
                      std::shared_ptr<X11EventHub> events);
-
-    bool isProcessTrusted() override { return true; }
-    bool isProcessTrustedWithPrompt(bool) override { return true; }
 
     AXElement applicationElement(ProcessIdentifier processIdentifier) override;
     std::optional<ProcessIdentifier> processIdentifier(const AXElement& element) override;
@@ -43,8 +41,6 @@ class X11Accessibility final : public Accessibility {
                               const AXValue& value) override;
     AXActionNamesResult copyActionNames(const AXElement& element) override;
     AXError performAction(const AXElement& element, const std::string& action) override;
-    AXObserverResult createObserver(ProcessIdentifier processIdentifier,
-                                    AXObserverCallback callback) override;
 
     // The element of one client window of `processIdentifier` (with
     // XCB_WINDOW_NONE: the application's element).
@@ -63,6 +59,8 @@ class X11Accessibility final : public Accessibility {
     std::shared_ptr<const X11ClientWindows::State> clientWindows() const;
 
   private:
+    AXObserverResult makeObserver(ProcessIdentifier processIdentifier,
+                                  AXObserverCallback callback) override;
     // Whether `window` is a window of `pid` that is still there: by the map,
     // or by the server for a window the map does not list.
     bool belongsTo(xcb_window_t window, ProcessIdentifier pid);

@@ -43,9 +43,7 @@ X11AccessibilityObserver::X11AccessibilityObserver(ProcessIdentifier processIden
                                                    std::shared_ptr<X11Connection> reader,
                                                    std::shared_ptr<SerialQueue> reads,
                                                    std::shared_ptr<X11ObserverDirectory> directory)
-    : processIdentifier_(processIdentifier),
-      callback_(std::move(callback)),
-      runtime_(std::move(runtime)),
+    : X11PortObserver(processIdentifier, std::move(callback), std::move(runtime)),
       hub_(std::move(hub)),
       reader_(std::move(reader)),
       reads_(std::move(reads)),
@@ -63,11 +61,11 @@ X11AccessibilityObserver::X11AccessibilityObserver(ProcessIdentifier processIden
 }
 
 X11AccessibilityObserver::~X11AccessibilityObserver() {
-    directory_->remove(processIdentifier_, this);
+    directory_->remove(processIdentifier(), this);
 }
 
 std::vector<xcb_window_t> X11AccessibilityObserver::ownWindows() {
-    return hub_->clients().state()->windowsOf(processIdentifier_);
+    return hub_->clients().state()->windowsOf(processIdentifier());
 }
 
 X11AccessibilityObserver::Seen X11AccessibilityObserver::look(xcb_window_t window) {
@@ -90,43 +88,7 @@ AXError X11AccessibilityObserver::addNotification(const AXElement& element,
     if (window && !reader_->isViewable(*window)) {
         return AXError::invalidUIElement;
     }
-    std::lock_guard lock(mutex_);
-    for (const Registration& registration : registrations_) {
-        if (registration.element == element && registration.notification == notification) {
-            return AXError::notificationAlreadyRegistered;
-        }
-    }
-    registrations_.push_back({element, notification, std::move(context)});
-    return AXError::success;
-}
-
-AXError X11AccessibilityObserver::removeNotification(const AXElement& element,
-                                                     const std::string& notification) {
-    std::lock_guard lock(mutex_);
-    auto found = std::find_if(
-        registrations_.begin(), registrations_.end(), [&](const Registration& registration) {
-            return registration.element == element && registration.notification == notification;
-        });
-    if (found == registrations_.end()) {
-        return AXError::notificationNotRegistered;
-    }
-    registrations_.erase(found);
-    return AXError::success;
-}
-
-void X11AccessibilityObserver::attachToMainRunLoop() {
-    std::lock_guard lock(mutex_);
-    attached_ = true;
-}
-
-void X11AccessibilityObserver::detachFromMainRunLoop() {
-    std::lock_guard lock(mutex_);
-    attached_ = false;
-}
-
-bool X11AccessibilityObserver::isAttachedToMainRunLoop() const {
-    std::lock_guard lock(mutex_);
-    return attached_;
+    return addRegistration({element, notification, std::move(context)});
 }
 
 void X11AccessibilityObserver::handle(const X11EventHub::Event& event) {
@@ -183,7 +145,7 @@ void X11AccessibilityObserver::handle(const X11EventHub::Event& event) {
         }
     }
     if (event.kind == Kind::destroyed) {
-        const AXElement window = X11Accessibility::windowElement(processIdentifier_, event.window);
+        const AXElement window = X11Accessibility::windowElement(processIdentifier(), event.window);
         deliver(window, window, "AXUIElementDestroyed");
         return;
     }
@@ -218,7 +180,7 @@ void X11AccessibilityObserver::readChanges() {
     }
     for (const auto& [id, aspects] : dirty) {
         const Seen now = look(id);
-        const AXElement window = X11Accessibility::windowElement(processIdentifier_, id);
+        const AXElement window = X11Accessibility::windowElement(processIdentifier(), id);
         Seen before;
         {
             std::lock_guard lock(mutex_);
@@ -229,7 +191,7 @@ void X11AccessibilityObserver::readChanges() {
             seen_[id] = now;
         }
         if ((aspects & Aspect::created) != 0) {
-            deliver(X11Accessibility::windowElement(processIdentifier_, XCB_WINDOW_NONE), window,
+            deliver(X11Accessibility::windowElement(processIdentifier(), XCB_WINDOW_NONE), window,
                     "AXWindowCreated");
             continue;
         }
@@ -251,8 +213,8 @@ void X11AccessibilityObserver::readChanges() {
     }
     if (focus) {
         const AXElement application =
-            X11Accessibility::windowElement(processIdentifier_, XCB_WINDOW_NONE);
-        const AXElement window = X11Accessibility::windowElement(processIdentifier_, *focus);
+            X11Accessibility::windowElement(processIdentifier(), XCB_WINDOW_NONE);
+        const AXElement window = X11Accessibility::windowElement(processIdentifier(), *focus);
         deliver(application, window, "AXFocusedWindowChanged");
         deliver(application, window, "AXMainWindowChanged");
     }
@@ -261,16 +223,11 @@ void X11AccessibilityObserver::readChanges() {
 void X11AccessibilityObserver::deliver(const AXElement& target, const AXElement& subject,
                                        const std::string& name) {
     std::vector<std::weak_ptr<void>> contexts;
-    {
-        std::lock_guard lock(mutex_);
-        if (!attached_) {
-            return;
-        }
-        for (const Registration& registration : registrations_) {
-            if (registration.element == target && registration.notification == name) {
-                contexts.push_back(registration.context);
-            }
-        }
+    for (const Registration& registration :
+         attachedRegistrations([&](const Registration& registration) {
+             return registration.element == target && registration.notification == name;
+         })) {
+        contexts.push_back(registration.context);
     }
     if (contexts.empty()) {
         return;
@@ -278,31 +235,18 @@ void X11AccessibilityObserver::deliver(const AXElement& target, const AXElement&
     // One delivery of a notice about a window waits at a time: a client
     // that changes faster than the main queue takes the notices does not
     // fill it.
+    const std::pair<xcb_window_t, std::string> notice{
+        X11Accessibility::windowOf(subject).value_or(XCB_WINDOW_NONE), name};
     {
         std::lock_guard lock(mutex_);
-        if (!undelivered_
-                 .emplace(X11Accessibility::windowOf(subject).value_or(XCB_WINDOW_NONE), name)
-                 .second) {
+        if (!undelivered_.insert(notice).second) {
             return;
         }
     }
-    std::weak_ptr<X11AccessibilityObserver> weak = weak_from_this();
-    runtime_().mainQueue()->async([weak, subject, name, contexts] {
-        std::shared_ptr<X11AccessibilityObserver> self = weak.lock();
-        if (!self) {
-            return;
-        }
-        {
-            std::lock_guard lock(self->mutex_);
-            self->undelivered_.erase(
-                {X11Accessibility::windowOf(subject).value_or(XCB_WINDOW_NONE), name});
-        }
-        if (!self->isAttachedToMainRunLoop()) {
-            return;
-        }
-        for (const std::weak_ptr<void>& context : contexts) {
-            self->callback_(*self, subject, name, context);
-        }
+    // `arrived` runs only while the observer is held.
+    deliverOnMainQueue(weak_from_this(), subject, name, std::move(contexts), [this, notice] {
+        std::lock_guard lock(mutex_);
+        undelivered_.erase(notice);
     });
 }
 

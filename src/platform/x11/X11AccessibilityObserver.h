@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/Accessibility.h"
@@ -13,6 +14,7 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11ObserverDirectory.h"
+#include "platform/x11/X11PortObserver.h"
 
 namespace vorsett {
 
@@ -28,7 +30,7 @@ namespace vorsett {
 // the hub from its events nor the main queue from its work, and what is kept
 // of the changes stays bounded by the windows there are.
 class X11AccessibilityObserver final
-    : public AXObserver,
+    : public X11PortObserver<std::monostate>,
       public std::enable_shared_from_this<X11AccessibilityObserver> {
   public:
     // `reader` is the connection windows are read through: never the hub's
@@ -43,13 +45,8 @@ class X11AccessibilityObserver final
         std::shared_ptr<X11ObserverDirectory> directory);
     ~X11AccessibilityObserver() override;
 
-    ProcessIdentifier processIdentifier() const override { return processIdentifier_; }
     AXError addNotification(const AXElement& element, const std::string& notification,
                             std::weak_ptr<void> context) override;
-    AXError removeNotification(const AXElement& element, const std::string& notification) override;
-    void attachToMainRunLoop() override;
-    void detachFromMainRunLoop() override;
-    bool isAttachedToMainRunLoop() const override;
 
     // An event of the hub about the process's windows, the active window or
     // the client list. The hub's thread.
@@ -62,11 +59,6 @@ class X11AccessibilityObserver final
                              std::shared_ptr<SerialQueue> reads,
                              std::shared_ptr<X11ObserverDirectory> directory);
 
-    struct Registration {
-        AXElement element;
-        std::string notification;
-        std::weak_ptr<void> context;
-    };
     // What we last saw of a window, to tell a move from a resize and a
     // minimize from a return, and to tell one title change from the two
     // properties a client may write for it.
@@ -86,9 +78,6 @@ class X11AccessibilityObserver final
     std::vector<xcb_window_t> ownWindows();
     Seen look(xcb_window_t window);
 
-    const ProcessIdentifier processIdentifier_;
-    const AXObserverCallback callback_;
-    const std::function<Runtime&()> runtime_;
     const std::shared_ptr<X11EventHub> hub_;
     const std::shared_ptr<X11Connection> reader_;
     const std::shared_ptr<SerialQueue> reads_;
@@ -101,8 +90,6 @@ class X11AccessibilityObserver final
     const Atoms atoms_;
 
     mutable std::mutex mutex_;
-    bool attached_ = false;
-    std::vector<Registration> registrations_;
     std::set<xcb_window_t> knownWindows_;
     std::map<xcb_window_t, Seen> seen_;
     std::optional<xcb_window_t> focused_;

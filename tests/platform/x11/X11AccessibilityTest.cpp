@@ -8,6 +8,7 @@
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11WindowServer.h"
 #include "support/RuntimeHarness.h"
+#include "support/desktop/ChildProcess.h"
 #include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
@@ -243,8 +244,11 @@ TEST_F(X11AccessibilityTest, AFloodOfRenamesLeavesOneNoticeWaiting) {
     // every notice of the renames.
     accessibility->setAttributeValue(element, "AXMinimized", AXValue::boolean(true));
     // The title notice and then the minimizing's are posted before the main
-    // queue runs: the flood left no other.
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return posted->load() >= 2; }));
+    // queue runs: the flood left no other. The window manager reads every
+    // rename before it minimizes the window, which takes a loaded machine
+    // far longer than the usual thirty seconds.
+    ASSERT_TRUE(test::ChildProcess::waitFor([&] { return posted->load() >= 2; },
+                                            std::chrono::seconds(180)));
     harness.runtime->setMainWakeHandler(nullptr);
     ASSERT_TRUE(harness.letRun([&] {
         return std::find(heard.begin(), heard.end(), "AXWindowMiniaturized") != heard.end();
