@@ -7,12 +7,12 @@
 #include <string>
 
 #include "platform/Accessibility.h"
+#include "platform/x11/AtspiBusConnector.h"
 
 namespace vorsett {
 
 class AtspiAccessibility;
 class AtspiBus;
-class AtspiBusConnector;
 class X11Accessibility;
 class X11Connection;
 class X11EventHub;
@@ -21,12 +21,17 @@ class X11EventHub;
 // and the applications' own trees (so windows show their tabs) from the
 // moment the session's accessibility bus answers, however late that is. The
 // windows' elements are the same before and after, so nothing read earlier
-// goes stale when the bus comes.
-class AtspiDeferredAccessibility final : public Accessibility {
+// goes stale when the bus comes, and observers made before it start hearing
+// the trees' events once an element of a tree is registered with them.
+class AtspiDeferredAccessibility final
+    : public Accessibility,
+      public std::enable_shared_from_this<AtspiDeferredAccessibility> {
   public:
+    // `open` opens the bus; the session's own unless told otherwise.
     AtspiDeferredAccessibility(std::shared_ptr<X11Connection> connection,
                                std::function<Runtime&()> runtime,
-                               std::shared_ptr<X11EventHub> events);
+                               std::shared_ptr<X11EventHub> events,
+                               AtspiBusConnector::Opener open = {});
     ~AtspiDeferredAccessibility() override;
 
     // Why windows show no tabs at the moment; nothing once they can.
