@@ -44,8 +44,13 @@ TEST(X11ScreenCaptureTest, ListsTheWindowsAndCapturesOneOfThem) {
         all = content(false);
         return all.windows.size() == 2;
     }));
-    ShareableContent onScreen = content(true);
-    ASSERT_EQ(onScreen.windows.size(), 1u);
+    // The minimizing reaches the port through the window manager's notices,
+    // which a loaded machine may deliver after the window list has both.
+    ShareableContent onScreen;
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        onScreen = content(true);
+        return onScreen.windows.size() == 1;
+    })) << onScreen.windows.size();
     const ShareableWindow& window = onScreen.windows[0];
     EXPECT_EQ(window.windowID, red);
     EXPECT_EQ(window.owningProcessIdentifier, redPid);
