@@ -231,7 +231,8 @@ void OverlayChromeView::applyBar(const ChromeBarPresentation& bar) {
     }
     secureNoticeShown_ = bar.secureInputVisible;
 
-    scopeTitle_->setText(qs(bar.scopeTitle));
+    scopeTitleText_ = qs(bar.scopeTitle);
+    scopeTitle_->setText(scopeTitleText_);
     scopeTitle_->setToolTip(qs(bar.scopeTitle));
     scopeTitle_->setAccessibleName(qs(bar.scopeTitle));
     backButton_->setVisible(bar.backVisible);

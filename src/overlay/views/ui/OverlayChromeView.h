@@ -184,6 +184,9 @@ class OverlayChromeView : public QWidget {
     OverlayRoundedView* barHairline_;
     OverlayHeaderChip* foldedChip_;
     QLabel* scopeTitle_;
+    // The whole scope title; the label shows it cut short with an ellipsis
+    // when the bar leaves it less room than it needs.
+    QString scopeTitleText_;
     QLabel* scopeCounts_;
     QLabel* targetTitle_;
     QLabel* targetSubtitle_;

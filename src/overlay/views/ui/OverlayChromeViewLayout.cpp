@@ -21,7 +21,8 @@ void OverlayChromeView::layoutChrome() {
     input.isSearching = model_->isSearching;
     input.secureInputEnabled = model_->secureInputEnabled;
     input.showsScopeIcon = !searchSymbol_->isHidden();
-    input.scopeTitleWidth = measured(scopeTitle_, scopeTitleFont);
+    input.scopeTitleWidth =
+        textMeasurer().measuredTextWidth(scopeTitleText_.toStdString(), scopeTitleFont);
     input.hasScopeCounts = !scopeCounts_->text().isEmpty();
     input.scopeCountsWidth = measured(scopeCounts_, scopeCountsFont);
     input.searchButtonSidePadding = searchButton_->sidePadding;
@@ -39,6 +40,13 @@ void OverlayChromeView::layoutChrome() {
     setFrame(searchSymbol_, bar.searchSymbol);
     searchSymbol_->layoutImageLayer();
     setFrame(scopeTitle_, bar.scopeTitle);
+    // A long application or group name is cut short rather than clipped
+    // mid-letter at the edge of its token.
+    scopeTitle_->setText(
+        input.scopeTitleWidth + 8 > bar.scopeTitle.width()
+            ? QFontMetricsF(scopeTitle_->font())
+                  .elidedText(scopeTitleText_, Qt::ElideRight, bar.scopeTitle.width())
+            : scopeTitleText_);
     if (bar.secureInputSymbol) {
         setFrame(secureInputSymbol_, *bar.secureInputSymbol);
         secureInputSymbol_->layoutImageLayer();

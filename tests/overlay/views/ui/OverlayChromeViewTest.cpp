@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -359,6 +360,26 @@ TEST_F(OverlayChromeViewTest, AnEqualQueryLeavesTheInsertionPoint) {
     m.searchQuery = "abcd";
     apply(m);
     EXPECT_EQ(chrome_->searchField()->text(), "abcd");
+}
+
+TEST_F(OverlayChromeViewTest, ALongScopeTitleIsCutShortWithinItsToken) {
+    const std::string name = "Vorsett_gtk_fixture_with_a_class_name_longer_than_any_token";
+    auto m = model(false, true);
+    m.breadcrumbTitles = {name};
+    for (const auto& [width, cutShort] : {std::pair{60.0, false}, std::pair{4000.0, true}}) {
+        SCOPED_TRACE(width);
+        measurer_.measurer().setWidth(name, width);
+        apply(m);
+        const QLabel* title = chrome_->scopeTitle();
+        const QString shown = title->text();
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), cutShort);
+        EXPECT_EQ(shown == QString::fromStdString(name), !cutShort);
+        if (cutShort) {
+            EXPECT_LE(QFontMetricsF(title->font()).horizontalAdvance(shown), title->width());
+        }
+        EXPECT_EQ(title->toolTip().toStdString(), name) << "the whole name stays at hand";
+        EXPECT_EQ(title->accessibleName().toStdString(), name);
+    }
 }
 
 TEST_F(OverlayChromeViewTest, HitTesting) {
