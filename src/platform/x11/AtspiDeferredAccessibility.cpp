@@ -222,11 +222,8 @@ AXError AtspiDeferredAccessibility::performAction(const AXElement& element,
     return current()->performAction(element, action);
 }
 
-AXObserverResult AtspiDeferredAccessibility::createObserver(ProcessIdentifier processIdentifier,
-                                                            AXObserverCallback callback) {
-    if (!callback) {
-        return {AXError::failure, nullptr};
-    }
+AXObserverResult AtspiDeferredAccessibility::makeObserver(ProcessIdentifier processIdentifier,
+                                                          AXObserverCallback callback) {
     std::shared_ptr<Accessibility> port = current();
     if (port != windows_) {
         return port->createObserver(processIdentifier, std::move(callback));

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Accessibility.h"
 #include "platform/x11/AtspiBusConnector.h"
+#include "platform/x11/X11AccessibilityPort.h"
 
 namespace vorsett {
 
@@ -24,7 +24,7 @@ class X11EventHub;
 // goes stale when the bus comes, and observers made before it start hearing
 // the trees' events once an element of a tree is registered with them.
 class AtspiDeferredAccessibility final
-    : public Accessibility,
+    : public X11AccessibilityPort,
       public std::enable_shared_from_this<AtspiDeferredAccessibility> {
   public:
     // `open` opens the bus; the session's own unless told otherwise.
@@ -38,8 +38,6 @@ class AtspiDeferredAccessibility final
     std::optional<std::string> tabsUnavailableReason() const;
 
     bool windowsShowTheirTabBars() const override;
-    bool isProcessTrusted() override { return true; }
-    bool isProcessTrustedWithPrompt(bool) override { return true; }
     AXElement applicationElement(ProcessIdentifier processIdentifier) override;
     std::optional<ProcessIdentifier> processIdentifier(const AXElement& element) override;
     AXError setMessagingTimeout(const AXElement& element, float seconds) override;
@@ -49,10 +47,10 @@ class AtspiDeferredAccessibility final
                               const AXValue& value) override;
     AXActionNamesResult copyActionNames(const AXElement& element) override;
     AXError performAction(const AXElement& element, const std::string& action) override;
-    AXObserverResult createObserver(ProcessIdentifier processIdentifier,
-                                    AXObserverCallback callback) override;
 
   private:
+    AXObserverResult makeObserver(ProcessIdentifier processIdentifier,
+                                  AXObserverCallback callback) override;
     std::shared_ptr<Accessibility> current() const;
     void connected(std::shared_ptr<AtspiBus> bus);
 
