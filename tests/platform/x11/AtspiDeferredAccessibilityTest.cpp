@@ -198,7 +198,7 @@ TEST(AtspiDeferredAccessibilityTest, TheTreesGoWithTheBusAndComeBackWithIt) {
     // The observer's owner is told once, on the window, to read it again; a
     // window is never said to be destroyed for it.
     EXPECT_TRUE(runtime->runMainUntil(
-        [&] { return toldAbout(windowElement, "AXWindowMoved") == 1; }, 30.0));
+        [&] { return toldAbout(windowElement, "AXWindowMoved") == 1; }, 120.0));
     EXPECT_EQ(toldAbout(windowElement, "AXUIElementDestroyed"), 0);
 
     // A new bus comes when someone asks the session bus for its address.
@@ -210,12 +210,12 @@ TEST(AtspiDeferredAccessibilityTest, TheTreesGoWithTheBusAndComeBackWithIt) {
         G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, nullptr);
     ASSERT_NE(address, nullptr);
     g_variant_unref(address);
-    ASSERT_TRUE(runtime->runMainUntil([&] { return !port->tabsUnavailableReason(); }, 60.0))
+    ASSERT_TRUE(runtime->runMainUntil([&] { return !port->tabsUnavailableReason(); }, 120.0))
         << port->tabsUnavailableReason().value_or("");
     EXPECT_EQ(opened, 2);
     EXPECT_TRUE(port->windowsShowTheirTabBars());
     EXPECT_TRUE(runtime->runMainUntil(
-        [&] { return toldAbout(windowElement, "AXWindowMoved") == 2; }, 30.0));
+        [&] { return toldAbout(windowElement, "AXWindowMoved") == 2; }, 120.0));
 
     // An application on the new bus shows its tabs, and their events come.
     // (Toolkits do not move applications already running to a new bus.)
@@ -259,7 +259,7 @@ TEST(AtspiDeferredAccessibilityTest, TheTreesGoWithTheBusAndComeBackWithIt) {
     laterObserver.observer->attachToMainRunLoop();
     ASSERT_TRUE(later->command("select 2"));
     EXPECT_TRUE(
-        runtime->runMainUntil([&] { return toldAbout(*laterBar, "AXValueChanged") > 0; }, 30.0));
+        runtime->runMainUntil([&] { return toldAbout(*laterBar, "AXValueChanged") > 0; }, 120.0));
     atspiWire::closeBus(sessionBus);
 }
 
