@@ -10,16 +10,17 @@ namespace vorsett {
 
 std::shared_ptr<AtspiBusConnector> AtspiBusConnector::start(Runtime& runtime, Opener open,
                                                             Connected connected) {
-    std::shared_ptr<AtspiBusConnector> connector(
-        new AtspiBusConnector(runtime.makeQueue("accessibility-bus", QualityOfService::utility),
-                              std::move(open), std::move(connected)));
+    std::shared_ptr<AtspiBusConnector> connector(new AtspiBusConnector(
+        runtime.makeQueue("accessibility-bus", QualityOfService::utility),
+        [&runtime] { return runtime.uptime(); }, std::move(open), std::move(connected)));
     hop(*connector->queue_, connector, [](AtspiBusConnector& self) { self.beginRound(); });
     return connector;
 }
 
-AtspiBusConnector::AtspiBusConnector(std::shared_ptr<SerialQueue> queue, Opener open,
-                                     Connected connected)
+AtspiBusConnector::AtspiBusConnector(std::shared_ptr<SerialQueue> queue,
+                                     std::function<double()> now, Opener open, Connected connected)
     : queue_(std::move(queue)),
+      now_(std::move(now)),
       open_(std::move(open)),
       connected_(std::move(connected)),
       whyNotYet_("the accessibility bus has not answered yet") {}
@@ -65,8 +66,16 @@ void AtspiBusConnector::lost(std::string why, std::function<void()> forget) {
             log.notice("tabs are not available until the accessibility bus is back: " + why);
             forget();
             self.holding_ = false;
-            self.pause_ = firstPause;
-            self.beginRound();
+            if (self.now_() - self.connectedAt_ >= longestPause) {
+                self.pause_ = firstPause;
+                self.beginRound();
+                return;
+            }
+            const double pause = self.pause_;
+            self.pause_ = std::min(self.pause_ * 2, longestPause);
+            self.round_ += 1;
+            hopAfter(*self.queue_, pause, self.weak_from_this(),
+                     [round = self.round_](AtspiBusConnector& self) { self.attempt(round); });
         });
 }
 
@@ -106,6 +115,7 @@ void AtspiBusConnector::attempt(std::uint64_t round) {
     if (bus) {
         log.info("the accessibility bus answered; windows show their tabs");
         holding_ = true;
+        connectedAt_ = now_();
         failures_ = 0;
         connected_(std::move(bus));
         return;

@@ -27,7 +27,8 @@ class AtspiBusConnector : public std::enable_shared_from_this<AtspiBusConnector>
     using Connected = std::function<void(std::shared_ptr<AtspiBus>)>;
 
     // Starts trying at once on a queue of its own; `connected` runs there
-    // with the bus, once for each time the bus answers.
+    // with the bus, once for each time the bus answers. `runtime` outlives
+    // the connector.
     static std::shared_ptr<AtspiBusConnector> start(Runtime& runtime, Opener open,
                                                     Connected connected);
     AtspiBusConnector(const AtspiBusConnector&) = delete;
@@ -47,25 +48,31 @@ class AtspiBusConnector : public std::enable_shared_from_this<AtspiBusConnector>
     // The bus handed over went away (for `why`): runs `forget` on the
     // connector's queue, where the owner lets go of everything of that bus,
     // then tries again at once, with the pauses growing from the first again.
-    // Any thread, the bus's own included.
+    // A bus that went within `longestPause` of answering is tried again only
+    // after the pause, which keeps growing: a bus that keeps failing costs
+    // one attempt every `longestPause` at most. Any thread, the bus's own
+    // included.
     void lost(std::string why, std::function<void()> forget);
 
     static constexpr double firstPause = 0.5;
     static constexpr double longestPause = 30.0;
 
   private:
-    AtspiBusConnector(std::shared_ptr<SerialQueue> queue, Opener open, Connected connected);
+    AtspiBusConnector(std::shared_ptr<SerialQueue> queue, std::function<double()> now, Opener open,
+                      Connected connected);
     // Makes an attempt unless a newer round of attempts began since it was set.
     void attempt(std::uint64_t round);
     void beginRound();
 
     const std::shared_ptr<SerialQueue> queue_;
+    const std::function<double()> now_;
     const Opener open_;
     const Connected connected_;
     // The queue's only: the pause after the next failure, the round of
-    // attempts under way, whether a bus was handed over and is still there,
-    // and the failures since the last time the bus answered.
+    // attempts under way, whether a bus was handed over and is still there
+    // and since when, and the failures since the last time the bus answered.
     double pause_ = firstPause;
+    double connectedAt_ = 0;
     std::uint64_t round_ = 0;
     bool holding_ = false;
     int failures_ = 0;

@@ -141,7 +141,20 @@ TEST(AtspiBusConnectorTest, TriesAgainAtOnceWhenTheBusGoesOrItsServiceAppears) {
     runtime->advance(2);
     ASSERT_EQ(buses.size(), 1u) << connector->whyNotYet().value_or("");
     EXPECT_EQ(connector->whyNotYet(), std::nullopt);
-    buses.front()->stop();
+
+    // A bus that goes again soon after it answered is not tried again at
+    // once: the pauses go on growing, so a bus that keeps failing is not
+    // hammered.
+    answers = false;
+    const double lostAgainAt = runtime->uptime() - start;
+    const std::size_t attemptsBefore = attemptedAt.size();
+    connector->lost("the accessibility bus went away", [&] { buses.clear(); });
+    runtime->advance(13);
+    std::vector<double> sinceLostAgain;
+    for (std::size_t index = attemptsBefore; index < attemptedAt.size(); ++index) {
+        sinceLostAgain.push_back(attemptedAt[index] - lostAgainAt);
+    }
+    EXPECT_EQ(sinceLostAgain, (std::vector<double>{4, 12}));
 }
 
 TEST(AtspiBusWatchTest, TellsEachTimeTheBusesServiceGetsAnOwner) {
