@@ -136,17 +136,19 @@ const ListedWindowTitles& listedOf(
 
 bool AccessibilityIndexCache::confirmDueIndexes(
     double now, const std::map<ProcessIdentifier, ListedWindowTitles>& listedWindows) {
-    std::vector<ProcessRecord*> due;
+    std::vector<ProcessRecord*> confirmed;
     for (auto& [pid, record] : records_) {
-        if (!record.index || nextQueryTime(pid, now) > now) {
-            continue;
-        }
-        if (!isConfirmable(record, listedOf(listedWindows, pid))) {
+        bool confirmable = isConfirmable(record, listedOf(listedWindows, pid));
+        if (record.index && nextQueryTime(pid, now) <= now && !confirmable) {
             return false;
         }
-        due.push_back(&record);
+        if (confirmable) {
+            confirmed.push_back(&record);
+        }
     }
-    for (ProcessRecord* record : due) {
+    // Those not yet due are renewed too: what was just confirmed of them holds as well as at
+    // their own time, and one look then serves every process.
+    for (ProcessRecord* record : confirmed) {
         record->successfulQueryTime = now;
     }
     return true;

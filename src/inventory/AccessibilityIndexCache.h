@@ -63,9 +63,9 @@ class AccessibilityIndexCache {
 
     // Between refreshes, with the window list read at `now`: when every index due by then is
     // one that answered with windows and read all their tabs, and the window list still shows
-    // exactly the windows and titles its process had when asked, trusts each for another
-    // interval and answers true. Otherwise changes nothing and answers false: some process
-    // must be asked again, which takes a refresh.
+    // exactly the windows and titles its process had when asked, trusts each such index, due
+    // or not, for another interval and answers true. Otherwise changes nothing and answers
+    // false: some process must be asked again, which takes a refresh.
     bool confirmDueIndexes(double now,
                            const std::map<ProcessIdentifier, ListedWindowTitles>& listedWindows);
 

@@ -142,29 +142,41 @@ TEST(WindowTrackerScheduling, DesktopWithoutApplicationsArmsNoTimerUntilOneComes
 
 // An application's windows whose titles change without a notice are looked at once a
 // minute, from the window list: while it shows the desktop as the last refresh found it,
-// the applications are not asked anything.
+// the applications are not asked anything, and one look serves applications that were
+// asked at different times.
 TEST(WindowTrackerScheduling, MinuteLookAtAnUnchangedDesktopAsksNoApplication) {
     TrackerWorld world;
-    ProcessIdentifier app = test::addApp(*world.desktop, "Ledger");
+    ProcessIdentifier ledger = test::addApp(*world.desktop, "Ledger");
     for (int i = 0; i < 3; ++i) {
-        world.desktop->addWindow(app, test::titled("Book " + std::to_string(i), 100.0 * i));
+        world.desktop->addWindow(ledger, test::titled("Book " + std::to_string(i), 100.0 * i));
     }
     world.start();
-    ASSERT_EQ(world.windows().size(), 3u);
-    int64_t served = world.desktop->requestsServed(app);
-    int64_t slices = world.read(
-        [](WindowTracker& tracker) { return Api::queueWorkStatistics(tracker).refreshSliceCount; });
+    world.runtime->advance(3);
+    ApplicationSpec spec;
+    spec.name = "Later";
+    spec.bundleIdentifier = "com.example.Later";
+    ProcessIdentifier later = world.desktop->launch(spec);
+    world.desktop->openWindow(later, test::titled("Notes", 500));
+    world.runtime->runUntilIdle();
+    world.settle(1);
+    ASSERT_EQ(world.windows().size(), 4u);
+    auto slices = [&] {
+        return world.read([](WindowTracker& tracker) {
+            return Api::queueWorkStatistics(tracker).refreshSliceCount;
+        });
+    };
+    int64_t servedLedger = world.desktop->requestsServed(ledger);
+    int64_t servedLater = world.desktop->requestsServed(later);
+    int64_t before = slices();
     int changes = world.windowsDidChangeCount;
 
-    world.runtime->advance(599);
-    EXPECT_EQ(world.desktop->requestsServed(app), served);
+    world.runtime->advance(595);
+    EXPECT_EQ(world.desktop->requestsServed(ledger), servedLedger);
+    EXPECT_EQ(world.desktop->requestsServed(later), servedLater);
     EXPECT_EQ(world.windowsDidChangeCount, changes);
-    // One look a minute, each a single slice.
-    EXPECT_EQ(world.read([](WindowTracker& tracker) {
-        return Api::queueWorkStatistics(tracker).refreshSliceCount;
-    }),
-              slices + 9);
-    EXPECT_EQ(world.windows().size(), 3u);
+    // One look a minute, each a single slice, at the minute of the first application asked.
+    EXPECT_EQ(slices(), before + 9);
+    EXPECT_EQ(world.windows().size(), 4u);
 }
 
 // What the application tells nobody still reaches the list within a minute: a new title
