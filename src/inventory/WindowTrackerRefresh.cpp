@@ -65,8 +65,8 @@ WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
             return RefreshSliceResult::wait(windowListRetryDelay);
         }
         // A timer of the tracker's own, with nothing asked for since the last refresh, is the
-        // minute's look at trusted indexes: an unchanged desktop needs no refresh, which at a
-        // thousand windows is seconds of work.
+        // minute's look at trusted indexes: an unchanged desktop needs no refresh, which would
+        // read every window again.
         if (!schedule_.takeRefreshRequest() && confirmUnchangedDesktop(*windowList)) {
             return RefreshSliceResult::after(nextRefreshDelay(lastRefresh_->processIdentifiers));
         }
