@@ -262,7 +262,10 @@ std::optional<std::string> AtspiDeferredAccessibility::tabsUnavailableReason() c
     if (tabs_) {
         return std::nullopt;
     }
-    return connector_ ? connector_->whyNotYet() : std::nullopt;
+    // Between the bus answering and its port being made, the connector has
+    // no reason left; windows still show no tabs, and the answer says so.
+    std::optional<std::string> why = connector_ ? connector_->whyNotYet() : std::nullopt;
+    return why.value_or("the accessibility bus answered; its applications are being read");
 }
 
 std::shared_ptr<Accessibility> AtspiDeferredAccessibility::current() const {
