@@ -241,10 +241,13 @@ void AtspiBus::call(const Call& call, int milliseconds, ReplyHandler done) {
     assert(isOnThread() && "calls are sent from the bus's thread");
     callCount_.fetch_add(1, std::memory_order_relaxed);
     auto* held = new ReplyHandler(std::move(done));
+    // The arguments are passed without a reference of their own: the message
+    // takes one for as long as it lives, and one handed over here would never
+    // be given back.
     g_dbus_connection_call(
         connection_, call.busName.c_str(), call.path.c_str(), call.interface.c_str(),
-        call.method.c_str(), call.arguments ? g_variant_ref(call.arguments.get()) : nullptr,
-        nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, milliseconds, nullptr,
+        call.method.c_str(), call.arguments.get(), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+        milliseconds, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<ReplyHandler> handler(static_cast<ReplyHandler*>(data));
             GError* error = nullptr;
