@@ -259,7 +259,8 @@ void AtspiBus::call(const Call& call, int milliseconds, ReplyHandler done) {
 }
 
 void AtspiBus::callAll(const std::vector<Call>& calls, int milliseconds,
-                       std::function<void(std::vector<atspiWire::Reply>)> done) {
+                       std::function<void(std::vector<atspiWire::Reply>)> done,
+                       std::function<void(const atspiWire::Reply&)> each) {
     assert(isOnThread() && "calls are sent from the bus's thread");
     if (calls.empty()) {
         done({});
@@ -270,7 +271,10 @@ void AtspiBus::callAll(const std::vector<Call>& calls, int milliseconds,
     gathering->outstanding = calls.size();
     gathering->done = std::move(done);
     for (std::size_t index = 0; index < calls.size(); ++index) {
-        call(calls[index], milliseconds, [gathering, index](atspiWire::Reply reply) {
+        call(calls[index], milliseconds, [gathering, index, each](atspiWire::Reply reply) {
+            if (each) {
+                each(reply);
+            }
             gathering->replies[index] = std::move(reply);
             if (--gathering->outstanding == 0) {
                 gathering->done(std::move(gathering->replies));
