@@ -54,6 +54,7 @@ struct Gathering {
     std::vector<atspiWire::Reply> replies;
     std::size_t outstanding = 0;
     std::function<void(std::vector<atspiWire::Reply>)> done;
+    std::function<void(const atspiWire::Reply&)> each;
 };
 
 }  // namespace
@@ -316,10 +317,11 @@ void AtspiBus::callAll(const std::vector<Call>& calls, int milliseconds,
     gathering->replies.resize(calls.size());
     gathering->outstanding = calls.size();
     gathering->done = std::move(done);
+    gathering->each = std::move(each);
     for (std::size_t index = 0; index < calls.size(); ++index) {
-        call(calls[index], milliseconds, [gathering, index, each](atspiWire::Reply reply) {
-            if (each) {
-                each(reply);
+        call(calls[index], milliseconds, [gathering, index](atspiWire::Reply reply) {
+            if (gathering->each) {
+                gathering->each(reply);
             }
             gathering->replies[index] = std::move(reply);
             if (--gathering->outstanding == 0) {

@@ -128,8 +128,9 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     auto previewCache = PreviewCache::make();
     // The panel controller's callbacks reach the controller made after it.
     auto controllerSlot = std::make_shared<std::weak_ptr<AppController>>();
-    // After the overlay's hidden panels let go of their surfaces.
-    auto freedMemory = std::make_shared<FreedMemoryReturn>(runtime->mainQueue(), 15);
+    // Quiet for a little longer than the overlay's hidden panels keep their
+    // surfaces (10 s), so what they let go of is given back too.
+    auto freedMemory = std::make_shared<FreedMemoryReturn>(runtime->mainQueue(), 12);
 
     ProgramSwitcher::Dependencies switcher;
     switcher.settings = settings;
