@@ -23,6 +23,12 @@ void keepLargeBlocksInHeap() {
 #endif
 }
 
+void shareHeapsBetweenThreads() {
+#if defined(__GLIBC__)
+    ::mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 void returnFreedMemory() {
 #if defined(__GLIBC__)
     ::malloc_trim(0);

@@ -17,6 +17,13 @@ class WorkItem;
 // start.
 void keepLargeBlocksInHeap();
 
+// Lets the program's threads share two heaps instead of each taking one of
+// its own. A resident program's threads mostly wait; a heap of their own
+// each keeps its free pages and its partly used ones apart from every other
+// heap's, megabytes in all, to save an allocation the rare wait for another
+// thread's. Called once, first thing in `main`, before other threads start.
+void shareHeapsBetweenThreads();
+
 // Gives the free memory of every heap of the process back to the system: the
 // kept large blocks, and the free pages between blocks still in use that the
 // heap never gives back by itself.
