@@ -35,6 +35,9 @@ namespace vorsett {
 namespace {
 
 constexpr int generousMilliseconds = 60000;
+// How long a browser may take to load a page and publish it when eight such
+// tests share two cores: a ceiling against a hang, never a measure.
+constexpr std::chrono::seconds pageLoadCeiling(300);
 
 // What an application shows on the accessibility bus, read with libatspi in
 // this process: the names of its elements of one role, in tree order.
@@ -255,7 +258,10 @@ class X11ProgramWorkspacesTest : public X11ProgramChatTest {
 };
 
 TEST_F(X11ProgramWorkspacesTest, AltTabListsEachWorkspaceAndChoosingOneShowsIt) {
-    ASSERT_EQ(publishedTitle(), "general - Acme - Slack");
+    // The client publishes its tree a while after its window shows.
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return publishedTitle() == "general - Acme - Slack";
+    })) << publishedTitle();
     // The row of the workspace shown carries its channel; the other one, never seen, only its
     // name.
     ASSERT_TRUE(chooseRow({"Acme - general, Slack", "Beta, Slack"}, "beta"));
@@ -291,10 +297,12 @@ class X11ProgramServersTest : public X11ProgramChatTest {
              "--ignore-certificate-errors"},
             whyNot);
         ASSERT_NE(discord, 0) << whyNot;
-        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
-            return windowOf(discord) != 0 &&
-                   server->windowTitle(windowOf(discord)) == "general | Acme - Discord";
-        }));
+        ASSERT_TRUE(test::ChildProcess::waitFor(
+            [&] {
+                return windowOf(discord) != 0 &&
+                       server->windowTitle(windowOf(discord)) == "general | Acme - Discord";
+            },
+            pageLoadCeiling));
         ASSERT_TRUE(session->desktop().activate(windowOf(discord)));
     }
 
@@ -312,11 +320,13 @@ class X11ProgramServersTest : public X11ProgramChatTest {
 TEST_F(X11ProgramServersTest, AltTabListsEachServerAndChoosingOneShowsIt) {
     ASSERT_TRUE(chooseRow({"Acme - general, Discord", "Beta, Discord"}, "beta"));
     const std::string shown = "general | Beta - Discord";
-    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
-        return server->windowTitle(windowOf(discord)) == shown &&
-               anyContains(publishedTitles(), shown);
-    })) << server->windowTitle(windowOf(discord)).value_or("(no title)")
-        << "\n"
+    EXPECT_TRUE(test::ChildProcess::waitFor(
+        [&] {
+            return server->windowTitle(windowOf(discord)) == shown &&
+                   anyContains(publishedTitles(), shown);
+        },
+        pageLoadCeiling))
+        << server->windowTitle(windowOf(discord)).value_or("(no title)") << "\n"
         << ::testing::PrintToString(publishedTitles()) << "\n"
         << errorOutput();
 }

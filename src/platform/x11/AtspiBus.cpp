@@ -91,12 +91,16 @@ void AtspiBus::threadMain(const std::string& address, std::function<void(std::st
     started(whyNot);
     if (connected) {
         g_main_loop_run(loop_);
+        // Closing it here is the owner's doing, not the bus going away.
+        closed_ = true;
+        whenGone_ = nullptr;
         for (unsigned subscription : subscriptions_) {
             g_dbus_connection_signal_unsubscribe(connection_, subscription);
         }
         g_dbus_connection_close_sync(connection_, nullptr, nullptr);
     }
     if (connection_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(connection_, this);
         g_object_unref(connection_);
         connection_ = nullptr;
     }
@@ -107,7 +111,7 @@ void AtspiBus::threadMain(const std::string& address, std::function<void(std::st
     g_main_loop_unref(loop_);
     g_main_context_pop_thread_default(context_);
     g_main_context_release(context_);
-    g_main_context_unref(context_);
+    // The context itself lives as long as the bus: `post` may still name it.
 }
 
 bool AtspiBus::connectOnThread(const std::string& address, std::string& whyNot) {
@@ -122,6 +126,13 @@ bool AtspiBus::connectOnThread(const std::string& address, std::string& whyNot) 
         return false;
     }
     g_dbus_connection_set_exit_on_close(connection_, FALSE);
+    // The bus can end under this process (its launcher stopped, the session
+    // ended); the owner then drops what it knows and waits for the next one.
+    g_signal_connect(connection_, "closed",
+                     G_CALLBACK(+[](GDBusConnection*, gboolean, GError*, gpointer self) {
+                         static_cast<AtspiBus*>(self)->closedOnThread();
+                     }),
+                     this);
     GVariant* reply = g_dbus_connection_call_sync(
         connection_, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
         "org.a11y.atspi.Accessible", "GetChildren", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
@@ -191,10 +202,17 @@ bool AtspiBus::connectOnThread(const std::string& address, std::string& whyNot) 
 
 AtspiBus::~AtspiBus() {
     stop();
+    if (context_ != nullptr) {
+        g_main_context_unref(context_);
+    }
 }
 
 void AtspiBus::stop() {
     assert(!isOnThread() && "the bus is stopped by its owner, never by its own work");
+    {
+        std::lock_guard lock(postMutex_);
+        accepting_ = false;
+    }
     if (thread_.joinable()) {
         g_main_context_invoke(
             context_,
@@ -212,6 +230,12 @@ void AtspiBus::post(std::function<void()> work) {
         work();
         return;
     }
+    // Held while handing over, so that `stop` cannot end the thread between
+    // the check and the hand-over; handing over never waits.
+    std::lock_guard lock(postMutex_);
+    if (!accepting_) {
+        return;
+    }
     auto* held = new std::function<void()>(std::move(work));
     g_main_context_invoke_full(
         context_, G_PRIORITY_DEFAULT,
@@ -220,6 +244,28 @@ void AtspiBus::post(std::function<void()> work) {
             return G_SOURCE_REMOVE;
         },
         held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void AtspiBus::whenClosed(std::function<void()> gone) {
+    post([self = shared_from_this(), gone = std::move(gone)]() mutable {
+        if (self->closed_) {
+            gone();
+            return;
+        }
+        self->whenGone_ = std::move(gone);
+    });
+}
+
+void AtspiBus::closedOnThread() {
+    assert(isOnThread() && "the connection closes on the bus's thread");
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    if (whenGone_) {
+        std::function<void()> gone = std::move(whenGone_);
+        gone();
+    }
 }
 
 void AtspiBus::postAfter(int milliseconds, std::function<void()> work) {

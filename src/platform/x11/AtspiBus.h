@@ -41,13 +41,19 @@ class AtspiBus : public std::enable_shared_from_this<AtspiBus> {
     static std::shared_ptr<AtspiBus> open(std::string& whyNot);
     ~AtspiBus();
     // Stops the thread: no more events, calls or answers; the answers of
-    // calls still out are delivered as failures first. Not on the bus's thread.
+    // calls still out are delivered as failures first, and work posted after
+    // is dropped. Not on the bus's thread.
     void stop();
+    // Runs `gone` on the bus's thread once the connection closes without
+    // `stop` (the bus ended or dropped this process); at once there when it
+    // already has. Any thread; one handler, the last one given.
+    void whenClosed(std::function<void()> gone);
     AtspiBus(const AtspiBus&) = delete;
     AtspiBus& operator=(const AtspiBus&) = delete;
 
     bool isOnThread() const { return std::this_thread::get_id() == thread_.get_id(); }
-    // Runs `work` on the bus's thread; at once when called there.
+    // Runs `work` on the bus's thread; at once when called there, never
+    // once the bus was stopped.
     void post(std::function<void()> work);
     // Runs `work` on the bus's thread after `milliseconds`. Bus thread only.
     void postAfter(int milliseconds, std::function<void()> work);
@@ -92,6 +98,7 @@ class AtspiBus : public std::enable_shared_from_this<AtspiBus> {
     bool connectOnThread(const std::string& address, std::string& whyNot);
     void deliver(const Event& event);
     void forget(const std::string& busName);
+    void closedOnThread();
 
     std::thread thread_;
     GMainContext* context_ = nullptr;
@@ -104,6 +111,12 @@ class AtspiBus : public std::enable_shared_from_this<AtspiBus> {
     std::optional<std::vector<std::string>> applicationNames_;
     std::uint64_t applicationsChanges_ = 0;
     std::atomic<std::uint64_t> callCount_{0};
+    bool closed_ = false;             // the bus's thread only
+    std::function<void()> whenGone_;  // the bus's thread only
+
+    // Whether work may still be handed to the thread; guarded by postMutex_.
+    std::mutex postMutex_;
+    bool accepting_ = true;
 
     std::mutex sinksMutex_;
     std::uint64_t nextToken_ = 1;

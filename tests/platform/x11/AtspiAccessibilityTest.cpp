@@ -72,9 +72,12 @@ class AtspiAccessibilityTest : public ::testing::TestWithParam<Toolkit> {
         return 0;
     }
 
+    // A window's element, read with a time-out a loaded machine can meet:
+    // eight of these tests on two cores take longer than the tracker's own
+    // bound to read a tab bar, and what is checked is what is read.
     AXElement windowElement(xcb_window_t window) {
         AXElement element = X11Accessibility::windowElement(pid, window);
-        port->setMessagingTimeout(element, 0.005f);
+        port->setMessagingTimeout(element, 0.5f);
         return element;
     }
 

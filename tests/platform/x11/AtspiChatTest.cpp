@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "integrations/DiscordServerList.h"
@@ -18,6 +19,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/desktop/AtspiSession.h"
 #include "support/desktop/ChatClients.h"
+#include "support/desktop/ChildProcess.h"
 #include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett::test {
@@ -104,14 +106,19 @@ class AtspiChatTest : public ::testing::Test {
     // checked here, not how fast it reads (the benchmark's business): on a
     // loaded machine, and under the sanitizers, a read of the page takes
     // longer than the reader's own budget, so it gets a second.
+    // The browser's page once it has loaded and published it, which can take
+    // minutes when eight such tests share two cores; the ceiling only guards
+    // against a hang.
     std::optional<DiscordServerList> serverList() {
         std::optional<DiscordServerList> list;
-        XvfbDesktop::waitFor([&] {
-            list = DiscordServerReader::read(
-                       world->discord, std::nullopt, [] { return true; }, 1.0)
-                       .list;
-            return list.has_value();
-        });
+        ChildProcess::waitFor(
+            [&] {
+                list = DiscordServerReader::read(
+                           world->discord, std::nullopt, [] { return true; }, 1.0)
+                           .list;
+                return list.has_value();
+            },
+            std::chrono::seconds(300));
         return list;
     }
 

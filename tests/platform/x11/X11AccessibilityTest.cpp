@@ -246,9 +246,9 @@ TEST_F(X11AccessibilityTest, AFloodOfRenamesLeavesOneNoticeWaiting) {
     // The title notice and then the minimizing's are posted before the main
     // queue runs: the flood left no other. The window manager reads every
     // rename before it minimizes the window, which takes a loaded machine
-    // far longer than the usual thirty seconds.
+    // (two cores shared by eight such tests and other builds) minutes.
     ASSERT_TRUE(test::ChildProcess::waitFor([&] { return posted->load() >= 2; },
-                                            std::chrono::seconds(180)));
+                                            std::chrono::seconds(600)));
     harness.runtime->setMainWakeHandler(nullptr);
     ASSERT_TRUE(harness.letRun([&] {
         return std::find(heard.begin(), heard.end(), "AXWindowMiniaturized") != heard.end();

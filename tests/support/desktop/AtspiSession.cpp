@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,59 @@ bool AtspiSession::storesSetting(const std::string& key) const {
     const std::string bytes((std::istreambuf_iterator<char>(database)),
                             std::istreambuf_iterator<char>());
     return bytes.find(key) != std::string::npos;
+}
+
+namespace {
+
+// The session's processes (its process group) whose name starts with `name`.
+std::vector<pid_t> sessionProcesses(pid_t group, const std::string& name) {
+    std::vector<pid_t> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string pidText = entry.path().filename().string();
+        if (pidText.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream statFile(entry.path() / "stat");
+        std::string stat;
+        std::getline(statFile, stat);
+        // "pid (comm) state ppid pgrp ...": the name can hold spaces and
+        // parentheses, so the fields after it are read from the last ')'.
+        const std::size_t open = stat.find('(');
+        const std::size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) {
+            continue;
+        }
+        const std::string comm = stat.substr(open + 1, close - open - 1);
+        char state = 0;
+        pid_t parent = 0;
+        pid_t processGroup = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &processGroup) !=
+            3) {
+            continue;
+        }
+        if (processGroup == group && state != 'Z' && comm.rfind(name, 0) == 0) {
+            found.push_back(static_cast<pid_t>(std::stol(pidText)));
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+bool AtspiSession::stopAccessibilityBus() {
+    // The kernel cuts process names to 15 characters.
+    const std::vector<pid_t> launchers = sessionProcesses(bus_, "at-spi-bus-laun");
+    if (bus_ <= 0 || launchers.empty()) {
+        return false;
+    }
+    for (pid_t launcher : launchers) {
+        ::kill(launcher, SIGTERM);
+    }
+    return ChildProcess::waitFor([&] {
+        return sessionProcesses(bus_, "at-spi-bus-laun").empty() &&
+               sessionProcesses(bus_, "dbus-daemon").size() <= 1;
+    });
 }
 
 bool AtspiSession::command(const std::string& line, bool wait) {

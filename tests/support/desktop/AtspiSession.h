@@ -41,6 +41,12 @@ class AtspiSession {
     // keeps holds `key`: someone set it, rather than leaving its default.
     bool storesSetting(const std::string& key) const;
 
+    // Ends the accessibility bus the way a desktop's service manager does:
+    // its launcher is asked to stop (SIGTERM) and takes the bus with it.
+    // Returns once both have ended; false when there was no launcher or it
+    // did not end. The next call for the bus's address starts a new one.
+    bool stopAccessibilityBus();
+
     // Starts a fixture application on `display` in the session (see
     // FixtureApplication); nothing when it does not report itself ready.
     std::unique_ptr<FixtureApplication> startApplication(FixtureApplication::Options options,

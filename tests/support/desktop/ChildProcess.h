@@ -39,9 +39,11 @@ struct ChildProcess {
     static std::string readLine(int fd, std::chrono::seconds limit = std::chrono::seconds(30));
 
     // Polls `condition` until it holds or `limit` passes. For readiness only,
-    // never to measure anything.
+    // never to measure anything. The limit only guards against a hang: it
+    // is long enough for eight desktop tests sharing two cores with other
+    // builds, and a condition that holds ends the wait at once.
     static bool waitFor(const std::function<bool()>& condition,
-                        std::chrono::seconds limit = std::chrono::seconds(30));
+                        std::chrono::seconds limit = std::chrono::seconds(120));
 };
 
 }  // namespace vorsett::test
