@@ -116,6 +116,44 @@ double AccessibilityIndexCache::failedIndexInterval(const ProcessRecord& record)
     return backOffDelay(record.recoveryFailureCount.value_or(1));
 }
 
+bool AccessibilityIndexCache::isConfirmable(const ProcessRecord& record,
+                                            const ListedWindowTitles& listed) {
+    return record.index && record.index->querySucceeded && record.index->hasWindows() &&
+           !hasFailedTabRead(*record.index) && record.listedWindowsAtQuery &&
+           *record.listedWindowsAtQuery == listed;
+}
+
+namespace {
+
+const ListedWindowTitles& listedOf(
+    const std::map<ProcessIdentifier, ListedWindowTitles>& listedWindows, ProcessIdentifier pid) {
+    static const ListedWindowTitles none;
+    auto listed = listedWindows.find(pid);
+    return listed == listedWindows.end() ? none : listed->second;
+}
+
+}  // namespace
+
+bool AccessibilityIndexCache::confirmDueIndexes(
+    double now, const std::map<ProcessIdentifier, ListedWindowTitles>& listedWindows) {
+    std::vector<ProcessRecord*> confirmed;
+    for (auto& [pid, record] : records_) {
+        bool confirmable = isConfirmable(record, listedOf(listedWindows, pid));
+        if (record.index && nextQueryTime(pid, now) <= now && !confirmable) {
+            return false;
+        }
+        if (confirmable) {
+            confirmed.push_back(&record);
+        }
+    }
+    // Those not yet due are renewed too: what was just confirmed of them holds as well as at
+    // their own time, and one look then serves every process.
+    for (ProcessRecord* record : confirmed) {
+        record->successfulQueryTime = now;
+    }
+    return true;
+}
+
 void AccessibilityIndexCache::dropDueIndexes(
     double now, const std::map<ProcessIdentifier, ListedWindowTitles>& listedWindows) {
     for (auto& [pid, record] : records_) {
@@ -129,12 +167,7 @@ void AccessibilityIndexCache::dropDueIndexes(
                 now - *record.successfulQueryTime < trustInterval(index, record)) {
                 keep = true;
             } else {
-                auto listed = listedWindows.find(pid);
-                const ListedWindowTitles none;
-                const ListedWindowTitles& current =
-                    listed == listedWindows.end() ? none : listed->second;
-                keep = index.hasWindows() && !hasFailedTabRead(index) &&
-                       record.listedWindowsAtQuery && *record.listedWindowsAtQuery == current;
+                keep = isConfirmable(record, listedOf(listedWindows, pid));
                 if (keep) {
                     // The window server shows exactly what the process had when asked: trust
                     // the index for another interval without asking the application.

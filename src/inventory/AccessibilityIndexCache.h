@@ -61,6 +61,14 @@ class AccessibilityIndexCache {
     // When the process should be asked again; `now` plus a short delay when it has no index.
     double nextQueryTime(ProcessIdentifier processIdentifier, double now) const;
 
+    // Between refreshes, with the window list read at `now`: when every index due by then is
+    // one that answered with windows and read all their tabs, and the window list still shows
+    // exactly the windows and titles its process had when asked, trusts each such index, due
+    // or not, for another interval and answers true. Otherwise changes nothing and answers
+    // false: some process must be asked again, which takes a refresh.
+    bool confirmDueIndexes(double now,
+                           const std::map<ProcessIdentifier, ListedWindowTitles>& listedWindows);
+
     // Keeps only the records of `processIdentifiers`.
     void keepOnly(const std::set<ProcessIdentifier>& processIdentifiers);
     // Drops every record and moves the epoch on.
@@ -106,6 +114,9 @@ class AccessibilityIndexCache {
     // nothing about the tabs and a minute without them is long.
     double trustInterval(const AccessibilityWindowIndex& index, const ProcessRecord& record) const;
     double failedIndexInterval(const ProcessRecord& record) const;
+    // Whether a due index may be trusted again without asking its process: it answered with
+    // windows, read all their tabs, and the window list shows what the process had then.
+    static bool isConfirmable(const ProcessRecord& record, const ListedWindowTitles& listed);
 
     std::map<ProcessIdentifier, ProcessRecord> records_;
     // The last successfully read tabs of each window, by process and window number.

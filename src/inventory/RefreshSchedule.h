@@ -46,6 +46,16 @@ class RefreshSchedule {
         deadline_.reset();
     }
 
+    // Something asked for a refresh: the next one to begin runs in full, rather than only
+    // confirming from the window list that nothing changed.
+    void requestRefresh() { refreshRequested_ = true; }
+    // Answers whether a refresh was asked for since the last one began, and forgets it.
+    bool takeRefreshRequest() {
+        bool requested = refreshRequested_;
+        refreshRequested_ = false;
+        return requested;
+    }
+
     // A refresh was asked for while one runs: another follows it at once.
     void requestFollowUpRefresh() { needsFollowUpRefresh_ = true; }
     // Answers whether a follow-up was asked for, and forgets it.
@@ -79,6 +89,7 @@ class RefreshSchedule {
     std::optional<double> deadline_;
     uint64_t generation_ = 0;
     bool needsFollowUpRefresh_ = false;
+    bool refreshRequested_ = false;
     bool suspended_ = false;
     std::optional<double> wakeRecoveryUntil_;
 };

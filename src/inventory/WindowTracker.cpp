@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "inventory/WindowTrackerRefreshProgress.h"
@@ -301,6 +302,7 @@ std::vector<AccessibilityObserverRegistry::TrackedObserver> WindowTracker::relea
     windowMarks_.clear();
     windowApplicationOwnerCache_ = {};
     refreshProgress_.reset();
+    lastRefresh_.reset();
     snapshotStabilizer_ = {};
     removalVerificationTimes_.clear();
     return observers;
@@ -426,6 +428,15 @@ void WindowTracker::scheduleRefresh(bool followUp, double delay) {
     if (followUp && refreshProgress_) {
         schedule_.requestFollowUpRefresh();
     }
+    schedule_.requestRefresh();
+    armNextSlice(delay);
+}
+
+void WindowTracker::armNextSlice(double delay) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    if (!isTracking_ || schedule_.isSuspended()) {
+        return;
+    }
     double deadline = currentTime_() + delay;
     std::optional<uint64_t> generation = schedule_.arm(deadline);
     if (!generation) {
@@ -448,16 +459,27 @@ void WindowTracker::runScheduledSlice(uint64_t generation) {
     queueWorkStatistics_.refreshSliceCount += 1;
     queueWorkStatistics_.maximumRefreshSliceMilliseconds =
         std::max(queueWorkStatistics_.maximumRefreshSliceMilliseconds, (ended - started) * 1000);
-    scheduleRefresh(false,
-                    result.kind == RefreshSliceResult::Kind::resumeSoon ? 0.01 : result.delay);
+    switch (result.kind) {
+        case RefreshSliceResult::Kind::resumeSoon:
+            armNextSlice(0.01);
+            break;
+        case RefreshSliceResult::Kind::wait:
+            armNextSlice(result.delay);
+            break;
+        case RefreshSliceResult::Kind::rest:
+            // Nothing is due: no timer runs until a notification asks for a refresh.
+            break;
+    }
 }
 
-double WindowTracker::nextRefreshDelay(const std::vector<ProcessIdentifier>& processes) const {
+std::optional<double> WindowTracker::nextRefreshDelay(
+    const std::vector<ProcessIdentifier>& processes) const {
     VORSETT_ASSERT_ON_QUEUE(*queue_);
     constexpr double longestRefreshDelay = 60.0;
     constexpr double shortestRefreshDelay = 0.01;
     double now = currentTime_();
-    double earliest = now + longestRefreshDelay;
+    constexpr double nothing = std::numeric_limits<double>::infinity();
+    double earliest = nothing;
     for (ProcessIdentifier pid : processes) {
         earliest = std::min(earliest, indexCache_.nextQueryTime(pid, now));
     }
@@ -470,7 +492,10 @@ double WindowTracker::nextRefreshDelay(const std::vector<ProcessIdentifier>& pro
     if (std::optional<double> until = schedule_.wakeRecoveryUntil()) {
         earliest = std::min(earliest, *until);
     }
-    return std::max(earliest - now, shortestRefreshDelay);
+    if (earliest == nothing) {
+        return std::nullopt;
+    }
+    return std::clamp(earliest - now, shortestRefreshDelay, longestRefreshDelay);
 }
 
 AccessibilityObserverRegistry::Hooks WindowTracker::observerHooks(WindowTracker& tracker) {

@@ -102,15 +102,20 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
 
     using QueueWorkStatistics = vorsett::QueueWorkStatistics;
 
-    // What a slice asks of the timer: the next slice after `delay` seconds, or, for an
-    // unfinished refresh, soon.
+    // What a slice asks of the timer: the next slice after `delay` seconds, for an
+    // unfinished refresh soon, or none until something asks for one.
     struct RefreshSliceResult {
-        enum class Kind { wait, resumeSoon };
+        enum class Kind { wait, resumeSoon, rest };
         Kind kind = Kind::wait;
         double delay = 0;
 
         static RefreshSliceResult wait(double seconds) { return {Kind::wait, seconds}; }
         static RefreshSliceResult resumeSoon() { return {Kind::resumeSoon, 0}; }
+        static RefreshSliceResult rest() { return {Kind::rest, 0}; }
+        // After `delay` when there is one, else none.
+        static RefreshSliceResult after(std::optional<double> delay) {
+            return delay ? wait(*delay) : rest();
+        }
     };
 
     // A Boolean attribute as read from another application: true, false or unknown.
@@ -188,6 +193,10 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     // Refresh engine (WindowTrackerRefresh.cpp).
     RefreshSliceResult runRefreshSlice();
     RefreshProgress& beginRefresh(const std::vector<PropertyDictionary>& windowList);
+    // The look between refreshes at indexes whose trust ran out: true when the window list
+    // shows the desktop exactly as the last refresh found it and every due index could be
+    // trusted again, so no refresh is needed.
+    bool confirmUnchangedDesktop(const std::vector<PropertyDictionary>& windowList);
     void expireDueVerifications(double now);
     bool advanceGraphicsWindowMatching(RefreshProgress& progress, double deadline);
     bool advanceSupplementalWindows(RefreshProgress& progress, double deadline);
@@ -207,8 +216,13 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     // How long a refresh asked for by a system notification waits, so that a burst of
     // notifications costs one refresh.
     static constexpr double notificationRefreshDelay = 0.2;
+    // Asks for a refresh `delay` seconds from now.
     void scheduleRefresh(bool followUp, double delay);
-    double nextRefreshDelay(const std::vector<ProcessIdentifier>& processIdentifiers) const;
+    // Arms the timer of the next slice, asking for no refresh of its own.
+    void armNextSlice(double delay);
+    // Nothing when nothing is due: the tracker then waits for notifications.
+    std::optional<double> nextRefreshDelay(
+        const std::vector<ProcessIdentifier>& processIdentifiers) const;
     void invalidateAccessibilityCache(ProcessIdentifier processIdentifier);
     static AccessibilityObserverRegistry::Hooks observerHooks(WindowTracker& tracker);
 
@@ -290,6 +304,12 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     bool isTracking_ = false;
     RefreshSchedule schedule_;
     std::unique_ptr<RefreshProgress> refreshProgress_;
+    // What the last finished refresh began from: the window list and the refresh's processes.
+    struct FinishedRefresh {
+        std::vector<GraphicsWindow> windows;
+        std::vector<ProcessIdentifier> processIdentifiers;
+    };
+    std::optional<FinishedRefresh> lastRefresh_;
     AccessibilityIndexCache indexCache_;
     AccessibilityObserverRegistry observers_;
     WindowSnapshotStabilizer snapshotStabilizer_;

@@ -21,6 +21,16 @@ namespace {
 constexpr double sliceBudget = 0.075;
 constexpr double windowListRetryDelay = 1.0;
 
+// The titles of the listed windows by process; for a number listed twice the first wins.
+std::map<ProcessIdentifier, ListedWindowTitles> listedTitles(
+    const std::vector<GraphicsWindow>& windows) {
+    std::map<ProcessIdentifier, ListedWindowTitles> titles;
+    for (const GraphicsWindow& window : windows) {
+        titles[window.processIdentifier].emplace(window.identifier, window.title);
+    }
+    return titles;
+}
+
 }  // namespace
 
 std::optional<GraphicsWindow> parseGraphicsWindow(const PropertyDictionary& entry) {
@@ -54,6 +64,12 @@ WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
         if (!windowList) {
             return RefreshSliceResult::wait(windowListRetryDelay);
         }
+        // A timer of the tracker's own, with nothing asked for since the last refresh, is the
+        // minute's look at trusted indexes: an unchanged desktop needs no refresh, which would
+        // read every window again.
+        if (!schedule_.takeRefreshRequest() && confirmUnchangedDesktop(*windowList)) {
+            return RefreshSliceResult::after(nextRefreshDelay(lastRefresh_->processIdentifiers));
+        }
         beginRefresh(*windowList);
     }
     RefreshProgress& progress = *refreshProgress_;
@@ -85,12 +101,49 @@ WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
         return RefreshSliceResult::resumeSoon();
     }
     publishRefresh(progress, false);
-    std::vector<ProcessIdentifier> processes = std::move(progress.processIdentifiers);
+    lastRefresh_ =
+        FinishedRefresh{std::move(progress.listedWindows), std::move(progress.processIdentifiers)};
     refreshProgress_.reset();
     if (schedule_.takeFollowUpRefresh()) {
+        // Asked for while this one ran, so the request is still standing: a full refresh.
         return RefreshSliceResult::wait(0);
     }
-    return RefreshSliceResult::wait(nextRefreshDelay(processes));
+    return RefreshSliceResult::after(nextRefreshDelay(lastRefresh_->processIdentifiers));
+}
+
+bool WindowTracker::confirmUnchangedDesktop(const std::vector<PropertyDictionary>& windowList) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    if (!lastRefresh_) {
+        return false;
+    }
+    double now = currentTime_();
+    // Anything due but the trust of indexes (an unasked process, a registration to retry, a
+    // removal to verify, the end of a wake's recovery) is work for a refresh.
+    for (ProcessIdentifier pid : lastRefresh_->processIdentifiers) {
+        if (!indexCache_.hasIndex(pid)) {
+            return false;
+        }
+    }
+    std::vector<double> otherTimes = observers_.retryTimes();
+    for (const auto& [pid, time] : removalVerificationTimes_) {
+        otherTimes.push_back(time);
+    }
+    if (std::optional<double> until = schedule_.wakeRecoveryUntil()) {
+        otherTimes.push_back(*until);
+    }
+    if (std::any_of(otherTimes.begin(), otherTimes.end(), [now](double t) { return t <= now; })) {
+        return false;
+    }
+    std::vector<GraphicsWindow> windows;
+    for (const PropertyDictionary& entry : windowList) {
+        if (std::optional<GraphicsWindow> window = parseGraphicsWindow(entry)) {
+            windows.push_back(std::move(*window));
+        }
+    }
+    // Frames, stacking and visibility of windows whose applications report no change are
+    // in the list too, so an equal list leaves nothing for a refresh to find.
+    return windows == lastRefresh_->windows &&
+           indexCache_.confirmDueIndexes(now, listedTitles(windows));
 }
 
 std::map<ProcessIdentifier, RunningApplication> WindowTracker::windowApplications(
@@ -236,11 +289,11 @@ WindowTracker::RefreshProgress& WindowTracker::beginRefresh(
     windowMarks_.keepListed(ProcessWindowMarks::Mark::sheet, identities);
     windowMarks_.keepListed(ProcessWindowMarks::Mark::destroyed, identities);
 
+    progress->windowServerWindows = listedTitles(parsed);
     for (const GraphicsWindow& window : parsed) {
-        progress->windowServerWindows[window.processIdentifier].emplace(window.identifier,
-                                                                        window.title);
         progress->listedWindowIdentifiers[window.processIdentifier].insert(window.identifier);
     }
+    progress->listedWindows = std::move(parsed);
 
     indexCache_.dropDueIndexes(currentTime_(), progress->windowServerWindows);
 

@@ -62,6 +62,8 @@ struct WindowTracker::PendingGraphicsWindowMatch {
 struct WindowTracker::RefreshProgress {
     uint64_t cacheGeneration = 0;
     std::vector<GraphicsWindow> graphicsWindows;
+    // Every window of the list the refresh began from, in its order.
+    std::vector<GraphicsWindow> listedWindows;
     std::map<ProcessIdentifier, RunningApplication> runningApplications;
     std::map<ProcessIdentifier, RunningApplication> windowApplications;
     std::vector<WindowModel> previousSnapshot;

@@ -275,7 +275,7 @@ TEST(WindowTrackerIndex, IndexBuiltAcrossAnInvalidationServesTheRefreshButIsNotK
         EXPECT_EQ(Api::accessibilityWindowIndexes(tracker).count(app), 0u);
         EXPECT_FALSE(Api::accessibilityQueryFailureCount(tracker, app).has_value());
         // The process is asked again soon rather than trusted for a minute.
-        EXPECT_NEAR(Api::nextRefreshDelay(tracker, {app}), 0.2, 1e-9);
+        EXPECT_NEAR(Api::nextRefreshDelay(tracker, {app}).value_or(-1), 0.2, 1e-9);
     });
 }
 

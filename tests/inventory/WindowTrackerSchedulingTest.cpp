@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/Log.h"
 #include "platform/sim/SimulatedNotificationCenter.h"
 #include "support/TrackerWorld.h"
@@ -28,7 +31,7 @@ TEST(WindowTrackerScheduling, OneDeadlineThatIsNeverMovedLater) {
     for (bool earlierSecond : {true, false}) {
         SCOPED_TRACE(earlierSecond ? "5 s then 0.2 s" : "0.2 s then 5 s");
         IdleTracker world;
-        world.settle(61);  // past the idle refresh
+        world.settle(61);
         double now = world.runtime->uptime();
         std::optional<double> deadline;
         uint64_t generationBefore = 0;
@@ -44,8 +47,8 @@ TEST(WindowTrackerScheduling, OneDeadlineThatIsNeverMovedLater) {
         });
         ASSERT_TRUE(deadline.has_value());
         EXPECT_NEAR(*deadline, now + 0.2, 1e-9);
-        // Idle beforehand means an armed idle timer existed: only strictly earlier requests
-        // arm a new timer (and silence the older one through the generation).
+        // Only a strictly earlier request arms a new timer (and silences the older one
+        // through the generation).
         EXPECT_EQ(generationAfter - generationBefore, earlierSecond ? 2u : 1u);
 
         int64_t before = world.slices();
@@ -107,17 +110,131 @@ TEST(WindowTrackerScheduling, RequestDuringARefreshAsksForAFollowUpRefresh) {
     EXPECT_EQ(*listReads, 2);
 }
 
-TEST(WindowTrackerScheduling, IdleTrackerLooksAgainWithinAMinute) {
+TEST(WindowTrackerScheduling, DesktopWithoutApplicationsArmsNoTimerUntilOneComesAndGoes) {
     IdleTracker world;
+    auto armed = [&] { return world.read(Api::scheduledDeadline).has_value(); };
     world.onQueue([](WindowTracker& tracker) {
-        EXPECT_DOUBLE_EQ(Api::nextRefreshDelay(tracker, {}), 60.0);
-        std::optional<double> deadline = Api::scheduledDeadline(tracker);
-        ASSERT_TRUE(deadline.has_value());
-        EXPECT_LE(*deadline - runtime().uptime(), 60.0);
+        EXPECT_FALSE(Api::nextRefreshDelay(tracker, {}).has_value());
     });
+    EXPECT_FALSE(armed());
     int64_t before = world.slices();
-    world.runtime->advance(60.01);
-    EXPECT_EQ(world.slices(), before + 1);
+    world.runtime->advance(600);
+    EXPECT_EQ(world.slices(), before);
+
+    // The launch is heard at once, and once the application has gone the tracker rests again.
+    ApplicationSpec spec;
+    spec.name = "Brief";
+    spec.bundleIdentifier = "com.example.Brief";
+    ProcessIdentifier app = world.desktop->launch(spec);
+    world.desktop->openWindow(app, test::titled("Visit"));
+    world.runtime->runUntilIdle();
+    world.settle(1);
+    EXPECT_TRUE(world.has("Visit"));
+    world.desktop->terminate(app);
+    world.runtime->runUntilIdle();
+    world.settle(1);
+    EXPECT_FALSE(world.has("Visit"));
+    EXPECT_FALSE(armed());
+    before = world.slices();
+    world.runtime->advance(600);
+    EXPECT_EQ(world.slices(), before);
+}
+
+// An application's windows whose titles change without a notice are looked at once a
+// minute, from the window list: while it shows the desktop as the last refresh found it,
+// the applications are not asked anything, and one look serves applications that were
+// asked at different times.
+TEST(WindowTrackerScheduling, MinuteLookAtAnUnchangedDesktopAsksNoApplication) {
+    TrackerWorld world;
+    ProcessIdentifier ledger = test::addApp(*world.desktop, "Ledger");
+    for (int i = 0; i < 3; ++i) {
+        world.desktop->addWindow(ledger, test::titled("Book " + std::to_string(i), 100.0 * i));
+    }
+    world.start();
+    world.runtime->advance(3);
+    ApplicationSpec spec;
+    spec.name = "Later";
+    spec.bundleIdentifier = "com.example.Later";
+    ProcessIdentifier later = world.desktop->launch(spec);
+    world.desktop->openWindow(later, test::titled("Notes", 500));
+    world.runtime->runUntilIdle();
+    world.settle(1);
+    ASSERT_EQ(world.windows().size(), 4u);
+    auto slices = [&] {
+        return world.read([](WindowTracker& tracker) {
+            return Api::queueWorkStatistics(tracker).refreshSliceCount;
+        });
+    };
+    int64_t servedLedger = world.desktop->requestsServed(ledger);
+    int64_t servedLater = world.desktop->requestsServed(later);
+    int64_t before = slices();
+    int changes = world.windowsDidChangeCount;
+
+    world.runtime->advance(595);
+    EXPECT_EQ(world.desktop->requestsServed(ledger), servedLedger);
+    EXPECT_EQ(world.desktop->requestsServed(later), servedLater);
+    EXPECT_EQ(world.windowsDidChangeCount, changes);
+    // One look a minute, each a single slice, at the minute of the first application asked.
+    EXPECT_EQ(slices(), before + 9);
+    EXPECT_EQ(world.windows().size(), 4u);
+}
+
+// What the application tells nobody still reaches the list within a minute: a new title
+// (title changes of ordinary windows are not followed), also when another application's
+// notice had the tracker refresh in between, and a move by an application that does not
+// report moves.
+TEST(WindowTrackerScheduling, MinuteLookFindsChangesNoNotificationReported) {
+    using Change = std::function<void(SimulatedDesktop&, WindowNumber quiet, WindowNumber loud)>;
+    struct Case {
+        const char* name;
+        Change change;
+        std::function<bool(const WindowModel&)> shows;
+        bool refreshesBetween = false;
+    };
+    auto renamed = [](const WindowModel& m) { return m.title == "Renamed"; };
+    const Case cases[] = {
+        {"title",
+         [](SimulatedDesktop& d, WindowNumber w, WindowNumber) { d.setTitle(w, "Renamed"); },
+         renamed},
+        {"title, then another application's notice",
+         [](SimulatedDesktop& d, WindowNumber w, WindowNumber loud) {
+             d.setTitle(w, "Renamed");
+             d.moveWindow(loud, Point{500, 300});
+         },
+         renamed, true},
+        {"move",
+         [](SimulatedDesktop& d, WindowNumber w, WindowNumber) {
+             d.moveWindow(w, Point{420, 240});
+         },
+         [](const WindowModel& m) {
+             return m.frame.origin == Point{420, 240};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackerWorld world;
+        ProcessIdentifier quiet = test::addApp(*world.desktop, "Quiet");
+        world.desktop->setNotificationUnsupported(quiet, "AXWindowMoved");
+        WindowNumber window = world.desktop->addWindow(quiet, test::titled("Draft"));
+        ProcessIdentifier loud = test::addApp(*world.desktop, "Loud");
+        WindowNumber other = world.desktop->addWindow(loud, test::titled("Other", 300));
+        world.start();
+        world.runtime->advance(30);
+        int64_t served = world.desktop->requestsServed(loud);
+        c.change(*world.desktop, window, other);
+        world.runtime->runUntilIdle();
+        world.settle(1);
+        auto shown = [&] {
+            std::vector<WindowModel> windows = world.windows();
+            return std::any_of(windows.begin(), windows.end(), c.shows);
+        };
+        EXPECT_FALSE(shown()) << "a notification was heard after all";
+        if (c.refreshesBetween) {
+            EXPECT_GT(world.desktop->requestsServed(loud), served) << "no refresh in between";
+        }
+        world.runtime->advance(31);
+        EXPECT_TRUE(shown());
+    }
 }
 
 TEST(WindowTrackerScheduling, StoppedTrackerRunsNoArmedTimerAndCanStartAgain) {

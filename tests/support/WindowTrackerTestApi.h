@@ -92,8 +92,8 @@ class WindowTrackerTestApi {
         VORSETT_ASSERT_ON_QUEUE(*t.queue_);
         return t.observers_.observation();
     }
-    static double nextRefreshDelay(const Tracker& t,
-                                   const std::vector<ProcessIdentifier>& processIdentifiers) {
+    static std::optional<double> nextRefreshDelay(
+        const Tracker& t, const std::vector<ProcessIdentifier>& processIdentifiers) {
         VORSETT_ASSERT_ON_QUEUE(*t.queue_);
         return t.nextRefreshDelay(processIdentifiers);
     }

@@ -18,6 +18,7 @@
 #include "platform/CrashSignalReports.h"
 #include "platform/DamagedFiles.h"
 #include "platform/EventTap.h"
+#include "platform/HeapSettings.h"
 #include "platform/Installed.h"
 #include "platform/PrivateDirectory.h"
 #include "platform/ProcessInfo.h"
@@ -127,6 +128,8 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     auto previewCache = PreviewCache::make();
     // The panel controller's callbacks reach the controller made after it.
     auto controllerSlot = std::make_shared<std::weak_ptr<AppController>>();
+    // After the overlay's hidden panels let go of their surfaces.
+    auto freedMemory = std::make_shared<FreedMemoryReturn>(runtime->mainQueue(), 15);
 
     ProgramSwitcher::Dependencies switcher;
     switcher.settings = settings;
@@ -147,7 +150,8 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
             controller->showSettings();
         }
     };
-    switcher.switchDidActivate = [controllerSlot](const SwitchRecord& record) {
+    switcher.switchDidActivate = [controllerSlot, freedMemory](const SwitchRecord& record) {
+        freedMemory->workEnded();
         if (auto controller = controllerSlot->lock()) {
             controller->switchDidActivate(record);
         }
@@ -262,9 +266,11 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
                               });
     }
 
-    runtime->mainQueue()->async([controller, host, desktopPointer] {
+    runtime->mainQueue()->async([controller, host, desktopPointer, freedMemory] {
         controller->finishLaunching();
         desktopPointer->didFinishLaunching(host);
+        // What reading the desktop for the first time built and dropped.
+        freedMemory->workEnded();
     });
     int status = 0;
     {
