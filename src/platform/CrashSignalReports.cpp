@@ -336,7 +336,9 @@ CrashSignalReports::ThreadSignalStack::ThreadSignalStack() {
     if (::sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) {
         return;
     }
-    memory_ = std::make_unique<char[]>(signalStackSize);
+    // Left unwritten: a stack only a crash ever uses costs no memory until
+    // then, where zeroing it would make every thread carry its pages.
+    memory_ = std::make_unique_for_overwrite<char[]>(signalStackSize);
     stack_t stack{};
     stack.ss_sp = memory_.get();
     stack.ss_size = signalStackSize;

@@ -4,6 +4,8 @@
 #include <malloc.h>
 #endif
 
+#include "platform/Runtime.h"
+
 namespace vorsett {
 
 void keepLargeBlocksInHeap() {
@@ -19,6 +21,43 @@ void keepLargeBlocksInHeap() {
     ::mallopt(M_MMAP_THRESHOLD, largestHeapBlock);
     ::mallopt(M_TRIM_THRESHOLD, 2 * largestHeapBlock);
 #endif
+}
+
+void shareHeapsBetweenThreads() {
+#if defined(__GLIBC__)
+    ::mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
+FreedMemoryReturn::FreedMemoryReturn(std::shared_ptr<SerialQueue> queue, double quietSeconds,
+                                     std::function<void()> giveBack)
+    : queue_(std::move(queue)), quietSeconds_(quietSeconds), giveBack_(std::move(giveBack)) {}
+
+FreedMemoryReturn::~FreedMemoryReturn() {
+    std::lock_guard lock(mutex_);
+    if (pending_) {
+        pending_->cancel();
+    }
+}
+
+void FreedMemoryReturn::workEnded() {
+    // The item holds the work, not this object: a return still waiting when
+    // the object goes is cancelled above and never runs.
+    auto next = std::make_shared<WorkItem>(giveBack_);
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_) {
+            pending_->cancel();
+        }
+        pending_ = next;
+    }
+    queue_->asyncAfter(quietSeconds_, std::move(next));
 }
 
 }  // namespace vorsett

@@ -189,6 +189,7 @@ TEST(WindowTrackerScheduling, MinuteLookFindsChangesNoNotificationReported) {
         const char* name;
         Change change;
         std::function<bool(const WindowModel&)> shows;
+        bool refreshesBetween = false;
     };
     auto renamed = [](const WindowModel& m) { return m.title == "Renamed"; };
     const Case cases[] = {
@@ -200,7 +201,7 @@ TEST(WindowTrackerScheduling, MinuteLookFindsChangesNoNotificationReported) {
              d.setTitle(w, "Renamed");
              d.moveWindow(loud, Point{500, 300});
          },
-         renamed},
+         renamed, true},
         {"move",
          [](SimulatedDesktop& d, WindowNumber w, WindowNumber) {
              d.moveWindow(w, Point{420, 240});
@@ -228,7 +229,7 @@ TEST(WindowTrackerScheduling, MinuteLookFindsChangesNoNotificationReported) {
             return std::any_of(windows.begin(), windows.end(), c.shows);
         };
         EXPECT_FALSE(shown()) << "a notification was heard after all";
-        if (std::string(c.name).find("notice") != std::string::npos) {
+        if (c.refreshesBetween) {
             EXPECT_GT(world.desktop->requestsServed(loud), served) << "no refresh in between";
         }
         world.runtime->advance(31);

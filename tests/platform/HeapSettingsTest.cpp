@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include "platform/VirtualRuntime.h"
 
 namespace vorsett {
 namespace {
@@ -39,6 +42,50 @@ TEST(HeapSettingsTest, AFreedLargeBlockIsUsedAgainWithoutFaultingItsPagesIn) {
     useBlock(size);
     // 6,144 pages; a few may belong to the allocator's own bookkeeping.
     EXPECT_LT(minorFaultsOfThisThread() - before, 32);
+}
+
+// Given back, the same block has to be faulted in afresh: its pages went to
+// the system even though the heap keeps large blocks.
+TEST(HeapSettingsTest, FreedMemoryGivenBackLeavesTheHeapWithoutTheBlocksPages) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator has settings of its own";
+#endif
+    keepLargeBlocksInHeap();
+    constexpr std::size_t size = 24 * 1024 * 1024;
+    useBlock(size);
+    returnFreedMemory();
+    const long before = minorFaultsOfThisThread();
+    useBlock(size);
+    EXPECT_GT(minorFaultsOfThisThread() - before, 4096);
+}
+
+TEST(FreedMemoryReturnTest, GivesBackOnceAfterTheLastBurstHasBeenQuietLongEnough) {
+    auto runtime = std::make_shared<VirtualRuntime>();
+    int givenBack = 0;
+    auto freed = std::make_unique<FreedMemoryReturn>(runtime->mainQueue(), 10,
+                                                     [&givenBack] { ++givenBack; });
+    // Nothing is done, and nothing waits, while no work was done.
+    runtime->advance(60);
+    EXPECT_EQ(givenBack, 0);
+
+    // Bursts 4 s apart keep moving it later.
+    freed->workEnded();
+    runtime->advance(4);
+    freed->workEnded();
+    runtime->advance(4);
+    freed->workEnded();
+    runtime->advance(9.5);
+    EXPECT_EQ(givenBack, 0);
+    runtime->advance(1);
+    EXPECT_EQ(givenBack, 1);
+    runtime->advance(60);
+    EXPECT_EQ(givenBack, 1);
+
+    // Gone before its time, it gives nothing back.
+    freed->workEnded();
+    freed.reset();
+    runtime->advance(60);
+    EXPECT_EQ(givenBack, 1);
 }
 
 }  // namespace

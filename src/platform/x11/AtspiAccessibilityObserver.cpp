@@ -257,6 +257,15 @@ void AtspiAccessibilityObserver::scheduleCheck() {
     if (checkScheduled_) {
         return;
     }
+    if (barsBeingRead_ > 0) {
+        // A look is under way; it may have read the bars before this event's
+        // change, so one more follows it. Looks never overlap: an application
+        // that sends events faster than its bars are read would otherwise
+        // have a new look's calls sent every delay, with nothing to bound
+        // the answers waiting.
+        checkAfterReads_ = true;
+        return;
+    }
     checkScheduled_ = true;
     std::weak_ptr<AtspiAccessibilityObserver> weak = weak_from_this();
     bus_->postAfter(checkDelayMilliseconds, [weak] {
@@ -273,10 +282,15 @@ void AtspiAccessibilityObserver::checkBars() {
         if (applications_->isStalled(bar.extra.ref.busName)) {
             continue;  // looked at when it answers again
         }
+        ++barsBeingRead_;
         readFingerprint(
             *applications_, bar.extra.ref, [weak, bar](std::optional<std::string> shown) {
                 auto self = weak.lock();
-                if (!self || !shown) {
+                if (!self) {
+                    return;
+                }
+                self->barRead();
+                if (!shown) {
                     return;  // a bar that does not answer now is looked at next time
                 }
                 const bool changed = bar.extra.shown->has_value() && **bar.extra.shown != *shown;
@@ -285,6 +299,14 @@ void AtspiAccessibilityObserver::checkBars() {
                     self->deliver(bar);
                 }
             });
+    }
+}
+
+void AtspiAccessibilityObserver::barRead() {
+    assert(barsBeingRead_ > 0 && "a read ends that was started");
+    if (--barsBeingRead_ == 0 && checkAfterReads_) {
+        checkAfterReads_ = false;
+        scheduleCheck();
     }
 }
 

@@ -78,6 +78,7 @@ class AtspiAccessibilityObserver final
     void handle(const AtspiBus::Event& event);  // the bus's thread
     void scheduleCheck();                       // the bus's thread
     void checkBars();                           // the bus's thread
+    void barRead();                             // the bus's thread
     void resumed(const std::string& busName);   // the bus's thread
     // The registrations for `notification` (for every one when empty); none
     // while detached.
@@ -89,7 +90,13 @@ class AtspiAccessibilityObserver final
     std::shared_ptr<AXObserver> windows_;
     std::uint64_t sinkToken_ = 0;
     std::uint64_t resumedToken_ = 0;
-    bool checkScheduled_ = false;  // the bus's thread only
+    // A look at the bars is waiting for its delay, and how many bars of the
+    // look that followed it are still being read; an event that comes while
+    // they are asks for one more look once they are all read. The bus's
+    // thread only.
+    bool checkScheduled_ = false;
+    int barsBeingRead_ = 0;
+    bool checkAfterReads_ = false;
 
     // Guards the registrations' `pending` marks.
     std::mutex mutex_;

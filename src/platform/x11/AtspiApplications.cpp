@@ -79,7 +79,7 @@ void AtspiApplications::handle(const AtspiBus::Event& event) {
     const bool wasStalled = isStalled(event.sender);
     changed(event.sender);
     // An application that sends events is running again.
-    application.silent = false;
+    application.owed.heard();
     if (wasStalled && !isStalled(event.sender)) {
         resumed(event.sender);
     }
@@ -87,10 +87,8 @@ void AtspiApplications::handle(const AtspiBus::Event& event) {
 
 bool AtspiApplications::isStalled(const std::string& busName) {
     Application& application = applications_[busName];
-    const bool stalled =
-        application.silent || (!application.pendingSince.empty() &&
-                               now_() - *application.pendingSince.begin() > stalledAfterSeconds);
-    if (stalled && application.pendingSince.empty()) {
+    const bool stalled = application.owed.isStalled(now_());
+    if (stalled && application.owed.nothingOwed()) {
         probe(busName);
     }
     return stalled;
@@ -116,7 +114,7 @@ void AtspiApplications::probe(const std::string& busName) {
             found->second.probing = false;
             // One call stays out while the application does not answer, so
             // that its return is seen when it comes.
-            if (found->second.silent) {
+            if (found->second.owed.isSilent()) {
                 self->probe(busName);
             }
         });
@@ -127,18 +125,15 @@ void AtspiApplications::ask(const std::string& busName, const std::vector<Call>&
     assert(bus_->isOnThread() && "calls are sent from the bus's thread");
     const double sentAt = now_();
     Application& application = applications_[busName];
-    for (std::size_t count = 0; count < calls.size(); ++count) {
-        application.pendingSince.insert(sentAt);
-    }
+    application.owed.sent(sentAt, calls.size());
     std::weak_ptr<AtspiApplications> weak = weak_from_this();
-    bus_->callAll(calls, callMilliseconds,
-                  [weak, busName, sentAt, done = std::move(done)](std::vector<Reply> replies) {
+    // Each answer counts when it comes: an application working through a
+    // long batch is seen answering all along, not only once it is done.
+    bus_->callAll(calls, callMilliseconds, std::move(done),
+                  [weak, busName, sentAt](const Reply& reply) {
                       if (auto self = weak.lock()) {
-                          for (const Reply& reply : replies) {
-                              self->answered(busName, sentAt, reply.timedOut);
-                          }
+                          self->answered(busName, sentAt, reply.timedOut);
                       }
-                      done(std::move(replies));
                   });
 }
 
@@ -149,11 +144,7 @@ void AtspiApplications::answered(const std::string& busName, double sentAt, bool
     }
     Application& application = found->second;
     const bool wasStalled = isStalled(busName);
-    if (auto pending = application.pendingSince.find(sentAt);
-        pending != application.pendingSince.end()) {
-        application.pendingSince.erase(pending);
-    }
-    application.silent = timedOut;
+    application.owed.answered(sentAt, now_(), timedOut);
     if (wasStalled && !isStalled(busName)) {
         resumed(busName);
     }

@@ -13,6 +13,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Geometry.h"
 #include "platform/x11/AtspiBus.h"
+#include "platform/x11/AtspiOwedAnswers.h"
 #include "platform/x11/AtspiTreeSearch.h"
 #include "platform/x11/AtspiWire.h"
 
@@ -55,10 +56,10 @@ struct AtspiWindowTabs {
 // The bus's events keep it current: any event of an application makes what
 // was read of it before stale (so the next read asks again), and a read in
 // flight is shared by everyone who asks for the same window meanwhile. An
-// application that leaves a call unanswered for longer than
-// `stalledAfterSeconds`, or lets one time out, is stalled: reads of it fail at
-// once instead of waiting, and one call stays in flight to see it come back,
-// which the `resumed` handlers are told.
+// application that answers none of the calls it owes for longer than
+// `stalledAfterSeconds`, or lets one time out, is stalled (`AtspiOwedAnswers`):
+// reads of it fail at once instead of waiting, and one call stays in flight
+// to see it come back, which the `resumed` handlers are told.
 //
 // Every method runs on the bus's thread; the `done` handlers run there too.
 class AtspiApplications : public std::enable_shared_from_this<AtspiApplications> {
@@ -130,8 +131,7 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
   private:
     struct Application {
         std::uint64_t generation = 0;
-        std::multiset<double> pendingSince;
-        bool silent = false;   // the last call timed out and nothing answered since
+        AtspiOwedAnswers owed{stalledAfterSeconds};
         bool probing = false;  // a call is out only to see the application answer
         std::optional<std::pair<std::uint64_t, double>> framesRead;  // generation, time
         std::vector<AtspiFrame> frames;

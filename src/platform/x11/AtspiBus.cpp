@@ -54,6 +54,7 @@ struct Gathering {
     std::vector<atspiWire::Reply> replies;
     std::size_t outstanding = 0;
     std::function<void(std::vector<atspiWire::Reply>)> done;
+    std::function<void(const atspiWire::Reply&)> each;
 };
 
 }  // namespace
@@ -287,10 +288,13 @@ void AtspiBus::call(const Call& call, int milliseconds, ReplyHandler done) {
     assert(isOnThread() && "calls are sent from the bus's thread");
     callCount_.fetch_add(1, std::memory_order_relaxed);
     auto* held = new ReplyHandler(std::move(done));
+    // The arguments are passed without a reference of their own: the message
+    // takes one for as long as it lives, and one handed over here would never
+    // be given back.
     g_dbus_connection_call(
         connection_, call.busName.c_str(), call.path.c_str(), call.interface.c_str(),
-        call.method.c_str(), call.arguments ? g_variant_ref(call.arguments.get()) : nullptr,
-        nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, milliseconds, nullptr,
+        call.method.c_str(), call.arguments.get(), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+        milliseconds, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<ReplyHandler> handler(static_cast<ReplyHandler*>(data));
             GError* error = nullptr;
@@ -302,7 +306,8 @@ void AtspiBus::call(const Call& call, int milliseconds, ReplyHandler done) {
 }
 
 void AtspiBus::callAll(const std::vector<Call>& calls, int milliseconds,
-                       std::function<void(std::vector<atspiWire::Reply>)> done) {
+                       std::function<void(std::vector<atspiWire::Reply>)> done,
+                       std::function<void(const atspiWire::Reply&)> each) {
     assert(isOnThread() && "calls are sent from the bus's thread");
     if (calls.empty()) {
         done({});
@@ -312,8 +317,12 @@ void AtspiBus::callAll(const std::vector<Call>& calls, int milliseconds,
     gathering->replies.resize(calls.size());
     gathering->outstanding = calls.size();
     gathering->done = std::move(done);
+    gathering->each = std::move(each);
     for (std::size_t index = 0; index < calls.size(); ++index) {
         call(calls[index], milliseconds, [gathering, index](atspiWire::Reply reply) {
+            if (gathering->each) {
+                gathering->each(reply);
+            }
             gathering->replies[index] = std::move(reply);
             if (--gathering->outstanding == 0) {
                 gathering->done(std::move(gathering->replies));

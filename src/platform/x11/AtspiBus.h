@@ -64,9 +64,11 @@ class AtspiBus : public std::enable_shared_from_this<AtspiBus> {
     // with a time-out after `milliseconds`. Bus thread only.
     void call(const Call& call, int milliseconds, ReplyHandler done);
     // Sends every call at once and runs `done` once all are answered, with
-    // the replies in the order of the calls. Bus thread only.
+    // the replies in the order of the calls; `each`, when given, sees every
+    // reply as it comes. Bus thread only.
     void callAll(const std::vector<Call>& calls, int milliseconds,
-                 std::function<void(std::vector<atspiWire::Reply>)> done);
+                 std::function<void(std::vector<atspiWire::Reply>)> done,
+                 std::function<void(const atspiWire::Reply&)> each = {});
 
     // One event an application sent.
     struct Event {

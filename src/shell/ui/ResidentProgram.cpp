@@ -18,6 +18,7 @@
 #include "platform/CrashSignalReports.h"
 #include "platform/DamagedFiles.h"
 #include "platform/EventTap.h"
+#include "platform/HeapSettings.h"
 #include "platform/Installed.h"
 #include "platform/PrivateDirectory.h"
 #include "platform/ProcessInfo.h"
@@ -127,6 +128,9 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     auto previewCache = PreviewCache::make();
     // The panel controller's callbacks reach the controller made after it.
     auto controllerSlot = std::make_shared<std::weak_ptr<AppController>>();
+    // Quiet for a little longer than the overlay's hidden panels keep their
+    // surfaces (10 s), so what they let go of is given back too.
+    auto freedMemory = std::make_shared<FreedMemoryReturn>(runtime->mainQueue(), 12);
 
     ProgramSwitcher::Dependencies switcher;
     switcher.settings = settings;
@@ -147,7 +151,8 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
             controller->showSettings();
         }
     };
-    switcher.switchDidActivate = [controllerSlot](const SwitchRecord& record) {
+    switcher.switchDidActivate = [controllerSlot, freedMemory](const SwitchRecord& record) {
+        freedMemory->workEnded();
         if (auto controller = controllerSlot->lock()) {
             controller->switchDidActivate(record);
         }
@@ -262,9 +267,11 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
                               });
     }
 
-    runtime->mainQueue()->async([controller, host, desktopPointer] {
+    runtime->mainQueue()->async([controller, host, desktopPointer, freedMemory] {
         controller->finishLaunching();
         desktopPointer->didFinishLaunching(host);
+        // What reading the desktop for the first time built and dropped.
+        freedMemory->workEnded();
     });
     int status = 0;
     {

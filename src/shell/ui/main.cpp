@@ -19,6 +19,7 @@
 int main(int argc, char** argv) {
     using namespace vorsett;
     keepLargeBlocksInHeap();
+    shareHeapsBetweenThreads();
     const std::vector<std::string> arguments(argv, argv + argc);
     const CommandLineRequest request = readCommandLine(arguments);
     // An answer that cannot be written (a full disk, a closed pipe) is a
