@@ -14,6 +14,7 @@ std::optional<std::int64_t> PreparationGate::begin() {
     }
     generation_ += 1;
     running_ = true;
+    spent_ = false;
     checkInvariant();
     return generation_;
 }
@@ -25,7 +26,8 @@ std::vector<std::function<void()>> PreparationGate::finish(std::int64_t generati
     running_ = false;
     std::vector<std::function<void()>> callbacks = std::move(callbacks_);
     callbacks_.clear();
-    ready_ = callbacks.empty();
+    ready_ = callbacks.empty() && !spent_;
+    spent_ = false;
     checkInvariant();
     return callbacks;
 }
@@ -34,6 +36,7 @@ void PreparationGate::reset() {
     generation_ += 1;
     running_ = false;
     ready_ = false;
+    spent_ = false;
     callbacks_.clear();
     actions_.clear();
 }
@@ -50,6 +53,11 @@ bool PreparationGate::takeReady() {
     }
     ready_ = false;
     return true;
+}
+
+void PreparationGate::spendRunning() {
+    assert(running_ && "only a running preparation can be spent");
+    spent_ = running_;
 }
 
 void PreparationGate::addCallback(std::function<void()> callback) {

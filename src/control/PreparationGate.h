@@ -33,6 +33,12 @@ class PreparationGate {
     void setReady(bool ready);
     // Uses up a ready preparation; false when there was none.
     bool takeReady();
+    // Whether a preparation runs that nothing waits for yet.
+    bool isRunningUnawaited() const { return running_ && callbacks_.empty() && !spent_; }
+    // The running preparation's session started without it: when it
+    // finishes it runs what waits for it then, but is never kept ready for a
+    // later request, which must take a snapshot of its own.
+    void spendRunning();
     // Whether a session start is on its way (running, or someone waits).
     bool isAwaited() const { return running_ || !callbacks_.empty(); }
     std::int64_t generation() const { return generation_; }
@@ -53,6 +59,7 @@ class PreparationGate {
     std::int64_t generation_ = 0;
     bool running_ = false;
     bool ready_ = false;
+    bool spent_ = false;
     std::vector<std::function<void()>> callbacks_;
     std::vector<PendingSessionAction> actions_;
 };

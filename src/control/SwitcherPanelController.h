@@ -431,7 +431,9 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void restoreViewportForScope();
     void keepHighlightedRowVisible();
     void scrollRowToVisible(std::int64_t row);
-    void requestHighlightedPreview();
+    // Renders again when the saved picture's footer came or went, unless the
+    // caller renders right after anyway (`rendersAfter`).
+    void requestHighlightedPreview(bool rendersAfter = false);
 
     // ---- Search --------------------------------------------------------------
     void removeApplicationFilter();

@@ -97,7 +97,7 @@ void SwitcherPanelController::scrollRowToVisible(std::int64_t row) {
     requestHighlightedPreview();
 }
 
-void SwitcherPanelController::requestHighlightedPreview() {
+void SwitcherPanelController::requestHighlightedPreview(bool rendersAfter) {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (drag_.isDragging() || !session_) {
         return;
@@ -125,7 +125,9 @@ void SwitcherPanelController::requestHighlightedPreview() {
     if (!current) {
         // Nothing to show: a capture in flight for an earlier row stops.
         services_.previewCache->invalidateActiveRequest();
-        renderSession();
+        if (!rendersAfter) {
+            renderSession();
+        }
         return;
     }
 
@@ -166,6 +168,10 @@ void SwitcherPanelController::requestHighlightedPreview() {
                                                        sessionHasScreenRecordingPermission_,
                                                        runtime().continuousTime());
     };
+    if (rendersAfter) {
+        services_.previewCache->requestPreview(std::move(request));
+        return;
+    }
     const std::optional<double> ageBefore = savedAge();
     services_.previewCache->requestPreview(std::move(request));
     const std::optional<double> ageAfter = savedAge();

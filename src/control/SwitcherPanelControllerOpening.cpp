@@ -73,6 +73,16 @@ void SwitcherPanelController::requestOverlayOpen(SwitchDirection direction) {
         startSession(direction);
         return;
     }
+    // The press that asked for this open began a snapshot ahead of it; when
+    // that is not back by now (the tracker is busy re-reading), the switch
+    // proceeds with the records already known, and the snapshot refreshes
+    // the open session when it lands. Only an empty inventory waits.
+    if (preparation_.isRunningUnawaited() &&
+        !services_.tracker->store()->orderedWindowRecords()->empty()) {
+        preparation_.spendRunning();
+        startSession(direction);
+        return;
+    }
     preparation_.addCallback([weakSelf = weak_from_this(), direction] {
         if (auto controller = weakSelf.lock()) {
             controller->startSession(direction);
@@ -325,7 +335,8 @@ void SwitcherPanelController::startSession(SwitchDirection direction) {
     presentSurfaces(anchor, isComfortable);
     viewport_ = initialViewport(isComfortable);
     scrollSelectionIntoView(*session_, isComfortable);
-    requestHighlightedPreview();
+    // The render below shows whatever the request changed.
+    requestHighlightedPreview(true);
     renderSession();
 
     panels_->primary()->setAlpha(1);

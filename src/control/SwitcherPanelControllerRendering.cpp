@@ -19,7 +19,8 @@ void SwitcherPanelController::renderSession() {
     refitViewport(isComfortable, 0, true);
     // The rows of this model resolve their texts against the session as it is
     // now, whatever later commands do to `session_`.
-    const SwitchSession session = *session_;
+    const auto shared = std::make_shared<const SwitchSession>(*session_);
+    const SwitchSession& session = *shared;
 
     UserDefaults& defaults = services_.settings->defaults();
     const bool previewsEnabled = defaults.boolForKey(AppSettings::Key::previewsEnabled);
@@ -48,8 +49,7 @@ void SwitcherPanelController::renderSession() {
     }
     // Copies the session's fields and drops the key labels away from the root
     // or during a search.
-    const SwitcherSessionContent content = SwitcherSessionContent::read(session);
-    content.applyTo(model);
+    SwitcherSessionContent::read(shared).applyTo(model);
 
     model.listScrollOffset = viewport_.offsetInPoints;
     model.density = density;

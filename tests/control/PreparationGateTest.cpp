@@ -27,6 +27,12 @@ TEST(PreparationGateTest, NeverRunningAndReadyAtOnce) {
         {"not ready", [](PreparationGate& g, std::int64_t&) { g.setReady(false); }},
         {"wait", [](PreparationGate& g, std::int64_t&) { g.addCallback([] {}); }},
         {"take", [](PreparationGate& g, std::int64_t&) { g.takeReady(); }},
+        {"spend",
+         [](PreparationGate& g, std::int64_t&) {
+             if (g.isRunning()) {
+                 g.spendRunning();
+             }
+         }},
         {"reset", [](PreparationGate& g, std::int64_t&) { g.reset(); }},
     };
     // Every sequence of three steps.
@@ -66,6 +72,34 @@ TEST(PreparationGateTest, AFinishedPreparationServesItsWaitersOrTheNextRequest) 
     EXPECT_FALSE(gate.begin()) << "a ready preparation is not taken again";
     EXPECT_TRUE(gate.takeReady());
     EXPECT_FALSE(gate.takeReady());
+}
+
+TEST(PreparationGateTest, ASpentPreparationRunsLaterWaitersButIsNeverKeptReady) {
+    PreparationGate gate;
+    const std::int64_t first = *gate.begin();
+    EXPECT_TRUE(gate.isRunningUnawaited());
+    gate.spendRunning();
+    EXPECT_FALSE(gate.isRunningUnawaited()) << "its session already started";
+    EXPECT_TRUE(gate.finish(first).empty());
+    EXPECT_FALSE(gate.isReady()) << "the next request must take a snapshot of its own";
+    EXPECT_FALSE(gate.takeReady());
+
+    // Spending lasts one preparation: the next one serves as before.
+    const std::int64_t second = *gate.begin();
+    EXPECT_TRUE(gate.finish(second).empty());
+    EXPECT_TRUE(gate.isReady());
+    gate.takeReady();
+
+    // Work that came to wait after the spending still runs when it finishes.
+    const std::int64_t third = *gate.begin();
+    gate.spendRunning();
+    int called = 0;
+    gate.addCallback([&] { called += 1; });
+    for (auto& callback : gate.finish(third)) {
+        callback();
+    }
+    EXPECT_EQ(called, 1);
+    EXPECT_FALSE(gate.isReady());
 }
 
 TEST(PreparationGateTest, AResetMakesTheRunningPreparationStaleAndDropsItsCommands) {

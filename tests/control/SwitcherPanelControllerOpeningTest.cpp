@@ -78,6 +78,47 @@ TEST(SwitcherPanelControllerOpening, ACompletionOfAnOlderPreparationChangesNothi
     EXPECT_FALSE(Api::preparationIsRunning(controller));
 }
 
+// The press begins the snapshot; the tracker queue is busy (the virtual
+// runtime does not run it) when the delay ends and the open is asked for.
+TEST(SwitcherPanelControllerOpening, AnOpenDoesNotWaitForASnapshotThePressBegan) {
+    OpeningWorld world;
+    SwitcherPanelController& controller = world.make();
+    controller.prepare();
+    world.desktop->focus(world.desktop->addWindow(world.notes, titled("Four")));
+
+    controller.requestOverlayOpen(SwitchDirection::forward);
+    ASSERT_TRUE(controller.hasSession()) << "the switch proceeds with the records known";
+    EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"One", "Two", "Three"}));
+    EXPECT_EQ(world.selectedTitle(), "Two");
+    EXPECT_TRUE(world.primary()->isVisible());
+
+    // The snapshot lands: the open session takes the new window in, below
+    // the rows already shown, and the spent snapshot is not kept for the next
+    // press.
+    world.run();
+    EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"One", "Two", "Three", "Four"}));
+    EXPECT_FALSE(controller.preparationIsReady());
+    controller.endSession();
+    controller.prepare();
+    EXPECT_TRUE(Api::preparationIsRunning(controller)) << "the next press takes its own";
+}
+
+TEST(SwitcherPanelControllerOpening, AnOpenWaitsForTheSnapshotWhenNoWindowIsKnownYet) {
+    ControllerWorld world;
+    SwitcherPanelController& controller = world.make();
+    const ProcessIdentifier notes = addApp(*world.desktop, "Notes");
+    world.desktop->activate(notes);
+    world.desktop->focus(world.desktop->addWindow(notes, titled("One")));
+
+    controller.prepare();
+    controller.requestOverlayOpen(SwitchDirection::forward);
+    EXPECT_FALSE(controller.hasSession()) << "an empty list would end the switch at once";
+    world.run();
+    ASSERT_TRUE(controller.hasSession());
+    EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"One"}));
+    EXPECT_TRUE(world.outcomes.empty() || world.outcomes[0].first != OverlayOpenOutcome::noTargets);
+}
+
 TEST(SwitcherPanelControllerOpening, ASecondOpenSupersedesTheFirstAndTheFirstFrameIsReportedOnce) {
     OpeningWorld world;
     SwitcherPanelController& controller = world.makeManual();

@@ -7,9 +7,11 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 #endif
 
@@ -20,16 +22,56 @@ namespace vorsett {
 
 namespace {
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (reply == nullptr) {
-        return XCB_ATOM_NONE;
+// The atoms of the hints, interned once per connection: each open of the
+// overlay writes them, and a round trip per name to a busy server is time
+// the user waits for the overlay.
+struct PanelAtoms {
+    xcb_atom_t state = XCB_ATOM_NONE;
+    xcb_atom_t desktop = XCB_ATOM_NONE;
+    xcb_atom_t skipTaskbar = XCB_ATOM_NONE;
+    xcb_atom_t skipPager = XCB_ATOM_NONE;
+    xcb_atom_t sticky = XCB_ATOM_NONE;
+    xcb_atom_t above = XCB_ATOM_NONE;
+};
+
+PanelAtoms panelAtoms(xcb_connection_t* connection) {
+    static xcb_connection_t* internedFor = nullptr;
+    static PanelAtoms atoms;
+    if (internedFor == connection) {
+        return atoms;
     }
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
+    const std::array<std::pair<const char*, xcb_atom_t PanelAtoms::*>, 6> names{{
+        {"_NET_WM_STATE", &PanelAtoms::state},
+        {"_NET_WM_DESKTOP", &PanelAtoms::desktop},
+        {"_NET_WM_STATE_SKIP_TASKBAR", &PanelAtoms::skipTaskbar},
+        {"_NET_WM_STATE_SKIP_PAGER", &PanelAtoms::skipPager},
+        {"_NET_WM_STATE_STICKY", &PanelAtoms::sticky},
+        {"_NET_WM_STATE_ABOVE", &PanelAtoms::above},
+    }};
+    // All requests first, then the replies: one round trip for the lot.
+    std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        cookies[index] = xcb_intern_atom(
+            connection, 0, static_cast<std::uint16_t>(std::strlen(names[index].first)),
+            names[index].first);
+    }
+    PanelAtoms interned;
+    bool complete = true;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[index], nullptr);
+        if (reply == nullptr) {
+            complete = false;
+            continue;
+        }
+        interned.*(names[index].second) = reply->atom;
+        std::free(reply);
+    }
+    // A connection that failed a request is asked again next time.
+    if (complete) {
+        atoms = interned;
+        internedFor = connection;
+    }
+    return interned;
 }
 
 }  // namespace
@@ -42,27 +84,24 @@ void preparePanelWindowHints(QWidget& window) {
     }
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
-    if (state == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE) {
+    const PanelAtoms atoms = panelAtoms(connection);
+    if (atoms.state == XCB_ATOM_NONE || atoms.desktop == XCB_ATOM_NONE) {
         return;
     }
     // Qt merges its own states (above, for staying on top) into what the
     // property holds when it maps the window, so these survive the mapping.
     std::vector<xcb_atom_t> states;
-    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                             "_NET_WM_STATE_STICKY", "_NET_WM_STATE_ABOVE"}) {
-        const xcb_atom_t atom = internAtom(connection, name);
+    for (const xcb_atom_t atom : {atoms.skipTaskbar, atoms.skipPager, atoms.sticky, atoms.above}) {
         if (atom != XCB_ATOM_NONE) {
             states.push_back(atom);
         }
     }
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms.state, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(states.size()), states.data());
     // The desktop number 0xFFFFFFFF means every desktop.
     const std::uint32_t allDesktops = 0xFFFFFFFFu;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1,
-                        &allDesktops);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms.desktop, XCB_ATOM_CARDINAL, 32,
+                        1, &allDesktops);
     xcb_flush(connection);
 }
 
@@ -75,10 +114,10 @@ void requestPanelWindowHints(QWidget& window) {
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const auto send = [&](const char* type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2,
+    const PanelAtoms atoms = panelAtoms(connection);
+    const auto send = [&](xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2,
                           std::uint32_t d3) {
-        const xcb_atom_t atom = internAtom(connection, type);
-        if (atom == XCB_ATOM_NONE) {
+        if (type == XCB_ATOM_NONE) {
             return;
         }
         xcb_client_message_event_t message;
@@ -86,7 +125,7 @@ void requestPanelWindowHints(QWidget& window) {
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
         message.window = id;
-        message.type = atom;
+        message.type = type;
         message.data.data32[0] = d0;
         message.data.data32[1] = d1;
         message.data.data32[2] = d2;
@@ -99,11 +138,9 @@ void requestPanelWindowHints(QWidget& window) {
     // last field says an application asks.
     constexpr std::uint32_t add = 1;
     constexpr std::uint32_t fromApplication = 1;
-    send("_NET_WM_STATE", add, internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-         internAtom(connection, "_NET_WM_STATE_SKIP_PAGER"), fromApplication);
-    send("_NET_WM_STATE", add, internAtom(connection, "_NET_WM_STATE_STICKY"),
-         internAtom(connection, "_NET_WM_STATE_ABOVE"), fromApplication);
-    send("_NET_WM_DESKTOP", 0xFFFFFFFFu, fromApplication, 0, 0);
+    send(atoms.state, add, atoms.skipTaskbar, atoms.skipPager, fromApplication);
+    send(atoms.state, add, atoms.sticky, atoms.above, fromApplication);
+    send(atoms.desktop, 0xFFFFFFFFu, fromApplication, 0, 0);
     xcb_flush(connection);
 }
 

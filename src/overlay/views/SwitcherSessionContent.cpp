@@ -1,6 +1,8 @@
 #include "overlay/views/SwitcherSessionContent.h"
 
+#include <cassert>
 #include <memory>
+#include <utility>
 
 #include "overlay/views/SwitcherContentViewModel.h"
 #include "switching/SwitchSession.h"
@@ -29,6 +31,12 @@ std::unordered_map<WindowIdentity, int> windowOrdinals(const SwitchSession& sess
 }  // namespace
 
 SwitcherSessionContent SwitcherSessionContent::read(const SwitchSession& session) {
+    return read(std::make_shared<const SwitchSession>(session));
+}
+
+SwitcherSessionContent SwitcherSessionContent::read(std::shared_ptr<const SwitchSession> shared) {
+    assert(shared && "a session to read");
+    const SwitchSession& session = *shared;
     SwitcherSessionContent content;
     content.targets = session.targets();
     content.sections = session.sections();
@@ -65,9 +73,8 @@ SwitcherSessionContent SwitcherSessionContent::read(const SwitchSession& session
         content.rootRailKeysByIdentity.emplace(identity, key);
     }
     content.railScopeBundleIdentifier = session.scopeBundleIdentifier();
-    auto copy = std::make_shared<const SwitchSession>(session);
-    content.contextNameProvider = [copy](const WindowModel& window) {
-        return copy->windowSubtitle(window);
+    content.contextNameProvider = [shared](const WindowModel& window) {
+        return shared->windowSubtitle(window);
     };
     if (auto target = session.highlightedTarget()) {
         content.headerPresentation = TargetHeaderPresentation::make(*target, session, content);
@@ -75,30 +82,35 @@ SwitcherSessionContent SwitcherSessionContent::read(const SwitchSession& session
     return content;
 }
 
-void SwitcherSessionContent::applyTo(SwitcherContentViewModel& model) const {
-    model.targets = targets;
-    model.sections = sections;
+void SwitcherSessionContent::applyTo(SwitcherContentViewModel& model) const& {
+    SwitcherSessionContent copy = *this;
+    std::move(copy).applyTo(model);
+}
+
+void SwitcherSessionContent::applyTo(SwitcherContentViewModel& model) && {
+    model.targets = std::move(targets);
+    model.sections = std::move(sections);
     model.selectedIndex = selectedIndex;
     model.hoveredIndex = hoveredIndex;
     model.isSearching = isSearching;
-    model.searchQuery = searchQuery;
-    model.breadcrumbTitles = breadcrumbTitles;
-    model.childCountsByIdentity = childCountsByIdentity;
-    model.applicationCountsByBundleIdentifier = applicationCountsByBundleIdentifier;
-    model.groupedCountsByIdentity = groupedCountsByIdentity;
-    model.nativeTabIdentities = nativeTabIdentities;
-    model.searchScopePresentation = searchScopePresentation;
-    model.headerPresentation = headerPresentation;
+    model.searchQuery = std::move(searchQuery);
+    model.breadcrumbTitles = std::move(breadcrumbTitles);
+    model.childCountsByIdentity = std::move(childCountsByIdentity);
+    model.applicationCountsByBundleIdentifier = std::move(applicationCountsByBundleIdentifier);
+    model.groupedCountsByIdentity = std::move(groupedCountsByIdentity);
+    model.nativeTabIdentities = std::move(nativeTabIdentities);
+    model.searchScopePresentation = std::move(searchScopePresentation);
+    model.headerPresentation = std::move(headerPresentation);
     model.showsGroupedScopeTree = showsGroupedScopeTree;
     model.scopeWindowCount = scopeWindowCount;
-    model.windowOrdinalsByIdentity = windowOrdinalsByIdentity;
-    model.scopeApplicationIcon = scopeApplicationIcon;
-    model.scopeApplicationCounts = scopeApplicationCounts;
-    model.railScopeTargetIdentity = railScopeTargetIdentity;
-    model.rootTargets = rootTargets;
-    model.rootRailKeysByIdentity = rootRailKeysByIdentity;
-    model.railScopeBundleIdentifier = railScopeBundleIdentifier;
-    model.contextNameProvider = contextNameProvider;
+    model.windowOrdinalsByIdentity = std::move(windowOrdinalsByIdentity);
+    model.scopeApplicationIcon = std::move(scopeApplicationIcon);
+    model.scopeApplicationCounts = std::move(scopeApplicationCounts);
+    model.railScopeTargetIdentity = std::move(railScopeTargetIdentity);
+    model.rootTargets = std::move(rootTargets);
+    model.rootRailKeysByIdentity = std::move(rootRailKeysByIdentity);
+    model.railScopeBundleIdentifier = std::move(railScopeBundleIdentifier);
+    model.contextNameProvider = std::move(contextNameProvider);
     model.contextsByIdentity.clear();
     if (!isAtRoot || isSearching) {
         model.applicationKeyLabels.clear();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -51,10 +52,15 @@ struct SwitcherSessionContent {
     // Reads `session`. The only function of the views that looks at the
     // session's state.
     static SwitcherSessionContent read(const SwitchSession& session);
+    // The same from a copy the caller already holds, which the rows' context
+    // resolves against, so a render copies the session once.
+    static SwitcherSessionContent read(std::shared_ptr<const SwitchSession> session);
 
     // Copies these fields into `model`. Application key labels are kept only
     // at the root of a list that is not searching.
-    void applyTo(SwitcherContentViewModel& model) const;
+    void applyTo(SwitcherContentViewModel& model) const&;
+    // Moves them, for content read for this one model.
+    void applyTo(SwitcherContentViewModel& model) &&;
 };
 
 }  // namespace vorsett

@@ -160,7 +160,7 @@ TEST_F(QtMockupOverlayTest, WritesThePngOfTheOverlayAsTheThemePaintsIt) {
 
     const QImage image = flattened(folder_.path() / "overlay.png");
     ASSERT_EQ(image.size(), primary().panel().size() * primary().panel().devicePixelRatio());
-    const std::optional<SwitcherContentViewModel>& model = primary().view().viewModel();
+    const auto& model = primary().view().viewModel();
     ASSERT_TRUE(model);
     ASSERT_EQ(model->selectedIndex, 1);
     const OverlayThemeTokens tokens =

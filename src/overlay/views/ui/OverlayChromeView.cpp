@@ -5,7 +5,9 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <cassert>
 #include <cmath>
+#include <utility>
 
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/OverlayThemeCache.h"
@@ -175,8 +177,16 @@ bool OverlayChromeView::increaseContrast() const {
 void OverlayChromeView::update(const SwitcherContentViewModel& model,
                                const std::optional<TargetHeaderPresentation>& header,
                                const OverlayLayout& layout, std::optional<Color> ghostColor) {
+    update(std::make_shared<const SwitcherContentViewModel>(model), header, layout, ghostColor);
+}
+
+void OverlayChromeView::update(std::shared_ptr<const SwitcherContentViewModel> shared,
+                               const std::optional<TargetHeaderPresentation>& header,
+                               const OverlayLayout& layout, std::optional<Color> ghostColor) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    model_ = model;
+    assert(shared && "a model to show");
+    model_ = std::move(shared);
+    const SwitcherContentViewModel& model = *model_;
     header_ = header;
     overlayLayout_ = layout;
     const OverlayAppearanceEnvironment environment =

@@ -48,6 +48,10 @@ class OverlayChromeView : public QWidget {
     void update(const SwitcherContentViewModel& model,
                 const std::optional<TargetHeaderPresentation>& header, const OverlayLayout& layout,
                 std::optional<Color> ghostColor);
+    // The same, keeping the content view's model instead of a copy of it.
+    void update(std::shared_ptr<const SwitcherContentViewModel> model,
+                const std::optional<TargetHeaderPresentation>& header, const OverlayLayout& layout,
+                std::optional<Color> ghostColor);
     // Back to the empty state after the panel was ordered out; tokens, layout,
     // the bar's texts and the callbacks stay.
     void refreshHeaderAndSearchState();
@@ -90,7 +94,7 @@ class OverlayChromeView : public QWidget {
     std::vector<QWidget*> headerAccessibilityElements() const;
 
     // ---- State, for the list view and tests -------------------------------------------
-    const std::optional<SwitcherContentViewModel>& model() const { return model_; }
+    const std::shared_ptr<const SwitcherContentViewModel>& model() const { return model_; }
     const std::optional<OverlayHeaderLayout>& headerLayout() const { return headerLayout_; }
     const std::optional<OverlayThemeTokens>& tokens() const { return tokens_; }
     const std::optional<Qt::KeyboardModifiers>& bufferedSearchEventModifierFlags() const {
@@ -157,7 +161,7 @@ class OverlayChromeView : public QWidget {
     bool increaseContrast() const;
     void clearHeaderSpeech();
 
-    std::optional<SwitcherContentViewModel> model_;
+    std::shared_ptr<const SwitcherContentViewModel> model_;
     std::optional<TargetHeaderPresentation> header_;
     std::optional<OverlayLayout> overlayLayout_;
     std::optional<OverlayThemeTokens> tokens_;

@@ -256,9 +256,9 @@ void SwitcherContentView::apply(const ViewModel& model, bool isPrimaryPanel) {
     VORSETT_ASSERT_MAIN_QUEUE();
     // The previous model stays until the new one is stored, so every
     // comparison has both sides.
-    std::optional<ViewModel> previous = std::move(viewModel_);
+    std::shared_ptr<const ViewModel> previous = std::move(viewModel_);
     viewModel_.reset();
-    const ViewModel* old = previous ? &*previous : nullptr;
+    const ViewModel* old = previous.get();
     const OverlayAppearanceEnvironment previousEnvironment = renderingEnvironment_;
     refreshRenderingEnvironment(model);
     const bool environmentUnchanged = sameEnvironment(previousEnvironment, renderingEnvironment_);
@@ -269,9 +269,9 @@ void SwitcherContentView::apply(const ViewModel& model, bool isPrimaryPanel) {
     if (!change.rowsKept) {
         rows_.rebuild(model);
     }
-    viewModel_ = model;
+    viewModel_ = std::make_shared<const ViewModel>(model);
     layoutContent();
-    updateChromeAndRail(*viewModel_);
+    updateChromeAndRail();
 
     const bool valueChanged = accessibilityValueChanged(old, *viewModel_);
     updateListAccessibility(*viewModel_);

@@ -103,7 +103,7 @@ class SwitcherContentView : public QWidget,
     std::optional<OverlayRailSnapshot> makeRailSnapshot();
 
     // ---- State ---------------------------------------------------------------------------
-    const std::optional<ViewModel>& viewModel() const { return viewModel_; }
+    const std::shared_ptr<const ViewModel>& viewModel() const { return viewModel_; }
     // Whether the list takes keyboard focus: not while a search field edits,
     // unless Secure Input keeps the field from taking keys.
     bool acceptsFirstResponder() const;
@@ -197,7 +197,7 @@ class SwitcherContentView : public QWidget,
     void connectChrome();
     // The layout override: chrome, rail, then the layout pass.
     void layoutAll();
-    void updateChromeAndRail(const ViewModel& model);
+    void updateChromeAndRail();
     void layoutContent();
     void refreshRenderingEnvironment(const ViewModel& model);
     // The effective appearance changed: environment, tokens and everything
@@ -222,7 +222,8 @@ class SwitcherContentView : public QWidget,
     // The list, its sections and the preview sheet, under the layer views.
     void drawContent(QPainter& painter, const QRegion& dirty);
 
-    std::optional<ViewModel> viewModel_;
+    // Shared with the chrome view, which shows the same model.
+    std::shared_ptr<const ViewModel> viewModel_;
     OverlayChromeView* chromeView_ = nullptr;
     OverlayRailView* railView_ = nullptr;
     OverlaySurfaceLayerView* scopeListSurfaceView_ = nullptr;

@@ -2,6 +2,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QWindow>
+#include <cassert>
 #include <unordered_set>
 
 #include "overlay/theme/OverlaySymbolImages.h"
@@ -92,14 +93,16 @@ void SwitcherContentView::layoutAll() {
     if (!viewModel_) {
         return;
     }
-    updateChromeAndRail(*viewModel_);
+    updateChromeAndRail();
     layoutContent();
 }
 
-void SwitcherContentView::updateChromeAndRail(const ViewModel& model) {
+void SwitcherContentView::updateChromeAndRail() {
+    assert(viewModel_ && "a model to lay out");
+    const ViewModel& model = *viewModel_;
     const OverlayLayout layout = model.overlayLayout();
     chromeView_->setGeometry(rect());
-    chromeView_->update(model, model.headerPresentation, layout, headerGhostColor(model));
+    chromeView_->update(viewModel_, model.headerPresentation, layout, headerGhostColor(model));
     updateRail(model, layout);
 }
 
