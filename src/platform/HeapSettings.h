@@ -12,9 +12,10 @@ class WorkItem;
 // Keeps the memory of large blocks the program frees in its heap for the next
 // ones instead of giving it back to the system. A switch session of tens of
 // thousands of windows builds tables of megabytes and frees them when the
-// overlay closes; given back, the next session would fault every page of
-// them in again. Called once, first thing in `main`, before other threads
-// start.
+// overlay closes; given back at once, a session that follows soon would
+// fault every page of them in again (`FreedMemoryReturn` gives them back
+// only once the program has been quiet for a while). Called once, first
+// thing in `main`, before other threads start.
 void keepLargeBlocksInHeap();
 
 // Lets the program's threads share two heaps instead of each taking one of
