@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <QThreadPool>
 #include <QtGlobal>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,10 @@ void quietToolkitMessages() {
                 writeStandardError(message.toStdString());
             }
         });
+}
+
+void keepImageWorkerThreads() {
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
 }
 
 std::string operatingSystemLine() {

@@ -40,6 +40,13 @@ void chooseOffscreenPlatformWithoutDisplay();
 // (its critical messages always). Its warnings are also told to
 // `DisplayLossExit`.
 void quietToolkitMessages();
+// Keeps the threads the toolkit scales and converts large images on (its
+// global thread pool) once started, instead of letting each end after 30 s
+// unused. A switch's image work starts them; ending half a minute later, each
+// gives its stack pages back, and the flush of every core's address cache that
+// asks for was what the switches still cost the idle program. Kept, they wait
+// without waking. Called once after the application object exists.
+void keepImageWorkerThreads();
 // The operating system as the feedback mail names it ("Linux 6.1.0").
 std::string operatingSystemLine();
 

@@ -109,6 +109,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     // The program lives in its status item: closing its last window (an
     // about panel, a message) does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    keepImageWorkerThreads();
     auto runtime = std::make_shared<ThreadRuntime>();
     ScopedInstall<Runtime> installRuntime(runtime);
     QtMainLoop mainLoop(*runtime);
