@@ -128,8 +128,8 @@ def held_switches(count, watch_maps):
 
 
 def process_counters(pid):
-    """CPU ticks of the process and the context switches of each of its
-    threads, by thread name and number."""
+    """CPU ticks of the process, and of each of its threads by name and number
+    the context switches and the nanoseconds it ran."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     cpu = int(fields[11]) + int(fields[12])  # utime + stime, in clock ticks
@@ -143,18 +143,32 @@ def process_counters(pid):
                 for line in f:
                     if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                         switches += int(line.split()[1])
-            threads[f"{name}/{task}"] = switches
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                ran = int(f.read().split()[0])
+            threads[f"{name}/{task}"] = (switches, ran)
         except FileNotFoundError:
             pass  # a thread that ended meanwhile
     return cpu, threads
+
+
+def idle_cpu_percent(ticks_before, ticks_after, before, after, seconds):
+    """The share of a core the process used. The threads' own run times count
+    in nanoseconds; the process's clock ticks count only in steps of 10 ms,
+    but keep the time of threads that ended meanwhile, so they are the figure
+    when a thread ended."""
+    by_ticks = 100.0 * (ticks_after - ticks_before) / os.sysconf("SC_CLK_TCK") / seconds
+    if any(thread not in after for thread in before):
+        return round(by_ticks, 2)
+    ran = sum(value[1] - before.get(thread, (0, 0))[1] for thread, value in after.items())
+    return round(100.0 * ran / 1e9 / seconds, 3)
 
 
 def wakeups_by_thread(before, after, seconds):
     """Wake-ups per second of each thread that woke, busiest first; a thread
     that started meanwhile counts from zero."""
     rates = {}
-    for thread, switches in after.items():
-        woke = switches - before.get(thread, 0)
+    for thread, (switches, _) in after.items():
+        woke = switches - before.get(thread, (0, 0))[0]
         if woke > 0:
             rates[thread.split("/")[0]] = rates.get(thread.split("/")[0], 0) + woke / seconds
     return dict(sorted(((name, round(rate, 2)) for name, rate in rates.items()),
@@ -197,7 +211,6 @@ def switcher(pid, count, idle):
     cpu1, switches1 = process_counters(pid)
     seconds = now() - start
     by_thread = wakeups_by_thread(switches0, switches1, seconds)
-    ticks = os.sysconf("SC_CLK_TCK")
     return {
         "quick_to_active": quick,
         "quick_overlays_mapped": mapped,
@@ -205,7 +218,7 @@ def switcher(pid, count, idle):
         "held_release_to_active": held_active,
         "resident_kib": resident,
         "idle_seconds": round(seconds, 1),
-        "idle_cpu_percent": round(100.0 * (cpu1 - cpu0) / ticks / seconds, 2),
+        "idle_cpu_percent": idle_cpu_percent(cpu0, cpu1, switches0, switches1, seconds),
         "idle_wakeups_per_second": round(sum(by_thread.values()), 1),
         "idle_wakeups_by_thread": by_thread,
     }
