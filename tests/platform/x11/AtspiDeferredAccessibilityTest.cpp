@@ -22,6 +22,21 @@
 namespace vorsett::test {
 namespace {
 
+// The client window of `pid` titled `title`, once it is listed; 0 when it never is.
+xcb_window_t waitForClientWindow(X11Connection& connection, pid_t pid, const std::string& title) {
+    xcb_window_t window = 0;
+    XvfbDesktop::waitFor([&] {
+        for (xcb_window_t candidate : connection.clientListStacking()) {
+            if (connection.windowPID(candidate) == static_cast<std::uint32_t>(pid) &&
+                connection.windowTitle(candidate) == title) {
+                window = candidate;
+            }
+        }
+        return window != 0;
+    });
+    return window;
+}
+
 TEST(AtspiDeferredAccessibilityTest, TabsAndTheirEventsComeOnceTheBusAnswersLate) {
     std::string whyNot;
     std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
@@ -34,16 +49,8 @@ TEST(AtspiDeferredAccessibilityTest, TabsAndTheirEventsComeOnceTheBusAnswersLate
     ASSERT_TRUE(connection && events);
     ASSERT_TRUE(session->startFixture(desktop->display()));
     const pid_t pid = session->fixturePid();
-    xcb_window_t window = 0;
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-        for (xcb_window_t candidate : connection->clientListStacking()) {
-            if (connection->windowPID(candidate) == static_cast<std::uint32_t>(pid) &&
-                connection->windowTitle(candidate) == "Fixture Tabs") {
-                window = candidate;
-            }
-        }
-        return window != 0;
-    }));
+    const xcb_window_t window = waitForClientWindow(*connection, pid, "Fixture Tabs");
+    ASSERT_NE(window, 0u);
 
     // The bus times out, as it does on a loaded machine, until let through.
     std::atomic<bool> answers{false};
@@ -122,16 +129,8 @@ TEST(AtspiDeferredAccessibilityTest, TheTreesGoWithTheBusAndComeBackWithIt) {
     ASSERT_TRUE(connection && events);
     ASSERT_TRUE(session->startFixture(desktop->display()));
     const pid_t pid = session->fixturePid();
-    xcb_window_t window = 0;
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-        for (xcb_window_t candidate : connection->clientListStacking()) {
-            if (connection->windowPID(candidate) == static_cast<std::uint32_t>(pid) &&
-                connection->windowTitle(candidate) == "Fixture Tabs") {
-                window = candidate;
-            }
-        }
-        return window != 0;
-    }));
+    const xcb_window_t window = waitForClientWindow(*connection, pid, "Fixture Tabs");
+    ASSERT_NE(window, 0u);
 
     // Opening is let through only while the test allows it, so that the time
     // without a bus lasts until the test has looked at it.
@@ -224,16 +223,9 @@ TEST(AtspiDeferredAccessibilityTest, TheTreesGoWithTheBusAndComeBackWithIt) {
     options.display = desktop->display();
     std::unique_ptr<FixtureApplication> later = session->startApplication(options, whyNot);
     ASSERT_TRUE(later) << whyNot;
-    xcb_window_t laterWindow = 0;
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-        for (xcb_window_t candidate : connection->clientListStacking()) {
-            if (connection->windowPID(candidate) == static_cast<std::uint32_t>(later->pid()) &&
-                connection->windowTitle(candidate) == later->title("Tabs")) {
-                laterWindow = candidate;
-            }
-        }
-        return laterWindow != 0;
-    }));
+    const xcb_window_t laterWindow =
+        waitForClientWindow(*connection, later->pid(), later->title("Tabs"));
+    ASSERT_NE(laterWindow, 0u);
     const AXElement laterWindowElement = X11Accessibility::windowElement(later->pid(), laterWindow);
     port->setMessagingTimeout(laterWindowElement, 1.0f);
     std::optional<AXElement> laterBar;
