@@ -44,8 +44,7 @@ void ListRowPresentations::rebuild(const SwitcherContentViewModel& model) {
     }
     const double available = model.geometry.listWidth + (model.showsPreviewColumn ? 0 : 100);
     // Many rows share a context (every window of one application names it),
-    // and measuring text is the costly part with a thousand rows: each text
-    // is measured once.
+    // so each distinct text is measured once rather than once a row.
     double widest = 0;
     std::unordered_set<std::string_view> measured;
     for (const auto& context : rowContexts_) {
