@@ -212,18 +212,18 @@ class X11ResidentDesktop final : public ResidentDesktop {
     }
 
     // Nothing of it outlasts the program: what it turned on is put back as
-    // it was when the desktop goes.
+    // it was when the desktop goes. The service is asked from the holder's
+    // thread, never from the main queue.
     void askApplicationsForTabs(bool on) override {
 #ifdef VORSETT_HAS_ATSPI
-        if (!on) {
-            enablement_.reset();
-        } else if (!enablement_ && canAskApplicationsForTabs()) {
-            std::string whyNot;
-            enablement_ = AtspiEnablement::turnOn(whyNot);
-            if (!enablement_) {
+        if (!enablement_ && on) {
+            enablement_ = std::make_unique<AtspiEnablementHolder>([](const std::string& whyNot) {
                 static const Logger log{"X11ResidentDesktop"};
-                log.error("cannot turn the desktop's accessibility on: " + whyNot);
-            }
+                log.error("cannot turn the desktop's accessibility on yet: " + whyNot);
+            });
+        }
+        if (enablement_) {
+            enablement_->ask(on);
         }
 #else
         (void)on;
@@ -272,7 +272,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
     std::function<std::optional<std::string>()> tabsUnavailableReason_;
     std::unique_ptr<X11SentinelWindow> sentinelWindow_;
 #ifdef VORSETT_HAS_ATSPI
-    std::unique_ptr<AtspiEnablement> enablement_;
+    std::unique_ptr<AtspiEnablementHolder> enablement_;
 #endif
 };
 
