@@ -3,6 +3,7 @@
 // Built only where the X11 backend is.
 #ifdef VORSETT_HAS_X11
 
+#include <QAccessible>
 #include <mutex>
 
 #include "control/ShortcutConfiguration.h"
@@ -117,6 +118,14 @@ class X11ResidentDesktop final : public ResidentDesktop {
         layout_ = std::make_unique<ScopedInstall<KeyboardLayout>>(layout);
         hotKeys_ = std::make_unique<ScopedInstall<HotKeys>>(std::make_shared<X11HotKeys>());
         screenCapture_ = std::make_unique<ScopedInstall<ScreenCapture>>(capture);
+        // Qt builds its accessibility bridge (what lets a screen reader read
+        // the overlay) the first time anything asks about accessibility, and
+        // the bridge asks the session's accessibility service, on the main
+        // thread and with no bound but the bus's 25 s, whether a screen
+        // reader runs. Built now, before the shortcuts are grabbed, a slow or
+        // stopped service delays the start instead of leaving the program
+        // holding Alt+Tab while its main thread waits.
+        static_cast<void>(QAccessible::isActive());
         // The tap grabs whatever the settings make the opening shortcuts,
         // read afresh each time the grabs are refreshed.
         auto settings = std::make_shared<AppSettings>(defaults_);
