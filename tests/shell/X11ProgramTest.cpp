@@ -378,7 +378,7 @@ TEST_F(X11ProgramTest, TypingFiltersAndReturnActivatesTheMatch) {
     const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
     // Alt+S begins the search; the overlay takes the focus for the typing.
     ASSERT_TRUE(type({"key", "s"}));
-    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return server->activeWindow() == overlay; }))
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return test::holdsInputFocus(*server, overlay); }))
         << errorOutput();
     ASSERT_TRUE(type({"keyup", "alt"}));
     ASSERT_TRUE(type({"type", "thi"}));
@@ -667,8 +667,9 @@ TEST_F(X11ProgramTabsTest, SearchingForASecondTabAndReturnShowsThatTabInFront) {
         ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
         const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
         ASSERT_TRUE(type({"key", "s"}));
-        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return server->activeWindow() == overlay; }))
-            << errorOutput();
+        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+            return test::holdsInputFocus(*server, overlay);
+        })) << errorOutput();
         ASSERT_TRUE(type({"keyup", "alt"}));
         ASSERT_TRUE(type({"type", "beta rep"}));
         ASSERT_TRUE(type({"key", "Return"}));

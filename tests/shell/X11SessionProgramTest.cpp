@@ -32,6 +32,7 @@
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11Keys.h"
 #include "settings/AppSettings.h"
+#include "shell/ProgramDesktopProbes.h"
 #include "support/desktop/DesktopSession.h"
 
 #ifndef VORSETT_PROGRAM
@@ -161,19 +162,8 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
         return XCB_WINDOW_NONE;
     }
 
-    // The program's window larger than its one-pixel probe, while viewable.
     std::optional<xcb_window_t> mappedOverlay() {
-        const auto pid = static_cast<std::uint32_t>(program.processId());
-        for (xcb_window_t window : server->clientListStacking()) {
-            if (server->windowPID(window) != pid || !server->isViewable(window).value_or(false)) {
-                continue;
-            }
-            std::optional<Rect> frame = server->windowFrame(window);
-            if (frame && frame->size.width > 1 && frame->size.height > 1) {
-                return window;
-            }
-        }
-        return std::nullopt;
+        return test::mappedOverlay(*server, static_cast<std::uint32_t>(program.processId()));
     }
 
     ::testing::AssertionResult becomesActive(xcb_window_t window) {
@@ -201,8 +191,9 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
                 return ::testing::AssertionFailure() << "no overlay\n" << errorOutput();
             }
             const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
-            if (!type({"key", "s"}) ||
-                !test::XvfbDesktop::waitFor([&] { return server->activeWindow() == overlay; }) ||
+            if (!type({"key", "s"}) || !test::XvfbDesktop::waitFor([&] {
+                    return test::holdsInputFocus(*server, overlay);
+                }) ||
                 !type({"keyup", "alt"}) || !type({"type", search}) || !type({"key", "Return"})) {
                 return ::testing::AssertionFailure() << "no search\n" << errorOutput();
             }
