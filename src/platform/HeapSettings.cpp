@@ -25,7 +25,7 @@ void keepLargeBlocksInHeap() {
 
 void shareHeapsBetweenThreads() {
 #if defined(__GLIBC__)
-    ::mallopt(M_ARENA_MAX, 2);
+    ::mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

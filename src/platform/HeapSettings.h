@@ -18,11 +18,15 @@ class WorkItem;
 // thing in `main`, before other threads start.
 void keepLargeBlocksInHeap();
 
-// Lets the program's threads share two heaps instead of each taking one of
+// Lets the program's threads share one heap instead of each taking one of
 // its own. A resident program's threads mostly wait; a heap of their own
 // each keeps its free pages and its partly used ones apart from every other
 // heap's, megabytes in all, to save an allocation the rare wait for another
-// thread's. Called once, first thing in `main`, before other threads start.
+// thread's. One heap, not two: the system allocator gives back the free top
+// of its first heap only, so a second heap kept the size of the largest
+// burst a worker thread ever had (its previews being scaled, the answers of
+// the accessibility bus) for good. Called once, first thing in `main`, before
+// other threads start.
 void shareHeapsBetweenThreads();
 
 // Gives the free memory of every heap of the process back to the system: the

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "integrations/SlackIconDownloader.h"
@@ -113,6 +115,32 @@ TEST(SlackIconDownloader, PlainHttpIsRefusedOutsideTests) {
     LoopbackServer server(answer("200 OK", "Content-Length: 2\r\n", "ok"));
     EXPECT_EQ(SlackIconDownloader::download(server.url("/icon.png")), std::nullopt);
     EXPECT_EQ(server.connections(), 0);
+}
+
+bool libcurlIsMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("/libcurl") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The library is loaded by the first download, so a process that never
+// fetches an icon never maps it; in a process of its own, started afresh.
+TEST(SlackIconDownloaderDeathTest, LibcurlIsLoadedByTheFirstDownload) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool mappedBefore = libcurlIsMapped();
+            LoopbackServer server(answer("200 OK", "Content-Length: 2\r\n", "ok"));
+            const bool downloaded =
+                SlackIconDownloader::download(server.url("/icon.png"), false) == "ok";
+            std::_Exit((mappedBefore ? 1 : 0) | (downloaded ? 0 : 2) | (libcurlIsMapped() ? 0 : 4));
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -260,7 +260,35 @@ TEST(CrashDiagnosticsTest, DigestBytesAreTwoLowercaseDigitsEach) {
     EXPECT_EQ(texts[1], "ab");
     EXPECT_EQ(texts[2], "00");
     EXPECT_EQ(texts[31], "10");
-    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// Lengths on both sides of where the padding needs a second block (55, 56)
+// and of a block's end (63, 64, 65, 119, 120), and bytes with the top bit set.
+TEST(CrashDiagnosticsTest, Sha256DigestsMatchKnownValues) {
+    struct Case {
+        std::string bytes;
+        std::string hex;
+    };
+    const std::vector<Case> cases{
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+        {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(65, 'a'), "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0"},
+        {std::string(119, 'a'), "31eba51c313a5c08226adf18d4a359cfdfd8d2e816b13f4af952f7ea6584dcfb"},
+        {std::string(120, 'a'), "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c"},
+        {std::string(1000, 'a'),
+         "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
+        {std::string("\x00\xff\x80", 3),
+         "f742b965f156c10374bc23aea96e3a8aff8facd6fc079defeaa30219ad86f211"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sha256Hex(c.bytes), c.hex) << c.bytes.size() << " bytes";
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "platform/VirtualRuntime.h"
 
@@ -57,6 +58,32 @@ TEST(HeapSettingsTest, FreedMemoryGivenBackLeavesTheHeapWithoutTheBlocksPages) {
     const long before = minorFaultsOfThisThread();
     useBlock(size);
     EXPECT_GT(minorFaultsOfThisThread() - before, 4096);
+}
+
+// The same for a block a worker thread used and freed: with a heap of its
+// own the thread's freed block stayed resident whatever was given back. Its
+// own process, since the heaps are settled by the first threads.
+TEST(HeapSettingsDeathTest, FreedMemoryOfAWorkerThreadIsGivenBackToo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator has settings of its own";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            shareHeapsBetweenThreads();
+            keepLargeBlocksInHeap();
+            constexpr std::size_t size = 24 * 1024 * 1024;
+            std::thread([] { useBlock(size); }).join();
+            returnFreedMemory();
+            long faults = 0;
+            std::thread([&faults] {
+                const long before = minorFaultsOfThisThread();
+                useBlock(size);
+                faults = minorFaultsOfThisThread() - before;
+            }).join();
+            std::_Exit(faults > 4096 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(FreedMemoryReturnTest, GivesBackOnceAfterTheLastBurstHasBeenQuietLongEnough) {

@@ -53,7 +53,7 @@ std::shared_ptr<const Image> OverlayLayerImageCache::bitmap(
     if (OverlayImageRaster::suitableBitmap({own}, {key.pixelWidth, key.pixelHeight})) {
         return image;
     }
-    if (auto entry = cache_.value(key); entry && entry->source == image) {
+    if (auto entry = cache_.value(key); entry && entry->source.lock() == image) {
         return entry->bitmap;
     }
     // The image fills the whole bitmap, so the pixel size alone decides.

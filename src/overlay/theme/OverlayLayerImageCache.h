@@ -38,7 +38,11 @@ class OverlayLayerImageCache {
     };
 
     struct Entry {
-        std::shared_ptr<const Image> source;
+        // Held weakly: the budget counts the bitmaps only, and a source kept
+        // alive here (a preview of hundreds of kilobytes that its own cache
+        // let go) would escape every bound. An entry whose source is gone
+        // can never be asked for again, since identities are never reused.
+        std::weak_ptr<const Image> source;
         std::shared_ptr<const Image> bitmap;
     };
 

@@ -62,6 +62,21 @@ TEST(OverlayLayerImageCacheTest, AnEntryServesOnlyTheImageItWasMadeFrom) {
     EXPECT_EQ(fromB->pixel(0, 0), 0xff000000u);
 }
 
+// Its budget counts bitmaps: the large images they were drawn from stay the
+// business of whoever holds them.
+TEST(OverlayLayerImageCacheTest, KeepsNoSourceImageAlive) {
+    OverlayLayerImageCache cache;
+    auto preview = solid(512);
+    std::weak_ptr<const Image> watched = preview;
+    auto drawn = cache.bitmap(preview, cache.key(*preview, 64, 64, "aqua", false), Size{64, 64}, 1);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(cache.bitmap(preview, cache.key(*preview, 64, 64, "aqua", false), Size{64, 64}, 1),
+              drawn);
+    preview.reset();
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(cache.entryCount(), 1u);
+}
+
 TEST(OverlayLayerImageCacheTest, StaysWithinItsBounds) {
     OverlayLayerImageCache cache;
     auto icon = solid(600);
