@@ -87,7 +87,10 @@ class PanelSurface {
 
     // ---- The content view -------------------------------------------------------
 
-    virtual void apply(const SwitcherContentViewModel& model, bool isPrimaryPanel) = 0;
+    // The model is shared, never copied: with a thousand windows a copy of
+    // it is a thousand records and several maps for each render.
+    virtual void apply(std::shared_ptr<const SwitcherContentViewModel> model,
+                       bool isPrimaryPanel) = 0;
     // Forgets the model and everything drawn from it.
     virtual void reset() = 0;
     virtual void setNeedsDisplay() = 0;

@@ -117,14 +117,18 @@ void SwitcherPanelController::renderSession() {
     updateSnapshotAgeTimer(previewImage && model.previewSnapshotAge && !model.previewFooterState &&
                            showsPreviews);
 
-    for (const std::shared_ptr<PanelSurface>& surface : presentedSurfaces()) {
+    const std::vector<std::shared_ptr<PanelSurface>> surfaces = presentedSurfaces();
+    for (std::size_t index = 0; index < surfaces.size(); ++index) {
+        const std::shared_ptr<PanelSurface>& surface = surfaces[index];
         surface->setWashTheme(model.theme);
         surface->setWashEnvironment(mockup_.appearanceEnvironment);
         // Each panel fits the geometry to its own screen; everything else is
-        // the same for every panel.
-        SwitcherContentViewModel panelModel = model;
-        panelModel.geometry = geometryFittedTo(screenOf(*surface), isComfortable, showsPreviews);
-        surface->apply(panelModel, surface == panels_->primary());
+        // the same for every panel, and the last one takes the model itself.
+        const bool last = index + 1 == surfaces.size();
+        auto panelModel = last ? std::make_shared<SwitcherContentViewModel>(std::move(model))
+                               : std::make_shared<SwitcherContentViewModel>(model);
+        panelModel->geometry = geometryFittedTo(screenOf(*surface), isComfortable, showsPreviews);
+        surface->apply(std::move(panelModel), surface == panels_->primary());
     }
 }
 

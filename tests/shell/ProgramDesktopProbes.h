@@ -8,6 +8,7 @@
 
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keys.h"
+#include "support/X11WindowProbes.h"
 
 namespace vorsett::test {
 
@@ -33,10 +34,19 @@ inline bool altTabIsHeldByAnotherClient(X11Connection& server) {
     return false;
 }
 
-// The program's managed window larger than its one-pixel probe, while it is
-// viewable: its overlay.
+// The program's viewable window that no window manager manages (a managed
+// one lies inside the window manager's frame), larger than its one-pixel
+// probe: its overlay.
 inline std::optional<xcb_window_t> mappedOverlay(X11Connection& server, std::uint32_t programPid) {
-    for (xcb_window_t window : server.clientListStacking()) {
+    X11Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(server.raw(), xcb_query_tree(server.raw(), server.root()), nullptr),
+        &std::free);
+    if (!tree) {
+        return std::nullopt;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int index = 0; index < xcb_query_tree_children_length(tree.get()); ++index) {
+        const xcb_window_t window = children[index];
         if (server.windowPID(window) != programPid || !server.isViewable(window).value_or(false)) {
             continue;
         }

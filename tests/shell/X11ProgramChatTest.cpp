@@ -204,7 +204,7 @@ class X11ProgramChatTest : public ::testing::Test {
                 lastRows = rows;
                 const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
                 if (!type({"key", "s"}) || !test::XvfbDesktop::waitFor([&] {
-                        return server->activeWindow() == overlay;
+                        return test::holdsInputFocus(*server, overlay);
                     }) ||
                     !type({"keyup", "alt"}) || !type({"type", choice}) ||
                     !type({"key", "Return"})) {

@@ -32,6 +32,7 @@
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11Keys.h"
 #include "settings/AppSettings.h"
+#include "shell/ProgramDesktopProbes.h"
 #include "support/desktop/DesktopSession.h"
 
 #ifndef VORSETT_PROGRAM
@@ -161,19 +162,8 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
         return XCB_WINDOW_NONE;
     }
 
-    // The program's window larger than its one-pixel probe, while viewable.
     std::optional<xcb_window_t> mappedOverlay() {
-        const auto pid = static_cast<std::uint32_t>(program.processId());
-        for (xcb_window_t window : server->clientListStacking()) {
-            if (server->windowPID(window) != pid || !server->isViewable(window).value_or(false)) {
-                continue;
-            }
-            std::optional<Rect> frame = server->windowFrame(window);
-            if (frame && frame->size.width > 1 && frame->size.height > 1) {
-                return window;
-            }
-        }
-        return std::nullopt;
+        return test::mappedOverlay(*server, static_cast<std::uint32_t>(program.processId()));
     }
 
     ::testing::AssertionResult becomesActive(xcb_window_t window) {
@@ -189,17 +179,21 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
     // chooses the match with Return. The program reads the applications'
     // tabs over the bus after it starts; a search begun before they are
     // known matches nothing and leaves the overlay up, so such an attempt is
-    // closed with Escape and begun again.
+    // closed with Escape and begun again, until a ceiling that only guards a
+    // hang (a loaded machine makes the applications' answers slow).
     ::testing::AssertionResult chooseBySearch(const std::string& search,
                                               const std::function<bool()>& chosen) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        const auto giveUpAt =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * generousMilliseconds);
+        while (std::chrono::steady_clock::now() < giveUpAt) {
             if (!type({"keydown", "alt", "key", "Tab"}) ||
                 !test::XvfbDesktop::waitFor([&] { return mappedOverlay().has_value(); })) {
                 return ::testing::AssertionFailure() << "no overlay\n" << errorOutput();
             }
             const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
-            if (!type({"key", "s"}) ||
-                !test::XvfbDesktop::waitFor([&] { return server->activeWindow() == overlay; }) ||
+            if (!type({"key", "s"}) || !test::XvfbDesktop::waitFor([&] {
+                    return test::holdsInputFocus(*server, overlay);
+                }) ||
                 !type({"keyup", "alt"}) || !type({"type", search}) || !type({"key", "Return"})) {
                 return ::testing::AssertionFailure() << "no search\n" << errorOutput();
             }

@@ -155,8 +155,9 @@ class RecordingPanelSurface final : public PanelSurface {
     void redrawWash() override { washRedrawCount += 1; }
 
     // ---- The content view ----
-    void apply(const SwitcherContentViewModel& model, bool isPrimaryPanel) override {
-        appliedModels.push_back(model);
+    void apply(std::shared_ptr<const SwitcherContentViewModel> model,
+               bool isPrimaryPanel) override {
+        appliedModels.push_back(*model);
         appliedAsPrimary.push_back(isPrimaryPanel);
     }
     // As the content view does, forgets the rail kept for a scope too.

@@ -144,6 +144,22 @@ void requestPanelWindowHints(QWidget& window) {
     xcb_flush(connection);
 }
 
+bool takeUnmanagedPanelFocus(QWidget& window) {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return false;
+    }
+    xcb_connection_t* connection = x11->connection();
+    // On the toolkit's own connection, so the request follows the mapping;
+    // when the panel goes away the focus falls back to its parent, the root,
+    // where the window manager gives it back to the user's window.
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT,
+                        static_cast<xcb_window_t>(window.winId()), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    return true;
+}
+
 #else
 
 void preparePanelWindowHints(QWidget& window) {
@@ -152,6 +168,11 @@ void preparePanelWindowHints(QWidget& window) {
 
 void requestPanelWindowHints(QWidget& window) {
     (void)window;
+}
+
+bool takeUnmanagedPanelFocus(QWidget& window) {
+    (void)window;
+    return false;
 }
 
 #endif

@@ -18,4 +18,10 @@ void preparePanelWindowHints(QWidget& window);
 // meanwhile; requests sent after the mapping reach it after both.
 void requestPanelWindowHints(QWidget& window);
 
+// Gives the keyboard focus to the mapped `window`, which no window manager
+// manages, and says whether it could ask (only on X11). The request carries
+// no event time of ours: the toolkit's last one may be older than the window
+// manager's latest focus change, and the server would then ignore it.
+bool takeUnmanagedPanelFocus(QWidget& window);
+
 }  // namespace vorsett

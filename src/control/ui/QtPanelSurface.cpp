@@ -208,9 +208,10 @@ void QtPanelSurface::redrawWash() {
 
 // ---- The content view ---------------------------------------------------------------
 
-void QtPanelSurface::apply(const SwitcherContentViewModel& model, bool isPrimaryPanel) {
+void QtPanelSurface::apply(std::shared_ptr<const SwitcherContentViewModel> model,
+                           bool isPrimaryPanel) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    view_->apply(model, isPrimaryPanel);
+    view_->apply(std::move(model), isPrimaryPanel);
 }
 
 void QtPanelSurface::reset() {

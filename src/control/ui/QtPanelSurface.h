@@ -66,7 +66,7 @@ class QtPanelSurface final : public PanelSurface {
     void redrawWash() override;
 
     // ---- The content view ----
-    void apply(const SwitcherContentViewModel& model, bool isPrimaryPanel) override;
+    void apply(std::shared_ptr<const SwitcherContentViewModel> model, bool isPrimaryPanel) override;
     void reset() override;
     void setNeedsDisplay() override;
     void resetSearchField() override;

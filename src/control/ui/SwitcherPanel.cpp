@@ -74,8 +74,6 @@ void SwitcherPanel::setStyleMask(StyleMask style) {
 }
 
 void SwitcherPanel::applyWindowFlags() {
-    // A tool window that is managed (not bypassing the window manager), so
-    // that it can still become the key window.
     Qt::WindowFlags flags = Qt::Tool | Qt::WindowStaysOnTopHint;
     if (style_.contains(StyleMask::titled)) {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -86,7 +84,12 @@ void SwitcherPanel::applyWindowFlags() {
             flags |= Qt::WindowMinimizeButtonHint;
         }
     } else {
-        flags |= Qt::FramelessWindowHint;
+        // A borderless panel is placed, stacked and focused by the program
+        // alone: a window manager would only slow every opening down (it
+        // reparents and restacks against all of its clients before the panel
+        // shows) and list the panel among the user's windows, in taskbars
+        // and in its own switcher.
+        flags |= Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
     }
     if (ignoresMouseEvents_) {
         flags |= Qt::WindowTransparentForInput;
@@ -159,16 +162,29 @@ void SwitcherPanel::applyMapping() {
         return;
     }
     if (shouldMap) {
-        preparePanelWindowHints(*this);
+        // Only a managed panel has a window manager to read its hints.
+        const bool managed = !bypassesWindowManager();
+        if (managed) {
+            preparePanelWindowHints(*this);
+        }
         show();
-        requestPanelWindowHints(*this);
+        if (managed) {
+            requestPanelWindowHints(*this);
+        }
     } else {
         hide();
     }
 }
 
+bool SwitcherPanel::bypassesWindowManager() const {
+    return windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+}
+
 void SwitcherPanel::makeKeyWindow() {
     if (!QWidget::isVisible()) {
+        return;
+    }
+    if (bypassesWindowManager() && takeUnmanagedPanelFocus(*this)) {
         return;
     }
     activateWindow();

@@ -15,10 +15,13 @@ namespace vorsett {
 class PanelMaterialView;
 
 // The window of one overlay panel: a frameless panel that floats above other
-// windows on every virtual desktop, is left out of taskbars and pagers, and
-// shows without activating the program. It can still become the key window,
-// because the primary panel takes the keyboard for its search field. Its size
-// is only ever changed by the program: the user cannot resize it.
+// windows on every virtual desktop and shows without activating the program.
+// On X11 no window manager manages it (it is override-redirect), so it is in
+// no taskbar, pager or window list, and it takes the keyboard focus itself
+// when asked to become the key window, because the primary panel needs the
+// keyboard for its search field. A titled panel is an ordinary managed
+// window. Its size is only ever changed by the program: the user cannot
+// resize it.
 //
 // Its content is a `PanelMaterialView` (the rounded, translucent backdrop);
 // the views of the overlay are stacked inside it.
@@ -100,6 +103,7 @@ class SwitcherPanel : public QWidget {
 
   private:
     void applyWindowFlags();
+    bool bypassesWindowManager() const;
     void applyMapping();
     void layoutMaterial();
 

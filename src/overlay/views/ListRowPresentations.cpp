@@ -1,6 +1,8 @@
 #include "overlay/views/ListRowPresentations.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "overlay/views/ListRowGeometry.h"
 #include "overlay/views/WindowStatusPresentation.h"
@@ -41,9 +43,15 @@ void ListRowPresentations::rebuild(const SwitcherContentViewModel& model) {
         }
     }
     const double available = model.geometry.listWidth + (model.showsPreviewColumn ? 0 : 100);
+    // Many rows share a context (every window of one application names it),
+    // and measuring text is the costly part with a thousand rows: each text
+    // is measured once.
     double widest = 0;
+    std::unordered_set<std::string_view> measured;
     for (const auto& context : rowContexts_) {
-        widest = std::max(widest, roundedTextWidth(context, ListRowFonts::body()));
+        if (!context.empty() && measured.insert(context).second) {
+            widest = std::max(widest, roundedTextWidth(context, ListRowFonts::body()));
+        }
     }
     // The context column never takes more than 35 % of the list.
     contextColumnWidth_ = std::min(0.35 * available, widest + 4);

@@ -206,7 +206,7 @@ TEST_F(QtPanelSurfaceTest, DrawsAPresentedOverlayInsideRoundedCorners) {
         surface.setAppearance(AppSettings::OverlayAppearance::dark);
         surface.setFrame(Rect{40, 40, size.width, size.height});
         surface.setWashEnvironment(dark);
-        surface.apply(m, true);
+        surface.apply(std::make_shared<const SwitcherContentViewModel>(m), true);
         surface.orderFrontRegardless();
     });
     settle();

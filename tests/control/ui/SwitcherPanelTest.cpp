@@ -65,14 +65,15 @@ class SwitcherPanelTest : public testing::Test {
     ScopedInstall<SystemAppearance> system_{std::make_shared<StandardSystemAppearance>()};
 };
 
-TEST_F(SwitcherPanelTest, IsAManagedFramelessToolWindowThatCanBecomeKey) {
+TEST_F(SwitcherPanelTest, IsAnUnmanagedFramelessToolWindowThatCanBecomeKey) {
     SwitcherPanel panel(Size{400, 300}, Style{Style::nonactivatingPanel});
     const Qt::WindowFlags flags = panel.windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
-    // Managed, so that it can be the key window; focus is not refused.
-    EXPECT_FALSE(flags.testFlag(Qt::X11BypassWindowManagerHint));
+    // No window manager stands between the opening and the map; focus is
+    // still not refused, for the search field.
+    EXPECT_TRUE(flags.testFlag(Qt::X11BypassWindowManagerHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(panel.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_TRUE(panel.testAttribute(Qt::WA_ShowWithoutActivating));
@@ -132,6 +133,8 @@ TEST_F(SwitcherPanelTest, StyleMasksNeverMakeItResizable) {
         panel.setStyleMask(Style{c.bits});
         EXPECT_EQ(panel.styleMask().bits, c.bits & ~Style::resizable);
         EXPECT_EQ(panel.windowFlags().testFlag(Qt::FramelessWindowHint), c.frameless);
+        // Only a titled panel has a window manager to draw its title bar.
+        EXPECT_EQ(panel.windowFlags().testFlag(Qt::X11BypassWindowManagerHint), c.frameless);
         EXPECT_EQ(panel.windowFlags().testFlag(Qt::WindowCloseButtonHint),
                   (c.bits & Style::closable) != 0);
         EXPECT_EQ(panel.testAttribute(Qt::WA_ShowWithoutActivating), c.showsWithoutActivating);

@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "support/X11SwitchWorld.h"
+#include "support/X11WindowProbes.h"
 
 namespace vorsett::test {
 namespace {
-
-constexpr std::uint32_t allDesktops = 0xFFFFFFFFu;
 
 // Three xterms used in the order third, second, first, so the tracker lists
 // them most recent first as first, second, third. The second one, which a
@@ -47,17 +46,7 @@ class X11SwitchTest : public ::testing::Test {
         if (activeWindow() != window || stacking.empty() || stacking.back() != window) {
             return false;
         }
-        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
-            xcb_get_input_focus_reply(server.raw(), xcb_get_input_focus(server.raw()), nullptr),
-            &std::free);
-        xcb_window_t focused = focus ? focus->focus : XCB_WINDOW_NONE;
-        while (focused != XCB_WINDOW_NONE && focused != server.root() && focused != window) {
-            std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-                xcb_query_tree_reply(server.raw(), xcb_query_tree(server.raw(), focused), nullptr),
-                &std::free);
-            focused = tree ? tree->parent : XCB_WINDOW_NONE;
-        }
-        return focused == window;
+        return holdsInputFocus(server, window);
     }
 
     // Holds Alt and presses Tab, then lets the overlay's delay pass.
@@ -85,18 +74,15 @@ TEST_F(X11SwitchTest, HoldingAltTabShowsTheOverlayAndReleasingSwitchesToTheSecon
     EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(world.selectedTitle(), "second");
 
-    // What the window manager was told: above everything, on every desktop,
-    // out of taskbars and pagers, and the user's window still the active one.
+    // Above everything, unknown to the window manager (so in no window
+    // list), and the user's window still the active one, with the focus.
     X11Connection& server = *world.ports.connection;
     const xcb_window_t panel = world.primaryPanelWindow();
-    EXPECT_TRUE(server.hasState(panel, "_NET_WM_STATE_ABOVE"));
-    EXPECT_TRUE(server.hasState(panel, "_NET_WM_STATE_SKIP_TASKBAR"));
-    EXPECT_TRUE(server.hasState(panel, "_NET_WM_STATE_SKIP_PAGER"));
-    EXPECT_EQ(server.windowDesktop(panel), allDesktops);
-    std::vector<xcb_window_t> stacking = server.clientListStacking();
-    ASSERT_FALSE(stacking.empty());
-    EXPECT_EQ(stacking.back(), panel) << "the overlay is not the topmost window";
+    EXPECT_EQ(topmostViewableTopLevel(server), panel) << "the overlay is not the topmost window";
+    EXPECT_TRUE(isOverrideRedirect(server, panel));
+    EXPECT_FALSE(isInClientList(server, panel));
     EXPECT_EQ(activeWindow(), first) << "showing the overlay moved the focus";
+    EXPECT_TRUE(holdsInputFocus(server, first));
 
     // The selected window's preview is captured from the X server.
     const WindowIdentity selected{world.store->orderedWindows()[1].identity};
@@ -169,9 +155,10 @@ TEST_F(X11SwitchTest, SearchingGivesTheOverlayTheFocusSoTypingReachesItsField) {
     // Alt+S, Alt still held, begins the search: only now does the overlay
     // need the focus, for the typing that follows once Alt is up.
     ASSERT_TRUE(world.type({"key", "s"}));
+    X11Connection& server = *world.ports.connection;
     const xcb_window_t panel = world.primaryPanelWindow();
     ASSERT_TRUE(world.pumpUntil("the overlay to take the focus for its search",
-                                [&] { return activeWindow() == panel; }));
+                                [&] { return holdsInputFocus(server, panel); }));
     ASSERT_TRUE(world.type({"keyup", "alt"}));
     ASSERT_TRUE(world.tapSaw("flags 0"));
     ASSERT_TRUE(world.type({"type", "thi"}));
@@ -179,6 +166,37 @@ TEST_F(X11SwitchTest, SearchingGivesTheOverlayTheFocusSoTypingReachesItsField) {
         return world.rowTitles() == std::vector<std::string>{"third"};
     })) << ::testing::PrintToString(world.rowTitles());
     EXPECT_TRUE(world.primaryPanelIsMapped());
+    EXPECT_EQ(topmostViewableTopLevel(server), panel);
+
+    // Return switches to the one window the search found.
+    ASSERT_TRUE(world.type({"key", "Return"}));
+    EXPECT_TRUE(world.pumpUntil("the third xterm to be active, in front and focused",
+                                [&] { return isActiveInFrontAndFocused(third); }));
+    EXPECT_TRUE(
+        world.pumpUntil("the overlay to be hidden", [&] { return !world.primaryPanelIsMapped(); }));
+}
+
+TEST_F(X11SwitchTest, EscapeAfterASearchGivesTheFocusBackToTheUsersWindow) {
+    ASSERT_TRUE(holdAltTabUntilTheOverlayShows());
+    ASSERT_TRUE(world.type({"key", "s"}));
+    X11Connection& server = *world.ports.connection;
+    const xcb_window_t panel = world.primaryPanelWindow();
+    ASSERT_TRUE(world.pumpUntil("the overlay to take the focus for its search",
+                                [&] { return holdsInputFocus(server, panel); }));
+    ASSERT_TRUE(world.type({"keyup", "alt"}));
+    ASSERT_TRUE(world.tapSaw("flags 0"));
+    ASSERT_TRUE(world.type({"type", "sec"}));
+    ASSERT_TRUE(world.pumpUntil("the search to list only the second xterm", [&] {
+        return world.rowTitles() == std::vector<std::string>{"second"};
+    })) << ::testing::PrintToString(world.rowTitles());
+
+    ASSERT_TRUE(world.type({"key", "Escape"}));
+    EXPECT_TRUE(world.pumpUntil("the overlay to close", [&] {
+        return world.controller->session() == nullptr && !world.primaryPanelIsMapped();
+    }));
+    EXPECT_TRUE(world.pumpUntil("the first xterm to have the focus again",
+                                [&] { return isActiveInFrontAndFocused(first); }));
+    EXPECT_TRUE(world.records.empty());
 }
 
 }  // namespace

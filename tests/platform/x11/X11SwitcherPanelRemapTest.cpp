@@ -8,24 +8,28 @@
 
 #include "control/ui/SwitcherPanel.h"
 #include "platform/x11/X11Connection.h"
+#include "support/X11WindowProbes.h"
 #include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {
 
+using test::isInClientList;
+using test::isOverrideRedirect;
+using test::topmostViewableTopLevel;
 using test::XvfbDesktop;
 
-// A panel hidden and shown again at once, before the window manager has
-// dealt with its withdrawal (as changing its window flags does), still
-// floats above everything, on every desktop and out of taskbars: the window
-// manager forgets the hints of a withdrawn window only after the new ones
-// were written, so they must reach it as requests too.
-TEST(X11SwitcherPanelRemapTest, KeepsItsHintsWhenShownAgainAtOnce) {
+// A panel hidden and shown again at once, or whose window flags change
+// while it is shown (which hides the window and maps it again), is still an
+// unmanaged window above everything: the window manager never gets to
+// manage it in between.
+TEST(X11SwitcherPanelRemapTest, StaysUnmanagedOnTopWhenShownAgainAtOnce) {
     std::string whyNot;
     std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
     ASSERT_TRUE(desktop) << whyNot;
     std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
     ASSERT_TRUE(connection);
+    ASSERT_NE(desktop->startXterm("remap-test-xterm"), 0u);
 
     const QByteArray previousDisplay = qgetenv("DISPLAY");
     qputenv("DISPLAY", QByteArray::fromStdString(desktop->display()));
@@ -41,30 +45,22 @@ TEST(X11SwitcherPanelRemapTest, KeepsItsHintsWhenShownAgainAtOnce) {
         SwitcherPanel panel(Size{320, 200},
                             SwitcherPanel::StyleMask{SwitcherPanel::StyleMask::nonactivatingPanel});
         panel.setFrame(Rect{100, 100, 320, 200}, false);
-        const auto id = static_cast<xcb_window_t>(panel.winId());
         const auto floats = [&] {
             QApplication::processEvents();
+            const auto id = static_cast<xcb_window_t>(panel.winId());
             return connection->isViewable(id).value_or(false) &&
-                   connection->hasState(id, "_NET_WM_STATE_ABOVE") &&
-                   connection->hasState(id, "_NET_WM_STATE_SKIP_TASKBAR") &&
-                   connection->hasState(id, "_NET_WM_STATE_SKIP_PAGER") &&
-                   connection->windowDesktop(id) == 0xFFFFFFFFu;
-        };
-        const auto describe = [&] {
-            return "above " + std::to_string(connection->hasState(id, "_NET_WM_STATE_ABOVE")) +
-                   ", skip taskbar " +
-                   std::to_string(connection->hasState(id, "_NET_WM_STATE_SKIP_TASKBAR")) +
-                   ", skip pager " +
-                   std::to_string(connection->hasState(id, "_NET_WM_STATE_SKIP_PAGER")) +
-                   ", desktop " + std::to_string(connection->windowDesktop(id).value_or(0));
+                   topmostViewableTopLevel(*connection) == id &&
+                   isOverrideRedirect(*connection, id) && !isInClientList(*connection, id);
         };
         panel.orderFrontRegardless();
-        ASSERT_TRUE(XvfbDesktop::waitFor(floats)) << describe();
+        ASSERT_TRUE(XvfbDesktop::waitFor(floats));
 
         for (int round = 0; round < 3; ++round) {
             panel.orderOut();
             panel.orderFrontRegardless();
-            EXPECT_TRUE(XvfbDesktop::waitFor(floats)) << "round " << round << ": " << describe();
+            EXPECT_TRUE(XvfbDesktop::waitFor(floats)) << "round " << round;
+            panel.setIgnoresMouseEvents(round % 2 == 0);
+            EXPECT_TRUE(XvfbDesktop::waitFor(floats)) << "flags changed, round " << round;
         }
     }
     application.reset();

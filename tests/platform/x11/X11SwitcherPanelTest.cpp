@@ -6,16 +6,23 @@
 
 #include "control/ui/SwitcherPanel.h"
 #include "platform/x11/X11Connection.h"
+#include "support/X11WindowProbes.h"
 #include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
 namespace {
 
+using test::holdsInputFocus;
+using test::isInClientList;
+using test::isOverrideRedirect;
+using test::topmostViewableTopLevel;
 using test::XvfbDesktop;
 
-// The overlay panel on a real window manager: shown without taking the
-// focus, above other windows, on every desktop, out of taskbars and pagers.
-TEST(X11SwitcherPanelTest, FloatsOnEveryDesktopWithoutTakingTheFocus) {
+// The overlay panel on a real window manager: no window manager manages it,
+// so it is in no window list; shown, it lies above every other window on
+// every desktop without taking the focus, and it takes the focus only when
+// asked to, giving it back to the user's window when it hides.
+TEST(X11SwitcherPanelTest, FloatsAboveEveryDesktopUnmanagedAndTakesTheFocusOnlyWhenAsked) {
     std::string whyNot;
     std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
     ASSERT_TRUE(desktop) << whyNot;
@@ -25,7 +32,9 @@ TEST(X11SwitcherPanelTest, FloatsOnEveryDesktopWithoutTakingTheFocus) {
     const unsigned long xterm = desktop->startXterm("panel-test-xterm");
     ASSERT_NE(xterm, 0u);
     ASSERT_TRUE(desktop->activate(xterm));
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return connection->activeWindow() == xterm; }));
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        return connection->activeWindow() == xterm && holdsInputFocus(*connection, xterm);
+    }));
 
     // A Qt application of its own on the test's display; gone before the
     // display is.
@@ -42,48 +51,62 @@ TEST(X11SwitcherPanelTest, FloatsOnEveryDesktopWithoutTakingTheFocus) {
         panel.setFrame(Rect{100, 100, 320, 200}, false);
         panel.orderFrontRegardless();
         const auto id = static_cast<xcb_window_t>(panel.winId());
-        const auto settled = [&] {
+        const auto onTop = [&] {
             QApplication::processEvents();
             return connection->isViewable(id).value_or(false) &&
-                   connection->hasState(id, "_NET_WM_STATE_ABOVE") &&
-                   connection->windowDesktop(id) == 0xFFFFFFFFu &&
-                   connection->hasState(id, "_NET_WM_STATE_SKIP_TASKBAR") &&
-                   connection->hasState(id, "_NET_WM_STATE_SKIP_PAGER");
+                   topmostViewableTopLevel(*connection) == id;
         };
-        EXPECT_TRUE(XvfbDesktop::waitFor(settled))
-            << "above " << connection->hasState(id, "_NET_WM_STATE_ABOVE") << ", desktop "
-            << connection->windowDesktop(id).value_or(0) << ", skip taskbar "
-            << connection->hasState(id, "_NET_WM_STATE_SKIP_TASKBAR") << ", skip pager "
-            << connection->hasState(id, "_NET_WM_STATE_SKIP_PAGER");
-        // Showing it left the focus where it was.
+        ASSERT_TRUE(XvfbDesktop::waitFor(onTop));
+        EXPECT_TRUE(isOverrideRedirect(*connection, id));
+        // Showing it left the focus where it was, and the window manager
+        // never took it for one of the user's windows.
         connection->sync();
         QApplication::processEvents();
         EXPECT_EQ(connection->activeWindow(), xterm);
+        EXPECT_TRUE(holdsInputFocus(*connection, xterm));
         EXPECT_FALSE(panel.isKeyWindow());
+        EXPECT_FALSE(isInClientList(*connection, id));
+
+        // A window the user brings to the front stays beneath it.
+        const unsigned long other = desktop->startXterm("panel-test-other");
+        ASSERT_NE(other, 0u);
+        ASSERT_TRUE(desktop->activate(other));
+        ASSERT_TRUE(XvfbDesktop::waitFor([&] { return connection->activeWindow() == other; }));
+        EXPECT_TRUE(XvfbDesktop::waitFor(onTop));
+        ASSERT_TRUE(desktop->activate(xterm));
+        ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+            return connection->activeWindow() == xterm && holdsInputFocus(*connection, xterm);
+        }));
 
         // On every desktop: switching to the other one leaves it shown.
         ASSERT_EQ(desktop->run({"xdotool", "set_desktop", "1"}), 0);
         EXPECT_TRUE(XvfbDesktop::waitFor([&] { return connection->currentDesktop() == 1u; }));
-        EXPECT_TRUE(connection->isViewable(id).value_or(false));
+        EXPECT_TRUE(XvfbDesktop::waitFor(onTop));
         ASSERT_EQ(desktop->run({"xdotool", "set_desktop", "0"}), 0);
         EXPECT_TRUE(XvfbDesktop::waitFor([&] { return connection->currentDesktop() == 0u; }));
+        ASSERT_TRUE(XvfbDesktop::waitFor([&] { return holdsInputFocus(*connection, xterm); }));
 
-        // Asked to, it becomes the key window.
+        // Asked to, it becomes the key window and holds the keyboard.
         panel.makeKeyWindow();
         EXPECT_TRUE(XvfbDesktop::waitFor([&] {
             QApplication::processEvents();
-            return connection->activeWindow() == id && panel.isKeyWindow();
+            return holdsInputFocus(*connection, id) && panel.isKeyWindow();
         }));
 
-        // Hidden and shown again, it keeps its hints (the window manager
-        // drops them from a withdrawn window).
+        // Hidden, it gives the focus back to the window that had it.
         panel.orderOut();
         EXPECT_TRUE(XvfbDesktop::waitFor([&] {
             QApplication::processEvents();
-            return !connection->isViewable(id).value_or(true);
-        }));
+            return !connection->isViewable(id).value_or(true) &&
+                   holdsInputFocus(*connection, xterm) && connection->activeWindow() == xterm;
+        })) << "active "
+            << connection->activeWindow().value_or(0) << ", xterm " << xterm;
+        EXPECT_FALSE(panel.isKeyWindow());
+
+        // Shown again, it is on top again, still unmanaged.
         panel.orderFrontRegardless();
-        EXPECT_TRUE(XvfbDesktop::waitFor(settled));
+        EXPECT_TRUE(XvfbDesktop::waitFor(onTop));
+        EXPECT_FALSE(isInClientList(*connection, id));
     }
     application.reset();
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QToolTip>
 #include <QWindow>
+#include <cassert>
 
 #include "overlay/theme/OverlayThemeCache.h"
 #include "overlay/theme/ui/OverlayOverflowLayerView.h"
@@ -253,7 +254,13 @@ void SwitcherContentView::resetSearchField() {
 // ---- Apply ---------------------------------------------------------------------------
 
 void SwitcherContentView::apply(const ViewModel& model, bool isPrimaryPanel) {
+    apply(std::make_shared<const ViewModel>(model), isPrimaryPanel);
+}
+
+void SwitcherContentView::apply(std::shared_ptr<const ViewModel> next, bool isPrimaryPanel) {
     VORSETT_ASSERT_MAIN_QUEUE();
+    assert(next && "a model to show");
+    const ViewModel& model = *next;
     // The previous model stays until the new one is stored, so every
     // comparison has both sides.
     std::shared_ptr<const ViewModel> previous = std::move(viewModel_);
@@ -269,7 +276,7 @@ void SwitcherContentView::apply(const ViewModel& model, bool isPrimaryPanel) {
     if (!change.rowsKept) {
         rows_.rebuild(model);
     }
-    viewModel_ = std::make_shared<const ViewModel>(model);
+    viewModel_ = std::move(next);
     layoutContent();
     updateChromeAndRail();
 

@@ -86,6 +86,8 @@ class SwitcherContentView : public QWidget,
     // Shows `model`. Only the primary panel's view speaks announcements, so
     // an overlay on several displays announces each change once.
     void apply(const ViewModel& model, bool isPrimaryPanel);
+    // The same, keeping the shared model itself.
+    void apply(std::shared_ptr<const ViewModel> model, bool isPrimaryPanel);
     // Back to the empty state after the panel was ordered out. The image
     // caches, the callbacks and the rendering environment are kept.
     void reset();
