@@ -167,14 +167,14 @@ WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& w
     }
     system_->raiseAndFocusWindow(host);
     std::optional<Result> hostConfirmed = confirmActivation(host, token, false);
-    if (!hostConfirmed) {
-        return isCurrent(token) ? Result::unconfirmed : Result::superseded;
-    }
-    if (*hostConfirmed != Result::activated) {
-        return *hostConfirmed;
-    }
     if (!isCurrent(token)) {
         return Result::superseded;
+    }
+    // A window manager slower than the confirmation (a busy desktop) leaves
+    // the host unconfirmed: it was asked to come forward, and what the user
+    // chose inside it is pressed all the same.
+    if (hostConfirmed && *hostConfirmed != Result::activated) {
+        return *hostConfirmed;
     }
 
     if (window.isDiscordServerEntry()) {

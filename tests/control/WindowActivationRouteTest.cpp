@@ -301,6 +301,27 @@ TEST(WindowActivationRoutes, ATabIsConfirmedOnlyWhenItsHostIsFocusedAndItIsSelec
     }
 }
 
+// A busy desktop's window manager focuses the host later than the activation
+// looks for it; the tab the user chose is pressed all the same.
+TEST(WindowActivationRoutes, ATabIsPressedWhenItsHostComesForwardLate) {
+    test::ActivationWorld world;
+    DesktopBuilder builder = baseDesktop();
+    builder.inWindowTabs({"Inbox", "Drafts"}, 0);
+    world.build(builder);
+    const WindowNumber hostNumber = world.window("Inbox");
+    WindowModel host = world.modelOf(notes, "Inbox");
+    WindowModel tab = host;
+    tab.identity.accessibilityIdentifier = 2;
+    tab.title = "Drafts";
+    tab.destinationKind = WindowDestinationKind::nestedTab;
+    tab.parentIdentity = host.identity;
+    tab.accessibilityActionElement = world.desktop->tabElements(hostNumber).at(1);
+    world.desktop->setFocusDelay(world.pid(notes), 5.0);
+    EXPECT_EQ(world.activate(tab), std::optional(Result::unconfirmed));
+    // The window's title follows its selected tab.
+    EXPECT_EQ(world.desktop->title(hostNumber), "Drafts");
+}
+
 TEST(WindowActivationRoutes, EveryRequestIsCountedAndWaitsAtMostTheActivationTimeout) {
     test::ActivationWorld world;
     DesktopBuilder builder = baseDesktop();

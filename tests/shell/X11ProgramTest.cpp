@@ -659,9 +659,11 @@ TEST_F(X11ProgramTabsTest, SearchingForASecondTabAndReturnShowsThatTabInFront) {
     // busy machine that can take longer than this test takes to reach the
     // switch, and a search begun before the tabs are known matches nothing,
     // so Return changes nothing and the overlay stays. Such an attempt is
-    // closed with Escape and the switch begun again.
+    // closed with Escape and the switch begun again, until a ceiling that
+    // only guards a hang.
     bool switched = false;
-    for (int attempt = 0; attempt < 5 && !switched; ++attempt) {
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!switched && std::chrono::steady_clock::now() < giveUpAt) {
         ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
         const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
         ASSERT_TRUE(type({"key", "s"}));

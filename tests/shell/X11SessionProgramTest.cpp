@@ -179,10 +179,13 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
     // chooses the match with Return. The program reads the applications'
     // tabs over the bus after it starts; a search begun before they are
     // known matches nothing and leaves the overlay up, so such an attempt is
-    // closed with Escape and begun again.
+    // closed with Escape and begun again, until a ceiling that only guards a
+    // hang (a loaded machine makes the applications' answers slow).
     ::testing::AssertionResult chooseBySearch(const std::string& search,
                                               const std::function<bool()>& chosen) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        const auto giveUpAt =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * generousMilliseconds);
+        while (std::chrono::steady_clock::now() < giveUpAt) {
             if (!type({"keydown", "alt", "key", "Tab"}) ||
                 !test::XvfbDesktop::waitFor([&] { return mappedOverlay().has_value(); })) {
                 return ::testing::AssertionFailure() << "no overlay\n" << errorOutput();

@@ -92,25 +92,30 @@ std::uint64_t AtspiAccessibility::busCallCount() const {
 
 template <class T>
 std::optional<T> AtspiAccessibility::await(double seconds,
-                                           std::function<void(std::function<void(T)>)> start) {
+                                           std::function<void(std::function<bool(T)>)> start) {
     struct Waiting {
         std::mutex mutex;
         std::condition_variable done;
         std::optional<T> value;
+        bool gaveUp = false;
     };
     auto waiting = std::make_shared<Waiting>();
     bus_->post([waiting, start = std::move(start)] {
         start([waiting](T value) {
             std::lock_guard lock(waiting->mutex);
-            if (!waiting->value) {
-                waiting->value = std::move(value);
-                waiting->done.notify_all();
+            if (waiting->gaveUp || waiting->value) {
+                return false;
             }
+            waiting->value = std::move(value);
+            waiting->done.notify_all();
+            return true;
         });
     });
     std::unique_lock lock(waiting->mutex);
-    waiting->done.wait_for(lock, std::chrono::duration<double>(seconds),
-                           [&] { return waiting->value.has_value(); });
+    if (!waiting->done.wait_for(lock, std::chrono::duration<double>(seconds),
+                                [&] { return waiting->value.has_value(); })) {
+        waiting->gaveUp = true;
+    }
     return waiting->value;
 }
 
@@ -259,7 +264,7 @@ AXError AtspiAccessibility::listFrames(ProcessIdentifier pid, double seconds,
     std::optional<Listed> listed =
         await<Listed>(seconds, [applications = applications_, pid](auto done) {
             applications->frames(pid, [done](AXError error, std::vector<AtspiFrame> frames) {
-                done(Listed{error, std::move(frames)});
+                return done(Listed{error, std::move(frames)});
             });
         });
     if (!listed) {

@@ -86,9 +86,10 @@ class AtspiAccessibility final : public X11AccessibilityPort {
     using WindowKey = std::pair<ProcessIdentifier, xcb_window_t>;
 
     // Runs `start` on the bus's thread and waits up to `seconds` for what it
-    // hands to its callback; nothing when it did not come in time.
+    // hands to its callback; nothing when it did not come in time. The
+    // callback returns whether it was still waited for.
     template <class T>
-    std::optional<T> await(double seconds, std::function<void(std::function<void(T)>)> start);
+    std::optional<T> await(double seconds, std::function<void(std::function<bool(T)>)> start);
     double waitFor(const AXElement& element);
 
     AXAttributeResult windowChildren(ProcessIdentifier pid, xcb_window_t window, double seconds);

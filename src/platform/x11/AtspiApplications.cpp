@@ -53,6 +53,11 @@ bool AtspiApplications::isCurrent(const std::string& busName, std::uint64_t gene
     return generation == this->generation(busName) && now_() - readAt < factsLifetime;
 }
 
+bool AtspiApplications::isKeptUnclaimed(const std::string& busName, std::uint64_t generation,
+                                        double keptAt) const {
+    return generation == this->generation(busName) && now_() - keptAt < unclaimedLifetime;
+}
+
 void AtspiApplications::changed(const std::string& busName) {
     auto found = applications_.find(busName);
     if (found == applications_.end()) {

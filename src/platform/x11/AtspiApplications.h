@@ -79,6 +79,13 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
     // application sends no event. Short: some toolkits rename, add or close
     // tabs without an event, and a reader who asks again later must see it.
     static constexpr double factsLifetime = 1.0;
+    // How long a read whose asker stopped waiting before it came is kept for
+    // the next asker, while the application sends no event. A busy but alive
+    // application answers later than a reader waits; were its answer dropped
+    // by the time the reader asks again, every read of it would be too late.
+    // The first asker to take such a read counts it as read then. As long as
+    // a reader waits after a failure before it asks again.
+    static constexpr double unclaimedLifetime = 60.0;
     // Whether facts read at `generation` and `readAt` are still true. Any thread.
     bool isCurrent(const std::string& busName, std::uint64_t generation, double readAt) const;
     double now() const { return now_(); }
@@ -89,13 +96,16 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
     void ask(const std::string& busName, const std::vector<AtspiBus::Call>& calls,
              std::function<void(std::vector<atspiWire::Reply>)> done);
 
-    // The top-level windows of every application of process `pid`.
-    void frames(ProcessIdentifier pid, std::function<void(AXError, std::vector<AtspiFrame>)> done);
+    // The top-level windows of every application of process `pid`. `done`
+    // returns whether its asker still waited for them (see `windowTabs`).
+    void frames(ProcessIdentifier pid, std::function<bool(AXError, std::vector<AtspiFrame>)> done);
 
     // The tab bars of a top-level window with their tabs, and its web
     // documents: one job per window, shared by everyone who asks while it
-    // runs, and kept while current.
-    void windowTabs(const atspiWire::ObjectRef& frame, std::function<void(AtspiWindowTabs)> done);
+    // runs, and kept while current. `done` returns whether its asker still
+    // waited for the answer; one that no asker took is kept for the next
+    // (`unclaimedLifetime`).
+    void windowTabs(const atspiWire::ObjectRef& frame, std::function<bool(AtspiWindowTabs)> done);
 
     // The first menu bar found in the top-level windows of process `pid`;
     // nothing when it has none.
@@ -134,6 +144,7 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
         AtspiOwedAnswers owed{stalledAfterSeconds};
         bool probing = false;  // a call is out only to see the application answer
         std::optional<std::pair<std::uint64_t, double>> framesRead;  // generation, time
+        bool framesClaimed = false;  // an asker took the frames read
         std::vector<AtspiFrame> frames;
         // Where each window's tab bars and documents were found: by a search
         // at a generation and a time.
@@ -143,9 +154,20 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
             std::vector<AtspiTreeSearch::Found> found;
         };
         std::map<std::string, Bars> barsByFrame;
-        std::map<std::string, AtspiWindowTabs> tabsByFrame;
-        std::map<std::string, std::vector<std::function<void(AtspiWindowTabs)>>> waitingByFrame;
+        // What the last good read of each window found, and whether an
+        // asker took it, with the time it came in.
+        struct KeptTabs {
+            AtspiWindowTabs tabs;
+            bool claimed = false;
+            double keptAt = 0;
+        };
+        std::map<std::string, KeptTabs> tabsByFrame;
+        std::map<std::string, std::vector<std::function<bool(AtspiWindowTabs)>>> waitingByFrame;
     };
+
+    // Whether a read made at `generation` that came in at `keptAt` and no
+    // asker took is still kept for the next.
+    bool isKeptUnclaimed(const std::string& busName, std::uint64_t generation, double keptAt) const;
 
     void changed(const std::string& busName);
     void handle(const AtspiBus::Event& event);

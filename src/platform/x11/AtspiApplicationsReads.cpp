@@ -88,7 +88,7 @@ AXError factsFailure(const std::vector<Reply>& replies) {
 }  // namespace
 
 void AtspiApplications::frames(ProcessIdentifier pid,
-                               std::function<void(AXError, std::vector<AtspiFrame>)> done) {
+                               std::function<bool(AXError, std::vector<AtspiFrame>)> done) {
     std::weak_ptr<AtspiApplications> weak = weak_from_this();
     bus_->applications([weak, pid, done = std::move(done)](
                            std::optional<AtspiBus::ApplicationList> applications) {
@@ -127,7 +127,21 @@ void AtspiApplications::frames(ProcessIdentifier pid,
                 const Application& application = self->applications_[name];
                 frames.insert(frames.end(), application.frames.begin(), application.frames.end());
             }
-            done(*failure, *failure == AXError::success ? frames : std::vector<AtspiFrame>{});
+            const double handedAt = self->now_();
+            const bool taken =
+                done(*failure, *failure == AXError::success ? frames : std::vector<AtspiFrame>{});
+            if (!taken || *failure != AXError::success) {
+                return;
+            }
+            for (const std::string& name : names) {
+                if (auto found = self->applications_.find(name);
+                    found != self->applications_.end() && !found->second.framesClaimed &&
+                    found->second.framesRead) {
+                    // The first to see a read counts it as read when it was handed over.
+                    found->second.framesClaimed = true;
+                    found->second.framesRead->second = handedAt;
+                }
+            }
         };
         if (names.empty()) {
             finish();
@@ -152,7 +166,9 @@ void AtspiApplications::frames(ProcessIdentifier pid,
 void AtspiApplications::readFrames(const std::string& busName, std::function<void(AXError)> done) {
     Application& application = applications_[busName];
     if (application.framesRead && application.framesRead->first == application.generation &&
-        now_() - application.framesRead->second < framesLifetime) {
+        (application.framesClaimed ? now_() - application.framesRead->second < framesLifetime
+                                   : isKeptUnclaimed(busName, application.framesRead->first,
+                                                     application.framesRead->second))) {
         done(AXError::success);
         return;
     }
@@ -199,25 +215,39 @@ void AtspiApplications::readFrames(const std::string& busName, std::function<voi
                     Application& application = self->applications_[busName];
                     application.frames = std::move(frames);
                     application.framesRead = std::make_pair(generation, startedAt);
+                    application.framesClaimed = false;
                     done(AXError::success);
                 });
         });
 }
 
 void AtspiApplications::windowTabs(const ObjectRef& frame,
-                                   std::function<void(AtspiWindowTabs)> done) {
+                                   std::function<bool(AtspiWindowTabs)> done) {
     Application& application = applications_[frame.busName];
     if (auto cached = application.tabsByFrame.find(frame.path);
-        cached != application.tabsByFrame.end() &&
-        isCurrent(frame.busName, cached->second.generation, cached->second.readAt)) {
-        done(cached->second);
-        return;
+        cached != application.tabsByFrame.end()) {
+        const Application::KeptTabs& kept = cached->second;
+        if (kept.claimed ? isCurrent(frame.busName, kept.tabs.generation, kept.tabs.readAt)
+                         : isKeptUnclaimed(frame.busName, kept.tabs.generation, kept.keptAt)) {
+            AtspiWindowTabs tabs = kept.tabs;
+            const bool claims = !kept.claimed;
+            if (claims) {
+                // The first to see a read counts it as read when it was handed over.
+                tabs.readAt = now_();
+            }
+            if (done(tabs) && claims) {
+                Application::KeptTabs& taken = applications_[frame.busName].tabsByFrame[frame.path];
+                taken.tabs.readAt = tabs.readAt;
+                taken.claimed = true;
+            }
+            return;
+        }
     }
     if (isStalled(frame.busName)) {
         done(AtspiWindowTabs{AXError::cannotComplete, {}});
         return;
     }
-    std::vector<std::function<void(AtspiWindowTabs)>>& waiting =
+    std::vector<std::function<bool(AtspiWindowTabs)>>& waiting =
         application.waitingByFrame[frame.path];
     waiting.push_back(std::move(done));
     if (waiting.size() > 1) {
@@ -271,16 +301,20 @@ void AtspiApplications::finishWindowTabs(const ObjectRef& frame, std::uint64_t g
     Application& application = applications_[frame.busName];
     tabs.generation = generation;
     tabs.readAt = readAt;
-    if (tabs.error == AXError::success) {
-        application.tabsByFrame[frame.path] = tabs;
-    } else {
-        application.tabsByFrame.erase(frame.path);
-    }
-    std::vector<std::function<void(AtspiWindowTabs)>> waiting =
+    std::vector<std::function<bool(AtspiWindowTabs)>> waiting =
         std::move(application.waitingByFrame[frame.path]);
     application.waitingByFrame.erase(frame.path);
+    if (tabs.error != AXError::success) {
+        application.tabsByFrame.erase(frame.path);
+    } else {
+        application.tabsByFrame[frame.path] = {tabs, false, now_()};
+    }
+    bool claimed = false;
     for (const auto& done : waiting) {
-        done(tabs);
+        claimed = done(tabs) || claimed;
+    }
+    if (claimed && tabs.error == AXError::success) {
+        applications_[frame.busName].tabsByFrame[frame.path].claimed = true;
     }
 }
 
@@ -383,7 +417,7 @@ void AtspiApplications::menuBar(ProcessIdentifier pid,
     frames(pid, [weak, done](AXError error, std::vector<AtspiFrame> frames) {
         if (error != AXError::success) {
             done(error, std::nullopt);
-            return;
+            return true;
         }
         auto remaining = std::make_shared<std::vector<AtspiFrame>>(std::move(frames));
         auto next = std::make_shared<std::function<void()>>();
@@ -412,6 +446,7 @@ void AtspiApplications::menuBar(ProcessIdentifier pid,
         };
         auto start = *next;
         start();
+        return true;
     });
 }
 

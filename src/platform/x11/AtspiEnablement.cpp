@@ -2,6 +2,9 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/x11/AtspiWire.h"
 
 namespace vorsett {
@@ -80,33 +83,51 @@ std::optional<bool> AtspiEnablement::isOn(std::string& whyNot) {
     return on;
 }
 
-std::unique_ptr<AtspiEnablement> AtspiEnablement::turnOn(std::string& whyNot) {
+std::unique_ptr<AtspiEnablement> AtspiEnablement::turnOn(std::string& whyNot,
+                                                         std::optional<Before>& before) {
     GDBusConnection* session = openSessionBus(whyNot);
     if (session == nullptr) {
         return nullptr;
     }
     std::unique_ptr<AtspiEnablement> enablement(new AtspiEnablement);
-    std::optional<bool> was = readStatus(session, whyNot);
-    if (!was) {
-        closeBus(session);
-        return nullptr;
-    }
-    enablement->wasOn_ = *was;
-    if (!*was) {
-        enablement->settings_ = desktopSetting();
-        if (enablement->settings_ != nullptr) {
-            GVariant* user = g_settings_get_user_value(enablement->settings_, keyName);
-            enablement->userHadSetIt_ = user != nullptr;
-            if (user != nullptr) {
-                g_variant_unref(user);
+    if (!before) {
+        std::optional<bool> was = readStatus(session, whyNot);
+        if (!was) {
+            closeBus(session);
+            return nullptr;
+        }
+        before = Before{*was, false};
+        if (!*was) {
+            if (GSettings* settings = desktopSetting()) {
+                GVariant* user = g_settings_get_user_value(settings, keyName);
+                before->userHadSetIt = user != nullptr;
+                if (user != nullptr) {
+                    g_variant_unref(user);
+                }
+                g_object_unref(settings);
             }
         }
+    }
+    enablement->wasOn_ = before->wasOn;
+    enablement->userHadSetIt_ = before->userHadSetIt;
+    if (!before->wasOn) {
+        enablement->settings_ = desktopSetting();
         if (!writeStatus(session, true, whyNot)) {
             closeBus(session);
             return nullptr;
         }
     }
     closeBus(session);
+    return enablement;
+}
+
+std::unique_ptr<AtspiEnablement> AtspiEnablement::undoing(const Before& before) {
+    std::unique_ptr<AtspiEnablement> enablement(new AtspiEnablement);
+    enablement->wasOn_ = before.wasOn;
+    enablement->userHadSetIt_ = before.userHadSetIt;
+    if (!before.wasOn) {
+        enablement->settings_ = desktopSetting();
+    }
     return enablement;
 }
 
@@ -132,6 +153,89 @@ AtspiEnablement::~AtspiEnablement() {
     if (settings_ != nullptr) {
         g_object_unref(settings_);
     }
+}
+
+AtspiEnablementHolder::AtspiEnablementHolder(std::function<void(const std::string&)> failed)
+    : failed_(std::move(failed)), thread_([this] { run(); }) {}
+
+AtspiEnablementHolder::~AtspiEnablementHolder() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void AtspiEnablementHolder::ask(bool on) {
+    {
+        std::lock_guard lock(mutex_);
+        asked_ = on;
+    }
+    changed_.notify_all();
+}
+
+bool AtspiEnablementHolder::isHeld() const {
+    std::lock_guard lock(mutex_);
+    return held_ != nullptr;
+}
+
+void AtspiEnablementHolder::run() {
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock lock(mutex_);
+    double pause = firstPause;
+    // What was there before the first attempt, once an attempt read it.
+    std::optional<AtspiEnablement::Before> before;
+    // After a failed attempt, when the next is made.
+    bool retrying = false;
+    Clock::time_point nextAttempt;
+    while (!ending_) {
+        if (asked_ && !held_) {
+            if (retrying && Clock::now() < nextAttempt) {
+                changed_.wait_until(lock, nextAttempt, [&] { return ending_ || !asked_; });
+                continue;
+            }
+            lock.unlock();
+            std::string whyNot;
+            std::unique_ptr<AtspiEnablement> enablement = AtspiEnablement::turnOn(whyNot, before);
+            if (!enablement && !retrying && failed_) {
+                failed_(whyNot);
+            }
+            lock.lock();
+            if (enablement) {
+                held_ = std::move(enablement);
+                before.reset();
+                retrying = false;
+                pause = firstPause;
+            } else {
+                retrying = true;
+                nextAttempt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(pause));
+                pause = std::min(pause * 2, longestPause);
+            }
+            continue;
+        }
+        retrying = false;
+        pause = firstPause;
+        if (!asked_ && (held_ || before)) {
+            // An attempt that failed may still have turned it on (the service
+            // acting on a request whose answer came too late), so what was
+            // there before it is put back too. Outside the lock: it asks the
+            // service.
+            std::unique_ptr<AtspiEnablement> released =
+                held_ ? std::move(held_) : AtspiEnablement::undoing(*before);
+            before.reset();
+            lock.unlock();
+            released.reset();
+            lock.lock();
+            continue;
+        }
+        changed_.wait(lock, [&] { return ending_ || asked_ != (held_ != nullptr); });
+    }
+    std::unique_ptr<AtspiEnablement> released =
+        held_ || !before ? std::move(held_) : AtspiEnablement::undoing(*before);
+    lock.unlock();
+    released.reset();
 }
 
 }  // namespace vorsett

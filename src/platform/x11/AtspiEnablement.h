@@ -1,8 +1,12 @@
 #pragma once
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 typedef struct _GSettings GSettings;
 
@@ -23,9 +27,21 @@ class AtspiEnablement {
     // (and the reason in `whyNot`) when the session has no accessibility service.
     static std::optional<bool> isOn(std::string& whyNot);
 
+    // What there was before it was first turned on.
+    struct Before {
+        bool wasOn = false;
+        bool userHadSetIt = false;  // the desktop's setting
+    };
+
     // Turns it on until the object goes; nothing (and the reason) when it
-    // cannot be turned on.
-    static std::unique_ptr<AtspiEnablement> turnOn(std::string& whyNot);
+    // cannot be turned on. `before` is read when unknown and then kept: an
+    // attempt whose request went unanswered may have turned it on all the
+    // same, so the next attempt must not take that for the user's.
+    static std::unique_ptr<AtspiEnablement> turnOn(std::string& whyNot,
+                                                   std::optional<Before>& before);
+    // What puts `before` back when it goes, after attempts that may have
+    // turned it on.
+    static std::unique_ptr<AtspiEnablement> undoing(const Before& before);
     ~AtspiEnablement();
     AtspiEnablement(const AtspiEnablement&) = delete;
     AtspiEnablement& operator=(const AtspiEnablement&) = delete;
@@ -38,6 +54,42 @@ class AtspiEnablement {
     // user had set it (rather than leaving the default) before.
     GSettings* settings_ = nullptr;
     bool userHadSetIt_ = false;
+};
+
+// Keeps the switch on while the user asks for it, from a thread of its own:
+// the accessibility service is another process, which a busy session can
+// keep from answering for seconds, and whoever asks never waits for it. An
+// attempt that fails (no answer in time, a refusal, the service not there
+// yet) is made again after a pause that grows from `firstPause` to
+// `longestPause`, until it succeeds or the user no longer asks. What was
+// turned on is put back when the user stops asking, and when the object goes
+// (which waits for that, each call to the service bounded).
+class AtspiEnablementHolder {
+  public:
+    static constexpr double firstPause = 0.5;
+    static constexpr double longestPause = 15.0;
+
+    // `failed` is told, on the holder's thread, why the first attempt after
+    // each success or change of mind failed.
+    explicit AtspiEnablementHolder(std::function<void(const std::string&)> failed = {});
+    ~AtspiEnablementHolder();
+    AtspiEnablementHolder(const AtspiEnablementHolder&) = delete;
+    AtspiEnablementHolder& operator=(const AtspiEnablementHolder&) = delete;
+
+    void ask(bool on);
+    // Whether it is held on now. Any thread.
+    bool isHeld() const;
+
+  private:
+    void run();
+
+    const std::function<void(const std::string&)> failed_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool asked_ = false;                     // guarded
+    bool ending_ = false;                    // guarded
+    std::unique_ptr<AtspiEnablement> held_;  // guarded; changed on the thread only
+    std::thread thread_;
 };
 
 }  // namespace vorsett

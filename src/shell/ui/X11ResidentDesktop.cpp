@@ -3,6 +3,7 @@
 // Built only where the X11 backend is.
 #ifdef VORSETT_HAS_X11
 
+#include <QAccessible>
 #include <mutex>
 
 #include "control/ShortcutConfiguration.h"
@@ -117,6 +118,14 @@ class X11ResidentDesktop final : public ResidentDesktop {
         layout_ = std::make_unique<ScopedInstall<KeyboardLayout>>(layout);
         hotKeys_ = std::make_unique<ScopedInstall<HotKeys>>(std::make_shared<X11HotKeys>());
         screenCapture_ = std::make_unique<ScopedInstall<ScreenCapture>>(capture);
+        // Qt builds its accessibility bridge (what lets a screen reader read
+        // the overlay) the first time anything asks about accessibility, and
+        // the bridge asks the session's accessibility service, on the main
+        // thread and with no bound but the bus's 25 s, whether a screen
+        // reader runs. Built now, before the shortcuts are grabbed, a slow or
+        // stopped service delays the start instead of leaving the program
+        // holding Alt+Tab while its main thread waits.
+        static_cast<void>(QAccessible::isActive());
         // The tap grabs whatever the settings make the opening shortcuts,
         // read afresh each time the grabs are refreshed.
         auto settings = std::make_shared<AppSettings>(defaults_);
@@ -212,18 +221,18 @@ class X11ResidentDesktop final : public ResidentDesktop {
     }
 
     // Nothing of it outlasts the program: what it turned on is put back as
-    // it was when the desktop goes.
+    // it was when the desktop goes. The service is asked from the holder's
+    // thread, never from the main queue.
     void askApplicationsForTabs(bool on) override {
 #ifdef VORSETT_HAS_ATSPI
-        if (!on) {
-            enablement_.reset();
-        } else if (!enablement_ && canAskApplicationsForTabs()) {
-            std::string whyNot;
-            enablement_ = AtspiEnablement::turnOn(whyNot);
-            if (!enablement_) {
+        if (!enablement_ && on) {
+            enablement_ = std::make_unique<AtspiEnablementHolder>([](const std::string& whyNot) {
                 static const Logger log{"X11ResidentDesktop"};
-                log.error("cannot turn the desktop's accessibility on: " + whyNot);
-            }
+                log.error("cannot turn the desktop's accessibility on yet: " + whyNot);
+            });
+        }
+        if (enablement_) {
+            enablement_->ask(on);
         }
 #else
         (void)on;
@@ -272,7 +281,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
     std::function<std::optional<std::string>()> tabsUnavailableReason_;
     std::unique_ptr<X11SentinelWindow> sentinelWindow_;
 #ifdef VORSETT_HAS_ATSPI
-    std::unique_ptr<AtspiEnablement> enablement_;
+    std::unique_ptr<AtspiEnablementHolder> enablement_;
 #endif
 };
 

@@ -7,6 +7,8 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "inventory/TabReading.h"
 #include "platform/Installed.h"
 #include "platform/ThreadRuntime.h"
@@ -312,8 +314,16 @@ TEST(AtspiEnablementTest, ApplicationsStartedWhileTurnedOnPublishAndNothingOfItS
     EXPECT_EQ(tabCount(*before), 0u);
     EXPECT_EQ(AtspiEnablement::isOn(whyNot), std::optional<bool>(false)) << whyNot;
 
-    std::unique_ptr<AtspiEnablement> enablement = AtspiEnablement::turnOn(whyNot);
-    ASSERT_TRUE(enablement) << whyNot;
+    // The service does not answer at first, as a busy session's may not:
+    // the holder tries again until it does.
+    std::atomic<int> failures{0};
+    auto holder = std::make_unique<AtspiEnablementHolder>([&](const std::string&) { ++failures; });
+    ASSERT_TRUE(session->pauseAccessibilityService(true));
+    holder->ask(true);
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return failures > 0; }));
+    EXPECT_FALSE(holder->isHeld());
+    ASSERT_TRUE(session->pauseAccessibilityService(false));
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return holder->isHeld(); }));
     // Turning it on reads the desktop's settings through this process's
     // shared session bus connection, which by default ends the process when
     // the bus goes away, as the test's session bus does when the test ends.
@@ -321,18 +331,32 @@ TEST(AtspiEnablementTest, ApplicationsStartedWhileTurnedOnPublishAndNothingOfItS
         g_dbus_connection_set_exit_on_close(shared, FALSE);
         g_object_unref(shared);
     }
-    EXPECT_EQ(AtspiEnablement::isOn(whyNot), std::optional<bool>(true)) << whyNot;
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] {
+        return AtspiEnablement::isOn(whyNot) == std::optional<bool>(true);
+    })) << whyNot;
     std::unique_ptr<FixtureApplication> after = session->startApplication(options, whyNot);
     ASSERT_TRUE(after) << whyNot;
     EXPECT_TRUE(XvfbDesktop::waitFor([&] { return tabCount(*after) == 3; }));
     // The desktop keeps it in its settings.
     EXPECT_TRUE(XvfbDesktop::waitFor([&] { return session->storesSetting(setting); }));
 
-    // Letting go puts back what was there: off, and the desktop's setting unset.
-    enablement.reset();
-    EXPECT_TRUE(XvfbDesktop::waitFor(
-        [&] { return AtspiEnablement::isOn(whyNot) == std::optional<bool>(false); }));
-    EXPECT_TRUE(XvfbDesktop::waitFor([&] { return !session->storesSetting(setting); }));
+    // No longer asked, it puts back what was there before the first attempt
+    // (whose request the service may have carried out late): off, and the
+    // desktop's setting unset. So does a holder that goes.
+    for (bool going : {false, true}) {
+        SCOPED_TRACE(going ? "holder gone" : "no longer asked");
+        if (going) {
+            holder->ask(true);
+            ASSERT_TRUE(XvfbDesktop::waitFor(
+                [&] { return AtspiEnablement::isOn(whyNot) == std::optional<bool>(true); }));
+            holder.reset();
+        } else {
+            holder->ask(false);
+        }
+        EXPECT_TRUE(XvfbDesktop::waitFor(
+            [&] { return AtspiEnablement::isOn(whyNot) == std::optional<bool>(false); }));
+        EXPECT_TRUE(XvfbDesktop::waitFor([&] { return !session->storesSetting(setting); }));
+    }
 }
 
 TEST(AtspiAccessibilityFallbackTest, WithoutABusWindowsStillReadButHaveNoInside) {

@@ -182,6 +182,17 @@ bool AtspiSession::stopAccessibilityBus() {
     });
 }
 
+bool AtspiSession::pauseAccessibilityService(bool paused) {
+    const std::vector<pid_t> launchers = sessionProcesses(bus_, "at-spi-bus-laun");
+    if (bus_ <= 0 || launchers.empty()) {
+        return false;
+    }
+    for (pid_t launcher : launchers) {
+        ::kill(launcher, paused ? SIGSTOP : SIGCONT);
+    }
+    return true;
+}
+
 bool AtspiSession::command(const std::string& line, bool wait) {
     return fixture_ && fixture_->command(line, wait);
 }

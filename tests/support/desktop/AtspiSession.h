@@ -46,6 +46,10 @@ class AtspiSession {
     // Returns once both have ended; false when there was no launcher or it
     // did not end. The next call for the bus's address starts a new one.
     bool stopAccessibilityBus();
+    // Stops the running accessibility service (the bus's launcher, which
+    // answers for the bus's status) as `kill -STOP` does, or lets it go on;
+    // false when none runs.
+    bool pauseAccessibilityService(bool paused);
 
     // Starts a fixture application on `display` in the session (see
     // FixtureApplication); nothing when it does not report itself ready.
