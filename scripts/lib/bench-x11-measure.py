@@ -129,7 +129,7 @@ def held_switches(count, watch_maps):
 
 def process_counters(pid):
     """CPU ticks of the process, and of each of its threads by name and number
-    the context switches and the nanoseconds it ran."""
+    its wake-ups, the nanoseconds it ran and the times it was preempted."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     cpu = int(fields[11]) + int(fields[12])  # utime + stime, in clock ticks
@@ -138,14 +138,19 @@ def process_counters(pid):
         try:
             with open(f"/proc/{pid}/task/{task}/comm") as f:
                 name = f.read().strip()
-            switches = 0
+            # A wake-up is a voluntary switch: the thread slept and something
+            # woke it. A thread taken off a busy core while it ran was not
+            # woken; those switches are counted apart.
+            switches = preempted = 0
             with open(f"/proc/{pid}/task/{task}/status") as f:
                 for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        switches += int(line.split()[1])
+                    if line.startswith("voluntary_ctxt_switches"):
+                        switches = int(line.split()[1])
+                    elif line.startswith("nonvoluntary_ctxt_switches"):
+                        preempted = int(line.split()[1])
             with open(f"/proc/{pid}/task/{task}/schedstat") as f:
                 ran = int(f.read().split()[0])
-            threads[f"{name}/{task}"] = (switches, ran)
+            threads[f"{name}/{task}"] = (switches, ran, preempted)
         except FileNotFoundError:
             pass  # a thread that ended meanwhile
     return cpu, threads
@@ -159,7 +164,7 @@ def idle_cpu_percent(ticks_before, ticks_after, before, after, seconds):
     by_ticks = 100.0 * (ticks_after - ticks_before) / os.sysconf("SC_CLK_TCK") / seconds
     if any(thread not in after for thread in before):
         return round(by_ticks, 2)
-    ran = sum(value[1] - before.get(thread, (0, 0))[1] for thread, value in after.items())
+    ran = sum(value[1] - before.get(thread, (0, 0, 0))[1] for thread, value in after.items())
     return round(100.0 * ran / 1e9 / seconds, 3)
 
 
@@ -167,8 +172,8 @@ def wakeups_by_thread(before, after, seconds):
     """Wake-ups per second of each thread that woke, busiest first; a thread
     that started meanwhile counts from zero."""
     rates = {}
-    for thread, (switches, _) in after.items():
-        woke = switches - before.get(thread, (0, 0))[0]
+    for thread, (switches, _, _) in after.items():
+        woke = switches - before.get(thread, (0, 0, 0))[0]
         if woke > 0:
             rates[thread.split("/")[0]] = rates.get(thread.split("/")[0], 0) + woke / seconds
     return dict(sorted(((name, round(rate, 2)) for name, rate in rates.items()),
@@ -221,6 +226,9 @@ def switcher(pid, count, idle):
         "idle_cpu_percent": idle_cpu_percent(cpu0, cpu1, switches0, switches1, seconds),
         "idle_wakeups_per_second": round(sum(by_thread.values()), 1),
         "idle_wakeups_by_thread": by_thread,
+        "idle_preemptions_per_second": round(
+            sum(value[2] - switches0.get(thread, (0, 0, 0))[2]
+                for thread, value in switches1.items()) / seconds, 1),
     }
 
 

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+#include "platform/Runtime.h"
 
 namespace vorsett {
 
 // When the tracker's next refresh slice runs, and whether refreshing is suspended.
 //
 // At most one armed timer is live: arming a new deadline, cancelling and suspending each move
-// the generation on, and a timer that fires with an older generation does nothing. A deadline
-// is never moved later; a later request is absorbed by the earlier one. Confined to the
-// tracker queue, like the tracker that owns it.
+// the generation on, and a timer that fires with an older generation does nothing. The timer
+// so silenced is cancelled too, so that its queue lets go of it rather than waking for it. A
+// deadline is never moved later; a later request is absorbed by the earlier one. Confined to
+// the tracker queue, like the tracker that owns it.
 class RefreshSchedule {
   public:
     std::optional<double> deadline() const { return deadline_; }
@@ -31,12 +35,19 @@ class RefreshSchedule {
         return generation_;
     }
 
+    // The work that runs the timer of the generation `arm` answered last.
+    void holdTimer(std::shared_ptr<WorkItem> timer) {
+        cancelTimer();
+        timer_ = std::move(timer);
+    }
+
     // A timer of `generation` fired: true when it is the live one, whose deadline then ends.
     bool fire(uint64_t generation) {
         if (generation != generation_) {
             return false;
         }
         deadline_.reset();
+        timer_.reset();
         return true;
     }
 
@@ -44,6 +55,7 @@ class RefreshSchedule {
     void cancel() {
         generation_ += 1;
         deadline_.reset();
+        cancelTimer();
     }
 
     // Something asked for a refresh: the next one to begin runs in full, rather than only
@@ -86,7 +98,15 @@ class RefreshSchedule {
     void endWakeRecovery() { wakeRecoveryUntil_.reset(); }
 
   private:
+    void cancelTimer() {
+        if (timer_) {
+            timer_->cancel();
+            timer_.reset();
+        }
+    }
+
     std::optional<double> deadline_;
+    std::shared_ptr<WorkItem> timer_;
     uint64_t generation_ = 0;
     bool needsFollowUpRefresh_ = false;
     bool refreshRequested_ = false;

@@ -443,9 +443,13 @@ void WindowTracker::armNextSlice(double delay) {
         return;
     }
     double wait = std::max(0.0, deadline - currentTime_());
-    hopAfter(*queue_, wait, weak_from_this(), [generation = *generation](WindowTracker& self) {
-        self.runScheduledSlice(generation);
+    auto timer = std::make_shared<WorkItem>([weak = weak_from_this(), generation = *generation] {
+        if (std::shared_ptr<WindowTracker> self = weak.lock()) {
+            self->runScheduledSlice(generation);
+        }
     });
+    schedule_.holdTimer(timer);
+    queue_->asyncAfter(wait, std::move(timer));
 }
 
 void WindowTracker::runScheduledSlice(uint64_t generation) {

@@ -44,6 +44,14 @@ std::chrono::duration<double> asDuration(double seconds) {
     return std::chrono::duration<double>(std::min(sanitizedDelay(seconds), 3600.0));
 }
 
+// Delayed work, keyed by (deadline, submission number). Each entry holds its
+// queue's handle, so a queue whose owner let go still runs what it delayed.
+struct Delayed {
+    std::shared_ptr<SerialQueue> queue;
+    std::shared_ptr<WorkItem> item;
+};
+using DelayedWork = std::map<std::pair<double, std::uint64_t>, Delayed>;
+
 // The state of one serial queue, shared by its handle, its thread and the
 // runtime (which stops and joins it at shutdown).
 struct QueueCore {
@@ -54,6 +62,10 @@ struct QueueCore {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::shared_ptr<WorkItem>> ready;
+    // A worker's delayed work waits on the worker's own thread, so that a
+    // timer wakes that thread alone and not a timer thread as well.
+    DelayedWork delayed;
+    std::uint64_t nextSequence = 0;
     bool closing = false;        // the handle is gone: finish what is queued, then end
     bool stopped = false;        // the runtime shut down: drop everything
     bool stopRequested = false;  // main queue only: the host loop should return
@@ -77,17 +89,12 @@ struct ThreadRuntimeState {
     std::function<void()> wake;
     bool shutDown = false;
 
-    // Delayed work, keyed by (deadline, submission number).
+    // The main queue's delayed work: on the timer thread, or while a host
+    // loop keeps it, with the host's handler.
     std::mutex timerMutex;
     std::condition_variable timerChanged;
-    struct Delayed {
-        std::shared_ptr<SerialQueue> queue;
-        std::shared_ptr<WorkItem> item;
-    };
-    std::map<std::pair<double, std::uint64_t>, Delayed> delayed;
-    // The main queue's delayed work while a host loop keeps it, and the
-    // host's handler.
-    std::map<std::pair<double, std::uint64_t>, Delayed> mainDelayed;
+    DelayedWork delayed;
+    DelayedWork mainDelayed;
     std::function<void(double)> mainTimerHandler;
     std::uint64_t nextSequence = 0;
     bool timerStopped = false;
@@ -104,6 +111,7 @@ struct ThreadRuntimeState {
         }
     }
 
+    // Main queue only; workers keep their own delayed work.
     void schedule(double deadline, std::shared_ptr<SerialQueue> queue,
                   std::shared_ptr<WorkItem> item) {
         std::unique_lock lock(timerMutex);
@@ -112,7 +120,7 @@ struct ThreadRuntimeState {
             return;  // the item and queue are released outside the lock
         }
         const auto key = std::make_pair(deadline, nextSequence++);
-        if (mainTimerHandler && queue == main) {
+        if (mainTimerHandler) {
             const bool earliest = mainDelayed.empty() || key < mainDelayed.begin()->first;
             mainDelayed.emplace(key, Delayed{std::move(queue), std::move(item)});
             std::function<void(double)> arm = earliest ? mainTimerHandler : nullptr;
@@ -174,6 +182,28 @@ struct ThreadRuntimeState {
     }
 };
 
+// Moves the worker's delayed work that is due at `now` to the end of its
+// ready work, in deadline order, and drops cancelled work ahead of the next
+// deadline so that the worker does not wait for it. Hands back the entries,
+// whose queue handles the caller releases once the lock is let go (releasing
+// the last handle takes the lock).
+std::vector<Delayed> takeDueWork(QueueCore& core, double now) {
+    std::vector<Delayed> taken;
+    while (!core.delayed.empty()) {
+        auto first = core.delayed.begin();
+        const bool cancelled = first->second.item->isCancelled();
+        if (!cancelled && first->first.first > now) {
+            break;
+        }
+        if (!cancelled) {
+            core.ready.push_back(std::move(first->second.item));
+        }
+        taken.push_back(std::move(first->second));
+        core.delayed.erase(first);
+    }
+    return taken;
+}
+
 void runWorker(std::shared_ptr<QueueCore> core) {
     currentCore = core.get();
     // Thread names are short; the last part of a dotted label says the most.
@@ -181,17 +211,38 @@ void runWorker(std::shared_ptr<QueueCore> core) {
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
     std::unique_lock lock(core->mutex);
     for (;;) {
-        core->changed.wait(lock,
-                           [&] { return core->stopped || core->closing || !core->ready.empty(); });
-        if (core->stopped || core->ready.empty()) {
+        if (core->stopped) {
             break;
         }
-        std::shared_ptr<WorkItem> item = std::move(core->ready.front());
-        core->ready.pop_front();
-        lock.unlock();
-        item->perform();
-        item.reset();
-        lock.lock();
+        // Due work joins the ready work before the next item runs, so a busy
+        // queue runs it about when it fell due.
+        if (!core->delayed.empty()) {
+            std::vector<Delayed> taken = takeDueWork(*core, monotonicUptime());
+            if (!taken.empty()) {
+                lock.unlock();
+                taken.clear();
+                lock.lock();
+                continue;
+            }
+        }
+        if (!core->ready.empty()) {
+            std::shared_ptr<WorkItem> item = std::move(core->ready.front());
+            core->ready.pop_front();
+            lock.unlock();
+            item->perform();
+            item.reset();
+            lock.lock();
+            continue;
+        }
+        if (!core->delayed.empty()) {
+            const double first = core->delayed.begin()->first.first;
+            core->changed.wait_for(lock, asDuration(first - monotonicUptime()));
+            continue;
+        }
+        if (core->closing) {
+            break;
+        }
+        core->changed.wait(lock);
     }
     lock.unlock();
     core->finished.store(true);
@@ -232,8 +283,24 @@ class ThreadQueue final : public SerialQueue {
     using SerialQueue::async;
 
     void asyncAfter(double seconds, std::shared_ptr<WorkItem> item) override {
-        runtime_->schedule(monotonicUptime() + sanitizedDelay(seconds), shared_from_this(),
-                           std::move(item));
+        const double deadline = monotonicUptime() + sanitizedDelay(seconds);
+        if (isMain_) {
+            runtime_->schedule(deadline, shared_from_this(), std::move(item));
+            return;
+        }
+        std::shared_ptr<SerialQueue> self = shared_from_this();
+        std::unique_lock lock(core_->mutex);
+        if (core_->stopped) {
+            lock.unlock();
+            return;  // the item and handle are released outside the lock
+        }
+        const auto key = std::make_pair(deadline, core_->nextSequence++);
+        const bool earliest = core_->delayed.empty() || key < core_->delayed.begin()->first;
+        core_->delayed.emplace(key, Delayed{std::move(self), std::move(item)});
+        // A worker waiting for a later deadline, or for work, waits anew.
+        if (earliest) {
+            core_->changed.notify_all();
+        }
     }
     using SerialQueue::asyncAfter;
 
@@ -325,8 +392,8 @@ void ThreadRuntime::shutDown() {
     }
     // First stop everything from accepting and keeping work, so that a worker
     // blocked in `sync` on another queue is released; then join.
-    std::map<std::pair<double, std::uint64_t>, ThreadRuntimeState::Delayed> delayed;
-    std::map<std::pair<double, std::uint64_t>, ThreadRuntimeState::Delayed> mainDelayed;
+    DelayedWork delayed;
+    DelayedWork mainDelayed;
     {
         std::lock_guard lock(state_->timerMutex);
         state_->timerStopped = true;
@@ -349,10 +416,12 @@ void ThreadRuntime::shutDown() {
     cores.push_back(state_->mainCore);
     for (auto& core : cores) {
         std::deque<std::shared_ptr<WorkItem>> dropped;
+        DelayedWork droppedDelayed;
         {
             std::lock_guard lock(core->mutex);
             core->stopped = true;
             dropped.swap(core->ready);
+            droppedDelayed.swap(core->delayed);
             core->changed.notify_all();
         }
     }
@@ -529,7 +598,7 @@ void ThreadRuntime::setMainTimerHandler(std::function<void(double deadline)> arm
 }
 
 std::optional<double> ThreadRuntime::fireMainTimers() {
-    std::vector<ThreadRuntimeState::Delayed> due;
+    std::vector<Delayed> due;
     std::optional<double> next;
     {
         std::lock_guard lock(state_->timerMutex);
@@ -543,7 +612,7 @@ std::optional<double> ThreadRuntime::fireMainTimers() {
             next = waiting.begin()->first.first;
         }
     }
-    for (ThreadRuntimeState::Delayed& entry : due) {
+    for (Delayed& entry : due) {
         entry.queue->async(std::move(entry.item));
     }
     return next;

@@ -9,9 +9,9 @@
 namespace vorsett {
 
 // The runtime on real threads: every serial queue made by `makeQueue` has a
-// thread of its own; delayed work waits on one timer thread (the main queue's
-// on the host loop's timers when the host takes them, see
-// `setMainTimerHandler`). The main queue
+// thread of its own, where its delayed work waits too; the main queue's
+// delayed work waits on a timer thread, or on the host loop's timers when the
+// host takes them (see `setMainTimerHandler`). The main queue
 // has no thread: the thread that constructed the runtime is the main thread
 // and a host loop drives the main queue there, either the plain loop below
 // (`runMainLoop`, `runMainUntil`, `runMainFor`) or another event loop that

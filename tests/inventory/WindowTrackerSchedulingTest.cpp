@@ -62,6 +62,28 @@ TEST(WindowTrackerScheduling, OneDeadlineThatIsNeverMovedLater) {
     }
 }
 
+// A timer silenced by an earlier request is cancelled, not left to wake the queue at its own
+// deadline: once the earlier refresh is done, a resting tracker leaves nothing waiting.
+TEST(WindowTrackerScheduling, TimerSupersededByAnEarlierRequestLeavesNothingWaiting) {
+    IdleTracker world;
+    ASSERT_FALSE(world.runtime->nextDeadline().has_value());
+    world.onQueue([](WindowTracker& tracker) {
+        Api::scheduleRefresh(tracker, false, 30);
+        Api::scheduleRefresh(tracker, false, 0.2);
+    });
+    int64_t before = world.slices();
+    world.runtime->advance(0.25);
+    EXPECT_EQ(world.slices(), before + 1);
+    EXPECT_FALSE(world.runtime->nextDeadline().has_value());
+
+    // Stopping cancels the armed timer too.
+    world.onQueue([](WindowTracker& tracker) { Api::scheduleRefresh(tracker, false, 30); });
+    ASSERT_TRUE(world.runtime->nextDeadline().has_value());
+    world.tracker->stopTracking();
+    world.runtime->runUntilIdle();
+    EXPECT_FALSE(world.runtime->nextDeadline().has_value());
+}
+
 TEST(WindowTrackerScheduling, NegativeDelayFiresAtOnce) {
     IdleTracker world;
     int64_t before = world.slices();

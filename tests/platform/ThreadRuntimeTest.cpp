@@ -103,6 +103,27 @@ TEST_F(ThreadRuntimeTest, QueueWhoseHandleIsDroppedFinishesItsWork) {
     ASSERT_TRUE(harness.letRun(recorder.hasAtLeast(3)));
 }
 
+// A worker waiting for an hour-long delay runs work delayed less as it falls
+// due, and cancelled delayed work lets go of what it holds then instead of
+// being kept (and waited for) until its own deadline.
+TEST_F(ThreadRuntimeTest, WorkerWaitingForALongDelayRunsAnEarlierOneAndDropsCancelledWork) {
+    auto queue = runtime.makeQueue("waiting", QualityOfService::utility);
+    auto owner = std::make_shared<int>(1);
+    queue->asyncAfter(3600, [&, owner] { recorder.add("hour"); });
+    auto cancelled = std::make_shared<WorkItem>([&, owner] { recorder.add("cancelled"); });
+    queue->asyncAfter(1800, cancelled);
+    // Let the worker start waiting for the earliest deadline, then cancel it.
+    queue->sync([] {});
+    cancelled->cancel();
+    cancelled.reset();
+    queue->asyncAfter(0.01, [&] { recorder.add("soon"); });
+
+    ASSERT_TRUE(harness.letRun(recorder.hasAtLeast(1)));
+    EXPECT_EQ(recorder.events(), Strings{"soon"});
+    // The hour-long work still holds the owner; the cancelled work no longer does.
+    ASSERT_TRUE(harness.letRun([&] { return owner.use_count() == 2; }));
+}
+
 TEST_F(ThreadRuntimeTest, StopMainLoopEndsTheLoopFromAnotherThread) {
     auto worker = runtime.makeQueue("stopper", QualityOfService::utility);
     // The stop is requested only once the loop has run the main work, so the
