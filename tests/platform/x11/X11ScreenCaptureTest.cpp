@@ -74,7 +74,9 @@ TEST(X11ScreenCaptureTest, ListsTheWindowsAndCapturesOneOfThem) {
     EXPECT_FALSE(shot.second);
 
     // The minimized window is offered only when off-screen windows are asked
-    // for, and has nothing to capture.
+    // for, and has nothing to capture. The full list is read again: the one
+    // above may have been read before the minimizing reached the port.
+    all = content(false);
     auto minimized = std::find_if(all.windows.begin(), all.windows.end(),
                                   [&](const ShareableWindow& w) { return w.windowID == hidden; });
     ASSERT_NE(minimized, all.windows.end());
