@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -88,10 +89,12 @@ struct DiscordServerList {
 namespace DiscordServerReader {
 // What one read found. Without a list, `answered` tells whether the application answered
 // every question in time: a read that ran out of time or was stopped knows nothing of the
-// sidebar, while an answered one found that there is none to read.
+// sidebar, while an answered one found that there is none to read. `answers` counts the
+// questions that were answered, so that a caller reading again sees whether it gets further.
 struct Outcome {
     std::optional<DiscordServerList> list;
     bool answered = true;
+    std::size_t answers = 0;
 };
 // Seconds one read may take, unless the caller gives it more.
 inline constexpr double readBudget = 0.075;

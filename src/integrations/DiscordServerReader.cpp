@@ -35,6 +35,8 @@ class Reader {
     // Whether every question of the read was answered: a read stopped early, or one whose
     // application did not answer in time, says nothing about the sidebar.
     bool answered() const { return !unanswered_; }
+    // How many questions were answered, whatever the answer.
+    std::size_t answers() const { return answers_; }
 
     std::optional<std::vector<AXElement>> copyElements(const std::string& attribute,
                                                        const AXElement& element, float timeout) {
@@ -83,6 +85,7 @@ class Reader {
             noteFailure(result.error);
             return std::nullopt;
         }
+        ++answers_;
         return std::move(result.value);
     }
 
@@ -92,6 +95,8 @@ class Reader {
         if (error == AXError::cannotComplete || error == AXError::failure ||
             error == AXError::apiDisabled) {
             unanswered_ = true;
+        } else {
+            ++answers_;
         }
     }
 
@@ -104,6 +109,8 @@ class Reader {
         AXActionNamesResult actions = accessibility.copyActionNames(element);
         if (!actions.succeeded()) {
             noteFailure(actions.error);
+        } else {
+            ++answers_;
         }
         return actions.succeeded() && actions.names &&
                std::find(actions.names->begin(), actions.names->end(), "AXPress") !=
@@ -120,6 +127,7 @@ class Reader {
     double deadline_;
     std::function<bool()> canContinue_;
     bool unanswered_ = false;
+    std::size_t answers_ = 0;
 };
 
 std::optional<AXElement> Reader::firstDescendant(const AXElement& root, const std::string& role,
@@ -371,7 +379,7 @@ DiscordServerReader::Outcome DiscordServerReader::read(ProcessIdentifier process
                                                        const std::function<bool()>& canContinue,
                                                        double budget) {
     Reader reader(runtime().uptime() + budget, canContinue);
-    auto none = [&reader] { return Outcome{std::nullopt, reader.answered()}; };
+    auto none = [&reader] { return Outcome{std::nullopt, reader.answered(), reader.answers()}; };
     AXElement application = Installed<Accessibility>::get().applicationElement(processIdentifier);
     std::optional<std::vector<AXElement>> windows =
         reader.copyElements("AXWindows", application, windowListTimeout);
@@ -397,7 +405,7 @@ DiscordServerReader::Outcome DiscordServerReader::read(ProcessIdentifier process
     if (!reader.mayGoOn() || found.size() != 1) {
         return none();
     }
-    return Outcome{std::move(found.front()), true};
+    return Outcome{std::move(found.front()), true, reader.answers()};
 }
 
 std::optional<DiscordServerList> DiscordServerReader::readServerList(

@@ -15,6 +15,10 @@ namespace {
 
 constexpr double activationConfirmationTime = 0.35;
 constexpr double activationPollInterval = 0.01;
+// How long the sidebar is read again while each read gets further than the one before, and
+// how long a client that answers nothing more is given before the switch is given up.
+constexpr double serverListPatience = 5.0;
+constexpr double serverListStallLimit = 0.5;
 
 bool namesAreUsable(const std::vector<std::string>& names) {
     if (names.empty()) {
@@ -27,6 +31,43 @@ bool namesAreUsable(const std::vector<std::string>& names) {
         }
     }
     return true;
+}
+
+// The sidebar of the window, read for a switch the user asked for. A busy client answers
+// late and a busy machine makes every answer late; the desktop's port keeps an answer that
+// came too late for the next read, so while the client is at work each read gets further
+// than the one before. So the sidebar is read again, each time with twice the time, as long
+// as the reads get further (up to `serverListPatience`), and given up once the client has
+// answered nothing more for `serverListStallLimit`; a read the client answered in full
+// decides at once. `canContinue` is asked between any two questions, so a newer switch stops
+// the reading at once.
+std::optional<DiscordServerList> readServerListPatiently(ProcessIdentifier processIdentifier,
+                                                         const AXElement& window,
+                                                         const std::function<bool()>& canContinue) {
+    Runtime& clock = runtime();
+    const double startedAt = clock.uptime();
+    double budget = DiscordServerReader::readBudget;
+    std::optional<std::size_t> previousAnswers;
+    double furthestAt = startedAt;
+    while (canContinue()) {
+        DiscordServerReader::Outcome read =
+            DiscordServerReader::read(processIdentifier, window, canContinue, budget);
+        if (read.list || read.answered) {
+            return std::move(read.list);
+        }
+        const double now = clock.uptime();
+        if (!previousAnswers || read.answers > *previousAnswers) {
+            furthestAt = now;
+        }
+        previousAnswers = read.answers;
+        if (now - startedAt >= serverListPatience || now - furthestAt >= serverListStallLimit) {
+            return std::nullopt;
+        }
+        budget = std::min(budget * 2, serverListPatience);
+        // A client that refuses at once is not asked again without a pause.
+        clock.sleep(activationPollInterval);
+    }
+    return std::nullopt;
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -216,22 +257,8 @@ bool activateDiscordServer(const WindowModel& entry, const std::function<bool()>
         return false;
     }
     const std::string& target = entry.profile->name;
-    // A busy client can answer a read too late, and a busy machine can make every answer
-    // late. The switch the user asked for is worth a few more reads, each with twice the time
-    // of the one before (at most 75 + 150 + 300 ms in all); a read the client answered decides
-    // at once.
-    constexpr int readAttempts = 3;
-    std::optional<DiscordServerList> list;
-    double budget = DiscordServerReader::readBudget;
-    for (int attempt = 0; attempt < readAttempts && !list && canContinue(); ++attempt) {
-        DiscordServerReader::Outcome read = DiscordServerReader::read(
-            entry.identity.processIdentifier, entry.accessibilityElement, canContinue, budget);
-        list = std::move(read.list);
-        if (read.answered) {
-            break;
-        }
-        budget *= 2;
-    }
+    std::optional<DiscordServerList> list = readServerListPatiently(
+        entry.identity.processIdentifier, *entry.accessibilityElement, canContinue);
     if (!list) {
         return false;
     }

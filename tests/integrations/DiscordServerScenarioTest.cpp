@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
+#include <utility>
 
 #include "integrations/DiscordServerList.h"
 #include "integrations/IntegrationWorld.h"
+#include "platform/Installed.h"
+#include "platform/Runtime.h"
 #include "platform/sim/SimulatedScreenCapture.h"
 
 namespace vorsett {
@@ -30,6 +34,67 @@ struct DiscordScenarioWorld : IntegrationWorld {
         }
         return std::nullopt;
     }
+};
+
+// The desktop's port over a busy client: each question's answer comes after its asker
+// stopped waiting (having waited its time-out), and is kept for the next asker of the same
+// question, as the accessibility bus's port keeps late answers.
+class LateAnsweringAccessibility final : public Accessibility {
+  public:
+    explicit LateAnsweringAccessibility(std::shared_ptr<Accessibility> port)
+        : port_(std::move(port)) {}
+
+    bool isProcessTrusted() override { return port_->isProcessTrusted(); }
+    bool isProcessTrustedWithPrompt(bool prompt) override {
+        return port_->isProcessTrustedWithPrompt(prompt);
+    }
+    AXElement applicationElement(ProcessIdentifier pid) override {
+        return port_->applicationElement(pid);
+    }
+    std::optional<ProcessIdentifier> processIdentifier(const AXElement& element) override {
+        return port_->processIdentifier(element);
+    }
+    AXError setMessagingTimeout(const AXElement& element, float seconds) override {
+        return port_->setMessagingTimeout(element, seconds);
+    }
+    AXAttributeResult copyAttributeValue(const AXElement& element,
+                                         const std::string& attribute) override {
+        if (isFirstAsked(element, attribute)) {
+            return {AXError::cannotComplete, std::nullopt};
+        }
+        return port_->copyAttributeValue(element, attribute);
+    }
+    AXError setAttributeValue(const AXElement& element, const std::string& attribute,
+                              const AXValue& value) override {
+        return port_->setAttributeValue(element, attribute, value);
+    }
+    AXActionNamesResult copyActionNames(const AXElement& element) override {
+        if (isFirstAsked(element, "actions")) {
+            return {AXError::cannotComplete, std::nullopt};
+        }
+        return port_->copyActionNames(element);
+    }
+    AXError performAction(const AXElement& element, const std::string& action) override {
+        return port_->performAction(element, action);
+    }
+    AXObserverResult createObserver(ProcessIdentifier pid, AXObserverCallback callback) override {
+        return port_->createObserver(pid, std::move(callback));
+    }
+
+  private:
+    // The port waits at least this long for an answer.
+    static constexpr double waited = 0.05;
+
+    bool isFirstAsked(const AXElement& element, const std::string& question) {
+        if (!asked_.emplace(element.hashValue(), question).second) {
+            return false;
+        }
+        runtime().sleep(waited);
+        return true;
+    }
+
+    std::shared_ptr<Accessibility> port_;
+    std::set<std::pair<std::uint64_t, std::string>> asked_;
 };
 
 TEST(DiscordServerScenario, ADiscordWindowShowsOneTargetPerServerWhenSplit) {
@@ -134,6 +199,38 @@ TEST(DiscordServerScenario, ActivationGivesAClientWhoseEveryAnswerIsSlowMoreTime
         DiscordServerReader::readServerList(world.discord, std::nullopt, [] { return true; }));
     EXPECT_TRUE(activateDiscordServer(*games, [] { return true; }));
     EXPECT_EQ(world.desktop->title(world.window), "lobby | Games - Discord");
+}
+
+// No read of the sidebar of such a client is ever in time; each gets one answer further
+// than the one before, so the switch reads on until it has them all, unless a newer switch
+// stops it.
+TEST(DiscordServerScenario, ActivationReadsOnWhileEachReadGetsFurtherUntilItIsSuperseded) {
+    for (const double supersededAfter : {0.0, 0.3}) {
+        SCOPED_TRACE(supersededAfter);
+        DiscordScenarioWorld world;
+        world.startTracker();
+        std::optional<WindowModel> games = world.entryNamed("Games");
+        ASSERT_TRUE(games);
+        ScopedInstall<Accessibility> late{
+            std::make_shared<LateAnsweringAccessibility>(Installed<Accessibility>::shared())};
+        ASSERT_FALSE(
+            DiscordServerReader::readServerList(world.discord, std::nullopt, [] { return true; }));
+        const double started = world.runtime->uptime();
+        auto canContinue = [&] {
+            return supersededAfter == 0 || world.runtime->uptime() - started < supersededAfter;
+        };
+        const bool switched = activateDiscordServer(*games, canContinue);
+        if (supersededAfter == 0) {
+            EXPECT_TRUE(switched);
+            EXPECT_EQ(world.desktop->title(world.window), "lobby | Games - Discord");
+        } else {
+            EXPECT_FALSE(switched);
+            EXPECT_EQ(world.desktop->title(world.window), "general | Design - Discord");
+            // Stopped within the wait for the answer it was asking for (and for an action
+            // list, which the read asks without looking), not after reading on.
+            EXPECT_LT(world.runtime->uptime() - started, supersededAfter + 0.15);
+        }
+    }
 }
 
 TEST(DiscordServerScenario, ActivationStopsWhenItIsSuperseded) {

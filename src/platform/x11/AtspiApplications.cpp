@@ -1,5 +1,7 @@
 #include "platform/x11/AtspiApplications.h"
 
+#include <atspi/atspi-constants.h>
+
 #include <cassert>
 
 namespace vorsett {
@@ -7,6 +9,7 @@ namespace vorsett {
 namespace {
 
 using atspiWire::accessibleCall;
+using atspiWire::ObjectRef;
 using atspiWire::Reply;
 using atspiWire::rootPath;
 using Call = AtspiBus::Call;
@@ -64,6 +67,9 @@ void AtspiApplications::changed(const std::string& busName) {
         return;
     }
     found->second.generation += 1;
+    found->second.childReads.forget();
+    found->second.factReads.forget();
+    found->second.actionReads.forget();
     std::lock_guard lock(generationsMutex_);
     generations_[busName] = found->second.generation;
 }
@@ -162,6 +168,47 @@ void AtspiApplications::resumed(const std::string& busName) {
     for (const auto& [token, handler] : handlers) {
         handler(busName);
     }
+}
+
+void AtspiApplications::menuBar(ProcessIdentifier pid,
+                                std::function<void(AXError, std::optional<ObjectRef>)> done) {
+    // An application's menu bar is drawn in one of its windows: the first
+    // frame that holds one has the application's.
+    std::weak_ptr<AtspiApplications> weak = weak_from_this();
+    frames(pid, [weak, done](AXError error, std::vector<AtspiFrame> frames) {
+        if (error != AXError::success) {
+            done(error, std::nullopt);
+            return true;
+        }
+        auto remaining = std::make_shared<std::vector<AtspiFrame>>(std::move(frames));
+        auto next = std::make_shared<std::function<void()>>();
+        *next = [weak, remaining, next, done] {
+            auto self = weak.lock();
+            if (!self || remaining->empty()) {
+                done(AXError::noValue, std::nullopt);
+                *next = nullptr;
+                return;
+            }
+            const ObjectRef frame = remaining->front().ref;
+            remaining->erase(remaining->begin());
+            AtspiTreeSearch::find(
+                *self, frame, {ATSPI_ROLE_MENU_BAR}, AtspiTreeSearch::windowDepth,
+                AtspiTreeSearch::windowElements,
+                [next, done](AXError error, std::vector<AtspiTreeSearch::Found> found) {
+                    if (error != AXError::success || !found.empty()) {
+                        done(error, found.empty() ? std::nullopt
+                                                  : std::optional<ObjectRef>(found.front().ref));
+                        *next = nullptr;
+                        return;
+                    }
+                    auto again = *next;
+                    again();
+                });
+        };
+        auto start = *next;
+        start();
+        return true;
+    });
 }
 
 }  // namespace vorsett

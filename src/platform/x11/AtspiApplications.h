@@ -13,6 +13,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Geometry.h"
 #include "platform/x11/AtspiBus.h"
+#include "platform/x11/AtspiKeptReads.h"
 #include "platform/x11/AtspiOwedAnswers.h"
 #include "platform/x11/AtspiTreeSearch.h"
 #include "platform/x11/AtspiWire.h"
@@ -112,6 +113,14 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
     void menuBar(ProcessIdentifier pid,
                  std::function<void(AXError, std::optional<atspiWire::ObjectRef>)> done);
 
+    // Reads of one element. Each is shared by everyone who asks while it is
+    // out, and what it found is kept (`AtspiKeptReads`): for
+    // `factsLifetime` once an asker took it, and for the next asker while
+    // the application sends no event when it came after every asker gave up.
+    // So a reader that asks again after a late answer finds it, and gets one
+    // step further each time however late a busy application answers. Each
+    // `done` returns whether its asker still waited.
+
     // The children of an element, each with its facts when they could be
     // read, all read at once; with the application's generation and the time
     // when the read began.
@@ -121,11 +130,24 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
         std::uint64_t generation = 0;
         double readAt = 0;
     };
-    void children(const atspiWire::ObjectRef& parent, std::function<void(Children)> done);
+    void children(const atspiWire::ObjectRef& parent, std::function<bool(Children)> done);
 
     // The facts of one element, read at once.
-    void facts(const atspiWire::ObjectRef& element,
-               std::function<void(AXError, std::optional<AtspiFacts>)> done);
+    struct Facts {
+        AXError error = AXError::success;
+        std::optional<AtspiFacts> facts;
+    };
+    void facts(const atspiWire::ObjectRef& element, std::function<bool(Facts)> done);
+
+    // An element's role, its actions' names by index (empty where it has
+    // none) and its parent, read in two rounds.
+    struct Actions {
+        AXError error = AXError::success;
+        int role = 0;
+        std::vector<std::string> names;
+        std::optional<atspiWire::ObjectRef> parent;
+    };
+    void actions(const atspiWire::ObjectRef& element, std::function<bool(Actions)> done);
 
     // Called with an application's bus name when it answers again after
     // being stalled, and when it leaves the bus.
@@ -163,6 +185,10 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
         };
         std::map<std::string, KeptTabs> tabsByFrame;
         std::map<std::string, std::vector<std::function<bool(AtspiWindowTabs)>>> waitingByFrame;
+        // Reads of single elements, by the element's path.
+        AtspiKeptReads<Children> childReads{factsLifetime, unclaimedLifetime};
+        AtspiKeptReads<Facts> factReads{factsLifetime, unclaimedLifetime};
+        AtspiKeptReads<Actions> actionReads{factsLifetime, unclaimedLifetime};
     };
 
     // Whether a read made at `generation` that came in at `keptAt` and no
@@ -180,6 +206,17 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
     void readBars(const atspiWire::ObjectRef& frame,
                   const std::vector<AtspiTreeSearch::Found>& bars,
                   std::function<void(AtspiWindowTabs)> done);
+    // Answers `done` from what is kept of the element, refuses it when the
+    // application is stalled, or joins the read of the element in flight;
+    // false when none of these, and the caller is to send the read.
+    template <class T>
+    bool answerWithoutAsking(AtspiKeptReads<T> Application::*reads,
+                             const atspiWire::ObjectRef& element, std::function<bool(T)>& done,
+                             T refusal);
+    // Hands the read of an element sent at `generation` to its askers.
+    template <class T>
+    void finishRead(AtspiKeptReads<T> Application::*reads, const atspiWire::ObjectRef& element,
+                    std::uint64_t generation, const T& value);
     void finishWindowTabs(const atspiWire::ObjectRef& frame, std::uint64_t generation,
                           double readAt, AtspiWindowTabs tabs);
 

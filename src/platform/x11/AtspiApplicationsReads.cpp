@@ -1,11 +1,12 @@
 // What the port reads of applications: their windows, each window's tab bars
-// with their tabs, menu bars, and elements' children and facts.
+// with their tabs, and elements' children, facts and actions.
 
 #include "platform/x11/AtspiApplications.h"
 
 #include <atspi/atspi-constants.h>
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/x11/AtspiRoles.h"
@@ -15,6 +16,8 @@ namespace vorsett {
 namespace {
 
 using atspiWire::accessibleCall;
+using atspiWire::actionCountCall;
+using atspiWire::actionNameCall;
 using atspiWire::extentsCall;
 using atspiWire::ObjectRef;
 using atspiWire::propertyCall;
@@ -409,63 +412,50 @@ void AtspiApplications::readBars(const ObjectRef& frame,
     });
 }
 
-void AtspiApplications::menuBar(ProcessIdentifier pid,
-                                std::function<void(AXError, std::optional<ObjectRef>)> done) {
-    // An application's menu bar is drawn in one of its windows: the first
-    // frame that holds one has the application's.
-    std::weak_ptr<AtspiApplications> weak = weak_from_this();
-    frames(pid, [weak, done](AXError error, std::vector<AtspiFrame> frames) {
-        if (error != AXError::success) {
-            done(error, std::nullopt);
-            return true;
-        }
-        auto remaining = std::make_shared<std::vector<AtspiFrame>>(std::move(frames));
-        auto next = std::make_shared<std::function<void()>>();
-        *next = [weak, remaining, next, done] {
-            auto self = weak.lock();
-            if (!self || remaining->empty()) {
-                done(AXError::noValue, std::nullopt);
-                *next = nullptr;
-                return;
-            }
-            const ObjectRef frame = remaining->front().ref;
-            remaining->erase(remaining->begin());
-            AtspiTreeSearch::find(
-                *self, frame, {ATSPI_ROLE_MENU_BAR}, AtspiTreeSearch::windowDepth,
-                AtspiTreeSearch::windowElements,
-                [next, done](AXError error, std::vector<AtspiTreeSearch::Found> found) {
-                    if (error != AXError::success || !found.empty()) {
-                        done(error, found.empty() ? std::nullopt
-                                                  : std::optional<ObjectRef>(found.front().ref));
-                        *next = nullptr;
-                        return;
-                    }
-                    auto again = *next;
-                    again();
-                });
-        };
-        auto start = *next;
-        start();
+template <class T>
+bool AtspiApplications::answerWithoutAsking(AtspiKeptReads<T> Application::*reads,
+                                            const ObjectRef& element, std::function<bool(T)>& done,
+                                            T refusal) {
+    Application& application = applications_[element.busName];
+    if ((application.*reads).answerKept(element.path, application.generation, now_(), done)) {
         return true;
-    });
+    }
+    if (isStalled(element.busName)) {
+        done(std::move(refusal));
+        return true;
+    }
+    return (applications_[element.busName].*reads).joinRead(element.path, std::move(done));
 }
 
-void AtspiApplications::children(const ObjectRef& parent, std::function<void(Children)> done) {
-    if (isStalled(parent.busName)) {
-        done(Children{AXError::cannotComplete, {}, 0, 0});
+template <class T>
+void AtspiApplications::finishRead(AtspiKeptReads<T> Application::*reads, const ObjectRef& element,
+                                   std::uint64_t generation, const T& value) {
+    (applications_[element.busName].*reads)
+        .finish(element.path, generation, now_(), value, value.error == AXError::success);
+}
+
+void AtspiApplications::children(const ObjectRef& parent, std::function<bool(Children)> done) {
+    if (answerWithoutAsking(&Application::childReads, parent, done,
+                            Children{AXError::cannotComplete, {}, 0, 0})) {
         return;
     }
-    Children read{AXError::success, {}, applications_[parent.busName].generation, now_()};
+    const std::uint64_t generation = applications_[parent.busName].generation;
+    Children read{AXError::success, {}, generation, now_()};
     std::weak_ptr<AtspiApplications> weak = weak_from_this();
+    auto finish = [weak, parent, generation](Children read) {
+        if (auto self = weak.lock()) {
+            self->finishRead(&Application::childReads, parent, generation, read);
+        }
+    };
     ask(parent.busName, {accessibleCall(parent, "GetChildren")},
-        [weak, parent, read, done](std::vector<Reply> replies) mutable {
+        [weak, parent, read, finish](std::vector<Reply> replies) mutable {
             auto self = weak.lock();
             if (!self) {
                 return;
             }
             if (!replies[0].succeeded()) {
                 read.error = replies[0].error;
-                done(std::move(read));
+                finish(std::move(read));
                 return;
             }
             std::vector<Call> calls;
@@ -476,10 +466,10 @@ void AtspiApplications::children(const ObjectRef& parent, std::function<void(Chi
                 }
             }
             self->ask(parent.busName, calls,
-                      [read = std::move(read), done](std::vector<Reply> replies) mutable {
+                      [read = std::move(read), finish](std::vector<Reply> replies) mutable {
                           for (std::size_t i = 0; i < replies.size(); ++i) {
                               if (replies[i].timedOut) {
-                                  done(Children{replies[i].error, {}, 0, 0});
+                                  finish(Children{replies[i].error, {}, 0, 0});
                                   return;
                               }
                           }
@@ -488,27 +478,96 @@ void AtspiApplications::children(const ObjectRef& parent, std::function<void(Chi
                           for (std::size_t k = 0; k < read.children.size(); ++k) {
                               read.children[k].second = factsFrom(replies, k * factsCallCount);
                           }
-                          done(std::move(read));
+                          finish(std::move(read));
                       });
         });
 }
 
-void AtspiApplications::facts(const ObjectRef& element,
-                              std::function<void(AXError, std::optional<AtspiFacts>)> done) {
-    if (isStalled(element.busName)) {
-        done(AXError::cannotComplete, std::nullopt);
+void AtspiApplications::facts(const ObjectRef& element, std::function<bool(Facts)> done) {
+    if (answerWithoutAsking(&Application::factReads, element, done,
+                            Facts{AXError::cannotComplete, std::nullopt})) {
         return;
     }
+    const std::uint64_t generation = applications_[element.busName].generation;
+    std::weak_ptr<AtspiApplications> weak = weak_from_this();
     std::vector<Call> calls;
     addFactsCalls(element, calls);
-    ask(element.busName, calls, [done](std::vector<Reply> replies) {
-        if (AXError error = factsFailure(replies); error != AXError::success) {
-            done(error, std::nullopt);
+    ask(element.busName, calls, [weak, element, generation](std::vector<Reply> replies) {
+        auto self = weak.lock();
+        if (!self) {
             return;
         }
-        std::optional<AtspiFacts> found = factsFrom(replies, 0);
-        done(found ? AXError::success : AXError::cannotComplete, found);
+        Facts read;
+        if (AXError error = factsFailure(replies); error != AXError::success) {
+            read.error = error;
+        } else {
+            read.facts = factsFrom(replies, 0);
+            read.error = read.facts ? AXError::success : AXError::cannotComplete;
+        }
+        self->finishRead(&Application::factReads, element, generation, read);
     });
+}
+
+void AtspiApplications::actions(const ObjectRef& element, std::function<bool(Actions)> done) {
+    if (answerWithoutAsking(&Application::actionReads, element, done,
+                            Actions{AXError::cannotComplete, 0, {}, std::nullopt})) {
+        return;
+    }
+    // Toolkits list more actions than anyone presses; a few are enough.
+    static constexpr std::int32_t actionLimit = 16;
+    const std::uint64_t generation = applications_[element.busName].generation;
+    std::weak_ptr<AtspiApplications> weak = weak_from_this();
+    auto finish = [weak, element, generation](const Actions& read) {
+        if (auto self = weak.lock()) {
+            self->finishRead(&Application::actionReads, element, generation, read);
+        }
+    };
+    ask(element.busName,
+        {accessibleCall(element, "GetRole"), actionCountCall(element),
+         propertyCall(element, "Parent")},
+        [weak, element, finish](std::vector<Reply> replies) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            Actions read;
+            // A missing answer is a failure to complete, never a missing action.
+            for (const Reply& reply : replies) {
+                if (reply.timedOut) {
+                    read.error = reply.error;
+                    finish(read);
+                    return;
+                }
+            }
+            std::optional<std::uint32_t> role = atspiWire::unsignedValue(replies[0].value);
+            if (!role) {
+                read.error = replies[0].succeeded() ? AXError::cannotComplete : replies[0].error;
+                finish(read);
+                return;
+            }
+            read.role = static_cast<int>(*role);
+            read.parent = atspiWire::objectRef(replies[2].value);
+            // Without an action interface an element has no actions.
+            const std::int32_t count =
+                std::clamp(atspiWire::integerValue(replies[1].value).value_or(0), 0, actionLimit);
+            std::vector<Call> calls;
+            for (std::int32_t index = 0; index < count; ++index) {
+                calls.push_back(actionNameCall(element, index));
+            }
+            self->ask(element.busName, calls,
+                      [read = std::move(read), finish](std::vector<Reply> replies) mutable {
+                          for (const Reply& reply : replies) {
+                              if (reply.timedOut) {
+                                  read.error = reply.error;
+                                  finish(read);
+                                  return;
+                              }
+                              read.names.push_back(
+                                  atspiWire::stringValue(reply.value).value_or(std::string()));
+                          }
+                          finish(read);
+                      });
+        });
 }
 
 }  // namespace vorsett

@@ -13,8 +13,6 @@ namespace vorsett {
 namespace {
 
 using atspiWire::accessibleCall;
-using atspiWire::actionCountCall;
-using atspiWire::actionNameCall;
 using atspiWire::hasState;
 using atspiWire::ObjectRef;
 using atspiWire::propertyCall;
@@ -113,26 +111,26 @@ std::optional<AXAttributeResult> AtspiElementReads::fromFacts(const AtspiFacts& 
 
 void AtspiElementReads::read(AtspiApplications& applications, const AtspiNode& node,
                              const std::string& attribute, Point origin,
-                             std::function<void(AXAttributeResult)> done) {
-    if (refuseStalled(applications, node)) {
+                             std::function<bool(AXAttributeResult)> done) {
+    const ObjectRef ref = node.ref();
+    const std::string& bus = ref.busName;
+    // Children and facts may be kept from an earlier read, even of an
+    // application that stalled since; those reads refuse it themselves.
+    if (attribute != "AXChildren" && !isFact(attribute) && refuseStalled(applications, node)) {
         done(refusal(AXError::cannotComplete));
         return;
     }
-    const ObjectRef ref = node.ref();
-    const std::string& bus = ref.busName;
     if (isFact(attribute)) {
         std::shared_ptr<AtspiApplications> owner = applications.shared_from_this();
-        applications.facts(ref, [owner, ref, attribute, done](AXError error,
-                                                              std::optional<AtspiFacts> facts) {
-            if (error != AXError::success) {
-                done(refusal(error));
-                return;
+        applications.facts(ref, [owner, ref, attribute, done](AtspiApplications::Facts read) {
+            if (read.error != AXError::success) {
+                return done(refusal(read.error));
             }
-            if (std::optional<AXAttributeResult> known = fromFacts(*facts, attribute)) {
-                done(*known);
-                return;
+            const AtspiFacts& facts = *read.facts;
+            if (std::optional<AXAttributeResult> known = fromFacts(facts, attribute)) {
+                return done(*known);
             }
-            if (AtspiRoles::sourceOf(attribute, facts->role) == AtspiRoles::Source::nameOrText) {
+            if (AtspiRoles::sourceOf(attribute, facts.role) == AtspiRoles::Source::nameOrText) {
                 owner->ask(
                     ref.busName,
                     {{ref.busName, ref.path, "org.a11y.atspi.Text", "GetText",
@@ -147,7 +145,7 @@ void AtspiElementReads::read(AtspiApplications& applications, const AtspiNode& n
                                 atspiWire::stringValue(replies[0].value).value_or(std::string())));
                         }
                     });
-                return;
+                return true;
             }
             // A number: a slider's or a bar's value.
             owner->ask(
@@ -174,6 +172,7 @@ void AtspiElementReads::read(AtspiApplications& applications, const AtspiNode& n
                     }
                     done(refusal(AXError::noValue));
                 });
+            return true;
         });
         return;
     }
@@ -187,8 +186,7 @@ void AtspiElementReads::read(AtspiApplications& applications, const AtspiNode& n
         // child comes knowing its facts, read with it.
         applications.children(ref, [copy, done](AtspiApplications::Children read) {
             if (read.error != AXError::success) {
-                done(refusal(read.error));
-                return;
+                return done(refusal(read.error));
             }
             AXArray children;
             for (auto& [child, facts] : read.children) {
@@ -202,7 +200,7 @@ void AtspiElementReads::read(AtspiApplications& applications, const AtspiNode& n
                 children.emplace_back(AXElement(std::make_shared<AtspiNode>(
                     child, copy->pid(), copy->frame(), std::move(known))));
             }
-            done(answer(std::move(children)));
+            return done(answer(std::move(children)));
         });
         return;
     }
@@ -289,65 +287,13 @@ void AtspiElementReads::readAddress(AtspiApplications& applications, const Objec
     });
 }
 
-void AtspiElementReads::readActions(AtspiApplications& applications, const ObjectRef& ref,
-                                    std::function<void(Actions)> done) {
-    // Toolkits list more actions than anyone presses; a few are enough.
-    static constexpr std::int32_t actionLimit = 16;
-    std::shared_ptr<AtspiApplications> owner = applications.shared_from_this();
-    applications.ask(
-        ref.busName,
-        {accessibleCall(ref, "GetRole"), actionCountCall(ref), propertyCall(ref, "Parent")},
-        [owner, ref, done](std::vector<Reply> replies) {
-            Actions read;
-            // A missing answer is a failure to complete, never a missing action.
-            for (const Reply& reply : replies) {
-                if (reply.timedOut) {
-                    read.error = reply.error;
-                    done(std::move(read));
-                    return;
-                }
-            }
-            std::optional<std::uint32_t> role = atspiWire::unsignedValue(replies[0].value);
-            if (!role) {
-                read.error = replies[0].succeeded() ? AXError::cannotComplete : replies[0].error;
-                done(std::move(read));
-                return;
-            }
-            read.role = static_cast<int>(*role);
-            read.parent = atspiWire::objectRef(replies[2].value);
-            // Without an action interface an element has no actions.
-            const std::int32_t count =
-                std::clamp(atspiWire::integerValue(replies[1].value).value_or(0), 0, actionLimit);
-            std::vector<atspiWire::Call> calls;
-            for (std::int32_t index = 0; index < count; ++index) {
-                calls.push_back(actionNameCall(ref, index));
-            }
-            owner->ask(ref.busName, calls,
-                       [read = std::move(read), done](std::vector<Reply> replies) mutable {
-                           for (const Reply& reply : replies) {
-                               if (reply.timedOut) {
-                                   read.error = reply.error;
-                                   done(std::move(read));
-                                   return;
-                               }
-                               read.names.push_back(
-                                   atspiWire::stringValue(reply.value).value_or(std::string()));
-                           }
-                           done(std::move(read));
-                       });
-        });
-}
-
 void AtspiElementReads::actionNames(AtspiApplications& applications, const AtspiNode& node,
-                                    std::function<void(AXActionNamesResult)> done) {
-    if (refuseStalled(applications, node)) {
-        done({AXError::cannotComplete, std::nullopt});
-        return;
-    }
-    readActions(applications, node.ref(), [done](Actions read) {
+                                    std::function<bool(AXActionNamesResult)> done) {
+    // What was read of the element's actions may be kept from an earlier
+    // read; the read refuses a stalled application itself.
+    applications.actions(node.ref(), [done](AtspiApplications::Actions read) {
         if (read.error != AXError::success) {
-            done({read.error, std::nullopt});
-            return;
+            return done({read.error, std::nullopt});
         }
         std::vector<std::string> names;
         auto add = [&](const std::string& name) {
@@ -365,7 +311,7 @@ void AtspiElementReads::actionNames(AtspiApplications& applications, const Atspi
                 add(AtspiRoles::isPressAction(name) ? "AXPress" : name);
             }
         }
-        done({AXError::success, names});
+        return done({AXError::success, names});
     });
 }
 
@@ -377,10 +323,10 @@ void AtspiElementReads::perform(AtspiApplications& applications, const AtspiNode
     }
     const ObjectRef ref = node.ref();
     std::shared_ptr<AtspiApplications> owner = applications.shared_from_this();
-    readActions(applications, ref, [owner, ref, action, done](Actions read) {
+    applications.actions(ref, [owner, ref, action, done](AtspiApplications::Actions read) {
         if (read.error != AXError::success) {
             done(read.error);
-            return;
+            return true;
         }
         const bool isTab = read.role == ATSPI_ROLE_PAGE_TAB;
         const std::optional<int> index = actionIndex(read.names, action);
@@ -423,7 +369,7 @@ void AtspiElementReads::perform(AtspiApplications& applications, const AtspiNode
             } else {
                 done(AXError::actionUnsupported);
             }
-            return;
+            return true;
         }
         owner->ask(ref.busName,
                    {{ref.busName, ref.path, "org.a11y.atspi.Action", "DoAction",
@@ -439,6 +385,7 @@ void AtspiElementReads::perform(AtspiApplications& applications, const AtspiNode
                            done(AXError::cannotComplete);
                        }
                    });
+        return true;
     });
 }
 

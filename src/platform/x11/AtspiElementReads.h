@@ -35,12 +35,14 @@ struct AtspiElementReads {
     // Bus thread. `origin` is subtracted from positions, as the port's
     // positions are relative to the main display. The parent of a top-level
     // window is answered as the application's own element by the caller.
+    // `done` returns whether its asker still waited: an element's children,
+    // facts and actions read for an asker who gave up are kept for the next.
     static void read(AtspiApplications& applications, const AtspiNode& node,
                      const std::string& attribute, Point origin,
-                     std::function<void(AXAttributeResult)> done);
+                     std::function<bool(AXAttributeResult)> done);
 
     static void actionNames(AtspiApplications& applications, const AtspiNode& node,
-                            std::function<void(AXActionNamesResult)> done);
+                            std::function<bool(AXActionNamesResult)> done);
     // Presses (the action "AXPress", whatever the toolkit calls it; a tab
     // without an action of its own is selected in its tab bar) or runs the
     // action of that name.
@@ -55,16 +57,6 @@ struct AtspiElementReads {
                          std::function<void(AXError, std::optional<atspiWire::ObjectRef>)> done);
 
   private:
-    // An element's role, its actions' names by index (empty where it has
-    // none) and its parent, read in two rounds.
-    struct Actions {
-        AXError error = AXError::success;
-        int role = 0;
-        std::vector<std::string> names;
-        std::optional<atspiWire::ObjectRef> parent;
-    };
-    static void readActions(AtspiApplications& applications, const atspiWire::ObjectRef& ref,
-                            std::function<void(Actions)> done);
     static void readAddress(AtspiApplications& applications, const atspiWire::ObjectRef& ref,
                             std::function<void(AXAttributeResult)> done);
 };

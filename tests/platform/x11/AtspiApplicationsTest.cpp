@@ -179,5 +179,121 @@ TEST_F(AtspiApplicationsTest, AnAnswerThatCameAfterItsAskerGaveUpIsTheNextAskers
     EXPECT_GT(bus->callCount(), calls);
 }
 
+// The same holds for the reads a reader walks a tree with, one element at a
+// time: its children, its facts and its actions.
+TEST_F(AtspiApplicationsTest, AnElementsReadThatCameAfterItsAskerGaveUpIsTheNextAskers) {
+    std::optional<atspiWire::ObjectRef> frame;
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        for (const AtspiFrame& listed : frames(true).value_or(std::vector<AtspiFrame>{})) {
+            if (listed.name == fixture->title("Tabs")) {
+                frame = listed.ref;
+            }
+        }
+        return frame.has_value();
+    }));
+    const std::string busName = frame->busName;
+    using Children = AtspiApplications::Children;
+    using Facts = AtspiApplications::Facts;
+    using Actions = AtspiApplications::Actions;
+    auto children = [&](bool waited) {
+        return answer<Children>(waited, [applications = applications, frame](auto done) {
+            applications->children(*frame, done);
+        });
+    };
+    auto facts = [&](bool waited) {
+        return answer<Facts>(waited, [applications = applications, frame](auto done) {
+            applications->facts(*frame, done);
+        });
+    };
+    auto actions = [&](bool waited) {
+        return answer<Actions>(waited, [applications = applications, frame](auto done) {
+            applications->actions(*frame, done);
+        });
+    };
+    auto childRefs = [](const std::optional<Children>& read) {
+        std::vector<std::string> paths;
+        if (read) {
+            for (const auto& [child, known] : read->children) {
+                paths.push_back(child.path);
+            }
+        }
+        return paths;
+    };
+
+    // Each read for an asker who gave up, then asked for again well after
+    // what a read finds is taken as true, with no event in between.
+    std::uint64_t calls = 0;
+    std::optional<Children> late;
+    std::optional<Children> taken;
+    std::optional<Facts> factsTaken;
+    std::optional<Actions> actionsTaken;
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        clock = clock + 3 * AtspiApplications::factsLifetime;
+        late = children(false);
+        std::optional<Facts> lateFacts = facts(false);
+        std::optional<Actions> lateActions = actions(false);
+        if (!late || late->error != AXError::success || !lateFacts ||
+            lateFacts->error != AXError::success || !lateActions ||
+            lateActions->error != AXError::success) {
+            return false;
+        }
+        const std::uint64_t generation = applications->generation(busName);
+        clock = clock + 10 * AtspiApplications::factsLifetime;
+        calls = bus->callCount();
+        taken = children(true);
+        factsTaken = facts(true);
+        actionsTaken = actions(true);
+        return generation == late->generation && applications->generation(busName) == generation;
+    }));
+    ASSERT_TRUE(taken && factsTaken && actionsTaken);
+    EXPECT_EQ(bus->callCount(), calls) << "asked the application again";
+    EXPECT_EQ(taken->error, AXError::success);
+    EXPECT_FALSE(taken->children.empty());
+    EXPECT_EQ(childRefs(taken), childRefs(late));
+    EXPECT_EQ(taken->readAt, clock.load()) << "its children's facts hold from when it was taken";
+    ASSERT_EQ(factsTaken->error, AXError::success);
+    EXPECT_EQ(factsTaken->facts->name, fixture->title("Tabs"));
+    EXPECT_EQ(actionsTaken->error, AXError::success);
+
+    // Taken, it holds like any read, then the application is asked again.
+    clock = clock + AtspiApplications::factsLifetime / 2;
+    EXPECT_EQ(childRefs(children(true)), childRefs(late));
+    EXPECT_EQ(bus->callCount(), calls);
+    clock = clock + AtspiApplications::factsLifetime;
+    EXPECT_EQ(childRefs(children(true)), childRefs(late));
+    EXPECT_GT(bus->callCount(), calls);
+
+    // An answer nobody took goes with the application's next event.
+    clock = clock + 2 * AtspiApplications::factsLifetime;
+    ASSERT_EQ(children(false).value_or(Children{}).error, AXError::success);
+    const std::uint64_t before = applications->generation(busName);
+    ASSERT_TRUE(fixture->command("rename 0 west news"));
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return applications->generation(busName) != before; }));
+    calls = bus->callCount();
+    EXPECT_EQ(children(true).value_or(Children{}).error, AXError::success);
+    const std::uint64_t oneRead = bus->callCount() - calls;
+    EXPECT_GT(oneRead, 0u);
+
+    // Two askers at once share one read.
+    clock = clock + 2 * AtspiApplications::unclaimedLifetime;
+    auto first = std::make_shared<std::promise<Children>>();
+    auto second = std::make_shared<std::promise<Children>>();
+    std::future<Children> firstRead = first->get_future();
+    std::future<Children> secondRead = second->get_future();
+    calls = bus->callCount();
+    bus->post([applications = applications, frame, first, second] {
+        for (const auto& promise : {first, second}) {
+            applications->children(*frame, [promise](Children read) {
+                promise->set_value(std::move(read));
+                return true;
+            });
+        }
+    });
+    ASSERT_EQ(firstRead.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(secondRead.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(childRefs(firstRead.get()), childRefs(secondRead.get()));
+    EXPECT_EQ(bus->callCount() - calls, oneRead);
+}
+
 }  // namespace
 }  // namespace vorsett::test
