@@ -259,6 +259,10 @@ bool hasSameRowContent(const SwitchTarget& a, const SwitchTarget& b) {
     if ((wa == nullptr) != (wb == nullptr)) {
         return false;
     }
+    if (wa != nullptr && wa == wb) {
+        // One shared record: nothing to compare.
+        return true;
+    }
     if (wa != nullptr) {
         return wa->identity == wb->identity && wa->title == wb->title &&
                wa->applicationName == wb->applicationName &&
@@ -277,27 +281,28 @@ bool hasSameRowContent(const SwitchTarget& a, const SwitchTarget& b) {
 
 bool SwitcherContentViewModel::hasSameListContent(const SwitcherContentViewModel& other) const {
     if (density != other.density || geometry != other.geometry ||
-        showsPreviewColumn != other.showsPreviewColumn || sections != other.sections ||
+        showsPreviewColumn != other.showsPreviewColumn ||
         showsGroupedScopeTree != other.showsGroupedScopeTree || theme != other.theme ||
         appearanceEnvironment != other.appearanceEnvironment ||
-        childCountsByIdentity != other.childCountsByIdentity ||
-        applicationCountsByBundleIdentifier != other.applicationCountsByBundleIdentifier ||
-        groupedCountsByIdentity != other.groupedCountsByIdentity ||
-        nativeTabIdentities != other.nativeTabIdentities ||
         searchScopePresentation != other.searchScopePresentation ||
         applicationFilterTitle != other.applicationFilterTitle ||
         isSearching != other.isSearching || searchQuery != other.searchQuery ||
-        scopeWindowCount != other.scopeWindowCount ||
-        windowOrdinalsByIdentity != other.windowOrdinalsByIdentity ||
-        targets.size() != other.targets.size()) {
+        scopeWindowCount != other.scopeWindowCount || targets.size() != other.targets.size()) {
         return false;
     }
+    // The rows before the tables derived from them: a new session's rows
+    // differ near the top (the last switch reordered them), which ends the
+    // comparison at once, where the tables would each be walked whole.
     for (std::size_t i = 0; i < targets.size(); ++i) {
         if (!hasSameRowContent(targets[i], other.targets[i])) {
             return false;
         }
     }
-    return true;
+    return sections == other.sections && childCountsByIdentity == other.childCountsByIdentity &&
+           applicationCountsByBundleIdentifier == other.applicationCountsByBundleIdentifier &&
+           groupedCountsByIdentity == other.groupedCountsByIdentity &&
+           nativeTabIdentities == other.nativeTabIdentities &&
+           windowOrdinalsByIdentity == other.windowOrdinalsByIdentity;
 }
 
 }  // namespace vorsett

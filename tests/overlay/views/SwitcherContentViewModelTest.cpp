@@ -215,6 +215,24 @@ TEST_F(SwitcherContentViewModelTest, ListContentIgnoresSelectionHoverAndScroll) 
     auto searching = model;
     searching.searchQuery = "x";
     EXPECT_FALSE(model.hasSameListContent(searching));
+
+    // Same rows, but a table derived from them changed: the ordinals drawn
+    // beside the windows of one application.
+    auto renumbered = model;
+    renumbered.windowOrdinalsByIdentity[targetWindow(model.targets[0])->identity] = 2;
+    EXPECT_FALSE(model.hasSameListContent(renumbered));
+
+    // Rows without a window of their own are compared by what they show.
+    auto withApplication = model;
+    withApplication.targets.push_back(
+        makeApplicationTarget(ApplicationTarget{runningApplication("Notes", 50, "org.notes"),
+                                                ApplicationTargetSource::runningWithoutWindows}));
+    auto otherApplication = model;
+    otherApplication.targets.push_back(
+        makeApplicationTarget(ApplicationTarget{runningApplication("Mail", 51, "org.mail"),
+                                                ApplicationTargetSource::runningWithoutWindows}));
+    EXPECT_TRUE(withApplication.hasSameListContent(withApplication));
+    EXPECT_FALSE(withApplication.hasSameListContent(otherApplication));
 }
 
 TEST_F(SwitcherContentViewModelTest, RowContentComparesIconsByIdentity) {
