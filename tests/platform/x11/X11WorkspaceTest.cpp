@@ -148,7 +148,12 @@ TEST_F(X11WorkspaceTest, TheServerNamesAWindowsOwnerNotTheWindowsClaim) {
 
     // The impostor is in front, yet activating the terminal reaches the
     // terminal's own window.
-    ASSERT_EQ(connection->clientListStacking().back(), unclaimed);
+    // The window manager restacks after it lists a new client, so the last
+    // one mapped is waited for on top rather than taken to be there already.
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        std::vector<xcb_window_t> clients = connection->clientListStacking();
+        return !clients.empty() && clients.back() == unclaimed;
+    }));
     EXPECT_TRUE(workspace->activateApplication(terminalPid));
     EXPECT_TRUE(XvfbDesktop::waitFor([&] { return connection->activeWindow() == terminal; }));
 
