@@ -96,6 +96,20 @@ class AtspiApplicationsTest : public ::testing::Test {
         return found;
     }
 
+    // The fixture's window with tabs, once the application lists it.
+    std::optional<atspiWire::ObjectRef> tabsFrame() {
+        std::optional<atspiWire::ObjectRef> frame;
+        XvfbDesktop::waitFor([&] {
+            for (const AtspiFrame& listed : frames(true).value_or(std::vector<AtspiFrame>{})) {
+                if (listed.name == fixture->title("Tabs")) {
+                    frame = listed.ref;
+                }
+            }
+            return frame.has_value();
+        });
+        return frame;
+    }
+
     std::atomic<double> clock{100.0};
     std::unique_ptr<XvfbDesktop> desktop;
     std::unique_ptr<AtspiSession> session;
@@ -108,15 +122,8 @@ class AtspiApplicationsTest : public ::testing::Test {
 // asks again a while later, what came in is its answer, or no read of such
 // an application would ever be in time.
 TEST_F(AtspiApplicationsTest, AnAnswerThatCameAfterItsAskerGaveUpIsTheNextAskers) {
-    std::optional<atspiWire::ObjectRef> frame;
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-        for (const AtspiFrame& listed : frames(true).value_or(std::vector<AtspiFrame>{})) {
-            if (listed.name == fixture->title("Tabs")) {
-                frame = listed.ref;
-            }
-        }
-        return frame.has_value();
-    }));
+    std::optional<atspiWire::ObjectRef> frame = tabsFrame();
+    ASSERT_TRUE(frame.has_value());
     const std::string busName = frame->busName;
     const std::vector<std::string> first{"north wiki", "south mail", "east chat"};
 
@@ -182,15 +189,8 @@ TEST_F(AtspiApplicationsTest, AnAnswerThatCameAfterItsAskerGaveUpIsTheNextAskers
 // The same holds for the reads a reader walks a tree with, one element at a
 // time: its children, its facts and its actions.
 TEST_F(AtspiApplicationsTest, AnElementsReadThatCameAfterItsAskerGaveUpIsTheNextAskers) {
-    std::optional<atspiWire::ObjectRef> frame;
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-        for (const AtspiFrame& listed : frames(true).value_or(std::vector<AtspiFrame>{})) {
-            if (listed.name == fixture->title("Tabs")) {
-                frame = listed.ref;
-            }
-        }
-        return frame.has_value();
-    }));
+    std::optional<atspiWire::ObjectRef> frame = tabsFrame();
+    ASSERT_TRUE(frame.has_value());
     const std::string busName = frame->busName;
     using Children = AtspiApplications::Children;
     using Facts = AtspiApplications::Facts;
