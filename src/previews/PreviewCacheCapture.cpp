@@ -268,6 +268,7 @@ void PreviewCache::finishWindowCapture(const std::shared_ptr<const QueuedRequest
     } else {
         const SignpostID storeSignpost = signposts.makeSignpostID();
         signposts.beginInterval("PreviewCacheStore", storeSignpost);
+        image = keptPreviewImage(std::move(image));
         const std::int64_t cost = previewImageCost(*image);
         const Size pixelSize = imagePixelSize(*image);
         // An image already taken is worth keeping even when the selection

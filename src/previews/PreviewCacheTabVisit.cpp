@@ -141,6 +141,7 @@ void PreviewCache::finishVisitCapture(const std::shared_ptr<VisitCapture>& visit
         return;
     }
     const WindowIdentity& tab = visit->selectedTab.identity;
+    image = keptPreviewImage(std::move(image));
     Entry entry{image, imagePixelSize(*image), now(), false};
     const std::int64_t cost = previewImageCost(*image);
     bool stored = false;

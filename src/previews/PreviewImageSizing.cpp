@@ -36,8 +36,12 @@ Size imagePixelSize(const Image& image) {
 }
 
 std::int64_t previewImageCost(const Image& image) {
-    // Images are stored four bytes per pixel without row padding.
-    return std::int64_t{4} * image.pixelWidth() * image.pixelHeight();
+    // Rows are kept without padding.
+    return image.byteCount();
+}
+
+std::shared_ptr<const Image> keptPreviewImage(std::shared_ptr<const Image> image) {
+    return Image::withoutAlphaIfOpaque(std::move(image));
 }
 
 DownscaledPreviewImage downscaledPreviewImage(const std::shared_ptr<const Image>& image,
@@ -58,8 +62,8 @@ DownscaledPreviewImage downscaledPreviewImage(const std::shared_ptr<const Image>
     if (!Installed<ImageScaler>::isInstalled()) {
         return DownscaledPreviewImage{image, pixelSize, fullCost};
     }
-    std::shared_ptr<const Image> reduced = Installed<ImageScaler>::get().scaled(
-        *image, static_cast<int>(targetWidth), static_cast<int>(targetHeight), 1.0);
+    std::shared_ptr<const Image> reduced = keptPreviewImage(Installed<ImageScaler>::get().scaled(
+        *image, static_cast<int>(targetWidth), static_cast<int>(targetHeight), 1.0));
     if (!reduced) {
         return DownscaledPreviewImage{image, pixelSize, fullCost};
     }

@@ -32,6 +32,10 @@ Size imagePixelSize(const Image& image);
 // What a preview image costs the caches: its bytes per row times its height.
 std::int64_t previewImageCost(const Image& image);
 
+// The form in which the caches keep a captured picture: without the alpha
+// channel when it is opaque, as a window's picture is, so a quarter smaller.
+std::shared_ptr<const Image> keptPreviewImage(std::shared_ptr<const Image> image);
+
 struct DownscaledPreviewImage {
     std::shared_ptr<const Image> image;
     Size pixelSize;

@@ -63,6 +63,8 @@ TEST_F(PreviewCaptureTest, CapturesTheSelectedWindowAndTellsTheOverlay) {
 
     EXPECT_EQ(events, (std::vector<std::string>{"preview " + describe(second.identity)}));
     EXPECT_EQ(shownBy(cache->entry(second.identity)), second.identity.windowIdentifier);
+    // The opaque picture is kept without an alpha channel.
+    EXPECT_TRUE(cache->entry(second.identity)->image->isPackedRgb());
     EXPECT_FALSE(cache->entry(first.identity));
     // The finished request no longer holds the window: asking again later
     // (once the image is stale) captures again.
@@ -414,7 +416,7 @@ TEST_F(PreviewTabCaptureTest, ATabLosingItsSharedImageGetsAReducedCopyOfItsOwn) 
     EXPECT_FALSE(detached.sharesWindowImage);
     EXPECT_EQ(detached.capturedAt, sharedAt);
     EXPECT_EQ(detached.pixelSize, (Size{512, 256}));
-    EXPECT_EQ(api.tabCacheCost(), 512 * 256 * 4);
+    EXPECT_EQ(api.tabCacheCost(), 512 * 256 * 3);
     EXPECT_EQ(shownBy(cache->entry(host.identity)), host.identity.windowIdentifier);
     EXPECT_NE(cache->entry(host.identity)->image, detached.image);
     EXPECT_EQ(cache->storedImageCount(), 3);

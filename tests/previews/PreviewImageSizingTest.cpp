@@ -53,7 +53,11 @@ TEST(PreviewImageSizingTest, ReducesLargeImagesToTheTabBoxThroughTheScaler) {
         ASSERT_TRUE(result.image);
         EXPECT_EQ(result.image->pixelWidth(), static_cast<int>(c.expected.width));
         EXPECT_EQ(result.image->pixelHeight(), static_cast<int>(c.expected.height));
-        EXPECT_EQ(result.cost, static_cast<std::int64_t>(c.expected.width * c.expected.height * 4));
+        // A reduced picture is kept without its alpha channel: it is opaque.
+        const int bytesPerPixel = c.reduced ? 3 : 4;
+        EXPECT_EQ(result.cost,
+                  static_cast<std::int64_t>(c.expected.width * c.expected.height * bytesPerPixel));
+        EXPECT_EQ(result.image->isPackedRgb(), c.reduced);
         EXPECT_EQ(result.image == image, !c.reduced);
         EXPECT_EQ(scaler->requests.size(), c.reduced ? 1u : 0u);
     }

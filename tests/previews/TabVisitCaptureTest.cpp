@@ -60,7 +60,9 @@ TEST_F(TabVisitCaptureTest, StoresTheSelectedTabsPicture) {
     EXPECT_EQ(tabs[0].second.pixelSize, (Size{512, 320}));
     EXPECT_EQ(SimulatedScreenCapture::windowNumberShownBy(*tabs[0].second.image),
               host.identity.windowIdentifier);
-    EXPECT_EQ(api.tabCacheCost(), 512 * 320 * 4);
+    // Kept without the alpha channel of the opaque capture.
+    EXPECT_EQ(api.tabCacheCost(), 512 * 320 * 3);
+    EXPECT_TRUE(tabs[0].second.image->isPackedRgb());
     // The tab's window-cache entry and failure record are gone.
     EXPECT_TRUE(api.windowEntries().empty());
     EXPECT_FALSE(api.hasFailureRecord(second.identity));

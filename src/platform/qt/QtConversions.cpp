@@ -46,6 +46,25 @@ QFont toQFont(const Font& font) {
 }
 
 QImage toQImage(const Image& image) {
+    if (image.isPackedRgb()) {
+        // Drawn as 32-bit words, the form the toolkit paints fastest; only
+        // the kept image goes without the alpha byte.
+        QImage result(image.pixelWidth(), image.pixelHeight(), QImage::Format_RGB32);
+        if (result.isNull()) {
+            return QImage();
+        }
+        const std::uint8_t* rgb = image.packedRgb().data();
+        for (int y = 0; y < image.pixelHeight(); ++y) {
+            auto* line = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
+            for (int x = 0; x < image.pixelWidth(); ++x, rgb += 3) {
+                line[x] = 0xFF000000u | (std::uint32_t{rgb[0]} << 16) |
+                          (std::uint32_t{rgb[1]} << 8) | std::uint32_t{rgb[2]};
+            }
+        }
+        result.setColorSpace(QColorSpace::SRgb);
+        result.setDevicePixelRatio(image.scale());
+        return result;
+    }
     QImage result(image.pixelWidth(), image.pixelHeight(), QImage::Format_ARGB32_Premultiplied);
     if (result.isNull()) {
         return QImage();

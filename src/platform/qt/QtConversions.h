@@ -58,8 +58,9 @@ inline constexpr const char* pinnedFontFamily = "DejaVu Sans";
 // points of the desktop, which are logical pixels.
 QFont toQFont(const Font& font);
 
-// A premultiplied ARGB32 copy of an image, tagged sRGB, with the image's
-// scale as its device pixel ratio.
+// A premultiplied ARGB32 copy of an image (RGB32 for one kept without its
+// alpha channel), tagged sRGB, with the image's scale as its device pixel
+// ratio.
 QImage toQImage(const Image& image);
 // An image from any QImage, converted to premultiplied ARGB32; its device
 // pixel ratio becomes the image's scale.

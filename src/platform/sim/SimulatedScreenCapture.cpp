@@ -181,10 +181,13 @@ std::optional<WindowNumber> SimulatedScreenCapture::windowNumberShownBy(const Im
     if ((first & 0xFF000000u) != 0xFF000000u) {
         return std::nullopt;
     }
-    const bool uniform = std::all_of(image.pixels().begin(), image.pixels().end(),
-                                     [first](std::uint32_t pixel) { return pixel == first; });
-    if (!uniform) {
-        return std::nullopt;
+    // Read pixel by pixel: a kept preview holds its pixels without alpha.
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            if (image.pixel(x, y) != first) {
+                return std::nullopt;
+            }
+        }
     }
     return first & 0x00FFFFFFu;
 }

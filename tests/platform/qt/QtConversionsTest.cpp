@@ -56,5 +56,24 @@ TEST(QtConversionsTest, ImagesRoundTripTheirPremultipliedPixels) {
     EXPECT_EQ(imageFromQImage(straight)->pixel(0, 0), 0x80800000u);
 }
 
+TEST(QtConversionsTest, AnImageKeptWithoutAlphaDrawsAsOpaqueWords) {
+    ensureQtApplication();
+    auto opaque = std::make_shared<const Image>(
+        2, 2, std::vector<std::uint32_t>{0xff112233u, 0xffffffffu, 0xff000000u, 0xff8090a0u}, 2);
+    auto packed = Image::withoutAlphaIfOpaque(opaque);
+    ASSERT_TRUE(packed->isPackedRgb());
+    QImage q = toQImage(*packed);
+    EXPECT_EQ(q.format(), QImage::Format_RGB32);
+    EXPECT_EQ(q.size(), QSize(2, 2));
+    EXPECT_EQ(q.devicePixelRatio(), 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            EXPECT_EQ(q.pixel(x, y), opaque->pixel(x, y)) << x << "," << y;
+        }
+    }
+    // Back in, it is an ordinary image with the same pixels.
+    EXPECT_EQ(imageFromQImage(q)->pixels(), opaque->pixels());
+}
+
 }  // namespace
 }  // namespace vorsett
