@@ -87,16 +87,26 @@ void AtspiApplications::handle(const AtspiBus::Event& event) {
         return;  // nothing was read of it, so nothing is stale
     }
     Application& application = found->second;
-    const bool wasStalled = isStalled(event.sender);
+    const bool wasStalled = stalled(event.sender);
     changed(event.sender);
     // An application that sends events is running again.
     application.owed.heard();
-    if (wasStalled && !isStalled(event.sender)) {
+    if (wasStalled && !stalled(event.sender) && application.owed.takeMissed()) {
         resumed(event.sender);
     }
 }
 
 bool AtspiApplications::isStalled(const std::string& busName) {
+    if (!stalled(busName)) {
+        return false;
+    }
+    // The asker is turned away: what it wanted is to be read again when the
+    // application answers again.
+    applications_[busName].owed.refused();
+    return true;
+}
+
+bool AtspiApplications::stalled(const std::string& busName) {
     Application& application = applications_[busName];
     const bool stalled = application.owed.isStalled(now_());
     if (stalled && application.owed.nothingOwed()) {
@@ -154,9 +164,13 @@ void AtspiApplications::answered(const std::string& busName, double sentAt, bool
         return;
     }
     Application& application = found->second;
-    const bool wasStalled = isStalled(busName);
+    const bool wasStalled = stalled(busName);
     application.owed.answered(sentAt, now_(), timedOut);
-    if (wasStalled && !isStalled(busName)) {
+    // An application that was only slow for a moment, with nobody turned
+    // away, lost nobody anything: its return is news only when someone
+    // missed an answer. Reading everything of it again on every pause
+    // would keep a busy application's own pauses going.
+    if (wasStalled && !stalled(busName) && application.owed.takeMissed()) {
         resumed(busName);
     }
 }

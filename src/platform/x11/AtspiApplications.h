@@ -60,7 +60,8 @@ struct AtspiWindowTabs {
 // application that answers none of the calls it owes for longer than
 // `stalledAfterSeconds`, or lets one time out, is stalled (`AtspiOwedAnswers`):
 // reads of it fail at once instead of waiting, and one call stays in flight
-// to see it come back, which the `resumed` handlers are told.
+// to see it come back, which the `resumed` handlers are told when a read was
+// turned away or a call timed out meanwhile.
 //
 // Every method runs on the bus's thread; the `done` handlers run there too.
 class AtspiApplications : public std::enable_shared_from_this<AtspiApplications> {
@@ -91,6 +92,9 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
     bool isCurrent(const std::string& busName, std::uint64_t generation, double readAt) const;
     double now() const { return now_(); }
 
+    // Whether reads of the application are turned away now, as it stopped
+    // answering; for an asker, who is then owed a `resumed` call when it
+    // answers again.
     bool isStalled(const std::string& busName);
 
     // Sends `calls` to one application, keeping account of its answers.
@@ -150,7 +154,8 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
     void actions(const atspiWire::ObjectRef& element, std::function<bool(Actions)> done);
 
     // Called with an application's bus name when it answers again after
-    // being stalled, and when it leaves the bus.
+    // being stalled while someone missed an answer of it, and when it leaves
+    // the bus.
     std::uint64_t addResumedHandler(std::function<void(const std::string&)> handler);
     void removeResumedHandler(std::uint64_t token);
 
@@ -196,6 +201,8 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
     bool isKeptUnclaimed(const std::string& busName, std::uint64_t generation, double keptAt) const;
 
     void changed(const std::string& busName);
+    // Whether it is stalled, asked by no reader.
+    bool stalled(const std::string& busName);
     void handle(const AtspiBus::Event& event);
     void answered(const std::string& busName, double sentAt, bool timedOut);
     void probe(const std::string& busName);

@@ -15,6 +15,7 @@ void AtspiOwedAnswers::answered(double sentAt, double at, bool timedOut) {
         pendingSince_.erase(pending);
     }
     silent_ = timedOut;
+    missed_ = missed_ || timedOut;
     if (!timedOut) {
         lastAnswerAt_ = std::max(lastAnswerAt_, at);
     }

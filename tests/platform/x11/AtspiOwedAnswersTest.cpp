@@ -65,5 +65,34 @@ TEST(AtspiOwedAnswersTest, AnEventOfAnApplicationThatTimedOutShowsItRunning) {
     EXPECT_TRUE(owed.nothingOwed());
 }
 
+TEST(AtspiOwedAnswersTest, ItsReturnIsNewsOnlyWhenSomeoneMissedAnAnswer) {
+    struct MissCase {
+        std::string what;
+        bool refusedWhileStalled;
+        bool timedOut;
+        bool missed;
+    };
+    const std::vector<MissCase> cases = {
+        // A pause in a long batch: every call still gets its answer.
+        {"slow for a moment, nobody turned away", false, false, false},
+        {"a reader turned away meanwhile", true, false, true},
+        {"a call that timed out", false, true, true},
+    };
+    for (const MissCase& c : cases) {
+        AtspiOwedAnswers owed(0.5);
+        owed.sent(0, 2);
+        ASSERT_TRUE(owed.isStalled(0.7)) << c.what;
+        if (c.refusedWhileStalled) {
+            owed.refused();
+        }
+        owed.answered(0, c.timedOut ? 4 : 0.8, c.timedOut);
+        owed.answered(0, 4.1, false);
+        ASSERT_FALSE(owed.isStalled(4.2)) << c.what;
+        EXPECT_EQ(owed.takeMissed(), c.missed) << c.what;
+        // Told once: the next return starts from nothing missed.
+        EXPECT_FALSE(owed.takeMissed()) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace vorsett
