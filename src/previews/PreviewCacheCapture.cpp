@@ -56,9 +56,16 @@ bool PreviewCache::requestPreview(PreviewRequest request) {
     queued->onChange = std::move(request.onChange);
     queued->onPreview = std::move(request.onPreview);
     queued->maximumSize = request.maximumSize;
-    hop(*queue_, weak_from_this(),
+    // The capture starts once the main queue's current work is done. Its first
+    // step asks the X server about every window; sent while the overlay is
+    // being shown, those requests are served before the overlay's map and
+    // delay it by a time that grows with the window count. The identity is
+    // claimed now, so the render that follows already knows a capture is on
+    // its way, and a later request still supersedes this one.
+    hop(*runtime().mainQueue(), weak_from_this(),
         [queued = std::shared_ptr<const QueuedRequest>(std::move(queued))](PreviewCache& cache) {
-            cache.performPreviewRequest(queued);
+            hop(*cache.queue_, cache.weak_from_this(),
+                [queued](PreviewCache& cache) { cache.performPreviewRequest(queued); });
         });
     return true;
 }

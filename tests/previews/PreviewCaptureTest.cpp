@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sim/DesktopBuilder.h"
@@ -455,6 +457,55 @@ TEST(PreviewCaptureThreadTest, ACaptureOnRealThreadsReachesTheMainQueue) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(SimulatedScreenCapture::windowNumberShownBy(*stored->image), number);
     EXPECT_EQ(stored->pixelSize, (Size{320, 240}));
+}
+
+}  // namespace
+}  // namespace vorsett
+
+namespace vorsett {
+namespace {
+
+// The overlay asks for its preview while it is being shown; the capture's
+// window enumeration must not reach the display server before the showing
+// is done, or the overlay's own map waits behind it.
+TEST(PreviewCaptureThreadTest, TheCaptureStartsOnlyOnceTheRequestingWorkIsDone) {
+    test::ThreadHarness harness;
+    ScopedInstall<Runtime> installedRuntime(harness.runtime);
+    DesktopBuilder builder;
+    builder.app("com.example.editor", "Editor").window("Notes", Rect{0, 0, 640, 480});
+    std::shared_ptr<SimulatedDesktop> desktop = builder.build(harness.runtime);
+    auto ports = desktop->install();
+    SimulatedScreenCapture& capture = desktop->simulatedScreenCapture();
+    const WindowNumber number = *desktop->windowTitled("Notes");
+    const ProcessIdentifier process = *desktop->processNamed("com.example.editor");
+    auto cache = PreviewCache::make();
+
+    PreviewCache::PreviewRequest request;
+    request.windows = {test::windowModel(process, number, Rect{0, 0, 640, 480})};
+    request.selectedIndex = 0;
+    request.previewsEnabled = true;
+    request.canCapture = true;
+    request.maximumSize = Size{320, 320};
+    bool previewed = false;
+    request.onPreview = [&](const WindowIdentity&) { previewed = true; };
+
+    std::optional<bool> queued;
+    std::optional<bool> enumeratedDuringTheWork;
+    harness.runtime->mainQueue()->async([&] {
+        queued = cache->requestPreview(std::move(request));
+        // The rest of the requesting work: long enough for a capture thread
+        // that started at once to have asked for the windows.
+        bool asked = false;
+        for (int turn = 0; turn < 200 && !asked; ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            asked = capture.shareableContentRequestCount() > 0;
+        }
+        enumeratedDuringTheWork = asked;
+    });
+    ASSERT_TRUE(harness.letRun([&] { return previewed; }));
+    EXPECT_EQ(queued, true);
+    EXPECT_EQ(enumeratedDuringTheWork, false);
+    EXPECT_EQ(capture.shareableContentRequestCount(), 1u);
 }
 
 }  // namespace
