@@ -195,20 +195,8 @@ void X11AccessibilityObserver::readChanges() {
                     "AXWindowCreated");
             continue;
         }
-        if ((aspects & Aspect::title) != 0 && now.title != before.title) {
-            deliver(window, window, "AXTitleChanged");
-        }
-        if ((aspects & Aspect::state) != 0 && now.minimized != before.minimized) {
-            deliver(window, window,
-                    now.minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
-        }
-        if ((aspects & Aspect::frame) != 0 && now.frame && before.frame) {
-            if (now.frame->size != before.frame->size) {
-                deliver(window, window, "AXWindowResized");
-            }
-            if (now.frame->origin != before.frame->origin) {
-                deliver(window, window, "AXWindowMoved");
-            }
+        for (const std::string& notice : noticesBetween(before, now)) {
+            deliver(window, window, notice);
         }
     }
     if (focus) {
@@ -218,6 +206,26 @@ void X11AccessibilityObserver::readChanges() {
         deliver(application, window, "AXFocusedWindowChanged");
         deliver(application, window, "AXMainWindowChanged");
     }
+}
+
+std::vector<std::string> X11AccessibilityObserver::noticesBetween(const Seen& told,
+                                                                  const Seen& now) {
+    std::vector<std::string> notices;
+    if (now.title != told.title) {
+        notices.emplace_back("AXTitleChanged");
+    }
+    if (now.minimized != told.minimized) {
+        notices.emplace_back(now.minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
+    }
+    if (now.frame && told.frame) {
+        if (now.frame->size != told.frame->size) {
+            notices.emplace_back("AXWindowResized");
+        }
+        if (now.frame->origin != told.frame->origin) {
+            notices.emplace_back("AXWindowMoved");
+        }
+    }
+    return notices;
 }
 
 void X11AccessibilityObserver::deliver(const AXElement& target, const AXElement& subject,

@@ -52,13 +52,6 @@ class X11AccessibilityObserver final
     // the client list. The hub's thread.
     void handle(const X11EventHub::Event& event);
 
-  private:
-    X11AccessibilityObserver(ProcessIdentifier processIdentifier, AXObserverCallback callback,
-                             std::function<Runtime&()> runtime, std::shared_ptr<X11EventHub> hub,
-                             std::shared_ptr<X11Connection> reader,
-                             std::shared_ptr<SerialQueue> reads,
-                             std::shared_ptr<X11ObserverDirectory> directory);
-
     // What we last saw of a window, to tell a move from a resize and a
     // minimize from a return, and to tell one title change from the two
     // properties a client may write for it.
@@ -67,6 +60,18 @@ class X11AccessibilityObserver final
         bool minimized = false;
         std::optional<std::string> title;
     };
+    // The notices for what differs between what was told of a window and
+    // what a reading finds now, whichever change woke the reading: a reading
+    // woken by a rename can already see a minimize whose own event the hub
+    // has not passed on yet, and that event then finds nothing new.
+    static std::vector<std::string> noticesBetween(const Seen& told, const Seen& now);
+
+  private:
+    X11AccessibilityObserver(ProcessIdentifier processIdentifier, AXObserverCallback callback,
+                             std::function<Runtime&()> runtime, std::shared_ptr<X11EventHub> hub,
+                             std::shared_ptr<X11Connection> reader,
+                             std::shared_ptr<SerialQueue> reads,
+                             std::shared_ptr<X11ObserverDirectory> directory);
 
     // What a window's reading is due for.
     enum Aspect : unsigned { created = 1, title = 2, state = 4, frame = 8 };

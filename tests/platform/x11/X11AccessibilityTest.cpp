@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/x11/X11AccessibilityObserver.h"
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11WindowServer.h"
 #include "support/RuntimeHarness.h"
@@ -254,6 +255,38 @@ TEST_F(X11AccessibilityTest, AFloodOfRenamesLeavesOneNoticeWaiting) {
         return std::find(heard.begin(), heard.end(), "AXWindowMiniaturized") != heard.end();
     }));
     EXPECT_EQ(heard, (std::vector<std::string>{"AXTitleChanged", "AXWindowMiniaturized"}));
+}
+
+// A reading tells everything that differs from what was last told, not only
+// what the event that woke it was about: a reading woken by a rename can
+// already find the window minimized, and the minimize's own event, handled
+// after it, then finds nothing new, so only this reading can tell it.
+TEST(X11AccessibilityObserverNotices, AReadingTellsEveryChangeItFindsWhateverWokeIt) {
+    using Seen = X11AccessibilityObserver::Seen;
+    const Seen told{Rect{{10, 20}, {300, 200}}, false, std::string("title 1")};
+    struct Case {
+        const char* what;
+        Seen now;
+        std::vector<std::string> notices;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", told, {}},
+        {"renamed", Seen{told.frame, false, std::string("title 2")}, {"AXTitleChanged"}},
+        {"renamed and minimized meanwhile",
+         Seen{told.frame, true, std::string("title 2")},
+         {"AXTitleChanged", "AXWindowMiniaturized"}},
+        {"moved and resized",
+         Seen{Rect{{0, 0}, {640, 480}}, false, told.title},
+         {"AXWindowResized", "AXWindowMoved"}},
+        {"frame unreadable", Seen{std::nullopt, false, told.title}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(X11AccessibilityObserver::noticesBetween(told, c.now), c.notices) << c.what;
+    }
+    Seen minimized = told;
+    minimized.minimized = true;
+    EXPECT_EQ(X11AccessibilityObserver::noticesBetween(minimized, told),
+              std::vector<std::string>{"AXWindowDeminiaturized"});
 }
 
 }  // namespace
