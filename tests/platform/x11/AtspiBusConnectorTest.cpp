@@ -180,7 +180,10 @@ TEST(AtspiBusWatchTest, TellsEachTimeTheBusesServiceGetsAnOwner) {
     ASSERT_TRUE(askForTheBus());
     EXPECT_TRUE(XvfbDesktop::waitFor([&] { return appeared == 1; }));
     ASSERT_TRUE(session->stopAccessibilityBus());
-    ASSERT_TRUE(askForTheBus());
+    // The session bus can still hold the name for the launcher that just
+    // ended, and a call that reaches it then fails at once; asked again, it
+    // starts a new one.
+    ASSERT_TRUE(XvfbDesktop::waitFor(askForTheBus));
     EXPECT_TRUE(XvfbDesktop::waitFor([&] { return appeared == 2; }));
     atspiWire::closeBus(sessionBus);
     watch.reset();
