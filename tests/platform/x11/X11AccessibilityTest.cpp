@@ -216,6 +216,13 @@ TEST_F(X11AccessibilityTest, AFloodOfRenamesLeavesOneNoticeWaiting) {
     const unsigned long window = desktop->startXterm("flooded");
     const pid_t pid = desktop->pidOfLastClient();
     ASSERT_NE(window, 0u);
+    // An observer follows the windows of the window manager's client list and
+    // learns of a window that joins it as a new one, as it is then: renames
+    // made before it joined are not told. So the flood starts once it has.
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        return events->clients().state()->processOf(static_cast<xcb_window_t>(window)) ==
+               std::optional<ProcessIdentifier>(pid);
+    }));
     const AXElement element = X11Accessibility::windowElement(pid, window);
     std::vector<std::string> heard;
     auto owner = std::make_shared<int>(0);
