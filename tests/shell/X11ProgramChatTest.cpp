@@ -270,7 +270,11 @@ TEST_F(X11ProgramWorkspacesTest, AltTabListsEachWorkspaceAndChoosingOneShowsIt) 
     })) << publishedTitle()
         << "\n"
         << errorOutput();
-    EXPECT_EQ(server->activeWindow(), windowOf(slack));
+    // The window manager gives the focus back once the overlay is gone, which
+    // can come after the client has already shown the workspace.
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return server->activeWindow() == std::optional<xcb_window_t>(windowOf(slack));
+    })) << errorOutput();
 }
 
 // The browser shows the server list at the chat service's own address, served
