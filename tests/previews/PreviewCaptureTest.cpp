@@ -424,25 +424,37 @@ TEST_F(PreviewTabCaptureTest, ATabLosingItsSharedImageGetsAReducedCopyOfItsOwn) 
     EXPECT_EQ(cache->storedImageCount(), 3);
 }
 
-TEST(PreviewCaptureThreadTest, ACaptureOnRealThreadsReachesTheMainQueue) {
-    test::ThreadHarness harness;
-    ScopedInstall<Runtime> installedRuntime(harness.runtime);
-    DesktopBuilder builder;
-    builder.app("com.example.editor", "Editor").window("Notes", Rect{0, 0, 640, 480});
-    std::shared_ptr<SimulatedDesktop> desktop = builder.build(harness.runtime);
-    auto ports = desktop->install();
-    desktop->simulatedScreenCapture().setCaptureLatency(0.01);
-    const WindowNumber number = *desktop->windowTitled("Notes");
-    const ProcessIdentifier process = *desktop->processNamed("com.example.editor");
-    auto cache = PreviewCache::make();
+// One editor window on a simulated desktop run by real threads, and a request
+// for its preview.
+class PreviewCaptureThreadTest : public ::testing::Test {
+  protected:
+    PreviewCaptureThreadTest() {
+        DesktopBuilder builder;
+        builder.app("com.example.editor", "Editor").window("Notes", Rect{0, 0, 640, 480});
+        desktop = builder.build(harness.runtime);
+        ports = desktop->install();
+        cache = PreviewCache::make();
+        number = *desktop->windowTitled("Notes");
+        const ProcessIdentifier process = *desktop->processNamed("com.example.editor");
+        request.windows = {test::windowModel(process, number, Rect{0, 0, 640, 480})};
+        request.selectedIndex = 0;
+        request.previewsEnabled = true;
+        request.canCapture = true;
+        request.maximumSize = Size{320, 320};
+    }
 
-    std::optional<WindowIdentity> previewed;
+    test::ThreadHarness harness;
+    ScopedInstall<Runtime> installedRuntime{harness.runtime};
+    std::shared_ptr<SimulatedDesktop> desktop;
+    std::unique_ptr<SimulatedDesktop::Installation> ports;
+    WindowNumber number{};
+    std::shared_ptr<PreviewCache> cache;
     PreviewCache::PreviewRequest request;
-    request.windows = {test::windowModel(process, number, Rect{0, 0, 640, 480})};
-    request.selectedIndex = 0;
-    request.previewsEnabled = true;
-    request.canCapture = true;
-    request.maximumSize = Size{320, 320};
+};
+
+TEST_F(PreviewCaptureThreadTest, ACaptureOnRealThreadsReachesTheMainQueue) {
+    desktop->simulatedScreenCapture().setCaptureLatency(0.01);
+    std::optional<WindowIdentity> previewed;
     request.onPreview = [&](const WindowIdentity& identity) {
         EXPECT_TRUE(harness.runtime->mainQueue()->isCurrent());
         previewed = identity;
@@ -459,33 +471,11 @@ TEST(PreviewCaptureThreadTest, ACaptureOnRealThreadsReachesTheMainQueue) {
     EXPECT_EQ(stored->pixelSize, (Size{320, 240}));
 }
 
-}  // namespace
-}  // namespace vorsett
-
-namespace vorsett {
-namespace {
-
 // The overlay asks for its preview while it is being shown; the capture's
 // window enumeration must not reach the display server before the showing
 // is done, or the overlay's own map waits behind it.
-TEST(PreviewCaptureThreadTest, TheCaptureStartsOnlyOnceTheRequestingWorkIsDone) {
-    test::ThreadHarness harness;
-    ScopedInstall<Runtime> installedRuntime(harness.runtime);
-    DesktopBuilder builder;
-    builder.app("com.example.editor", "Editor").window("Notes", Rect{0, 0, 640, 480});
-    std::shared_ptr<SimulatedDesktop> desktop = builder.build(harness.runtime);
-    auto ports = desktop->install();
+TEST_F(PreviewCaptureThreadTest, TheCaptureStartsOnlyOnceTheRequestingWorkIsDone) {
     SimulatedScreenCapture& capture = desktop->simulatedScreenCapture();
-    const WindowNumber number = *desktop->windowTitled("Notes");
-    const ProcessIdentifier process = *desktop->processNamed("com.example.editor");
-    auto cache = PreviewCache::make();
-
-    PreviewCache::PreviewRequest request;
-    request.windows = {test::windowModel(process, number, Rect{0, 0, 640, 480})};
-    request.selectedIndex = 0;
-    request.previewsEnabled = true;
-    request.canCapture = true;
-    request.maximumSize = Size{320, 320};
     bool previewed = false;
     request.onPreview = [&](const WindowIdentity&) { previewed = true; };
 
