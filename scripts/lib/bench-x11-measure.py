@@ -12,6 +12,7 @@ JSON object. Commands:
   windowmanager COUNT        COUNT quick taps and COUNT held switches of the
                              window manager's own Alt-Tab
 """
+import ctypes
 import json
 import os
 import select
@@ -127,12 +128,24 @@ def held_switches(count, watch_maps):
     return median_ms(to_map), median_ms(to_active)
 
 
+LIBC = ctypes.CDLL(None, use_errno=True)
+
+
+def process_run_nanoseconds(pid):
+    """The nanoseconds all the process's threads ran, those that ended included:
+    the process's CPU clock, which the kernel keeps exactly (the clock ticks of
+    /proc/PID/stat count in steps of 10 ms)."""
+    clock = ctypes.c_int()
+    if LIBC.clock_getcpuclockid(pid, ctypes.byref(clock)) != 0:
+        raise OSError(ctypes.get_errno(), f"no CPU clock for process {pid}")
+    return time.clock_gettime_ns(clock.value)
+
+
 def process_counters(pid):
-    """CPU ticks of the process, and of each of its threads by name and number
-    its wake-ups, the nanoseconds it ran and the times it was preempted."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    cpu = int(fields[11]) + int(fields[12])  # utime + stime, in clock ticks
+    """The process's run time in nanoseconds, and of each of its threads by
+    name and number its wake-ups, the nanoseconds it ran and the times it was
+    preempted."""
+    cpu = process_run_nanoseconds(pid)
     threads = {}
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
@@ -156,16 +169,17 @@ def process_counters(pid):
     return cpu, threads
 
 
-def idle_cpu_percent(ticks_before, ticks_after, before, after, seconds):
-    """The share of a core the process used. The threads' own run times count
-    in nanoseconds; the process's clock ticks count only in steps of 10 ms,
-    but keep the time of threads that ended meanwhile, so they are the figure
-    when a thread ended."""
-    by_ticks = 100.0 * (ticks_after - ticks_before) / os.sysconf("SC_CLK_TCK") / seconds
-    if any(thread not in after for thread in before):
-        return round(by_ticks, 2)
-    ran = sum(value[1] - before.get(thread, (0, 0, 0))[1] for thread, value in after.items())
-    return round(100.0 * ran / 1e9 / seconds, 3)
+def idle_cpu_percent(ran_before, ran_after, seconds):
+    """The share of a core the process used, from its run time in nanoseconds:
+    threads that ended or started meanwhile count with what they ran."""
+    return round(100.0 * (ran_after - ran_before) / 1e9 / seconds, 3)
+
+
+def threads_come_and_gone(before, after):
+    """The threads that started and those that ended between two readings, by
+    name."""
+    return {"started": sorted(thread.split("/")[0] for thread in after if thread not in before),
+            "ended": sorted(thread.split("/")[0] for thread in before if thread not in after)}
 
 
 def wakeups_by_thread(before, after, seconds):
@@ -223,7 +237,8 @@ def switcher(pid, count, idle):
         "held_release_to_active": held_active,
         "resident_kib": resident,
         "idle_seconds": round(seconds, 1),
-        "idle_cpu_percent": idle_cpu_percent(cpu0, cpu1, switches0, switches1, seconds),
+        "idle_cpu_percent": idle_cpu_percent(cpu0, cpu1, seconds),
+        "idle_threads": threads_come_and_gone(switches0, switches1),
         "idle_wakeups_per_second": round(sum(by_thread.values()), 1),
         "idle_wakeups_by_thread": by_thread,
         "idle_preemptions_per_second": round(

@@ -1,6 +1,7 @@
 #include "inventory/AccessibilityIndexCache.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "inventory/BackOff.h"
 
@@ -123,6 +124,38 @@ bool AccessibilityIndexCache::isConfirmable(const ProcessRecord& record,
            *record.listedWindowsAtQuery == listed;
 }
 
+std::vector<IndexedAccessibilityWindow> AccessibilityIndexCache::wellReadWindows(
+    const ProcessRecord& record, const ListedWindowTitles& listed) {
+    std::vector<IndexedAccessibilityWindow> kept;
+    if (!record.index || !record.listedWindowsAtQuery) {
+        return kept;
+    }
+    const AccessibilityWindowIndex& index = *record.index;
+    for (const auto& [number, element] : index.byIdentifier) {
+        auto outcome = index.tabReadOutcomesByIdentifier.find(number);
+        auto then = record.listedWindowsAtQuery->find(number);
+        auto now = listed.find(number);
+        if (outcome == index.tabReadOutcomesByIdentifier.end() ||
+            outcome->second.kind != TabReadOutcome::Kind::success ||
+            then == record.listedWindowsAtQuery->end() || now == listed.end() ||
+            then->second != now->second) {
+            continue;
+        }
+        kept.push_back({element, index.metadataByIdentifier.at(number),
+                        index.tabTargetsByIdentifier.at(number), number, outcome->second});
+    }
+    return kept;
+}
+
+std::vector<IndexedAccessibilityWindow> AccessibilityIndexCache::takeWellReadWindows(
+    ProcessIdentifier pid) {
+    auto found = records_.find(pid);
+    if (found == records_.end()) {
+        return {};
+    }
+    return std::exchange(found->second.wellReadWindows, {});
+}
+
 namespace {
 
 const ListedWindowTitles& listedOf(
@@ -177,6 +210,12 @@ void AccessibilityIndexCache::dropDueIndexes(
         } else {
             keep =
                 record.queryFailedAt && now - *record.queryFailedAt < failedIndexInterval(record);
+        }
+        // Only the windows whose tabs could not be read are worth asking again; the others
+        // were read well and, with their titles unchanged, are what the retry would find.
+        record.wellReadWindows.clear();
+        if (!keep && index.querySucceeded && hasFailedTabRead(index)) {
+            record.wellReadWindows = wellReadWindows(record, listedOf(listedWindows, pid));
         }
         if (!keep) {
             record.index.reset();
@@ -236,6 +275,7 @@ void AccessibilityIndexCache::invalidateIndexes() {
         record.index.reset();
         record.successfulQueryTime.reset();
         record.listedWindowsAtQuery.reset();
+        record.wellReadWindows.clear();
     }
 }
 

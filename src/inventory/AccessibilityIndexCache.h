@@ -58,6 +58,12 @@ class AccessibilityIndexCache {
     void dropDueIndexes(double now,
                         const std::map<ProcessIdentifier, ListedWindowTitles>& listedWindows);
 
+    // The windows of a process that were read well when its index was last dropped to read
+    // again the windows whose tabs could not be read, and that the window list still shows
+    // with the title they had then. A retry takes them as they are and reads only the others.
+    // Given once; empty when there are none.
+    std::vector<IndexedAccessibilityWindow> takeWellReadWindows(ProcessIdentifier processIdentifier);
+
     // When the process should be asked again; `now` plus a short delay when it has no index.
     double nextQueryTime(ProcessIdentifier processIdentifier, double now) const;
 
@@ -106,6 +112,8 @@ class AccessibilityIndexCache {
         std::optional<int64_t> emptyQueryCount;
         // Successful queries in a row that could not read some window's tabs.
         std::optional<int64_t> failedTabReadCount;
+        // Kept from a dropped index for the retry of its failed tab reads.
+        std::vector<IndexedAccessibilityWindow> wellReadWindows;
     };
 
     const ProcessRecord* find(ProcessIdentifier processIdentifier) const;
@@ -117,6 +125,10 @@ class AccessibilityIndexCache {
     // Whether a due index may be trusted again without asking its process: it answered with
     // windows, read all their tabs, and the window list shows what the process had then.
     static bool isConfirmable(const ProcessRecord& record, const ListedWindowTitles& listed);
+    // The windows of the record's index whose tabs were read and whose window-list title is
+    // what it was when the process was asked.
+    static std::vector<IndexedAccessibilityWindow> wellReadWindows(const ProcessRecord& record,
+                                                                   const ListedWindowTitles& listed);
 
     std::map<ProcessIdentifier, ProcessRecord> records_;
     // The last successfully read tabs of each window, by process and window number.

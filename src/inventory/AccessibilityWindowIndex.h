@@ -36,6 +36,15 @@ struct TabReadOutcome {
     friend bool operator==(const TabReadOutcome&, const TabReadOutcome&) = default;
 };
 
+// One standard window of an index with what was read of it.
+struct IndexedAccessibilityWindow {
+    AXElement element;
+    WindowMetadata metadata;
+    std::vector<AccessibilityTabTarget> tabTargets;
+    std::optional<uint32_t> number;
+    TabReadOutcome outcome;
+};
+
 // The indexed accessibility windows of one process. Standard windows passed the window
 // filter; rejected ones did not. Maps are keyed by window number where it is known.
 struct AccessibilityWindowIndex {
@@ -52,6 +61,19 @@ struct AccessibilityWindowIndex {
     bool querySucceeded = true;
 
     bool hasWindows() const { return !all.empty() || !rejected.empty(); }
+
+    // Appends a standard window to every view of the index.
+    void add(IndexedAccessibilityWindow window) {
+        all.push_back(window.element);
+        metadata.push_back(window.metadata);
+        tabTargets.push_back(window.tabTargets);
+        if (window.number) {
+            byIdentifier[*window.number] = window.element;
+            metadataByIdentifier[*window.number] = std::move(window.metadata);
+            tabTargetsByIdentifier[*window.number] = std::move(window.tabTargets);
+            tabReadOutcomesByIdentifier[*window.number] = window.outcome;
+        }
+    }
 
     // The one index recorded for every failed query.
     static AccessibilityWindowIndex failed() {

@@ -61,6 +61,7 @@ class RefreshSchedule {
     // Something asked for a refresh: the next one to begin runs in full, rather than only
     // confirming from the window list that nothing changed.
     void requestRefresh() { refreshRequested_ = true; }
+    bool isRefreshRequested() const { return refreshRequested_; }
     // Answers whether a refresh was asked for since the last one began, and forgets it.
     bool takeRefreshRequest() {
         bool requested = refreshRequested_;

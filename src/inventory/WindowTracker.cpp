@@ -72,6 +72,9 @@ WindowTracker::InventorySource WindowTracker::InventorySource::standard() {
     source.windowList = [] {
         return Installed<WindowServer>::get().windowList(WindowListOptions{WindowListOptions::all});
     };
+    source.windowListChangeCount = [] {
+        return Installed<WindowServer>::get().windowListChangeCount();
+    };
     source.runningApplications = [] { return Installed<Workspace>::get().runningApplications(); };
     source.accessibilityWindows = [](ProcessIdentifier pid) {
         return queryAccessibilityWindows(pid);

@@ -58,6 +58,9 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
 
     struct InventorySource {
         std::function<std::optional<std::vector<PropertyDictionary>>()> windowList;
+        // The window server's count of changes to what `windowList` shows, read before it;
+        // may be empty, or answer nothing, where no count is kept.
+        std::function<std::optional<uint64_t>()> windowListChangeCount;
         std::function<std::vector<RunningApplication>()> runningApplications;
         std::function<AccessibilityWindowIndexStart(ProcessIdentifier)> accessibilityWindows;
         std::function<bool(const AXElement&)> includesAccessibilityWindow;
@@ -193,10 +196,10 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     // Refresh engine (WindowTrackerRefresh.cpp).
     RefreshSliceResult runRefreshSlice();
     RefreshProgress& beginRefresh(const std::vector<PropertyDictionary>& windowList);
-    // The look between refreshes at indexes whose trust ran out: true when the window list
-    // shows the desktop exactly as the last refresh found it and every due index could be
-    // trusted again, so no refresh is needed.
-    bool confirmUnchangedDesktop(const std::vector<PropertyDictionary>& windowList);
+    // The look between refreshes at indexes whose trust ran out: true when `windows`, the
+    // window list now, shows the desktop exactly as the last refresh found it and every due
+    // index could be trusted again, so no refresh is needed.
+    bool confirmUnchangedDesktop(const std::vector<GraphicsWindow>& windows);
     void expireDueVerifications(double now);
     bool advanceGraphicsWindowMatching(RefreshProgress& progress, double deadline);
     bool advanceSupplementalWindows(RefreshProgress& progress, double deadline);
@@ -308,6 +311,8 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     struct FinishedRefresh {
         std::vector<GraphicsWindow> windows;
         std::vector<ProcessIdentifier> processIdentifiers;
+        // The window server's change count read before `windows` was.
+        std::optional<uint64_t> windowListChanges;
     };
     std::optional<FinishedRefresh> lastRefresh_;
     AccessibilityIndexCache indexCache_;

@@ -51,6 +51,7 @@ bool WindowTracker::advanceAccessibilityIndexes(RefreshProgress& progress, doubl
             pending.processIdentifier = pid;
             pending.processGeneration = indexCache_.processToken(pid);
             pending.windows = std::move(start.windows);
+            pending.wellReadWindows = indexCache_.takeWellReadWindows(pid);
             auto application = progress.runningApplications.find(pid);
             if (application != progress.runningApplications.end()) {
                 pending.bundleIdentifier = application->second.bundleIdentifier.value_or("");
@@ -85,6 +86,14 @@ void WindowTracker::indexAccessibilityWindow(const AXElement& element,
     VORSETT_ASSERT_ON_QUEUE(*queue_);
     Installed<Accessibility>::get().setMessagingTimeout(element, elementMessagingTimeout);
     AccessibilityWindowIndex& index = pending.building;
+    auto wellRead = std::find_if(
+        pending.wellReadWindows.begin(), pending.wellReadWindows.end(),
+        [&](const IndexedAccessibilityWindow& window) { return window.element == element; });
+    if (wellRead != pending.wellReadWindows.end()) {
+        index.add(std::move(*wellRead));
+        pending.wellReadWindows.erase(wellRead);
+        return;
+    }
     if (!pending.includesWindow(element)) {
         index.rejected.push_back(element);
         WindowMetadata metadata{accessibilityStringAttribute("AXTitle", element).value_or(""),
@@ -104,15 +113,7 @@ void WindowTracker::indexAccessibilityWindow(const AXElement& element,
         targets = indexCache_.tabsAfterRead(pending.processIdentifier, *number, std::move(targets),
                                             outcome);
     }
-    index.all.push_back(element);
-    index.metadata.push_back(metadata);
-    index.tabTargets.push_back(targets);
-    if (number) {
-        index.byIdentifier[*number] = element;
-        index.metadataByIdentifier[*number] = metadata;
-        index.tabTargetsByIdentifier[*number] = targets;
-        index.tabReadOutcomesByIdentifier[*number] = outcome;
-    }
+    index.add({element, std::move(metadata), std::move(targets), number, outcome});
 }
 
 void WindowTracker::recordAccessibilityWindowIndex(const AccessibilityWindowIndex& index,

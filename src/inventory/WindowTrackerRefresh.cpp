@@ -55,22 +55,46 @@ std::optional<GraphicsWindow> parseGraphicsWindow(const PropertyDictionary& entr
     return window;
 }
 
+namespace {
+
+std::vector<GraphicsWindow> parseWindowList(const std::vector<PropertyDictionary>& windowList) {
+    std::vector<GraphicsWindow> windows;
+    for (const PropertyDictionary& entry : windowList) {
+        if (std::optional<GraphicsWindow> window = parseGraphicsWindow(entry)) {
+            windows.push_back(std::move(*window));
+        }
+    }
+    return windows;
+}
+
+}  // namespace
+
 WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
     VORSETT_ASSERT_ON_QUEUE(*queue_);
     double start = currentTime_();
     double deadline = start + sliceBudget;
     if (!refreshProgress_) {
+        // A timer of the tracker's own, with nothing asked for since the last refresh, is the
+        // minute's look at trusted indexes: an unchanged desktop needs no refresh, which would
+        // read every window again. Where the window server counts its changes, an unchanged
+        // count says the list is the one the last look read, without reading it again.
+        std::optional<uint64_t> listChanges = inventorySource_.windowListChangeCount
+                                                  ? inventorySource_.windowListChangeCount()
+                                                  : std::nullopt;
+        if (listChanges && lastRefresh_ && lastRefresh_->windowListChanges == listChanges &&
+            !schedule_.isRefreshRequested() && confirmUnchangedDesktop(lastRefresh_->windows)) {
+            return RefreshSliceResult::after(nextRefreshDelay(lastRefresh_->processIdentifiers));
+        }
         std::optional<std::vector<PropertyDictionary>> windowList = inventorySource_.windowList();
         if (!windowList) {
             return RefreshSliceResult::wait(windowListRetryDelay);
         }
-        // A timer of the tracker's own, with nothing asked for since the last refresh, is the
-        // minute's look at trusted indexes: an unchanged desktop needs no refresh, which would
-        // read every window again.
-        if (!schedule_.takeRefreshRequest() && confirmUnchangedDesktop(*windowList)) {
+        if (!schedule_.takeRefreshRequest() && lastRefresh_ &&
+            confirmUnchangedDesktop(parseWindowList(*windowList))) {
+            lastRefresh_->windowListChanges = listChanges;
             return RefreshSliceResult::after(nextRefreshDelay(lastRefresh_->processIdentifiers));
         }
-        beginRefresh(*windowList);
+        beginRefresh(*windowList).windowListChanges = listChanges;
     }
     RefreshProgress& progress = *refreshProgress_;
 
@@ -101,8 +125,9 @@ WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
         return RefreshSliceResult::resumeSoon();
     }
     publishRefresh(progress, false);
-    lastRefresh_ =
-        FinishedRefresh{std::move(progress.listedWindows), std::move(progress.processIdentifiers)};
+    lastRefresh_ = FinishedRefresh{std::move(progress.listedWindows),
+                                   std::move(progress.processIdentifiers),
+                                   progress.windowListChanges};
     refreshProgress_.reset();
     if (schedule_.takeFollowUpRefresh()) {
         // Asked for while this one ran, so the request is still standing: a full refresh.
@@ -111,7 +136,7 @@ WindowTracker::RefreshSliceResult WindowTracker::runRefreshSlice() {
     return RefreshSliceResult::after(nextRefreshDelay(lastRefresh_->processIdentifiers));
 }
 
-bool WindowTracker::confirmUnchangedDesktop(const std::vector<PropertyDictionary>& windowList) {
+bool WindowTracker::confirmUnchangedDesktop(const std::vector<GraphicsWindow>& windows) {
     VORSETT_ASSERT_ON_QUEUE(*queue_);
     if (!lastRefresh_) {
         return false;
@@ -133,12 +158,6 @@ bool WindowTracker::confirmUnchangedDesktop(const std::vector<PropertyDictionary
     }
     if (std::any_of(otherTimes.begin(), otherTimes.end(), [now](double t) { return t <= now; })) {
         return false;
-    }
-    std::vector<GraphicsWindow> windows;
-    for (const PropertyDictionary& entry : windowList) {
-        if (std::optional<GraphicsWindow> window = parseGraphicsWindow(entry)) {
-            windows.push_back(std::move(*window));
-        }
     }
     // Frames, stacking and visibility of windows whose applications report no change are
     // in the list too, so an equal list leaves nothing for a refresh to find.

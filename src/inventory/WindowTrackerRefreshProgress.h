@@ -31,6 +31,8 @@ struct WindowTracker::PendingAccessibilityWindowIndex {
     std::function<bool(const AXElement&)> includesWindow;
     RefreshSliceCursor cursor;
     AccessibilityWindowIndex building;
+    // Windows read well before, taken as they are instead of being read again.
+    std::vector<IndexedAccessibilityWindow> wellReadWindows;
 };
 
 // What matching one window-list window found.
@@ -64,6 +66,8 @@ struct WindowTracker::RefreshProgress {
     std::vector<GraphicsWindow> graphicsWindows;
     // Every window of the list the refresh began from, in its order.
     std::vector<GraphicsWindow> listedWindows;
+    // The window server's change count read before that list.
+    std::optional<uint64_t> windowListChanges;
     std::map<ProcessIdentifier, RunningApplication> runningApplications;
     std::map<ProcessIdentifier, RunningApplication> windowApplications;
     std::vector<WindowModel> previousSnapshot;

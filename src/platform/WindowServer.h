@@ -70,6 +70,12 @@ class WindowServer {
     virtual std::optional<std::vector<PropertyDictionary>> windowList(
         WindowListOptions options) = 0;
 
+    // A number that moves on whenever anything the window list shows may have changed, so
+    // that a list read after the same number as an earlier one is that list again. Read it
+    // before the list: a change while the list is read moves it on. Absent where the window
+    // server keeps no such number; every list must then be read to be known.
+    virtual std::optional<std::uint64_t> windowListChangeCount() { return std::nullopt; }
+
     // The descriptions of exactly these windows, in the order asked, leaving
     // out numbers the window server does not know.
     virtual std::optional<std::vector<PropertyDictionary>> windowDescriptions(

@@ -9,6 +9,7 @@
 #include "platform/Installed.h"
 #include "platform/Runtime.h"
 #include "platform/sim/SimulatedScreenCapture.h"
+#include "support/ForwardingAccessibility.h"
 
 namespace vorsett {
 namespace {
@@ -39,46 +40,22 @@ struct DiscordScenarioWorld : IntegrationWorld {
 // The desktop's port over a busy client: each question's answer comes after its asker
 // stopped waiting (having waited its time-out), and is kept for the next asker of the same
 // question, as the accessibility bus's port keeps late answers.
-class LateAnsweringAccessibility final : public Accessibility {
+class LateAnsweringAccessibility final : public test::ForwardingAccessibility {
   public:
-    explicit LateAnsweringAccessibility(std::shared_ptr<Accessibility> port)
-        : port_(std::move(port)) {}
+    using ForwardingAccessibility::ForwardingAccessibility;
 
-    bool isProcessTrusted() override { return port_->isProcessTrusted(); }
-    bool isProcessTrustedWithPrompt(bool prompt) override {
-        return port_->isProcessTrustedWithPrompt(prompt);
-    }
-    AXElement applicationElement(ProcessIdentifier pid) override {
-        return port_->applicationElement(pid);
-    }
-    std::optional<ProcessIdentifier> processIdentifier(const AXElement& element) override {
-        return port_->processIdentifier(element);
-    }
-    AXError setMessagingTimeout(const AXElement& element, float seconds) override {
-        return port_->setMessagingTimeout(element, seconds);
-    }
     AXAttributeResult copyAttributeValue(const AXElement& element,
                                          const std::string& attribute) override {
         if (isFirstAsked(element, attribute)) {
             return {AXError::cannotComplete, std::nullopt};
         }
-        return port_->copyAttributeValue(element, attribute);
-    }
-    AXError setAttributeValue(const AXElement& element, const std::string& attribute,
-                              const AXValue& value) override {
-        return port_->setAttributeValue(element, attribute, value);
+        return ForwardingAccessibility::copyAttributeValue(element, attribute);
     }
     AXActionNamesResult copyActionNames(const AXElement& element) override {
         if (isFirstAsked(element, "actions")) {
             return {AXError::cannotComplete, std::nullopt};
         }
-        return port_->copyActionNames(element);
-    }
-    AXError performAction(const AXElement& element, const std::string& action) override {
-        return port_->performAction(element, action);
-    }
-    AXObserverResult createObserver(ProcessIdentifier pid, AXObserverCallback callback) override {
-        return port_->createObserver(pid, std::move(callback));
+        return ForwardingAccessibility::copyActionNames(element);
     }
 
   private:
@@ -93,7 +70,6 @@ class LateAnsweringAccessibility final : public Accessibility {
         return true;
     }
 
-    std::shared_ptr<Accessibility> port_;
     std::set<std::pair<std::uint64_t, std::string>> asked_;
 };
 

@@ -3,6 +3,7 @@
 #include "inventory/TabReading.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "support/ForwardingAccessibility.h"
 
 namespace vorsett {
 namespace {
@@ -48,46 +49,11 @@ struct TabWorld {
 
 // The simulated desktop's port, on a desktop whose windows show the tab bars applications
 // draw (as the applications' own trees do on Linux).
-class TabBarShowingAccessibility final : public Accessibility {
+class TabBarShowingAccessibility final : public test::ForwardingAccessibility {
   public:
-    explicit TabBarShowingAccessibility(std::shared_ptr<Accessibility> port)
-        : port_(std::move(port)) {}
+    using ForwardingAccessibility::ForwardingAccessibility;
 
     bool windowsShowTheirTabBars() const override { return true; }
-
-    bool isProcessTrusted() override { return port_->isProcessTrusted(); }
-    bool isProcessTrustedWithPrompt(bool prompt) override {
-        return port_->isProcessTrustedWithPrompt(prompt);
-    }
-    AXElement applicationElement(ProcessIdentifier pid) override {
-        return port_->applicationElement(pid);
-    }
-    std::optional<ProcessIdentifier> processIdentifier(const AXElement& element) override {
-        return port_->processIdentifier(element);
-    }
-    AXError setMessagingTimeout(const AXElement& element, float seconds) override {
-        return port_->setMessagingTimeout(element, seconds);
-    }
-    AXAttributeResult copyAttributeValue(const AXElement& element,
-                                         const std::string& attribute) override {
-        return port_->copyAttributeValue(element, attribute);
-    }
-    AXError setAttributeValue(const AXElement& element, const std::string& attribute,
-                              const AXValue& value) override {
-        return port_->setAttributeValue(element, attribute, value);
-    }
-    AXActionNamesResult copyActionNames(const AXElement& element) override {
-        return port_->copyActionNames(element);
-    }
-    AXError performAction(const AXElement& element, const std::string& action) override {
-        return port_->performAction(element, action);
-    }
-    AXObserverResult createObserver(ProcessIdentifier pid, AXObserverCallback callback) override {
-        return port_->createObserver(pid, std::move(callback));
-    }
-
-  private:
-    std::shared_ptr<Accessibility> port_;
 };
 
 std::vector<std::string> titlesOf(const std::vector<AccessibilityTabTarget>& targets) {

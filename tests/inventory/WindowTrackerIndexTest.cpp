@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <memory>
 
+#include "inventory/AccessibilityIndexCache.h"
 #include "inventory/BackOff.h"
 #include "platform/Log.h"
 #include "support/TrackerWorld.h"
@@ -277,6 +281,173 @@ TEST(WindowTrackerIndex, IndexBuiltAcrossAnInvalidationServesTheRefreshButIsNotK
         // The process is asked again soon rather than trusted for a minute.
         EXPECT_NEAR(Api::nextRefreshDelay(tracker, {app}).value_or(-1), 0.2, 1e-9);
     });
+}
+
+}  // namespace
+}  // namespace vorsett
+
+namespace vorsett {
+namespace {
+
+// Every window the tracker reads passes the window filter first, so the filter's calls are
+// the windows read.
+WindowTracker::Environment recordingWindowReads(std::shared_ptr<std::vector<AXElement>> reads) {
+    WindowTracker::Environment environment;
+    WindowTracker::InventorySource source = WindowTracker::InventorySource::standard();
+    auto includes = source.includesAccessibilityWindow;
+    source.includesAccessibilityWindow = [includes, reads](const AXElement& element) {
+        reads->push_back(element);
+        return includes(element);
+    };
+    environment.inventorySource = source;
+    return environment;
+}
+
+std::vector<std::string> sortedTabTitles(const test::TrackerWorld& world) {
+    std::vector<std::string> titles;
+    for (const WindowModel& model : world.windows()) {
+        if (model.containerIdentity) {
+            titles.push_back(model.title);
+        }
+    }
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
+// A terminal with three windows of tabs is busy while one of them is read: on the back-off
+// only that window is read again, and the two read well keep their tabs throughout.
+TEST(WindowTrackerIndex, ARetryReadsOnlyTheWindowWhoseTabsCouldNotBeRead) {
+    test::TrackerWorld world;
+    ProcessIdentifier app = test::addApp(*world.desktop, "Terminal", "com.apple.Terminal");
+    std::map<std::string, WindowNumber> windows;
+    double x = 0;
+    for (const std::string name : {"mail", "build", "notes"}) {
+        windows[name] = world.desktop->addWindow(app, test::titled(name, x += 40));
+        world.desktop->addInWindowTabs(windows[name], {name, name + " log"}, 0);
+    }
+    AXElement busy = world.desktop->tabGroupElement(windows["build"]);
+    world.desktop->failAttribute(busy, "AXChildren", AXError::cannotComplete);
+    auto reads = std::make_shared<std::vector<AXElement>>();
+    world.make(recordingWindowReads(reads));
+    world.start();
+    ASSERT_EQ(reads->size(), 3u);
+    const std::vector<std::string> wellRead = {"mail", "mail log", "notes", "notes log"};
+    EXPECT_EQ(sortedTabTitles(world), wellRead);
+
+    // Still busy at the first retry, free at the second: each reads the one window alone.
+    const std::vector<AXElement> onlyTheBusyOne = {world.desktop->windowElement(windows["build"])};
+    reads->clear();
+    world.runtime->advance(1.1);
+    EXPECT_EQ(*reads, onlyTheBusyOne);
+    EXPECT_EQ(sortedTabTitles(world), wellRead);
+    world.desktop->clearFailure(busy, "AXChildren");
+    reads->clear();
+    world.runtime->advance(2);
+    EXPECT_EQ(*reads, onlyTheBusyOne);
+    EXPECT_EQ(sortedTabTitles(world),
+              (std::vector<std::string>{"build", "build log", "mail", "mail log", "notes",
+                                        "notes log"}));
+
+    // With every window read well, the application is trusted for a minute again.
+    reads->clear();
+    world.runtime->advance(50);
+    EXPECT_TRUE(reads->empty());
+}
+
+// Which windows a retry may take as they were: those whose tabs were read and whose
+// window-list title is what it was when the application was asked.
+TEST(WindowTrackerIndex, WellReadWindowsAreThoseReadWellAndListedAsBefore) {
+    test::TrackerWorld world;
+    ProcessIdentifier app = test::addApp(*world.desktop, "Terminal", "com.apple.Terminal");
+    AccessibilityWindowIndex index;
+    ListedWindowTitles listed;
+    struct Window {
+        WindowNumber number;
+        TabReadOutcome outcome;
+    };
+    std::vector<Window> windows;
+    for (const auto& [title, outcome] :
+         {std::pair{"read well", TabReadOutcome::success()},
+          std::pair{"renamed since", TabReadOutcome::success()},
+          std::pair{"closed since", TabReadOutcome::success()},
+          std::pair{"busy", TabReadOutcome::failed(AXError::cannotComplete)}}) {
+        WindowNumber number = world.desktop->addWindow(app, test::titled(title));
+        index.add({world.desktop->windowElement(number), {title, std::nullopt}, {}, number,
+                   outcome});
+        listed[number] = title;
+        windows.push_back({number, outcome});
+    }
+    AccessibilityIndexCache cache;
+    cache.store(index, app, std::nullopt, cache.generations().epoch, 0, listed);
+
+    ListedWindowTitles now = listed;
+    now[windows[1].number] = "renamed";
+    now.erase(windows[2].number);
+    // Not due yet: the index stays and nothing is set aside.
+    cache.dropDueIndexes(0.5, {{app, now}});
+    EXPECT_TRUE(cache.hasIndex(app));
+    EXPECT_TRUE(cache.takeWellReadWindows(app).empty());
+
+    cache.dropDueIndexes(1.0, {{app, now}});
+    EXPECT_FALSE(cache.hasIndex(app));
+    std::vector<IndexedAccessibilityWindow> kept = cache.takeWellReadWindows(app);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].number, std::optional<uint32_t>(windows[0].number));
+    EXPECT_EQ(kept[0].element, world.desktop->windowElement(windows[0].number));
+    // Given once.
+    EXPECT_TRUE(cache.takeWellReadWindows(app).empty());
+}
+
+}  // namespace
+}  // namespace vorsett
+
+namespace vorsett {
+namespace {
+
+// A quiet desktop on a window server that counts its changes: the minute's look at the
+// trusted index reads the window list only when the count moved, and then sees what changed.
+TEST(WindowTrackerIndex, TheMinuteLookReadsTheWindowListOnlyAfterACountedChange) {
+    test::TrackerWorld world;
+    ProcessIdentifier app = test::addApp(*world.desktop, "Quiet");
+    WindowNumber number = world.desktop->addWindow(app, test::titled("Ledger"));
+    auto queries = std::make_shared<QueryLog>();
+    WindowTracker::Environment environment = recordingQueries(world, app, queries);
+    auto changes = std::make_shared<uint64_t>(7);
+    auto listReads = std::make_shared<int>(0);
+    auto list = environment.inventorySource->windowList;
+    environment.inventorySource->windowList = [list, listReads] {
+        *listReads += 1;
+        return list();
+    };
+    environment.inventorySource->windowListChangeCount = [changes] {
+        return std::optional<uint64_t>(*changes);
+    };
+    world.make(std::move(environment));
+    world.start();
+    ASSERT_EQ(queries->times.size(), 1u);
+    const int afterStart = *listReads;
+
+    // Three looks with nothing counted: neither the list nor the application is read.
+    world.runtime->advance(200);
+    EXPECT_EQ(*listReads, afterStart);
+    EXPECT_EQ(queries->times.size(), 1u);
+
+    // A counted change that leaves the list as it was: the next look reads the list once,
+    // trusts the index again, and the looks after it read nothing again.
+    *changes += 1;
+    world.runtime->advance(61);
+    EXPECT_EQ(*listReads, afterStart + 1);
+    world.runtime->advance(120);
+    EXPECT_EQ(*listReads, afterStart + 1);
+    EXPECT_EQ(queries->times.size(), 1u);
+
+    // A rename the window server counts is found at the next look.
+    world.desktop->setTitle(number, "Ledger (edited)");
+    *changes += 1;
+    world.runtime->runUntilIdle();
+    world.runtime->advance(61);
+    EXPECT_TRUE(world.has("Ledger (edited)"));
+    EXPECT_EQ(queries->times.size(), 2u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/sim/SimulatedKeyboard.h"
 #include "platform/sim/SimulatedScreenCapture.h"
 #include "platform/sim/SimulatedScreens.h"
+#include "support/ForwardingAccessibility.h"
 #include "support/RecordingPanelSurface.h"
 #include "support/TemporaryFolder.h"
 #include "support/TrackerWorld.h"
@@ -63,62 +64,47 @@ class DoublingScreenCapture final : public ScreenCapture {
 
 // The desktop's accessibility, but every request about one process waits
 // (for ten minutes) until released; other queues go on meanwhile.
-class StuckAccessibility final : public Accessibility {
+class StuckAccessibility final : public test::ForwardingAccessibility {
   public:
     StuckAccessibility(std::shared_ptr<Accessibility> inner, ProcessIdentifier stuck,
                        std::shared_ptr<RuntimeCondition> released)
-        : inner_(std::move(inner)), stuck_(stuck), released_(std::move(released)) {}
+        : ForwardingAccessibility(std::move(inner)),
+          stuck_(stuck),
+          released_(std::move(released)) {}
 
     void release() {
         released_->broadcast([this] { isReleased_ = true; });
     }
     bool wasAsked() const { return wasAsked_.load(); }
 
-    bool isProcessTrusted() override { return inner_->isProcessTrusted(); }
-    bool isProcessTrustedWithPrompt(bool prompt) override {
-        return inner_->isProcessTrustedWithPrompt(prompt);
-    }
-    AXElement applicationElement(ProcessIdentifier pid) override {
-        return inner_->applicationElement(pid);
-    }
-    std::optional<ProcessIdentifier> processIdentifier(const AXElement& element) override {
-        return inner_->processIdentifier(element);
-    }
-    AXError setMessagingTimeout(const AXElement& element, float seconds) override {
-        return inner_->setMessagingTimeout(element, seconds);
-    }
     AXAttributeResult copyAttributeValue(const AXElement& element,
                                          const std::string& attribute) override {
         waitIfStuck(element);
-        return inner_->copyAttributeValue(element, attribute);
+        return ForwardingAccessibility::copyAttributeValue(element, attribute);
     }
     AXError setAttributeValue(const AXElement& element, const std::string& attribute,
                               const AXValue& value) override {
         waitIfStuck(element);
-        return inner_->setAttributeValue(element, attribute, value);
+        return ForwardingAccessibility::setAttributeValue(element, attribute, value);
     }
     AXActionNamesResult copyActionNames(const AXElement& element) override {
         waitIfStuck(element);
-        return inner_->copyActionNames(element);
+        return ForwardingAccessibility::copyActionNames(element);
     }
     AXError performAction(const AXElement& element, const std::string& action) override {
         waitIfStuck(element);
-        return inner_->performAction(element, action);
-    }
-    AXObserverResult createObserver(ProcessIdentifier pid, AXObserverCallback callback) override {
-        return inner_->createObserver(pid, std::move(callback));
+        return ForwardingAccessibility::performAction(element, action);
     }
 
   private:
     void waitIfStuck(const AXElement& element) {
-        if (inner_->processIdentifier(element) != stuck_) {
+        if (inner().processIdentifier(element) != stuck_) {
             return;
         }
         wasAsked_ = true;
         released_->waitUntil(runtime().uptime() + 600, [this] { return isReleased_; });
     }
 
-    std::shared_ptr<Accessibility> inner_;
     ProcessIdentifier stuck_;
     std::shared_ptr<RuntimeCondition> released_;
     bool isReleased_ = false;  // under the condition's lock

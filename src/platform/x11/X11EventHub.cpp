@@ -172,6 +172,7 @@ void X11EventHub::handleBatch(const std::vector<EventPointer>& batch) {
         }
         handle(*event);
     }
+    changeCount_.fetch_add(1, std::memory_order_release);
 }
 
 void X11EventHub::handle(const xcb_generic_event_t& generic) {

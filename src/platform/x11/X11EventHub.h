@@ -72,6 +72,10 @@ class X11EventHub {
     static constexpr std::size_t batchLimit = 65536;
 
     X11Connection& connection() { return *connection_; }
+    // How many batches of events the hub has handled. It moves on once a batch's changes are
+    // in the map of clients and the facts cache, so a reading of either made after an
+    // unchanged count is what a reading made then would be. Any thread.
+    std::uint64_t changeCount() const { return changeCount_.load(std::memory_order_acquire); }
     // Any thread.
     const X11ClientWindows& clients() const { return clients_; }
     // What is read of client windows, kept until the hub hears of a change.
@@ -104,6 +108,7 @@ class X11EventHub {
     xcb_window_t wakeWindow_ = XCB_WINDOW_NONE;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::atomic<std::uint64_t> changeCount_{0};
 
     std::mutex listenersMutex_;
     std::condition_variable listenerReturned_;

@@ -109,6 +109,13 @@ std::optional<std::vector<PropertyDictionary>> X11WindowServer::windowList(
     return list;
 }
 
+std::optional<std::uint64_t> X11WindowServer::windowListChangeCount() {
+    if (!events_) {
+        return std::nullopt;
+    }
+    return events_->changeCount();
+}
+
 Point X11WindowServer::mainDisplayOrigin() {
     return events_ ? events_->mainDisplayOrigin() : connection_->mainDisplayOrigin();
 }

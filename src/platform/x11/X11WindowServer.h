@@ -30,6 +30,9 @@ class X11WindowServer final : public WindowServer {
                              std::shared_ptr<X11EventHub> events = nullptr);
 
     std::optional<std::vector<PropertyDictionary>> windowList(WindowListOptions options) override;
+    // With an event hub, its count of handled events: the list is described from what the hub
+    // heard, and what it hears is all that can change it.
+    std::optional<std::uint64_t> windowListChangeCount() override;
     std::optional<std::vector<PropertyDictionary>> windowDescriptions(
         const std::vector<WindowNumber>& windowNumbers) override;
     std::vector<Display> displays() override;

@@ -5,6 +5,8 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "platform/x11/X11Connection.h"
 #include "support/desktop/XvfbDesktop.h"
@@ -133,6 +135,54 @@ TEST_F(X11WindowServerTest, AWindowAskedAboutAgainAsksNothingUntilItChanges) {
         [&] { return !describe()->boolean(WindowInfoKey::isOnscreen).value_or(false); }));
     desktop->kill(desktop->pidOfLastClient());
     EXPECT_TRUE(eventually([&] { return !describe(); }));
+    events->stop();
+}
+
+// With an event hub the list is described from what the hub heard, so the hub's count of
+// changes tells whether a list read again would differ: each change moves it on, and a list
+// read after the moved count shows the change. Without a hub there is no count.
+TEST_F(X11WindowServerTest, TheChangeCountMovesOnWithWhatTheListShows) {
+    EXPECT_FALSE(server->windowListChangeCount().has_value());
+    std::shared_ptr<X11EventHub> events = X11EventHub::start(desktop->display());
+    ASSERT_TRUE(events);
+    X11WindowServer watching(connection, nullptr, events);
+    const unsigned long window = desktop->startXterm("before");
+    ASSERT_NE(window, 0u);
+    auto listAfterCount = [&](std::uint64_t& count) {
+        count = watching.windowListChangeCount().value();
+        return watching.windowList({}).value();
+    };
+    struct Step {
+        std::vector<std::string> command;
+        std::function<bool(const PropertyDictionary&)> shows;
+    };
+    const std::string number = std::to_string(window);
+    const std::vector<Step> steps = {
+        {{"xdotool", "set_window", "--name", "after", number},
+         [](const PropertyDictionary& e) { return e.string(WindowInfoKey::name) == "after"; }},
+        {{"xdotool", "windowmove", number, "321", "123"},
+         [](const PropertyDictionary& e) {
+             std::optional<Rect> bounds = rectFromDictionary(*e.dictionary(WindowInfoKey::bounds));
+             // The frame's corner, a border's width away from where the client was put.
+             return bounds && std::abs(bounds->origin.x - 321) < 20 &&
+                    std::abs(bounds->origin.y - 123) < 40;
+         }},
+        {{"xdotool", "windowminimize", number},
+         [](const PropertyDictionary& e) {
+             return !e.boolean(WindowInfoKey::isOnscreen).value_or(false);
+         }},
+    };
+    for (const Step& step : steps) {
+        std::uint64_t before = 0;
+        listAfterCount(before);
+        desktop->run(step.command);
+        EXPECT_TRUE(eventually([&] {
+            std::uint64_t now = 0;
+            std::vector<PropertyDictionary> list = listAfterCount(now);
+            const PropertyDictionary* entry = entryOf(list, window);
+            return now != before && entry != nullptr && step.shows(*entry);
+        })) << step.command[1];
+    }
     events->stop();
 }
 
