@@ -43,13 +43,25 @@ std::shared_ptr<const Image> scaledImage(const Image& image, int pixelWidth, int
     const auto columns = coverage(image.pixelWidth(), pixelWidth);
     const auto rows = coverage(image.pixelHeight(), pixelHeight);
 
+    // A packed image is read row by row, once, not pixel after pixel.
+    std::vector<std::uint32_t> unpacked;
+    if (image.isPackedRgb()) {
+        unpacked.resize(static_cast<std::size_t>(image.pixelWidth()) * image.pixelHeight());
+        for (int y = 0; y < image.pixelHeight(); ++y) {
+            image.unpackRow(y, unpacked.data() + static_cast<std::size_t>(y) * image.pixelWidth());
+        }
+    }
+    const std::vector<std::uint32_t>& source = image.isPackedRgb() ? unpacked : image.pixels();
+
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(pixelWidth) * pixelHeight);
     for (int y = 0; y < pixelHeight; ++y) {
         for (int x = 0; x < pixelWidth; ++x) {
             double channels[4] = {0, 0, 0, 0};
             for (const Tap& row : rows[static_cast<std::size_t>(y)]) {
                 for (const Tap& column : columns[static_cast<std::size_t>(x)]) {
-                    const std::uint32_t p = image.pixel(column.index, row.index);
+                    const std::uint32_t p =
+                        source[static_cast<std::size_t>(row.index) * image.pixelWidth() +
+                               static_cast<std::size_t>(column.index)];
                     const double w = row.weight * column.weight;
                     for (int c = 0; c < 4; ++c) {
                         channels[c] += w * static_cast<double>((p >> (8 * c)) & 0xffu);

@@ -17,7 +17,7 @@ TEST(OverlayMonitorSetTest, MonitorsAreInstalledOnceAndRemovedTogether) {
     int clicks = 0;
     const auto holdOpen = [&] {
         return OverlayMonitorSet::HoldOpenHandlers{[&] { clicks += 1; },
-                                                   [&](std::int64_t) { clicks += 1; }, [] {}};
+                                                   [&](std::int64_t) { clicks += 1; }, [] {}, nullptr};
     };
     monitors.installHoldOpen(holdOpen());
     monitors.installHoldOpen(holdOpen());

@@ -96,7 +96,7 @@ TEST(IntegrationApplicationIdentifiers, EveryDesktopEntryMapsBackToItsIdentifier
         << "window classes are not desktop entries";
     const std::vector<std::string> discord = integrationDesktopEntries("com.hnc.Discord");
     EXPECT_NE(std::find(discord.begin(), discord.end(), "discord-ptb"), discord.end());
-    for (const std::string& identifier : {"com.tinyspeck.slackmacgap", "com.hnc.Discord"}) {
+    for (const char* identifier : {"com.tinyspeck.slackmacgap", "com.hnc.Discord"}) {
         for (const std::string& entry : integrationDesktopEntries(identifier)) {
             EXPECT_EQ(integrationBundleIdentifier(entry), identifier) << entry;
         }

@@ -58,7 +58,10 @@ TEST(CrashSignalReportTest, ACrashedRunIsStoredAsAReportAtTheNextLaunch) {
         {"bad address", SIGSEGV,
          [] {
              volatile int* nowhere = reinterpret_cast<volatile int*>(std::uintptr_t{16});
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"  // the bad address is the point
              *nowhere = 1;
+#pragma GCC diagnostic pop
          },
          "0x10"},
         {"abort", SIGABRT, [] { std::abort(); }, std::nullopt},
@@ -105,11 +108,14 @@ TEST(CrashSignalReportTest, ACrashedRunIsStoredAsAReportAtTheNextLaunch) {
 
 // Runs past the end of any stack: every frame keeps a buffer and the call is
 // not the last thing the frame does, so it cannot become a loop.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"  // running out of stack is the point
 int recurseForever(int depth) {
     volatile char frame[512];
     frame[0] = static_cast<char>(depth);
     return recurseForever(depth + 1) + frame[0];
 }
+#pragma GCC diagnostic pop
 
 TEST(CrashSignalReportTest, AStackOverflowOnAThreadOfTheProgramLeavesItsRecord) {
     test::TemporaryFolder temporary;

@@ -418,7 +418,7 @@ TEST_F(PreviewTabCaptureTest, ATabLosingItsSharedImageGetsAReducedCopyOfItsOwn) 
     EXPECT_FALSE(detached.sharesWindowImage);
     EXPECT_EQ(detached.capturedAt, sharedAt);
     EXPECT_EQ(detached.pixelSize, (Size{512, 256}));
-    EXPECT_EQ(api.tabCacheCost(), 512 * 256 * 3);
+    EXPECT_EQ(api.tabCacheCost(), detached.image->byteCount());
     EXPECT_EQ(shownBy(cache->entry(host.identity)), host.identity.windowIdentifier);
     EXPECT_NE(cache->entry(host.identity)->image, detached.image);
     EXPECT_EQ(cache->storedImageCount(), 3);

@@ -53,10 +53,15 @@ TEST(PreviewImageSizingTest, ReducesLargeImagesToTheTabBoxThroughTheScaler) {
         ASSERT_TRUE(result.image);
         EXPECT_EQ(result.image->pixelWidth(), static_cast<int>(c.expected.width));
         EXPECT_EQ(result.image->pixelHeight(), static_cast<int>(c.expected.height));
-        // A reduced picture is kept without its alpha channel: it is opaque.
-        const int bytesPerPixel = c.reduced ? 3 : 4;
-        EXPECT_EQ(result.cost,
-                  static_cast<std::int64_t>(c.expected.width * c.expected.height * bytesPerPixel));
+        // A reduced picture is kept packed, as it is opaque, and counted at
+        // what its runs take: far less than its words for one colour.
+        const auto words = static_cast<std::int64_t>(c.expected.width * c.expected.height * 4);
+        EXPECT_EQ(result.cost, result.image->byteCount());
+        if (c.reduced) {
+            EXPECT_LT(result.cost, words / 8);
+        } else {
+            EXPECT_EQ(result.cost, words);
+        }
         EXPECT_EQ(result.image->isPackedRgb(), c.reduced);
         EXPECT_EQ(result.image == image, !c.reduced);
         EXPECT_EQ(scaler->requests.size(), c.reduced ? 1u : 0u);

@@ -60,9 +60,10 @@ TEST_F(TabVisitCaptureTest, StoresTheSelectedTabsPicture) {
     EXPECT_EQ(tabs[0].second.pixelSize, (Size{512, 320}));
     EXPECT_EQ(SimulatedScreenCapture::windowNumberShownBy(*tabs[0].second.image),
               host.identity.windowIdentifier);
-    // Kept without the alpha channel of the opaque capture.
-    EXPECT_EQ(api.tabCacheCost(), 512 * 320 * 3);
+    // Kept packed, as the capture is opaque, and counted at what it takes.
     EXPECT_TRUE(tabs[0].second.image->isPackedRgb());
+    EXPECT_EQ(api.tabCacheCost(), tabs[0].second.image->byteCount());
+    EXPECT_LT(api.tabCacheCost(), 512 * 320 * 3);
     // The tab's window-cache entry and failure record are gone.
     EXPECT_TRUE(api.windowEntries().empty());
     EXPECT_FALSE(api.hasFailureRecord(second.identity));

@@ -453,7 +453,7 @@ TEST(AppControllerCrashReports, AReportOfAnEarlierRunEnablesTheItemWhichMailsIt)
     world.pastDiagnosticPayloads = [] {
         return std::vector<DiagnosticPayload>{
             {R"({"timeStampEnd":"2026-12-01 10:00:00","crashDiagnostics":[{"signal":11}]})",
-             std::chrono::system_clock::now()}};
+             std::chrono::system_clock::now(), {}}};
     };
     world.make();
     EXPECT_FALSE(
@@ -510,7 +510,7 @@ TEST(AppControllerCrashReports, ACrashReportThatCannotGoSaysWhyAndOffersTheFolde
         world.crashDiagnostics = CrashDiagnostics::make(folder, [] { return nullptr; });
         if (c.hasReport) {
             world.crashDiagnostics->didReceive({{R"({"timeStampEnd":"t","hangDiagnostics":[{}]})",
-                                                 std::chrono::system_clock::now()}});
+                                                 std::chrono::system_clock::now(), {}}});
         }
         world.make();
         world.runtime->runUntilIdle();

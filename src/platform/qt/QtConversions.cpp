@@ -53,13 +53,8 @@ QImage toQImage(const Image& image) {
         if (result.isNull()) {
             return QImage();
         }
-        const std::uint8_t* rgb = image.packedRgb().data();
         for (int y = 0; y < image.pixelHeight(); ++y) {
-            auto* line = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
-            for (int x = 0; x < image.pixelWidth(); ++x, rgb += 3) {
-                line[x] = 0xFF000000u | (std::uint32_t{rgb[0]} << 16) |
-                          (std::uint32_t{rgb[1]} << 8) | std::uint32_t{rgb[2]};
-            }
+            image.unpackRow(y, reinterpret_cast<std::uint32_t*>(result.scanLine(y)));
         }
         result.setColorSpace(QColorSpace::SRgb);
         result.setDevicePixelRatio(image.scale());

@@ -181,12 +181,18 @@ std::optional<WindowNumber> SimulatedScreenCapture::windowNumberShownBy(const Im
     if ((first & 0xFF000000u) != 0xFF000000u) {
         return std::nullopt;
     }
-    // Read pixel by pixel: a kept preview holds its pixels without alpha.
+    // Read row by row: a kept preview holds its pixels packed, not as words.
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(image.pixelWidth()));
     for (int y = 0; y < image.pixelHeight(); ++y) {
-        for (int x = 0; x < image.pixelWidth(); ++x) {
-            if (image.pixel(x, y) != first) {
-                return std::nullopt;
-            }
+        if (image.isPackedRgb()) {
+            image.unpackRow(y, row.data());
+        } else {
+            std::copy_n(
+                image.pixels().begin() + static_cast<std::ptrdiff_t>(y) * image.pixelWidth(),
+                image.pixelWidth(), row.begin());
+        }
+        if (std::any_of(row.begin(), row.end(), [first](std::uint32_t p) { return p != first; })) {
+            return std::nullopt;
         }
     }
     return first & 0x00FFFFFFu;

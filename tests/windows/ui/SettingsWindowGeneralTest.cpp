@@ -201,7 +201,7 @@ TEST_F(SettingsWindowGeneralTest, RestoringAllDefaultsAsksFirstAndThenResetsEver
     settings->defaults().set(AppSettings::Key::density, std::string("comfortable"));
     settings->defaults().set(AppSettings::Key::previewsEnabled, false);
     settings->defaults().set(AppSettings::Key::launchAtLogin, false);
-    settings->setCollapsedApplications({AppSettings::CollapsedApplication{"org.example.editor"}});
+    settings->setCollapsedApplications({AppSettings::CollapsedApplication{"org.example.editor", "", std::nullopt}});
     int presentationChanges = 0;
     window->tabPresentationDidChange = [&] { ++presentationChanges; };
     window->showWindow();
