@@ -111,6 +111,20 @@ void SwitcherPanelController::install() {
                 controller->appearanceDidChange();
             }
         });
+    for (const char* name :
+         {WorkspaceNotification::didLaunchApplication,
+          WorkspaceNotification::didTerminateApplication,
+          WorkspaceNotification::didActivateApplication,
+          WorkspaceNotification::didDeactivateApplication,
+          WorkspaceNotification::didHideApplication, WorkspaceNotification::didUnhideApplication}) {
+        observers_.runningApplications.push_back(
+            workspace.workspaceNotificationCenter().addObserver(
+                name, [weakSelf](const Notification&) {
+                    if (auto controller = weakSelf.lock()) {
+                        controller->workspaceRevision_ += 1;
+                    }
+                }));
+    }
 }
 
 SwitcherPanelController::~SwitcherPanelController() {
@@ -130,6 +144,9 @@ SwitcherPanelController::~SwitcherPanelController() {
         }
         if (observers_.systemColors) {
             workspace.defaultNotificationCenter().removeObserver(*observers_.systemColors);
+        }
+        for (const NotificationToken& token : observers_.runningApplications) {
+            workspace.workspaceNotificationCenter().removeObserver(token);
         }
     }
     if (snapshotAgeTimer_) {

@@ -15,6 +15,7 @@
 #include "control/PanelSurface.h"
 #include "control/PendingSessionAction.h"
 #include "control/PreparationGate.h"
+#include "control/PreparedSession.h"
 #include "control/SearchRetention.h"
 #include "control/SwitchRecord.h"
 #include "control/SwitcherPanelCommands.h"
@@ -259,6 +260,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
         std::optional<NotificationToken> screenParameters;
         std::optional<NotificationToken> accessibilityOptions;
         std::optional<NotificationToken> systemColors;
+        std::vector<NotificationToken> runningApplications;
     };
 
     explicit SwitcherPanelController(Dependencies dependencies);
@@ -272,6 +274,11 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     bool previewsShown() const;
     void reanchorPointer();
     void finishSelectionChange();
+    // What a session started now would be built from.
+    SessionInputsKey sessionInputsKey(SwitchDirection direction) const;
+    // Builds the next session while the overlay's delay runs, for the open
+    // request to take when nothing changed meanwhile.
+    void prepareSessionAhead();
     std::optional<SwitchSession> buildSession(SwitchDirection direction,
                                               std::vector<WindowRecord> windows,
                                               std::vector<InstalledApplication> applications) const;
@@ -294,6 +301,10 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     // ---- Collaborators ----
     std::unique_ptr<PanelSet> panels_;
     PreparationGate preparation_;
+    PreparedSession preparedSession_;
+    // Bumped by every launch, quit, activation or hiding of an application:
+    // a session prepared before one is not used.
+    std::uint64_t workspaceRevision_ = 0;
     OverlayMonitorSet monitors_;
     DragResizeState drag_;
     SearchRetention searchRetention_;

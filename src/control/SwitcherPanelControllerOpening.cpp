@@ -58,6 +58,55 @@ void SwitcherPanelController::preparationDidFinish(std::int64_t generation) {
     for (auto& callback : preparation_.finish(generation)) {
         callback();
     }
+    if (preparation_.isReady()) {
+        // The snapshot came back before the overlay's delay ended: build the
+        // session now, once the main queue has nothing else to do, so that
+        // the end of the delay only has to show it.
+        runtime().mainQueue()->async([weakSelf = weak_from_this()] {
+            if (auto controller = weakSelf.lock()) {
+                controller->prepareSessionAhead();
+            }
+        });
+    }
+}
+
+SessionInputsKey SwitcherPanelController::sessionInputsKey(SwitchDirection direction) const {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    SessionInputsKey key;
+    key.windows = services_.tracker->store()->orderedWindowRecords();
+    key.applicationFilter = applicationFilter_;
+    key.applicationRecency = services_.tracker->store()->applicationRecencyList();
+    if (std::optional<RunningApplication> frontmost =
+            Installed<Workspace>::get().frontmostApplication()) {
+        key.frontmostProcessIdentifier = frontmost->processIdentifier;
+    }
+    key.direction = direction;
+    key.collapsedBundleIdentifiers = services_.settings->groupedApplicationBundleIdentifiers();
+    UserDefaults& defaults = services_.settings->defaults();
+    key.splitsByProfile = defaults.boolForKey(AppSettings::Key::splitsSafariByProfile);
+    key.groupsNonVisibleTargets = defaults.boolForKey(AppSettings::Key::groupsNonVisibleTargets);
+    key.workspaceRevision = workspaceRevision_;
+    return key;
+}
+
+void SwitcherPanelController::prepareSessionAhead() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    // Only for a press still held whose open has not come yet; a filtered
+    // session is cheap to build and its filter may still follow the windows.
+    if (!preparation_.isReady() || session_ || applicationFilter_ ||
+        (callbacks_.shortcutSessionIsActive && !callbacks_.shortcutSessionIsActive())) {
+        return;
+    }
+    // The press's direction is not known here; an open the other way builds
+    // its own.
+    const SwitchDirection direction = SwitchDirection::forward;
+    SessionInputsKey key = sessionInputsKey(direction);
+    auto [windows, applications] = sessionInputs();
+    const std::size_t candidateCount = windows.size() + applications.size();
+    if (std::optional<SwitchSession> built =
+            buildSession(direction, std::move(windows), std::move(applications))) {
+        preparedSession_.store(std::move(key), {std::move(*built), candidateCount});
+    }
 }
 
 // ---- The measured open request ------------------------------------------------------
@@ -272,11 +321,16 @@ std::optional<SwitchSession> SwitcherPanelController::buildSession(
 void SwitcherPanelController::startSession(SwitchDirection direction) {
     VORSETT_ASSERT_MAIN_QUEUE();
     reconcileApplicationFilter(*services_.tracker->store()->orderedWindowRecords());
-    auto [windows, applications] = sessionInputs();
-    SignpostLog::pointsOfInterest().emitEvent("WindowModelReady");
-
-    std::optional<SwitchSession> built =
-        buildSession(direction, std::move(windows), std::move(applications));
+    std::optional<SwitchSession> built;
+    if (std::optional<PreparedSession::Built> prepared =
+            preparedSession_.take(sessionInputsKey(direction))) {
+        built = std::move(prepared->session);
+        SignpostLog::pointsOfInterest().emitEvent("WindowModelReady");
+    } else {
+        auto [windows, applications] = sessionInputs();
+        SignpostLog::pointsOfInterest().emitEvent("WindowModelReady");
+        built = buildSession(direction, std::move(windows), std::move(applications));
+    }
     if (!built) {
         switchLog_.log("Session not created: no switch targets");
         finishOverlayOpen(OverlayOpenOutcome::noTargets);

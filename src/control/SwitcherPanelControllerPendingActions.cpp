@@ -111,16 +111,27 @@ void SwitcherPanelController::activateQuickly(SwitchDirection direction) {
     VORSETT_ASSERT_MAIN_QUEUE();
     scheduleSurfaceRelease();
     reconcileApplicationFilter(*services_.tracker->store()->orderedWindowRecords());
-    auto [windows, applications] = sessionInputs();
-    if (windows.size() + applications.size() < 2) {
+    // A release that came after the session was built ahead for the overlay
+    // takes it, so building it ahead never makes a quick switch slower.
+    std::optional<PreparedSession::Built> prepared =
+        preparedSession_.take(sessionInputsKey(direction));
+    if (!prepared) {
+        auto [windows, applications] = sessionInputs();
+        const std::size_t candidateCount = windows.size() + applications.size();
+        if (candidateCount < 2) {
+            return;
+        }
+        std::optional<SwitchSession> session =
+            buildSession(direction, std::move(windows), std::move(applications));
+        if (!session) {
+            return;
+        }
+        prepared = PreparedSession::Built{std::move(*session), candidateCount};
+    }
+    if (prepared->candidateCount < 2) {
         return;
     }
-    std::optional<SwitchSession> built =
-        buildSession(direction, std::move(windows), std::move(applications));
-    if (!built) {
-        return;
-    }
-    if (std::optional<SwitchTarget> target = built->resolvedHighlightedTarget()) {
+    if (std::optional<SwitchTarget> target = prepared->session.resolvedHighlightedTarget()) {
         handOver(*target, false);
     }
 }

@@ -22,6 +22,7 @@ void SwitcherPanelController::endSession() {
     VORSETT_ASSERT_MAIN_QUEUE();
     endOverlayDrag();
     session_.reset();
+    preparedSession_.clear();
     applicationFilter_.reset();
     applicationFilterTitle_.reset();
     modifierReleaseCanCommit_ = true;

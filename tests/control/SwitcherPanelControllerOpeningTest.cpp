@@ -67,6 +67,96 @@ TEST(SwitcherPanelControllerOpening, AFinishedPreparationServesExactlyOneConsume
     EXPECT_TRUE(controller.hasSession());
 }
 
+// The snapshot of a held press comes back before the overlay's delay ends,
+// and the session is built while the delay runs. What the open then shows
+// must be what a build at the open would show, whatever changed meanwhile.
+TEST(SwitcherPanelControllerOpening, ASessionBuiltDuringTheDelayShowsWhatTheOpenWouldBuild) {
+    struct Case {
+        const char* name;
+        SwitchDirection direction;
+        // Done to the desktop between the build and the open.
+        std::function<void(OpeningWorld&)> change;
+        std::vector<std::string> rows;
+        std::string selected;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", SwitchDirection::forward, nullptr, {"One", "Two", "Three"}, "Two"},
+        {"the other direction",
+         SwitchDirection::backward,
+         nullptr,
+         {"One", "Two", "Three"},
+         "Three"},
+        {"a window opened",
+         SwitchDirection::forward,
+         [](OpeningWorld& w) { w.desktop->focus(w.desktop->addWindow(w.notes, titled("Four"))); },
+         {"Four", "One", "Two", "Three"},
+         "One"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpeningWorld world;
+        SwitcherPanelController& controller = world.makeManual();
+        controller.prepare();
+        world.preparations.at(0)();
+        world.run();
+        ASSERT_TRUE(Api::hasPreparedSession(controller)) << "built while the delay runs";
+        ASSERT_FALSE(controller.hasSession()) << "nothing is open before the delay ends";
+        EXPECT_FALSE(world.primary()->isVisible());
+        if (c.change) {
+            c.change(world);
+            world.runtime->advance(1);  // the tracker's refresh takes it in
+        }
+
+        controller.requestOverlayOpen(c.direction);
+        ASSERT_TRUE(controller.hasSession());
+        EXPECT_FALSE(Api::hasPreparedSession(controller));
+        EXPECT_EQ(world.rowTitles(), c.rows);
+        EXPECT_EQ(world.selectedTitle(), c.selected);
+        EXPECT_TRUE(world.primary()->isVisible());
+    }
+}
+
+// A press released before its snapshot came back builds nothing ahead; one
+// released after it switches with what was built, unless the windows changed
+// meanwhile, and never maps the overlay.
+TEST(SwitcherPanelControllerOpening, AQuickSwitchUsesASessionBuiltAheadOnlyWhileItIsCurrent) {
+    {
+        OpeningWorld world;
+        SwitcherPanelController& controller = world.makeManual();
+        world.shortcutActive = false;
+        controller.prepare();
+        world.preparations.at(0)();
+        world.run();
+        EXPECT_FALSE(Api::hasPreparedSession(controller));
+    }
+    struct Case {
+        const char* name;
+        bool windowOpensMeanwhile;
+        std::string activated;
+    };
+    for (const Case& c : {Case{"unchanged", false, "Two"}, Case{"a window opened", true, "One"}}) {
+        SCOPED_TRACE(c.name);
+        OpeningWorld world;
+        SwitcherPanelController& controller = world.makeManual();
+        controller.prepare();
+        world.preparations.at(0)();
+        world.run();
+        ASSERT_TRUE(Api::hasPreparedSession(controller));
+        if (c.windowOpensMeanwhile) {
+            world.desktop->focus(world.desktop->addWindow(world.notes, titled("Four")));
+            world.runtime->advance(1);
+        }
+        world.shortcutActive = false;
+        controller.setPreparationIsReady(false);
+        controller.activateQuickly(SwitchDirection::forward);
+        world.run();
+        EXPECT_FALSE(Api::hasPreparedSession(controller));
+        EXPECT_FALSE(controller.hasSession());
+        EXPECT_FALSE(world.primary()->isVisible()) << "a quick switch maps nothing";
+        EXPECT_EQ(world.focusedTitle(), c.activated);
+    }
+}
+
 TEST(SwitcherPanelControllerOpening, ACompletionOfAnOlderPreparationChangesNothing) {
     OpeningWorld world;
     SwitcherPanelController& controller = world.makeManual();

@@ -24,6 +24,7 @@ class SwitcherPanelControllerTestApi {
     static const std::vector<PendingSessionAction>& pendingSessionActions(const C& c) {
         return c.preparation_.actions();
     }
+    static bool hasPreparedSession(const C& c) { return c.preparedSession_.has(); }
     static bool hasOverlayOpen(const C& c) { return c.overlayOpen_.has_value(); }
     static bool hasDisplayLink(const C& c) { return c.overlayDisplayLink_ != nullptr; }
     static bool hasPendingSurfaceRelease(const C& c) { return c.panels_->hasPendingRelease(); }
