@@ -31,6 +31,7 @@
 #include "platform/ThreadRuntime.h"
 #include "platform/x11/AtspiAccessibility.h"
 #include "platform/x11/X11Accessibility.h"
+#include "support/desktop/AccessibilityPort.h"
 #include "support/desktop/AtspiSession.h"
 #endif
 #include "support/TemporaryFolder.h"
@@ -626,7 +627,7 @@ class X11ProgramTabsTest : public X11ProgramTest {
     std::optional<std::string> currentTab() {
         if (!port) {
             std::string whyNot;
-            port = AtspiAccessibility::make(
+            port = test::accessibilityPortOnTheBus(
                 X11Connection::open(desktop->display()),
                 [runtime = runtime]() -> Runtime& { return *runtime; },
                 X11EventHub::start(desktop->display()), whyNot);

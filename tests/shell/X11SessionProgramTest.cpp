@@ -33,6 +33,7 @@
 #include "platform/x11/X11Keys.h"
 #include "settings/AppSettings.h"
 #include "shell/ProgramDesktopProbes.h"
+#include "support/desktop/AccessibilityPort.h"
 #include "support/desktop/DesktopSession.h"
 
 #ifndef VORSETT_PROGRAM
@@ -218,7 +219,7 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
     std::optional<std::string> shownTab(const test::FixtureApplication& application) {
         if (!port) {
             std::string whyNot;
-            port = AtspiAccessibility::make(
+            port = test::accessibilityPortOnTheBus(
                 X11Connection::open(session->display()),
                 [runtime = runtime]() -> Runtime& { return *runtime; },
                 X11EventHub::start(session->display()), whyNot);

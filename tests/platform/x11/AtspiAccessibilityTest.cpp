@@ -14,6 +14,7 @@
 #include "platform/ThreadRuntime.h"
 #include "platform/x11/AtspiEnablement.h"
 #include "platform/x11/X11EventHub.h"
+#include "support/desktop/AccessibilityPort.h"
 #include "support/desktop/AtspiSession.h"
 #include "support/desktop/XvfbDesktop.h"
 
@@ -47,7 +48,7 @@ class AtspiAccessibilityTest : public ::testing::TestWithParam<Toolkit> {
         connection = X11Connection::open(desktop->display());
         events = X11EventHub::start(desktop->display());
         ASSERT_TRUE(connection && events);
-        port = AtspiAccessibility::make(
+        port = accessibilityPortOnTheBus(
             connection, [runtime = runtime]() -> Runtime& { return *runtime; }, events, whyNot);
         ASSERT_TRUE(port->tabsAvailable()) << whyNot;
         installed = std::make_unique<ScopedInstall<Accessibility>>(port);
@@ -286,7 +287,7 @@ TEST(AtspiEnablementTest, ApplicationsStartedWhileTurnedOnPublishAndNothingOfItS
     std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display());
     std::shared_ptr<X11EventHub> events = X11EventHub::start(desktop->display());
     ASSERT_TRUE(connection && events);
-    auto port = AtspiAccessibility::make(
+    auto port = accessibilityPortOnTheBus(
         connection, [runtime]() -> Runtime& { return *runtime; }, events, whyNot);
     ASSERT_TRUE(port->tabsAvailable()) << whyNot;
     ScopedInstall<Accessibility> installed(port);

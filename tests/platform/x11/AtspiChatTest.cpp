@@ -17,6 +17,7 @@
 #include "platform/x11/AtspiAccessibility.h"
 #include "platform/x11/X11EventHub.h"
 #include "support/TemporaryFolder.h"
+#include "support/desktop/AccessibilityPort.h"
 #include "support/desktop/AtspiSession.h"
 #include "support/desktop/ChatClients.h"
 #include "support/desktop/ChildProcess.h"
@@ -48,7 +49,7 @@ struct ChatDesktop {
         }
         connection = X11Connection::open(desktop->display());
         events = X11EventHub::start(desktop->display());
-        port = AtspiAccessibility::make(
+        port = accessibilityPortOnTheBus(
             connection, [runtime = runtime]() -> Runtime& { return *runtime; }, events, whyNot);
         if (!port->tabsAvailable()) {
             return false;

@@ -12,6 +12,7 @@
 #include "inventory/WindowTracker.h"
 #include "platform/x11/AtspiAccessibility.h"
 #include "platform/x11/X11DesktopPorts.h"
+#include "support/desktop/AccessibilityPort.h"
 #include "support/desktop/AtspiSession.h"
 
 namespace vorsett::test {
@@ -23,7 +24,7 @@ TEST(AtspiWindowTrackerTest, TheTabsOfAnApplicationWithoutTabRulesAreTargetsThat
     ASSERT_TRUE(ports.start(whyNot)) << whyNot;
     std::unique_ptr<AtspiSession> session = AtspiSession::start(whyNot);
     ASSERT_TRUE(session) << whyNot;
-    std::shared_ptr<AtspiAccessibility> port = AtspiAccessibility::make(
+    std::shared_ptr<AtspiAccessibility> port = accessibilityPortOnTheBus(
         ports.connection, [runtime = ports.runtime]() -> Runtime& { return *runtime; },
         ports.events, whyNot);
     ASSERT_TRUE(port->tabsAvailable()) << whyNot;
