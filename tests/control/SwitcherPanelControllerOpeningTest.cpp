@@ -36,6 +36,13 @@ struct OpeningWorld : ControllerWorld {
             };
         });
     }
+    // A press whose snapshot comes back at once, with the main queue then run
+    // until it has nothing left to do.
+    void pressAndFinishPreparation(SwitcherPanelController& controller) {
+        controller.prepare();
+        preparations.at(0)();
+        run();
+    }
 };
 
 TEST(SwitcherPanelControllerOpening, AFinishedPreparationServesExactlyOneConsumer) {
@@ -96,9 +103,7 @@ TEST(SwitcherPanelControllerOpening, ASessionBuiltDuringTheDelayShowsWhatTheOpen
         SCOPED_TRACE(c.name);
         OpeningWorld world;
         SwitcherPanelController& controller = world.makeManual();
-        controller.prepare();
-        world.preparations.at(0)();
-        world.run();
+        world.pressAndFinishPreparation(controller);
         ASSERT_TRUE(Api::hasPreparedSession(controller)) << "built while the delay runs";
         ASSERT_FALSE(controller.hasSession()) << "nothing is open before the delay ends";
         EXPECT_FALSE(world.primary()->isVisible());
@@ -124,9 +129,7 @@ TEST(SwitcherPanelControllerOpening, AQuickSwitchUsesASessionBuiltAheadOnlyWhile
         OpeningWorld world;
         SwitcherPanelController& controller = world.makeManual();
         world.shortcutActive = false;
-        controller.prepare();
-        world.preparations.at(0)();
-        world.run();
+        world.pressAndFinishPreparation(controller);
         EXPECT_FALSE(Api::hasPreparedSession(controller));
     }
     struct Case {
@@ -138,9 +141,7 @@ TEST(SwitcherPanelControllerOpening, AQuickSwitchUsesASessionBuiltAheadOnlyWhile
         SCOPED_TRACE(c.name);
         OpeningWorld world;
         SwitcherPanelController& controller = world.makeManual();
-        controller.prepare();
-        world.preparations.at(0)();
-        world.run();
+        world.pressAndFinishPreparation(controller);
         ASSERT_TRUE(Api::hasPreparedSession(controller));
         if (c.windowOpensMeanwhile) {
             world.desktop->focus(world.desktop->addWindow(world.notes, titled("Four")));

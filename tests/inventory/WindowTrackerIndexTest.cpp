@@ -14,6 +14,18 @@
 namespace vorsett {
 namespace {
 
+// The titles of the tabs the tracker lists, sorted.
+std::vector<std::string> sortedTabTitles(const test::TrackerWorld& world) {
+    std::vector<std::string> titles;
+    for (const WindowModel& model : world.windows()) {
+        if (model.containerIdentity) {
+            titles.push_back(model.title);
+        }
+    }
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
 using Api = WindowTrackerTestApi;
 
 using test::TrackerWorld;
@@ -192,19 +204,9 @@ TEST(WindowTrackerIndex, TabsReadBeforeStayWhenAReadOfThemFails) {
     world.desktop->addInWindowTabs(host, {"build", "logs"}, 0);
     auto log = std::make_shared<QueryLog>();
     world.make(recordingQueries(world, app, log));
-    auto tabTitles = [&] {
-        std::vector<std::string> titles;
-        for (const WindowModel& model : world.windows()) {
-            if (model.containerIdentity) {
-                titles.push_back(model.title);
-            }
-        }
-        std::sort(titles.begin(), titles.end());
-        return titles;
-    };
     const std::vector<std::string> both = {"build", "logs"};
     world.start();
-    ASSERT_EQ(tabTitles(), both);
+    ASSERT_EQ(sortedTabTitles(world), both);
 
     // The window list changes, so the application is asked again, and it cannot answer.
     AXElement group = world.desktop->tabGroupElement(host);
@@ -213,14 +215,14 @@ TEST(WindowTrackerIndex, TabsReadBeforeStayWhenAReadOfThemFails) {
     const std::size_t before = log->times.size();
     world.runtime->advance(61);
     ASSERT_GT(log->times.size(), before + 1);
-    EXPECT_EQ(tabTitles(), both);
+    EXPECT_EQ(sortedTabTitles(world), both);
 
     // Answering again, it is heard on the back-off and what it says now is listed.
     world.desktop->clearFailure(group, "AXChildren");
     world.desktop->setAttribute(world.desktop->tabElements(host)[1], "AXTitle",
                                 AXValue(std::string("deploy")));
     world.runtime->advance(64);
-    EXPECT_EQ(tabTitles(), (std::vector<std::string>{"build", "deploy"}));
+    EXPECT_EQ(sortedTabTitles(world), (std::vector<std::string>{"build", "deploy"}));
 }
 
 TEST(WindowTrackerIndex, EmptyApplicationIsAskedAgainOnTheBackOff) {
@@ -303,17 +305,6 @@ WindowTracker::Environment recordingWindowReads(std::shared_ptr<std::vector<AXEl
     return environment;
 }
 
-std::vector<std::string> sortedTabTitles(const test::TrackerWorld& world) {
-    std::vector<std::string> titles;
-    for (const WindowModel& model : world.windows()) {
-        if (model.containerIdentity) {
-            titles.push_back(model.title);
-        }
-    }
-    std::sort(titles.begin(), titles.end());
-    return titles;
-}
-
 // A terminal with three windows of tabs is busy while one of them is read: on the back-off
 // only that window is read again, and the two read well keep their tabs throughout.
 TEST(WindowTrackerIndex, ARetryReadsOnlyTheWindowWhoseTabsCouldNotBeRead) {
@@ -344,9 +335,8 @@ TEST(WindowTrackerIndex, ARetryReadsOnlyTheWindowWhoseTabsCouldNotBeRead) {
     reads->clear();
     world.runtime->advance(2);
     EXPECT_EQ(*reads, onlyTheBusyOne);
-    EXPECT_EQ(sortedTabTitles(world),
-              (std::vector<std::string>{"build", "build log", "mail", "mail log", "notes",
-                                        "notes log"}));
+    EXPECT_EQ(sortedTabTitles(world), (std::vector<std::string>{"build", "build log", "mail",
+                                                                "mail log", "notes", "notes log"}));
 
     // With every window read well, the application is trusted for a minute again.
     reads->clear();
@@ -372,8 +362,8 @@ TEST(WindowTrackerIndex, WellReadWindowsAreThoseReadWellAndListedAsBefore) {
           std::pair{"closed since", TabReadOutcome::success()},
           std::pair{"busy", TabReadOutcome::failed(AXError::cannotComplete)}}) {
         WindowNumber number = world.desktop->addWindow(app, test::titled(title));
-        index.add({world.desktop->windowElement(number), {title, std::nullopt}, {}, number,
-                   outcome});
+        index.add(
+            {world.desktop->windowElement(number), {title, std::nullopt}, {}, number, outcome});
         listed[number] = title;
         windows.push_back({number, outcome});
     }
