@@ -1,6 +1,7 @@
 #include "integrations/DiscordServerTracking.h"
 
 #include "integrations/IntegrationAttributeReaders.h"
+#include "inventory/BackOff.h"
 #include "platform/Confinement.h"
 #include "platform/Installed.h"
 #include "platform/Workspace.h"
@@ -67,12 +68,18 @@ void DiscordServerTracking::readDiscordServers(const RunningApplication& applica
             store.clearLastAttempt();
         }
     }
+    if (force) {
+        readRetries_[pid].attempts = 0;
+    }
     DiscordServerReader::Outcome read =
         DiscordServerReader::read(pid, std::nullopt, [] { return true; });
     std::optional<DiscordServerList>& list = read.list;
     if (!list && !read.answered) {
         // A busy client that answered too late still has its servers: the last good list
         // stays until a read finds the sidebar changed or gone.
+        if (!lists_.contains(pid)) {
+            scheduleReadRetry(application);
+        }
         return;
     }
     if (!list) {
@@ -80,8 +87,10 @@ void DiscordServerTracking::readDiscordServers(const RunningApplication& applica
         iconStore().reset();
         activeNames_.erase(pid);
         details_.erase(pid);
+        scheduleReadRetry(application);
         return;
     }
+    readRetries_.erase(pid);
     if (auto details = details_.find(pid); details != details_.end()) {
         auto previous = lists_.find(pid);
         std::map<std::string, std::string> kept;
@@ -97,6 +106,40 @@ void DiscordServerTracking::readDiscordServers(const RunningApplication& applica
         details->second = std::move(kept);
     }
     lists_[pid] = std::move(*list);
+}
+
+void DiscordServerTracking::scheduleReadRetry(const RunningApplication& application) {
+    ReadRetry& retry = readRetries_[application.processIdentifier];
+    if (retry.pending || retry.attempts >= maximumReadRetries) {
+        return;
+    }
+    const uint64_t token = nextRetryToken_++;
+    retry.pending = token;
+    std::weak_ptr<DiscordServerTracking> weak = weak_from_this();
+    hopAfter(*host_.queue, backOffDelay(retry.attempts + 1), weak,
+             [application, token](DiscordServerTracking& tracking) {
+                 tracking.retryRead(application, token);
+             });
+}
+
+void DiscordServerTracking::retryRead(const RunningApplication& application, uint64_t token) {
+    assertOnQueue();
+    const ProcessIdentifier pid = application.processIdentifier;
+    auto retry = readRetries_.find(pid);
+    if (retry == readRetries_.end() || retry->second.pending != std::optional<uint64_t>(token)) {
+        return;
+    }
+    retry->second.pending.reset();
+    retry->second.attempts += 1;
+    if (!host_.isTracking() || host_.refreshesSuspended() || lists_.contains(pid)) {
+        return;
+    }
+    readDiscordServers(application, false);
+    if (lists_.contains(pid)) {
+        // The window's targets are built from the list when the tracker next looks at it.
+        host_.invalidateAccessibilityCache(pid);
+        host_.scheduleRefresh(false, 0);
+    }
 }
 
 void DiscordServerTracking::setActiveName(ProcessIdentifier pid,
@@ -275,6 +318,7 @@ void DiscordServerTracking::drop() {
     readTimes_.clear();
     activeNames_.clear();
     details_.clear();
+    readRetries_.clear();
     iconStore().reset();
 }
 
@@ -286,6 +330,7 @@ void DiscordServerTracking::forgetProcess(ProcessIdentifier pid) {
     readTimes_.erase(pid);
     activeNames_.erase(pid);
     details_.erase(pid);
+    readRetries_.erase(pid);
 }
 
 }  // namespace vorsett

@@ -36,6 +36,17 @@ class DiscordServerTracking : public std::enable_shared_from_this<DiscordServerT
   private:
     static constexpr double minimumReadInterval = 0.2;
     static constexpr double iconRetryAge = 300;
+    // Reads of a client without a known sidebar tried again after 1, 2, 4, 8 and 16 s.
+    static constexpr int maximumReadRetries = 5;
+
+    // A client whose sidebar could not be read, busy or still loading its page, is read again
+    // on a back-off: nothing else would ask while its window list stays the same.
+    struct ReadRetry {
+        int attempts = 0;
+        // The token of the retry scheduled and not yet run; one that finds another token
+        // (or none) was overtaken by a drop of the process and does nothing.
+        std::optional<uint64_t> pending;
+    };
 
     DiscordServerIconStore& iconStore();
     void requestDiscordServerIcons(const WindowModel& host, const DiscordServerList& serverList);
@@ -45,6 +56,8 @@ class DiscordServerTracking : public std::enable_shared_from_this<DiscordServerT
                              const std::optional<std::string>& previous,
                              ProcessIdentifier processIdentifier) const;
     void setActiveName(ProcessIdentifier processIdentifier, const std::optional<std::string>& name);
+    void scheduleReadRetry(const RunningApplication& application);
+    void retryRead(const RunningApplication& application, uint64_t token);
     void assertOnQueue() const;
 
     TrackerIntegrationHost host_;
@@ -54,6 +67,8 @@ class DiscordServerTracking : public std::enable_shared_from_this<DiscordServerT
     std::map<ProcessIdentifier, double> readTimes_;
     std::map<ProcessIdentifier, std::string> activeNames_;
     std::map<ProcessIdentifier, std::map<std::string, std::string>> details_;
+    std::map<ProcessIdentifier, ReadRetry> readRetries_;
+    uint64_t nextRetryToken_ = 0;
 };
 
 }  // namespace vorsett

@@ -319,6 +319,35 @@ TEST(DiscordServerScenario, ASidebarThatAnswersLateKeepsItsServersAndOneThatIsGo
     }
 }
 
+// A client that is busy, or still loading its page, when the tracker first reads it, with
+// nothing on the desktop changing afterwards: its servers show once the sidebar can be read,
+// without the user having to bring the client to the front first. Reads that keep failing
+// stop after a while, so a client that never shows a sidebar is not asked forever.
+TEST(DiscordServerScenario, AClientWhoseSidebarCouldNotBeReadAtFirstIsReadAgainUntilItCan) {
+    for (AXError error : {AXError::cannotComplete, AXError::attributeUnsupported}) {
+        DiscordScenarioWorld world;
+        world.desktop->failAttribute(world.app.serverColumn(), "AXChildren", error);
+        world.startTracker();
+        world.settle(0.5);
+        EXPECT_EQ(world.titlesOf(world.discord),
+                  (std::vector<std::string>{"general | Design - Discord"}))
+            << rawValue(error);
+        world.desktop->clearFailure(world.app.serverColumn(), "AXChildren");
+        world.settle(20);
+        EXPECT_EQ(world.titlesOf(world.discord),
+                  (std::vector<std::string>{"Design - general", "Team Design", "Games"}))
+            << rawValue(error);
+    }
+
+    DiscordScenarioWorld world;
+    world.desktop->failAttribute(world.app.serverColumn(), "AXChildren", AXError::cannotComplete);
+    world.startTracker();
+    world.settle(120);
+    const std::int64_t before = world.desktop->requestsServed(world.discord);
+    world.settle(600);
+    EXPECT_EQ(world.desktop->requestsServed(world.discord), before);
+}
+
 TEST(DiscordServerScenario, ASwitchSnapshotRebuildsTheServerEntriesOfTheFrontWindow) {
     DiscordScenarioWorld world;
     world.desktop->focus(world.window);
