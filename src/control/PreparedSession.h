@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/ApplicationFilter.h"
 #include "inventory/MRUStore.h"
 #include "switching/SwitchSession.h"
 
@@ -20,7 +21,7 @@ namespace vorsett {
 // to compare.
 struct SessionInputsKey {
     std::shared_ptr<const MRUStore::OrderedRecords> windows;
-    std::optional<std::string> applicationFilter;
+    std::optional<ApplicationFilter> applicationFilter;
     std::vector<ApplicationRecency> applicationRecency;
     std::optional<std::int32_t> frontmostProcessIdentifier;
     SwitchDirection direction = SwitchDirection::forward;

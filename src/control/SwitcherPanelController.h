@@ -312,7 +312,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     // ---- The session and its list state ----
     std::optional<SwitchSession> session_;
     std::shared_ptr<TabVisitSnapshots> tabVisitSnapshots_;
-    std::optional<std::string> applicationFilter_;
+    std::optional<ApplicationFilter> applicationFilter_;
     std::optional<std::string> applicationFilterTitle_;
     bool sessionStartedWithApplicationFilter_ = false;
     WindowListViewport viewport_{9, 0, std::nullopt};

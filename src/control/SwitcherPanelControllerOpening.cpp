@@ -175,9 +175,16 @@ void SwitcherPanelController::filterToFrontmostApplication() {
     std::optional<RunningApplication> frontmost =
         Installed<Workspace>::get().frontmostApplication();
     // An application without a bundle identifier still narrows the next
-    // session: to nothing it can match, rather than to everything.
-    applicationFilter_ =
-        frontmost && frontmost->bundleIdentifier ? *frontmost->bundleIdentifier : std::string();
+    // session, to the windows of its process; with no frontmost application
+    // at all, to nothing it can match rather than to everything.
+    if (frontmost && frontmost->bundleIdentifier) {
+        applicationFilter_ = ApplicationFilter::bundle(*frontmost->bundleIdentifier);
+    } else {
+        applicationFilter_ = ApplicationFilter{
+            std::string(),
+            frontmost ? std::optional<ProcessIdentifier>(frontmost->processIdentifier)
+                      : std::nullopt};
+    }
     applicationFilterTitle_ = frontmost ? frontmost->localizedName : std::nullopt;
 }
 
@@ -253,7 +260,7 @@ void SwitcherPanelController::reconcileApplicationFilter(const std::vector<Windo
     }
     const bool filterHasWindows =
         std::any_of(windows.begin(), windows.end(), [&](const WindowRecord& window) {
-            return window->applicationBundleIdentifier == applicationFilter_;
+            return applicationFilter_->includes(*window);
         });
     if (filterHasWindows) {
         return;
@@ -262,7 +269,7 @@ void SwitcherPanelController::reconcileApplicationFilter(const std::vector<Windo
     // most recently used application that can be named.
     for (const WindowRecord& window : windows) {
         if (window->applicationBundleIdentifier) {
-            applicationFilter_ = window->applicationBundleIdentifier;
+            applicationFilter_ = ApplicationFilter::bundle(*window->applicationBundleIdentifier);
             applicationFilterTitle_ = window->applicationName;
             return;
         }
@@ -282,7 +289,7 @@ SwitcherPanelController::sessionInputs() {
     std::vector<WindowRecord> windows;
     std::copy_if(ordered->begin(), ordered->end(), std::back_inserter(windows),
                  [&](const WindowRecord& window) {
-                     return window->applicationBundleIdentifier == applicationFilter_;
+                     return applicationFilter_->includes(*window);
                  });
     return {std::move(windows), {}};
 }

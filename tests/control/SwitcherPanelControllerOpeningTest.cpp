@@ -310,6 +310,42 @@ TEST(SwitcherPanelControllerOpening, AFilterOfTheFrontmostApplicationListsOnlyIt
     EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"One", "Two", "Three"}));
 }
 
+// A program that installed no desktop entry has no bundle identifier; the
+// windows of the current application are then those of its process, not
+// those of whichever named application was used last.
+TEST(SwitcherPanelControllerOpening, AFilterOfAnApplicationWithoutBundleIdentifierListsItsOwnWindows) {
+    OpeningWorld world;
+    ApplicationSpec unnamed;
+    unnamed.name = "term";
+    const ProcessIdentifier term = world.desktop->addApplication(unnamed);
+    world.desktop->activate(term);
+    for (const char* title : {"shell 2", "shell 1"}) {
+        world.desktop->focus(world.desktop->addWindow(term, titled(title, 500)));
+        world.run();
+    }
+    SwitcherPanelController& controller = world.make();
+    controller.filterToFrontmostApplication();
+    EXPECT_EQ(Api::applicationFilter(controller), "");
+    EXPECT_EQ(Api::applicationFilterTitle(controller), "term");
+
+    world.open();
+    EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"shell 1", "shell 2"}));
+    EXPECT_EQ(Api::applicationFilterProcess(controller), std::optional<ProcessIdentifier>(term));
+    controller.endSession();
+    world.run();
+
+    // Once its windows are gone, the filter follows the user as for any
+    // application that lost its last window.
+    controller.filterToFrontmostApplication();
+    world.desktop->terminate(term);
+    world.desktop->activate(world.notes);
+    world.settle(1);
+    ASSERT_EQ(world.titles(), (std::vector<std::string>{"One", "Two", "Three"}));
+    world.open();
+    EXPECT_EQ(Api::applicationFilter(controller), "com.example.Notes");
+    EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"One", "Two", "Three"}));
+}
+
 struct PrewarmCase {
     int screenCount;
     AppSettings::DisplayVisibility visibility;

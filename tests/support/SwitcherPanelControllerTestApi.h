@@ -34,8 +34,16 @@ class SwitcherPanelControllerTestApi {
     static std::shared_ptr<PanelSurface> additionalSurface(const C& c, std::uint32_t display) {
         return c.panels_->kept(display);
     }
-    static const std::optional<std::string>& applicationFilter(const C& c) {
-        return c.applicationFilter_;
+    // The bundle identifier the controller narrows to; empty for an
+    // application known by its process only.
+    static std::optional<std::string> applicationFilter(const C& c) {
+        if (!c.applicationFilter_) {
+            return std::nullopt;
+        }
+        return c.applicationFilter_->bundleIdentifier;
+    }
+    static std::optional<ProcessIdentifier> applicationFilterProcess(const C& c) {
+        return c.applicationFilter_ ? c.applicationFilter_->processIdentifier : std::nullopt;
     }
     static const std::optional<std::string>& applicationFilterTitle(const C& c) {
         return c.applicationFilterTitle_;
