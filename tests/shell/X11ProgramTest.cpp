@@ -496,6 +496,10 @@ TEST_F(X11ProgramFirstRunTest, TheMainMenusKeysOpenSettingsCloseItAndQuit) {
         << "the welcome window never had the focus\n"
         << errorOutput();
     const xcb_window_t welcome = *activeWindowOfTheProgram();
+    // The window manager marks a window active before the keyboard focus
+    // reaches it; keys typed in between go to the window that had it.
+    ASSERT_TRUE(
+        test::XvfbDesktop::waitFor([&] { return test::holdsInputFocus(*server, welcome); }));
 
     ASSERT_TRUE(type({"key", "ctrl+comma"}));
     ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
@@ -504,6 +508,8 @@ TEST_F(X11ProgramFirstRunTest, TheMainMenusKeysOpenSettingsCloseItAndQuit) {
     })) << "Ctrl+, opened no settings window\n"
         << errorOutput();
     const xcb_window_t settings = *activeWindowOfTheProgram();
+    ASSERT_TRUE(
+        test::XvfbDesktop::waitFor([&] { return test::holdsInputFocus(*server, settings); }));
 
     ASSERT_TRUE(type({"key", "ctrl+w"}));
     EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {

@@ -76,7 +76,8 @@ pid_t ChatClients::startWorkspaceMenu(AtspiSession& session, const std::string& 
     command.insert(command.end(), workspaces.begin(), workspaces.end());
     const pid_t pid = ChildProcess::spawn(command, spawning);
     close(output[1]);
-    const bool ready = pid > 0 && ChildProcess::readLine(output[0]) == "ready";
+    const bool ready =
+        pid > 0 && ChildProcess::readLine(output[0], std::chrono::seconds(180)) == "ready";
     close(output[0]);
     if (!ready) {
         whyNot = "the GTK 3 workspace menu fixture did not start";

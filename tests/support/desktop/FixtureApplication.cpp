@@ -62,8 +62,10 @@ std::unique_ptr<FixtureApplication> FixtureApplication::start(const Options& opt
     close(output[1]);
     fixture->input_ = input[1];
     fixture->output_ = output[0];
-    // Hundreds of windows with tabs take a while to appear on a busy machine.
-    const auto limit = std::chrono::seconds(60 + options.windows * options.tabs / 20);
+    // Hundreds of windows with tabs take a while to appear on a busy machine,
+    // and a toolkit's first start beside seven other desktops on two cores
+    // can take over a minute: a ceiling against a hang, never a measure.
+    const auto limit = std::chrono::seconds(180 + options.windows * options.tabs / 20);
     if (fixture->pid_ <= 0 || ChildProcess::readLine(fixture->output_, limit) != "ready") {
         whyNot = "the " + name(options.toolkit) + " fixture did not start";
         return nullptr;

@@ -172,14 +172,15 @@ std::size_t XvfbDesktop::startXterms(int count, const std::string& titlePrefix) 
         clients_.push_back(spawn(
             {"xterm", "-title", titlePrefix + std::to_string(index + 1), "-geometry", geometry}));
     }
-    // Hundreds of terminals take a while to start on a busy machine.
+    // Hundreds of terminals take a while to start on a busy machine; eight
+    // desktops starting theirs at once on two cores take minutes.
     std::size_t listed = 0;
     ChildProcess::waitFor(
         [&] {
             listed = connection->clientListStacking().size();
             return listed >= before + static_cast<std::size_t>(count);
         },
-        std::chrono::seconds(30 + count));
+        std::chrono::seconds(120 + count));
     return listed - std::min(listed, before);
 }
 
