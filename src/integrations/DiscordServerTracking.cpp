@@ -139,6 +139,10 @@ void DiscordServerTracking::retryRead(const RunningApplication& application, uin
         // The window's targets are built from the list when the tracker next looks at it.
         host_.invalidateAccessibilityCache(pid);
         host_.scheduleRefresh(false, 0);
+    } else {
+        // A read of the tracker's own a moment before makes this one wait its turn; the
+        // next retry still comes.
+        scheduleReadRetry(application);
     }
 }
 
