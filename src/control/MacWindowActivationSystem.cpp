@@ -271,24 +271,35 @@ void MacWindowActivationSystem::raiseAndFocusWindow(const WindowModel& window) {
     performAction(element, "AXRaise");
 }
 
-bool MacWindowActivationSystem::pressWindowMenuItem(const WindowModel& window) {
+PressOutcome MacWindowActivationSystem::press(const AXElement& element) {
+    switch (performAction(element, "AXPress")) {
+        case AXError::success:
+            return PressOutcome::pressed;
+        case AXError::cannotComplete:
+            return PressOutcome::unanswered;
+        default:
+            return PressOutcome::notPressed;
+    }
+}
+
+PressOutcome MacWindowActivationSystem::pressWindowMenuItem(const WindowModel& window) {
     if (window.accessibilityActionElement) {
-        return performAction(*window.accessibilityActionElement, "AXPress") == AXError::success;
+        return press(*window.accessibilityActionElement);
     }
     if (window.accessibilityElement) {
         // Only a window whose element turned out to be another window's is looked up
         // in the menu; one whose element is its own is reached through that element.
         std::optional<WindowNumber> number = windowNumberOf(*window.accessibilityElement);
         if (!number || *number == window.identity.windowIdentifier) {
-            return false;
+            return PressOutcome::notPressed;
         }
     }
     return pressByTitle(window);
 }
 
-bool MacWindowActivationSystem::pressByTitle(const WindowModel& window) {
+PressOutcome MacWindowActivationSystem::pressByTitle(const WindowModel& window) {
     if (window.title.empty()) {
-        return false;
+        return PressOutcome::notPressed;
     }
     std::optional<AXElement> chosen;
     for (const WindowMenuItem& item : windowMenuItems(window.identity.processIdentifier)) {
@@ -297,11 +308,11 @@ bool MacWindowActivationSystem::pressByTitle(const WindowModel& window) {
         }
         if (chosen) {
             // Two windows with the same title: pressing either could be wrong.
-            return false;
+            return PressOutcome::notPressed;
         }
         chosen = item.element;
     }
-    return chosen && performAction(*chosen, "AXPress") == AXError::success;
+    return chosen ? press(*chosen) : PressOutcome::notPressed;
 }
 
 std::vector<MacWindowActivationSystem::WindowMenuItem> MacWindowActivationSystem::windowMenuItems(

@@ -36,7 +36,7 @@ class MacWindowActivationSystem final : public WindowActivationSystem {
     WindowActivationResult focusedWindowMatches(const WindowModel& window) override;
     bool accessibilityWindowIsValid(const WindowModel& window) override;
     void unminimizeWindow(const WindowModel& window) override;
-    bool pressWindowMenuItem(const WindowModel& window) override;
+    PressOutcome pressWindowMenuItem(const WindowModel& window) override;
     void raiseAndFocusWindow(const WindowModel& window) override;
 
     // The items of the process's Window menu, searched from the right end of the menu
@@ -65,7 +65,8 @@ class MacWindowActivationSystem final : public WindowActivationSystem {
     WindowActivationResult matchPlainWindow(const WindowModel& window, const AXElement& application,
                                             const AXElement& focused);
     WindowActivationResult matchTab(const WindowModel& window, const AXElement& focused);
-    bool pressByTitle(const WindowModel& window);
+    PressOutcome pressByTitle(const WindowModel& window);
+    PressOutcome press(const AXElement& element);
 
     std::shared_ptr<const PrivateAPIBridge> bridge_;
     Logger log_{"WindowActivator"};

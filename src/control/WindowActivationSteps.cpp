@@ -69,7 +69,7 @@ WindowActivationResult WindowActivator::activateDirectly(const WindowModel& wind
         if (!isCurrent(token)) {
             return Result::superseded;
         }
-        if (!system_->pressWindowMenuItem(window)) {
+        if (system_->pressWindowMenuItem(window) != PressOutcome::pressed) {
             return classifyUnconfirmedActivation(window, token);
         }
         if (std::optional<Result> confirmed = confirmActivation(window, token, false)) {
@@ -78,7 +78,7 @@ WindowActivationResult WindowActivator::activateDirectly(const WindowModel& wind
         return classifyUnconfirmedActivation(window, token);
     }
 
-    if (system_->pressWindowMenuItem(window)) {
+    if (system_->pressWindowMenuItem(window) == PressOutcome::pressed) {
         // The application picked the window from its own menu; it only has to come
         // forward. A frontmost application whose focused window cannot be told apart
         // from the target counts as done.
@@ -157,7 +157,7 @@ WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& w
     bool reached = system_->makeWindowFrontAndKey(host.identity.processIdentifier,
                                                   host.identity.windowIdentifier);
     if (!reached) {
-        reached = system_->pressWindowMenuItem(host);
+        reached = system_->pressWindowMenuItem(host) == PressOutcome::pressed;
     }
     if (!isCurrent(token)) {
         return Result::superseded;
@@ -186,7 +186,8 @@ WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& w
         return switched ? Result::activated : Result::unconfirmed;
     }
 
-    if (system_->pressWindowMenuItem(window)) {
+    const PressOutcome press = system_->pressWindowMenuItem(window);
+    if (press == PressOutcome::pressed) {
         if (window.activatesThroughMenuItem) {
             // A workspace item switches the window's content; its focus does not
             // change, so there is nothing further to confirm.
@@ -199,6 +200,11 @@ WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& w
     }
     if (window.activatesThroughMenuItem && isCurrent(token) && pressFreshMenuItem_(window)) {
         return Result::activated;
+    }
+    if (press == PressOutcome::unanswered) {
+        // A busy application may carry the press out once it gets to it: what the user
+        // chose is not known to be gone, only not confirmed.
+        return classifyUnconfirmedActivation(window, token);
     }
     if (!isCurrent(token)) {
         return Result::superseded;

@@ -6,6 +6,16 @@
 
 namespace vorsett {
 
+// What pressing a window's element or its menu item came to.
+enum class PressOutcome {
+    pressed,
+    // No press was made, or the application refused it.
+    notPressed,
+    // The application did not answer in time: a busy one may carry the press out
+    // after the wait, so nothing is known either way.
+    unanswered,
+};
+
 // The platform operations one activation is made of. Every call runs on the
 // activator's queue; none throws, and a failure shows only in the answer.
 class WindowActivationSystem {
@@ -28,8 +38,8 @@ class WindowActivationSystem {
     virtual bool accessibilityWindowIsValid(const WindowModel& window) = 0;
     virtual void unminimizeWindow(const WindowModel& window) = 0;
     // Presses the window's action element, or its item in the application's Window
-    // menu; answers whether a press was made and succeeded.
-    virtual bool pressWindowMenuItem(const WindowModel& window) = 0;
+    // menu.
+    virtual PressOutcome pressWindowMenuItem(const WindowModel& window) = 0;
     // Makes the window its application's focused window and raises it.
     virtual void raiseAndFocusWindow(const WindowModel& window) = 0;
 };

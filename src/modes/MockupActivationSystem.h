@@ -18,7 +18,9 @@ class MockupActivationSystem final : public WindowActivationSystem {
     }
     bool accessibilityWindowIsValid(const WindowModel&) override { return false; }
     void unminimizeWindow(const WindowModel&) override {}
-    bool pressWindowMenuItem(const WindowModel&) override { return false; }
+    PressOutcome pressWindowMenuItem(const WindowModel&) override {
+        return PressOutcome::notPressed;
+    }
     void raiseAndFocusWindow(const WindowModel&) override {}
 };
 

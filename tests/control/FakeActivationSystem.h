@@ -39,8 +39,11 @@ class FakeActivationSystem final : public WindowActivationSystem {
     }
     // Every press answers this, whatever the window.
     void setPresses(bool presses) {
+        setPressOutcome(presses ? PressOutcome::pressed : PressOutcome::notPressed);
+    }
+    void setPressOutcome(PressOutcome outcome) {
         std::lock_guard lock(mutex_);
-        presses_ = presses;
+        presses_ = outcome;
     }
     // Runs at every call, on the caller's queue, once the call is noted and before it
     // answers.
@@ -109,9 +112,11 @@ class FakeActivationSystem final : public WindowActivationSystem {
         return true;
     }
     void unminimizeWindow(const WindowModel& window) override { note("unminimize", window.title); }
-    bool pressWindowMenuItem(const WindowModel& window) override {
+    PressOutcome pressWindowMenuItem(const WindowModel& window) override {
         note("press", window.title);
-        return read(presses_).value_or(window.accessibilityActionElement.has_value());
+        return read(presses_).value_or(window.accessibilityActionElement
+                                           ? PressOutcome::pressed
+                                           : PressOutcome::notPressed);
     }
     void raiseAndFocusWindow(const WindowModel& window) override { note("raise", window.title); }
 
@@ -141,7 +146,7 @@ class FakeActivationSystem final : public WindowActivationSystem {
     double makeKeyCost_ = 0;
     double focusQueryCost_ = 0;
     bool makesKey_ = true;
-    std::optional<bool> presses_;
+    std::optional<PressOutcome> presses_;
 };
 
 }  // namespace vorsett::test

@@ -28,7 +28,9 @@ class NothingRuns final : public WindowActivationSystem {
     }
     bool accessibilityWindowIsValid(const WindowModel&) override { return false; }
     void unminimizeWindow(const WindowModel&) override {}
-    bool pressWindowMenuItem(const WindowModel&) override { return false; }
+    PressOutcome pressWindowMenuItem(const WindowModel&) override {
+        return PressOutcome::notPressed;
+    }
     void raiseAndFocusWindow(const WindowModel&) override {}
 };
 

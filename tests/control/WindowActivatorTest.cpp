@@ -101,6 +101,36 @@ TEST_F(WindowActivatorTest, FocusThatNeverComesExhaustsBothRunsAndStaysUnconfirm
     EXPECT_NEAR(timings[0].confirmation, 8 * 0.001 + 6 * 0.02, 1e-9);
 }
 
+// A tab inside a window that came forward: its press decides the result. A busy
+// application may answer the press only after the wait and still show the tab, so a
+// press that was not answered leaves the tab unconfirmed; only one the application
+// refused fails it (and a failed target is dropped from the list until the inventory
+// sees it again).
+TEST_F(WindowActivatorTest, ATabPressThatWasNotAnsweredInTimeLeavesTheTabUnconfirmed) {
+    struct Case {
+        PressOutcome press;
+        const char* delivered;
+    };
+    for (const Case& c : {Case{PressOutcome::pressed, "report:activated"},
+                          Case{PressOutcome::unanswered, "report:unconfirmed"},
+                          Case{PressOutcome::notPressed, "report:failed"}}) {
+        delivered.clear();
+        WindowModel tab = window("report", 5);
+        tab.identity.accessibilityIdentifier = 2;
+        tab.destinationKind = WindowDestinationKind::windowLevelDestination;
+        tab.parentIdentity = WindowIdentity{501, 6, std::nullopt};
+        tab.containerTitle = "Host";
+        tab.applicationBundleIdentifier = "com.example.Terminal";
+        system->scriptFocus("Host", {Result::activated});
+        system->scriptFocus("report", {Result::activated});
+        system->setPressOutcome(c.press);
+        request(tab);
+        runtime->runUntilIdle();
+        ASSERT_FALSE(delivered.empty());
+        EXPECT_EQ(delivered.back(), c.delivered);
+    }
+}
+
 TEST_F(WindowActivatorTest, BackToBackRequestsSupersedeTheFirstBeforeItTouchesAnything) {
     system->scriptFocus("Second", {Result::activated});
     request(window("First", 7));
