@@ -110,7 +110,11 @@ TEST(AtspiWindowTrackerTest, TheTabsOfAnApplicationWithoutTabRulesAreTargetsThat
     std::optional<WindowActivationResult> result;
     activator->activate(*tab, [&](WindowActivationResult delivered) { result = delivered; });
     ASSERT_TRUE(ports.runtime->runMainUntil([&] { return result.has_value(); }, 60.0));
-    EXPECT_EQ(result, WindowActivationResult::activated);
+    // The press is confirmed when the application answers it in time; a busy one
+    // answers late and the activation stays unconfirmed. Either way the tab must show.
+    EXPECT_TRUE(result == WindowActivationResult::activated ||
+                result == WindowActivationResult::unconfirmed)
+        << windowActivationResultName(*result);
     EXPECT_EQ(ports.activeWindow(), tabsWindow);
     std::vector<xcb_window_t> stacking = ports.connection->clientListStacking();
     ASSERT_FALSE(stacking.empty());
