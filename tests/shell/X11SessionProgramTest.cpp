@@ -337,8 +337,12 @@ TEST_F(X11ProgramOnTheSessionTest, AccessibilityIsOnOnlyWhileTheUserAsksForItAnd
     EXPECT_TRUE(test::XvfbDesktop::waitFor([&] { return session->bus()->storesSetting(setting); }));
     stopProgram();
     // Nothing of it stays after the program: off, and the desktop's setting
-    // as the user had it (never set).
-    EXPECT_EQ(AtspiEnablement::isOn(whyNot), std::optional<bool>(false)) << whyNot;
+    // as the user had it (never set). The program puts the setting back as it
+    // ends; the bus's launcher, which follows the setting, turns the status off
+    // once it hears of it, a moment later on a busy machine.
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return AtspiEnablement::isOn(whyNot) == std::optional<bool>(false);
+    })) << whyNot;
     EXPECT_TRUE(
         test::XvfbDesktop::waitFor([&] { return !session->bus()->storesSetting(setting); }));
 }
