@@ -180,10 +180,11 @@ void SwitcherPanelController::filterToFrontmostApplication() {
     if (frontmost && frontmost->bundleIdentifier) {
         applicationFilter_ = ApplicationFilter::bundle(*frontmost->bundleIdentifier);
     } else {
-        applicationFilter_ = ApplicationFilter{
-            std::string(),
-            frontmost ? std::optional<ProcessIdentifier>(frontmost->processIdentifier)
-                      : std::nullopt};
+        std::optional<ProcessIdentifier> process;
+        if (frontmost) {
+            process = frontmost->processIdentifier;
+        }
+        applicationFilter_ = ApplicationFilter{std::string(), process};
     }
     applicationFilterTitle_ = frontmost ? frontmost->localizedName : std::nullopt;
 }
@@ -258,10 +259,9 @@ void SwitcherPanelController::reconcileApplicationFilter(const std::vector<Windo
     if (!applicationFilter_) {
         return;
     }
-    const bool filterHasWindows =
-        std::any_of(windows.begin(), windows.end(), [&](const WindowRecord& window) {
-            return applicationFilter_->includes(*window);
-        });
+    const bool filterHasWindows = std::any_of(
+        windows.begin(), windows.end(),
+        [&](const WindowRecord& window) { return applicationFilter_->includes(*window); });
     if (filterHasWindows) {
         return;
     }
@@ -288,9 +288,7 @@ SwitcherPanelController::sessionInputs() {
     }
     std::vector<WindowRecord> windows;
     std::copy_if(ordered->begin(), ordered->end(), std::back_inserter(windows),
-                 [&](const WindowRecord& window) {
-                     return applicationFilter_->includes(*window);
-                 });
+                 [&](const WindowRecord& window) { return applicationFilter_->includes(*window); });
     return {std::move(windows), {}};
 }
 

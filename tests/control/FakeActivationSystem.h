@@ -114,9 +114,8 @@ class FakeActivationSystem final : public WindowActivationSystem {
     void unminimizeWindow(const WindowModel& window) override { note("unminimize", window.title); }
     PressOutcome pressWindowMenuItem(const WindowModel& window) override {
         note("press", window.title);
-        return read(presses_).value_or(window.accessibilityActionElement
-                                           ? PressOutcome::pressed
-                                           : PressOutcome::notPressed);
+        return read(presses_).value_or(
+            window.accessibilityActionElement ? PressOutcome::pressed : PressOutcome::notPressed);
     }
     void raiseAndFocusWindow(const WindowModel& window) override { note("raise", window.title); }
 

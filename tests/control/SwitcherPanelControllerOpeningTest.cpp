@@ -313,7 +313,8 @@ TEST(SwitcherPanelControllerOpening, AFilterOfTheFrontmostApplicationListsOnlyIt
 // A program that installed no desktop entry has no bundle identifier; the
 // windows of the current application are then those of its process, not
 // those of whichever named application was used last.
-TEST(SwitcherPanelControllerOpening, AFilterOfAnApplicationWithoutBundleIdentifierListsItsOwnWindows) {
+TEST(SwitcherPanelControllerOpening,
+     AFilterOfAnApplicationWithoutBundleIdentifierListsItsOwnWindows) {
     OpeningWorld world;
     ApplicationSpec unnamed;
     unnamed.name = "term";
