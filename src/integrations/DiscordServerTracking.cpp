@@ -67,8 +67,6 @@ void DiscordServerTracking::readDiscordServers(const RunningApplication& applica
             (lastAttempt && store.now() - *lastAttempt >= iconRetryAge)) {
             store.clearLastAttempt();
         }
-    }
-    if (force) {
         readRetries_[pid].attempts = 0;
     }
     DiscordServerReader::Outcome read =
