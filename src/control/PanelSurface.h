@@ -122,6 +122,8 @@ class PanelSurface {
     virtual void setSearchDidRequest(std::function<void()> callback) = 0;
     virtual void setSearchScopeRemovalDidRequest(std::function<void()> callback) = 0;
     virtual void setCancelDidRequest(std::function<void()> callback) = 0;
+    // Return typed into the search field, in the order of the keys typed into it.
+    virtual void setSearchConfirmDidRequest(std::function<void()> callback) = 0;
     virtual void setRowsDidRequest(std::function<void()> callback) = 0;
     virtual void setShowApplicationWindowsDidRequest(std::function<void()> callback) = 0;
     virtual void setShowAllApplicationsDidRequest(std::function<void()> callback) = 0;

@@ -273,6 +273,12 @@ bool ShortcutInterceptor::routeSessionKeyLocked(const KeyEvent& event, std::uint
         return swallowLocked(keyCode);
     }
     if (keyCode == Key::returnKey || keyCode == Key::enter) {
+        if (liveSearchField && event.reachesFocusedWindow) {
+            // The key reaches the field after the letters typed before it, on the toolkit's
+            // own connection; taken here, it could overtake them and activate what was
+            // selected before they were read. The field hands it on instead.
+            return false;
+        }
         if (liveSearchField) {
             queueSessionWorkLocked([](ShortcutInterceptor& self) {
                 if (self.panelController_->hasSelectedTarget()) {

@@ -306,6 +306,22 @@ void ShortcutInterceptor::installPanelCallbacks() {
         std::lock_guard lock(self->stateLock_);
         self->handleLocked(Event::of(E::search), true);
     });
+    panel.setSearchDidConfirm([weak] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        {
+            std::lock_guard lock(self->stateLock_);
+            if (self->stateMachine_.phase().kind != ShortcutStateMachine::Phase::Kind::searching ||
+                !self->searchBuffer_.searchFieldIsReady()) {
+                return;
+            }
+        }
+        if (self->panelController_->hasSelectedTarget()) {
+            self->feedAndPerform(Event::of(E::activate), true);
+        }
+    });
     panel.setRowsDidCycle([weak] {
         auto self = weak.lock();
         if (!self) {

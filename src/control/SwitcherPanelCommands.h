@@ -107,7 +107,8 @@ class SwitcherPanelCommands {
     // presenting, `sessionDidEnd` when it ends its session on its own (after a
     // commit, for one), `searchDidBegin` when search begins from the panel,
     // `rowsDidCycle` after cycling the rows, `searchFieldDidFocus` when the
-    // search field becomes first responder.
+    // search field becomes first responder, `searchDidConfirm` when Return is
+    // typed into the search field (after every key typed into it before).
 
     virtual void setSessionDidPresent(std::function<void()> callback) = 0;
     virtual void setShortcutSessionIsActive(std::function<bool()> callback) = 0;
@@ -115,6 +116,7 @@ class SwitcherPanelCommands {
     virtual void setSearchDidBegin(std::function<void()> callback) = 0;
     virtual void setRowsDidCycle(std::function<void()> callback) = 0;
     virtual void setSearchFieldDidFocus(std::function<void()> callback) = 0;
+    virtual void setSearchDidConfirm(std::function<void()> callback) = 0;
     virtual std::function<void()> sessionDidEnd() const = 0;
     // Opens the settings window (given to the controller at construction).
     virtual std::function<void()> settingsRequested() const = 0;

@@ -338,6 +338,9 @@ void SwitcherPanelController::setSessionDidEnd(std::function<void()> callback) {
 void SwitcherPanelController::setSearchDidBegin(std::function<void()> callback) {
     callbacks_.searchDidBegin = std::move(callback);
 }
+void SwitcherPanelController::setSearchDidConfirm(std::function<void()> callback) {
+    callbacks_.searchDidConfirm = std::move(callback);
+}
 void SwitcherPanelController::setRowsDidCycle(std::function<void()> callback) {
     callbacks_.rowsDidCycle = std::move(callback);
 }

@@ -152,6 +152,9 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
 
     // ---- Search --------------------------------------------------------------
     void searchTextDidChange(const std::string& query);
+    // Return typed into the search field: handed to the interceptor, which activates the
+    // selection as it does for a Return it takes itself.
+    void confirmSearch();
     void removeSearchScope();
     bool hasActiveSearchFieldEditor() const override;
 
@@ -185,6 +188,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void setSearchDidBegin(std::function<void()> callback) override;
     void setRowsDidCycle(std::function<void()> callback) override;
     void setSearchFieldDidFocus(std::function<void()> callback) override;
+    void setSearchDidConfirm(std::function<void()> callback) override;
     std::function<void()> sessionDidEnd() const override;
     std::function<void()> settingsRequested() const override;
     void setOverlayOpenDidEnd(std::function<void(OverlayOpenOutcome, double)> callback);
@@ -240,6 +244,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
         std::function<void()> sessionDidPresent;
         std::function<void()> searchFieldDidFocus;
         std::function<void()> searchDidBegin;
+        std::function<void()> searchDidConfirm;
         std::function<void(OverlayOpenOutcome, double)> overlayOpenDidEnd;
         std::function<bool()> shortcutSessionIsActive;
         std::function<void()> sessionDidEnd;

@@ -67,6 +67,17 @@ void SwitcherPanelController::searchTextDidChange(const std::string& query) {
     requestHighlightedPreview();
 }
 
+void SwitcherPanelController::confirmSearch() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!session_ || !session_->isSearching()) {
+        return;
+    }
+    // A copy: ending the session can replace the callback while it runs.
+    if (std::function<void()> confirm = callbacks_.searchDidConfirm) {
+        confirm();
+    }
+}
+
 void SwitcherPanelController::removeSearchScope() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (!session_ || !session_->searchDomainPath()) {

@@ -72,6 +72,7 @@ void SwitcherPanelController::connectContentView(const std::shared_ptr<PanelSurf
     surface->setSearchScopeRemovalDidRequest(
         weakly<>(self, [](Controller& c) { c.removeSearchScope(); }));
     surface->setCancelDidRequest(weakly<>(self, [](Controller& c) { c.cancelSession(); }));
+    surface->setSearchConfirmDidRequest(weakly<>(self, [](Controller& c) { c.confirmSearch(); }));
     surface->setRowsDidRequest(weakly<>(self, [](Controller& c) { c.cycleRows(); }));
     surface->setShowApplicationWindowsDidRequest(
         weakly<>(self, [](Controller& c) { c.showApplicationWindows(); }));

@@ -1,9 +1,15 @@
 #include "integrations/DiscordServerTracking.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
 #include "integrations/IntegrationAttributeReaders.h"
 #include "inventory/BackOff.h"
 #include "platform/Confinement.h"
 #include "platform/Installed.h"
+#include "platform/Runtime.h"
 #include "platform/Workspace.h"
 
 namespace vorsett {
@@ -67,12 +73,31 @@ void DiscordServerTracking::readDiscordServers(const RunningApplication& applica
             (lastAttempt && store.now() - *lastAttempt >= iconRetryAge)) {
             store.clearLastAttempt();
         }
-        readRetries_[pid].attempts = 0;
+        ReadRetry& retry = readRetries_[pid];
+        retry.attempts = 0;
+        retry.spentLogged = false;
     }
-    DiscordServerReader::Outcome read =
-        DiscordServerReader::read(pid, std::nullopt, [] { return true; });
+    auto retry = readRetries_.find(pid);
+    const double budget =
+        retry != readRetries_.end() ? retry->second.budget : DiscordServerReader::readBudget;
+    // The quick read runs whole, as a refresh slice does; the time beyond it yields to a
+    // switch that waits for the tracker queue.
+    const double quickUntil = runtime().uptime() + DiscordServerReader::readBudget;
+    DiscordServerReader::Outcome read = DiscordServerReader::read(
+        pid, std::nullopt,
+        [quickUntil, waiting = host_.switchIsWaiting] {
+            return !waiting || runtime().uptime() < quickUntil || !waiting();
+        },
+        budget);
     std::optional<DiscordServerList>& list = read.list;
+    noteReadResult(pid,
+                   list            ? ReadResult::listed
+                   : read.answered ? ReadResult::noSidebar
+                                   : ReadResult::unanswered,
+                   read);
     if (!list && !read.answered) {
+        ReadRetry& slow = readRetries_[pid];
+        slow.budget = std::min(slow.budget * 2, maximumReadBudget);
         // A busy client that answered too late still has its servers: the last good list
         // stays until a read finds the sidebar changed or gone.
         if (!lists_.contains(pid)) {
@@ -106,9 +131,48 @@ void DiscordServerTracking::readDiscordServers(const RunningApplication& applica
     lists_[pid] = std::move(*list);
 }
 
+void DiscordServerTracking::noteReadResult(ProcessIdentifier pid, ReadResult result,
+                                           const DiscordServerReader::Outcome& read) {
+    auto [last, added] = readResults_.try_emplace(pid, result);
+    if (!added && last->second == result) {
+        return;
+    }
+    last->second = result;
+    auto retry = readRetries_.find(pid);
+    const int attempts = retry != readRetries_.end() ? retry->second.attempts : 0;
+    switch (result) {
+        case ReadResult::listed:
+            log_.info(fmt::format("Discord's server list read in pid {}: {} servers", pid,
+                                  read.list ? read.list->items.size() : 0));
+            break;
+        case ReadResult::unanswered:
+            log_.info(
+                fmt::format("Discord's server list in pid {} not read: {} answers before "
+                            "its time ran out, after {} retries",
+                            pid, read.answers, attempts));
+            break;
+        case ReadResult::noSidebar:
+            log_.info(
+                fmt::format("Discord's window in pid {} shows no server sidebar, after {} "
+                            "retries",
+                            pid, attempts));
+            break;
+    }
+}
+
 void DiscordServerTracking::scheduleReadRetry(const RunningApplication& application) {
     ReadRetry& retry = readRetries_[application.processIdentifier];
-    if (retry.pending || retry.attempts >= maximumReadRetries) {
+    if (retry.pending) {
+        return;
+    }
+    if (retry.attempts >= maximumReadRetries) {
+        if (std::exchange(retry.spentLogged, true)) {
+            return;
+        }
+        log_.info(
+            fmt::format("Discord's server list in pid {} is not read again until its "
+                        "window changes or comes to the front",
+                        application.processIdentifier));
         return;
     }
     const uint64_t token = nextRetryToken_++;
@@ -321,6 +385,7 @@ void DiscordServerTracking::drop() {
     activeNames_.clear();
     details_.clear();
     readRetries_.clear();
+    readResults_.clear();
     iconStore().reset();
 }
 
@@ -333,6 +398,7 @@ void DiscordServerTracking::forgetProcess(ProcessIdentifier pid) {
     activeNames_.erase(pid);
     details_.erase(pid);
     readRetries_.erase(pid);
+    readResults_.erase(pid);
 }
 
 }  // namespace vorsett

@@ -10,6 +10,7 @@
 #include "integrations/DiscordServerIconStore.h"
 #include "integrations/DiscordServerList.h"
 #include "inventory/TrackerIntegrations.h"
+#include "platform/Log.h"
 #include "platform/RunningApplication.h"
 
 namespace vorsett {
@@ -38,6 +39,10 @@ class DiscordServerTracking : public std::enable_shared_from_this<DiscordServerT
     static constexpr double iconRetryAge = 300;
     // Reads of a client without a known sidebar tried again after 1, 2, 4, 8 and 16 s.
     static constexpr int maximumReadRetries = 5;
+    // A client that did not answer a read in time gets twice the time at the next, up to
+    // this many seconds: a busy client, or a busy machine, can need more than the quick read
+    // gives, and the reads stop for a switch that waits.
+    static constexpr double maximumReadBudget = 1.0;
 
     // A client whose sidebar could not be read, busy or still loading its page, is read again
     // on a back-off: nothing else would ask while its window list stays the same.
@@ -46,9 +51,17 @@ class DiscordServerTracking : public std::enable_shared_from_this<DiscordServerT
         // The token of the retry scheduled and not yet run; one that finds another token
         // (or none) was overtaken by a drop of the process and does nothing.
         std::optional<uint64_t> pending;
+        // Whether the log said that the retries were spent.
+        bool spentLogged = false;
+        double budget = DiscordServerReader::readBudget;
     };
 
+    // What a read of a client's sidebar found, logged when it differs from the last read's.
+    enum class ReadResult { listed, unanswered, noSidebar };
+
     DiscordServerIconStore& iconStore();
+    void noteReadResult(ProcessIdentifier processIdentifier, ReadResult result,
+                        const DiscordServerReader::Outcome& read);
     void requestDiscordServerIcons(const WindowModel& host, const DiscordServerList& serverList);
     void discordServerIconsDidUpdate(ProcessIdentifier processIdentifier);
     // Whether a change of the server shown is a switch to report to the recency store.
@@ -68,7 +81,9 @@ class DiscordServerTracking : public std::enable_shared_from_this<DiscordServerT
     std::map<ProcessIdentifier, std::string> activeNames_;
     std::map<ProcessIdentifier, std::map<std::string, std::string>> details_;
     std::map<ProcessIdentifier, ReadRetry> readRetries_;
+    std::map<ProcessIdentifier, ReadResult> readResults_;
     uint64_t nextRetryToken_ = 0;
+    Logger log_{"WindowTracker"};
 };
 
 }  // namespace vorsett

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <set>
 
@@ -6,6 +8,7 @@
 #include "integrations/WebAddress.h"
 #include "inventory/IdentifierHash.h"
 #include "platform/Installed.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/Text.h"
 
@@ -68,6 +71,12 @@ std::optional<DiscordServerList> readServerListPatiently(ProcessIdentifier proce
         clock.sleep(activationPollInterval);
     }
     return std::nullopt;
+}
+
+// Why a switch to a server stopped short, for whoever reads the log.
+void logServerSwitchStop(const std::string& target, const char* reason) {
+    static const Logger log("WindowActivator");
+    log.info(fmt::format("Discord's switch to a server stopped: {} ({})", reason, target));
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -260,14 +269,21 @@ bool activateDiscordServer(const WindowModel& entry, const std::function<bool()>
     std::optional<DiscordServerList> list = readServerListPatiently(
         entry.identity.processIdentifier, *entry.accessibilityElement, canContinue);
     if (!list) {
+        if (canContinue()) {
+            logServerSwitchStop(target, "its sidebar could not be read");
+        }
         return false;
     }
     std::optional<AXElement> button =
         DiscordServerList::serverItemElement(entry, list->items, list->windowElement);
     if (!button || !canContinue()) {
+        if (!button) {
+            logServerSwitchStop(target, "the server is no longer in the sidebar");
+        }
         return false;
     }
     if (!performAccessibilityAction(*button, "AXPress", discordElementTimeout)) {
+        logServerSwitchStop(target, "the server's button did not answer the press");
         return false;
     }
     Runtime& clock = runtime();
@@ -289,7 +305,11 @@ bool activateDiscordServer(const WindowModel& entry, const std::function<bool()>
             return false;
         }
         clock.sleep(activationPollInterval);
-        if (clock.uptime() >= deadline || !canContinue()) {
+        if (!canContinue()) {
+            return false;
+        }
+        if (clock.uptime() >= deadline) {
+            logServerSwitchStop(target, "the client did not show the server in time");
             return false;
         }
     }

@@ -34,6 +34,9 @@ struct TrackerIntegrationHost {
     std::function<bool()> refreshesSuspended;
     std::function<void(ProcessIdentifier)> invalidateAccessibilityCache;
     std::function<void(bool followUp, double delay)> scheduleRefresh;
+    // Whether a switch waits for the tracker queue; callable from any thread. A read that
+    // may take longer than a refresh slice stops for it.
+    std::function<bool()> switchIsWaiting;
     // The window number of a window element, when it can be read.
     std::function<std::optional<WindowNumber>(const AXElement&)> windowNumber;
 };

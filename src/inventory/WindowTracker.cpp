@@ -123,6 +123,7 @@ void WindowTracker::attachIntegrations() {
             tracker->scheduleRefresh(followUp, delay);
         }
     };
+    host.switchIsWaiting = [waiting = waitingSwitchSnapshots_] { return waiting->load() > 0; };
     host.windowNumber = [bridge = privateBridge_](const AXElement& element) {
         return bridge->windowID(element);
     };

@@ -34,8 +34,12 @@ void WindowTracker::requestSwitchSnapshot(std::function<void()> completion) {
     SignpostLog& signposts = SignpostLog::pointsOfInterest();
     SignpostID waitID = signposts.makeSignpostID();
     signposts.beginInterval("SnapshotQueueWait", waitID);
+    // Counted until it is served, so that a long read on the queue stops for it. A tracker
+    // gone before then takes the count with it.
+    waitingSwitchSnapshots_->fetch_add(1);
     hop(*queue_, weak_from_this(),
         [waitID, requested, completion = std::move(completion)](WindowTracker& self) {
+            self.waitingSwitchSnapshots_->fetch_sub(1);
             self.serviceSwitchSnapshot(waitID, requested, completion);
         });
 }
@@ -61,7 +65,9 @@ void WindowTracker::requestSwitchSnapshotNow() {
     SignpostLog::pointsOfInterest().beginInterval("SnapshotQueueWait", waitID);
     SnapshotTiming timing;
     // The tracker queue never waits for the main queue, so waiting for it here is safe.
+    waitingSwitchSnapshots_->fetch_add(1);
     queue_->sync([&] {
+        waitingSwitchSnapshots_->fetch_sub(1);
         timing = takeSwitchSnapshot(waitID, requested);
         finishSwitchSnapshot();
     });

@@ -78,6 +78,41 @@ TEST(SearchKeystrokeBufferTest, KeysTheFocusedWindowReceivedAreNotTypedAgain) {
                                             "setModifierReleaseCanCommit", "commitSelection"}));
 }
 
+// Once the field types what reaches the focused window, Return typed there is the field's to
+// hand on: the listening tap would see it before the toolkit has read the letters typed just
+// before it, and activate the row that was selected before they narrowed the list.
+TEST(SearchKeystrokeBufferTest, AReturnTypedIntoTheFieldActivatesWhenTheFieldHandsItOn) {
+    std::unique_ptr<InterceptorWorld> holder;
+    InterceptorWorld& world = *openSearch(holder);
+    world.panel->present();
+    world.panel->take();
+    world.panel->focusSearchField();
+    world.run();
+    world.panel->take();
+
+    KeyEvent typed;
+    typed.keyCode = keys::returnKey;
+    typed.reachesFocusedWindow = true;
+    EXPECT_TRUE(world.keyboard().post(typed));
+    typed.type = KeyEvent::Type::keyUp;
+    world.keyboard().post(typed);
+    world.run();
+    EXPECT_EQ(world.panel->take(), Strings{});
+    EXPECT_EQ(world.phase().kind, K::searching);
+
+    ASSERT_TRUE(world.panel->searchDidConfirm);
+    world.panel->searchDidConfirm();
+    world.run();
+    EXPECT_EQ(world.panel->take(), (Strings{"clearSessionHoveredIndex",
+                                            "setModifierReleaseCanCommit", "commitSelection"}));
+    EXPECT_EQ(world.phase().kind, K::idle);
+
+    // Handed on once the session is over, it does nothing.
+    world.panel->searchDidConfirm();
+    world.run();
+    EXPECT_EQ(world.panel->take(), Strings{});
+}
+
 TEST(SearchKeystrokeBufferTest, ThirtyTwoEntriesAndAReturnIsNeverLost) {
     std::unique_ptr<InterceptorWorld> holder;
     InterceptorWorld& world = *openSearch(holder);

@@ -66,6 +66,7 @@ class RecordingPanel final : public SwitcherPanelCommands {
     std::function<bool()> shortcutSessionIsActive;
     std::function<void()> sessionDidEndCallback;
     std::function<void()> searchDidBegin;
+    std::function<void()> searchDidConfirm;
     std::function<void()> rowsDidCycle;
     std::function<void()> searchFieldDidFocus;
 
@@ -200,6 +201,7 @@ class RecordingPanel final : public SwitcherPanelCommands {
         sessionDidEndCallback = std::move(f);
     }
     void setSearchDidBegin(std::function<void()> f) override { searchDidBegin = std::move(f); }
+    void setSearchDidConfirm(std::function<void()> f) override { searchDidConfirm = std::move(f); }
     void setRowsDidCycle(std::function<void()> f) override { rowsDidCycle = std::move(f); }
     void setSearchFieldDidFocus(std::function<void()> f) override {
         searchFieldDidFocus = std::move(f);

@@ -348,6 +348,21 @@ TEST(DiscordServerScenario, AClientWhoseSidebarCouldNotBeReadAtFirstIsReadAgainU
     EXPECT_EQ(world.desktop->requestsServed(world.discord), before);
 }
 
+// A client that answers every question, only too slowly for the quick read (a busy client,
+// or a busy machine): the reads that follow are given more time until one is long enough.
+TEST(DiscordServerScenario, AClientTooSlowForTheQuickReadIsReadWithMoreTime) {
+    DiscordScenarioWorld world;
+    // Each answer comes in time, but the sidebar's many questions outlast the quick read.
+    world.desktop->setLatency(world.discord, 0.004);
+    world.startTracker();
+    world.settle(0.5);
+    EXPECT_EQ(world.titlesOf(world.discord),
+              (std::vector<std::string>{"general | Design - Discord"}));
+    world.settle(30);
+    EXPECT_EQ(world.titlesOf(world.discord),
+              (std::vector<std::string>{"Design - general", "Team Design", "Games"}));
+}
+
 TEST(DiscordServerScenario, ASwitchSnapshotRebuildsTheServerEntriesOfTheFrontWindow) {
     DiscordScenarioWorld world;
     world.desktop->focus(world.window);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -148,12 +149,17 @@ class X11ProgramChatTest : public ::testing::Test {
         // The overlay's rows are read on the bus too.
         environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         program.setProcessEnvironment(environment);
+        // The log goes to a file: nothing reads a pipe while the test waits, and a full pipe
+        // would stop whichever of the program's threads logs next.
+        program.setStandardErrorFile(QString::fromStdString(logPath().string()));
         program.start(QStringLiteral(VORSETT_PROGRAM), {});
     }
 
-    std::string errorOutput() {
-        stderrSoFar += program.readAllStandardError().toStdString();
-        return stderrSoFar;
+    std::filesystem::path logPath() const { return session->home() / "vorsett.log"; }
+
+    std::string errorOutput() const {
+        std::ifstream log(logPath());
+        return std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
     }
 
     bool altTabIsHeldByAnotherClient() { return test::altTabIsHeldByAnotherClient(*server); }
@@ -233,7 +239,6 @@ class X11ProgramChatTest : public ::testing::Test {
     std::unique_ptr<test::DesktopSession> session;
     std::shared_ptr<X11Connection> server;
     QProcess program;
-    std::string stderrSoFar;
     std::vector<std::string> lastRows;
 };
 

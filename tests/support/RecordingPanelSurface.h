@@ -198,6 +198,7 @@ class RecordingPanelSurface final : public PanelSurface {
     std::function<void()> searchDidRequest;
     std::function<void()> searchScopeRemovalDidRequest;
     std::function<void()> cancelDidRequest;
+    std::function<void()> searchConfirmDidRequest;
     std::function<void()> rowsDidRequest;
     std::function<void()> showApplicationWindowsDidRequest;
     std::function<void()> showAllApplicationsDidRequest;
@@ -231,6 +232,9 @@ class RecordingPanelSurface final : public PanelSurface {
         searchScopeRemovalDidRequest = std::move(f);
     }
     void setCancelDidRequest(std::function<void()> f) override { cancelDidRequest = std::move(f); }
+    void setSearchConfirmDidRequest(std::function<void()> f) override {
+        searchConfirmDidRequest = std::move(f);
+    }
     void setRowsDidRequest(std::function<void()> f) override { rowsDidRequest = std::move(f); }
     void setShowApplicationWindowsDidRequest(std::function<void()> f) override {
         showApplicationWindowsDidRequest = std::move(f);

@@ -329,6 +329,9 @@ void QtPanelSurface::setSearchScopeRemovalDidRequest(std::function<void()> callb
 void QtPanelSurface::setCancelDidRequest(std::function<void()> callback) {
     view_->cancelDidRequest = std::move(callback);
 }
+void QtPanelSurface::setSearchConfirmDidRequest(std::function<void()> callback) {
+    view_->searchConfirmDidRequest = std::move(callback);
+}
 void QtPanelSurface::setRowsDidRequest(std::function<void()> callback) {
     view_->rowsDidRequest = std::move(callback);
 }

@@ -89,6 +89,7 @@ class QtPanelSurface final : public PanelSurface {
     void setSearchDidRequest(std::function<void()> callback) override;
     void setSearchScopeRemovalDidRequest(std::function<void()> callback) override;
     void setCancelDidRequest(std::function<void()> callback) override;
+    void setSearchConfirmDidRequest(std::function<void()> callback) override;
     void setRowsDidRequest(std::function<void()> callback) override;
     void setShowApplicationWindowsDidRequest(std::function<void()> callback) override;
     void setShowAllApplicationsDidRequest(std::function<void()> callback) override;

@@ -401,6 +401,13 @@ void OverlaySearchField::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Left:
             command = Command::moveLeft;
             break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // An input method that is composing takes Return to commit its text.
+            if (!hasMarkedText_) {
+                command = Command::confirm;
+            }
+            break;
         default:
             break;
     }

@@ -163,12 +163,12 @@ class OverlayFocusRing : public QWidget {
 };
 
 // The search field. Editing commands that can leave the field (Escape, and
-// the deleting and left-moving keys on an empty field) are offered to the
-// owner first. The field draws its own caret: the toolkit's inverts what
+// the deleting and left-moving keys on an empty field) and Return are offered
+// to the owner first. The field draws its own caret: the toolkit's inverts what
 // lies under it and cannot take a colour.
 class OverlaySearchField : public QLineEdit {
   public:
-    enum class Command { cancel, deleteBackward, deleteForward, moveLeft };
+    enum class Command { cancel, deleteBackward, deleteForward, moveLeft, confirm };
 
     explicit OverlaySearchField(QWidget* parent = nullptr);
     ~OverlaySearchField() override;

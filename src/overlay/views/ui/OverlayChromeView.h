@@ -38,6 +38,8 @@ class OverlayChromeView : public QWidget {
     std::function<void(const Rect&)> menuDidRequest;
     std::function<void()> openDidRequest;
     std::function<void()> rowsDidRequest;
+    // Return typed into the search field, after every key typed before it.
+    std::function<void()> confirmDidRequest;
     // The list view, which shares accessibility focus with the search field
     // while searching.
     QPointer<QWidget> searchAccessibilitySharedFocusElement;
@@ -79,7 +81,7 @@ class OverlayChromeView : public QWidget {
     void requestRows();
     void requestMenu();
     // The requests that carry no argument, each to its callback.
-    enum class Request { scopeBack, search, cancel, open, rows };
+    enum class Request { scopeBack, search, cancel, open, rows, confirm };
     // Calls the request's callback when it is set.
     void forwardRequest(Request request);
 

@@ -146,6 +146,10 @@ bool OverlayChromeView::handleFieldCommand(OverlaySearchField::Command command,
         forwardRequest(Request::cancel);
         return true;
     }
+    if (command == OverlaySearchField::Command::confirm) {
+        forwardRequest(Request::confirm);
+        return true;
+    }
     // On an empty field these keys step back out of the scope; with text, a
     // composition or a modifier they edit as usual.
     if (!searchField_->text().isEmpty() || searchField_->hasMarkedText() ||
@@ -174,6 +178,9 @@ void OverlayChromeView::forwardRequest(Request request) {
             break;
         case Request::open:
             callback = openDidRequest;
+            break;
+        case Request::confirm:
+            callback = confirmDidRequest;
             break;
         case Request::rows:
             callback = rowsDidRequest;

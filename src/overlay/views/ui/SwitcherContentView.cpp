@@ -130,6 +130,11 @@ void SwitcherContentView::connectChrome() {
             self->cancelDidRequest();
         }
     };
+    chromeView_->confirmDidRequest = [self] {
+        if (self && self->searchConfirmDidRequest) {
+            self->searchConfirmDidRequest();
+        }
+    };
     chromeView_->menuDidRequest = [self](const Rect& frame) {
         if (self && self->menuDidClick) {
             self->menuDidClick(frame);

@@ -77,6 +77,8 @@ class SwitcherContentView : public QWidget,
     // The back button while searching: leave the search scope.
     std::function<void()> searchScopeRemovalDidRequest;
     std::function<void()> cancelDidRequest;
+    // Return typed into the search field.
+    std::function<void()> searchConfirmDidRequest;
     std::function<void()> rowsDidRequest;
     std::function<void()> showApplicationWindowsDidRequest;
     // The back button while not searching (or without a model).

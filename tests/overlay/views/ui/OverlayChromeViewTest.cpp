@@ -58,6 +58,7 @@ class OverlayChromeViewTest : public ::testing::Test {
         chrome_->cancelDidRequest = [this] { events_.push_back("cancel"); };
         chrome_->openDidRequest = [this] { events_.push_back("open"); };
         chrome_->rowsDidRequest = [this] { events_.push_back("rows"); };
+        chrome_->confirmDidRequest = [this] { events_.push_back("confirm"); };
         chrome_->menuDidRequest = [this](const Rect&) { events_.push_back("menu"); };
     }
     void TearDown() override {
@@ -287,11 +288,16 @@ TEST_F(OverlayChromeViewTest, ForwardedKeysEditTheFieldAndStepOutOfTheScope) {
     QApplication::sendEvent(chrome_->searchField(), &compose);
     events_.clear();
     EXPECT_TRUE(forward(Qt::Key_Backspace));
-    EXPECT_TRUE(events_.empty());
+    EXPECT_TRUE(forward(Qt::Key_Return));
+    EXPECT_TRUE(events_.empty()) << "Return commits the composition, not the search";
     QInputMethodEvent commit;
     commit.setCommitString(QString());
     QApplication::sendEvent(chrome_->searchField(), &commit);
 
+    EXPECT_TRUE(forward(Qt::Key_Return));
+    EXPECT_EQ(events_.back(), "confirm");
+    EXPECT_TRUE(forward(Qt::Key_Enter));
+    EXPECT_EQ(events_.back(), "confirm");
     EXPECT_TRUE(forward(Qt::Key_Escape));
     EXPECT_EQ(events_.back(), "cancel");
 }
