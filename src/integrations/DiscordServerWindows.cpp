@@ -73,10 +73,11 @@ std::optional<DiscordServerList> readServerListPatiently(ProcessIdentifier proce
     return std::nullopt;
 }
 
-// Why a switch to a server stopped short, for whoever reads the log.
-void logServerSwitchStop(const std::string& target, const char* reason) {
+// Why a switch to a server stopped short, for whoever reads the log (without the server's
+// name: the log is no place for what the user's chats are called).
+void logServerSwitchStop(const char* reason) {
     static const Logger log("WindowActivator");
-    log.info(fmt::format("Discord's switch to a server stopped: {} ({})", reason, target));
+    log.info(fmt::format("Discord's switch to a server stopped: {}", reason));
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -270,7 +271,7 @@ bool activateDiscordServer(const WindowModel& entry, const std::function<bool()>
         entry.identity.processIdentifier, *entry.accessibilityElement, canContinue);
     if (!list) {
         if (canContinue()) {
-            logServerSwitchStop(target, "its sidebar could not be read");
+            logServerSwitchStop("its sidebar could not be read");
         }
         return false;
     }
@@ -278,12 +279,12 @@ bool activateDiscordServer(const WindowModel& entry, const std::function<bool()>
         DiscordServerList::serverItemElement(entry, list->items, list->windowElement);
     if (!button || !canContinue()) {
         if (!button) {
-            logServerSwitchStop(target, "the server is no longer in the sidebar");
+            logServerSwitchStop("the server is no longer in the sidebar");
         }
         return false;
     }
     if (!performAccessibilityAction(*button, "AXPress", discordElementTimeout)) {
-        logServerSwitchStop(target, "the server's button did not answer the press");
+        logServerSwitchStop("the server's button did not answer the press");
         return false;
     }
     Runtime& clock = runtime();
@@ -309,7 +310,7 @@ bool activateDiscordServer(const WindowModel& entry, const std::function<bool()>
             return false;
         }
         if (clock.uptime() >= deadline) {
-            logServerSwitchStop(target, "the client did not show the server in time");
+            logServerSwitchStop("the client did not show the server in time");
             return false;
         }
     }

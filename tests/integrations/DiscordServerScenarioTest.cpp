@@ -10,6 +10,7 @@
 #include "platform/Runtime.h"
 #include "platform/sim/SimulatedScreenCapture.h"
 #include "support/ForwardingAccessibility.h"
+#include "support/WindowTrackerTestApi.h"
 
 namespace vorsett {
 namespace {
@@ -350,17 +351,27 @@ TEST(DiscordServerScenario, AClientWhoseSidebarCouldNotBeReadAtFirstIsReadAgainU
 
 // A client that answers every question, only too slowly for the quick read (a busy client,
 // or a busy machine): the reads that follow are given more time until one is long enough.
+// The time beyond the quick read yields to a switch that waits for the tracker queue: while
+// one waits throughout, the reads stay quick and the client stays one row.
 TEST(DiscordServerScenario, AClientTooSlowForTheQuickReadIsReadWithMoreTime) {
-    DiscordScenarioWorld world;
-    // Each answer comes in time, but the sidebar's many questions outlast the quick read.
-    world.desktop->setLatency(world.discord, 0.004);
-    world.startTracker();
-    world.settle(0.5);
-    EXPECT_EQ(world.titlesOf(world.discord),
-              (std::vector<std::string>{"general | Design - Discord"}));
-    world.settle(30);
-    EXPECT_EQ(world.titlesOf(world.discord),
-              (std::vector<std::string>{"Design - general", "Team Design", "Games"}));
+    for (bool switchWaits : {false, true}) {
+        DiscordScenarioWorld world;
+        // Each answer comes in time, but the sidebar's many questions outlast the quick read.
+        world.desktop->setLatency(world.discord, 0.004);
+        world.makeTracker();
+        if (switchWaits) {
+            WindowTrackerTestApi::setSwitchWaiting(*world.tracker, true);
+        }
+        world.start();
+        world.settle(0.5);
+        EXPECT_EQ(world.titlesOf(world.discord),
+                  (std::vector<std::string>{"general | Design - Discord"}));
+        world.settle(30);
+        const std::vector<std::string> expected =
+            switchWaits ? std::vector<std::string>{"general | Design - Discord"}
+                        : std::vector<std::string>{"Design - general", "Team Design", "Games"};
+        EXPECT_EQ(world.titlesOf(world.discord), expected) << "a switch waits: " << switchWaits;
+    }
 }
 
 TEST(DiscordServerScenario, ASwitchSnapshotRebuildsTheServerEntriesOfTheFrontWindow) {

@@ -18,6 +18,15 @@ class WindowTrackerTestApi {
   public:
     using Tracker = WindowTracker;
 
+    // Counts a switch as waiting for the queue (or stops counting it), as a switch snapshot
+    // asked for and not yet served does. Callable from any thread, like the count itself.
+    static void setSwitchWaiting(Tracker& t, bool waiting) {
+        if (waiting) {
+            t.waitingSwitchSnapshots_->fetch_add(1);
+        } else {
+            t.waitingSwitchSnapshots_->fetch_sub(1);
+        }
+    }
     static bool isTracking(const Tracker& t) {
         VORSETT_ASSERT_ON_QUEUE(*t.queue_);
         return t.isTracking_;
