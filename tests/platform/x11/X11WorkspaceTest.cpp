@@ -48,14 +48,16 @@ class X11WorkspaceTest : public ::testing::Test {
 TEST_F(X11WorkspaceTest, ProcessesWithWindowsAreRunningApplicationsInLaunchOrder) {
     unsigned long first = desktop->startXterm("first");
     pid_t firstPid = desktop->pidOfLastClient();
-    desktop->startXterm("second");
+    ASSERT_NE(first, 0u) << "the first xterm's window did not appear";
+    unsigned long second = desktop->startXterm("second");
     pid_t secondPid = desktop->pidOfLastClient();
-    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u) << "the second xterm's window did not appear";
 
     // The workspace follows the server's events: it lists both once it has heard of them.
     EXPECT_TRUE(XvfbDesktop::waitFor([&] {
         return runningPids() == std::vector<ProcessIdentifier>{firstPid, secondPid};
-    }));
+    })) << ::testing::PrintToString(runningPids())
+        << " for " << firstPid << ", " << secondPid;
     std::optional<RunningApplication> application = workspace->runningApplication(firstPid);
     ASSERT_TRUE(application);
     EXPECT_EQ(application->bundleIdentifier, "debian-xterm");
@@ -68,7 +70,9 @@ TEST_F(X11WorkspaceTest, ProcessesWithWindowsAreRunningApplicationsInLaunchOrder
         auto front = workspace->frontmostApplication();
         return front && front->processIdentifier == firstPid;
     }));
-    EXPECT_FALSE(workspace->runningApplication(secondPid)->isActive);
+    std::optional<RunningApplication> other = workspace->runningApplication(secondPid);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->isActive);
 }
 
 TEST_F(X11WorkspaceTest, PostsLaunchActivationAndTerminationNotices) {
