@@ -63,6 +63,10 @@ bool ShortcutInterceptor::handleTapEvent(std::uint32_t type, const KeyEvent& eve
     return handleTapEventLocked(type, event);
 }
 
+bool ShortcutInterceptor::searchFieldIsLiveLocked() const {
+    return stateMachine_.phase().kind == P::searching && searchBuffer_.searchFieldIsReady();
+}
+
 bool ShortcutInterceptor::swallowLocked(std::int64_t keyCode) {
     swallowedKeyCodes_.insert(keyCode);
     return true;
@@ -227,7 +231,7 @@ bool ShortcutInterceptor::routeSessionKeyLocked(const KeyEvent& event, std::uint
     const P phase = stateMachine_.phase().kind;
     const bool searchPhase = stateMachine_.isSearchPhase();
     const bool overlayShown = phase == P::visible || phase == P::heldOpen;
-    const bool liveSearchField = phase == P::searching && searchBuffer_.searchFieldIsReady();
+    const bool liveSearchField = searchFieldIsLiveLocked();
 
     if (overlayMatch(keyCode, mods, activeOverlaySearchShortcut_) ||
         (activeOverlayDirectSearchShortcut_ &&
@@ -387,8 +391,7 @@ void ShortcutInterceptor::shortcutPressedLocked(SwitchDirection direction, std::
         beginShortcutSessionLocked(modifiers, overlayModifiers, currentApplication);
     }
     const P phase = stateMachine_.phase().kind;
-    if (phase == P::visible || phase == P::heldOpen ||
-        (phase == P::searching && searchBuffer_.searchFieldIsReady())) {
+    if (phase == P::visible || phase == P::heldOpen || searchFieldIsLiveLocked()) {
         queueSessionWorkLocked([=](ShortcutInterceptor& self) {
             std::vector<Action> actions;
             std::int64_t session = 0;

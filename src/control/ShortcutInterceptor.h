@@ -122,6 +122,8 @@ class ShortcutInterceptor : public std::enable_shared_from_this<ShortcutIntercep
     void beginSearchSessionLocked(std::uint64_t modifiers);
     bool currentApplicationShortcutsLiveLocked() const;
     bool swallowLocked(std::int64_t keyCode);
+    // Searching, with the field taking typed keys itself.
+    bool searchFieldIsLiveLocked() const;
     void cancelDelayedOverlayLocked();
 
     // ---- Scheduling on the main queue ----------------------------------------------

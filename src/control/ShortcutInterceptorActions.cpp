@@ -313,8 +313,7 @@ void ShortcutInterceptor::installPanelCallbacks() {
         }
         {
             std::lock_guard lock(self->stateLock_);
-            if (self->stateMachine_.phase().kind != ShortcutStateMachine::Phase::Kind::searching ||
-                !self->searchBuffer_.searchFieldIsReady()) {
+            if (!self->searchFieldIsLiveLocked()) {
                 return;
             }
         }
