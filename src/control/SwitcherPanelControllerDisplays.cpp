@@ -24,7 +24,16 @@ std::vector<Screen> SwitcherPanelController::chooseScreens(
     const Rect primaryTopDown{0, 0, screens.front().frame.width(), screens.front().frame.height()};
     DisplayChoice choice;
     const std::optional<Screen> main = mainDisplayScreen();
-    const std::optional<Screen> pointer = screenUnderPointer();
+    const AppSettings::DisplayVisibility visibility = services_.settings->displayVisibility();
+    // Asking where the pointer is costs a round trip to the window system on
+    // the way to showing the overlay, which a server busy with hundreds of
+    // windows answers in milliseconds. Only an overlay that follows the
+    // pointer needs it, and on a single display the pointer is on it.
+    std::optional<Screen> pointer;
+    if (visibility == AppSettings::DisplayVisibility::followMouseCursor) {
+        pointer = screens.size() == 1 ? std::optional<Screen>(screens.front())
+                                      : screenUnderPointer();
+    }
     for (std::size_t index = 0; index < screens.size(); ++index) {
         const Screen& screen = screens[index];
         choice.displays.push_back(
@@ -41,7 +50,7 @@ std::vector<Screen> SwitcherPanelController::chooseScreens(
         anchorFrame = anchorWindow->frame;
     }
     std::vector<Screen> chosen;
-    for (std::size_t index : choice.choose(services_.settings->displayVisibility(), anchorFrame)) {
+    for (std::size_t index : choice.choose(visibility, anchorFrame)) {
         chosen.push_back(screens[index]);
     }
     return chosen;

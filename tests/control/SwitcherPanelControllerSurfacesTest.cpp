@@ -57,6 +57,32 @@ TEST(SwitcherPanelControllerSurfaces, TheFocusDisplayGetsThePrimaryPanelAndSurfa
     EXPECT_EQ(world.factory->made.size(), made) << "no new panel was made";
 }
 
+TEST(SwitcherPanelControllerSurfaces, AnOverlayThatFollowsThePointerOpensOnThePointersDisplay) {
+    TwoDisplayWorld world;
+    SwitcherPanelController& controller = *world.controller;
+    world.appSettings->setDisplayVisibility(AppSettings::DisplayVisibility::followMouseCursor);
+    // The focused window is on the first display either way.
+    for (const auto& [pointer, display] :
+         {std::pair{Point{2000, 500}, 2u}, std::pair{Point{100, 100}, 1u}}) {
+        world.monitors->pointer = pointer;
+        world.open();
+        EXPECT_EQ(world.displayOf(controller.primarySurface()), display);
+        EXPECT_TRUE(controller.presentedAdditionalSurfaces().empty());
+        controller.endSession();
+        world.run();
+    }
+
+    // With one display the overlay is on it, wherever the window system
+    // would say the pointer is, and it is not asked.
+    world.screens->setScreens({numberedScreen(1, Rect{0, 0, 1440, 900})});
+    world.run();
+    world.monitors->pointer.reset();
+    const int queries = world.monitors->pointerQueries;
+    world.open();
+    EXPECT_EQ(world.displayOf(controller.primarySurface()), 1u);
+    EXPECT_EQ(world.monitors->pointerQueries, queries);
+}
+
 TEST(SwitcherPanelControllerSurfaces, UnpluggingADisplayDropsItsPanelAndBringsTheRestFront) {
     TwoDisplayWorld world;
     SwitcherPanelController& controller = *world.controller;

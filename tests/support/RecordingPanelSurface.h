@@ -369,7 +369,10 @@ class ManualEventMonitors final : public OverlayEventMonitors {
     }
     void remove(Token token) override { monitors_.erase(token); }
     std::int64_t keyWindowNumber() const override { return keyWindow; }
-    std::optional<Point> pointerLocation() const override { return pointer; }
+    std::optional<Point> pointerLocation() const override {
+        ++pointerQueries;
+        return pointer;
+    }
 
     // How many monitors of a kind are installed.
     int count(Kind kind) const {
@@ -395,6 +398,8 @@ class ManualEventMonitors final : public OverlayEventMonitors {
 
     std::int64_t keyWindow = 0;
     std::optional<Point> pointer;
+    // How many times the pointer location was asked for.
+    mutable int pointerQueries = 0;
 
   private:
     struct Monitor {
