@@ -404,6 +404,9 @@ void SwitcherPanelController::startSession(SwitchDirection direction) {
     for (const auto& surface : panels_->presentedAdditional()) {
         surface->orderFrontRegardless();
     }
+    // Where the pointer rests is asked only now that the panels are mapped,
+    // off the way to the map; no pointer event runs before it is known.
+    reanchorPointer();
     panels_->primary()->makeKeyWindow();
     panels_->primary()->makeContentViewFirstResponder();
 

@@ -57,6 +57,15 @@ TEST(SwitcherPanelControllerNavigation, MovesWrapAtBothEnds) {
     EXPECT_EQ(world.selectedTitle(), "Song");
 }
 
+TEST(SwitcherPanelControllerNavigation, AnOpenedOverlayAnchorsThePointerWhereItRests) {
+    NavigationWorld world;
+    world.monitors->pointer = Point{70, 80};
+    world.open();
+    ASSERT_TRUE(world.primary()->pointerActivation);
+    EXPECT_EQ(world.primary()->pointerActivation->origin, (Point{70, 80}));
+    EXPECT_FALSE(world.primary()->pointerActivation->isActive);
+}
+
 TEST(SwitcherPanelControllerNavigation, AMoveReanchorsThePointerAndAllowsTheCommit) {
     NavigationWorld world;
     SwitcherPanelController& controller = *world.controller;

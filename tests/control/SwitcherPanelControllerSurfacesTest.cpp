@@ -73,14 +73,15 @@ TEST(SwitcherPanelControllerSurfaces, AnOverlayThatFollowsThePointerOpensOnThePo
     }
 
     // With one display the overlay is on it, wherever the window system
-    // would say the pointer is, and it is not asked.
+    // would say the pointer is, and it is asked only once the panel is
+    // shown, to anchor the hover.
     world.screens->setScreens({numberedScreen(1, Rect{0, 0, 1440, 900})});
     world.run();
     world.monitors->pointer.reset();
     const int queries = world.monitors->pointerQueries;
     world.open();
     EXPECT_EQ(world.displayOf(controller.primarySurface()), 1u);
-    EXPECT_EQ(world.monitors->pointerQueries, queries);
+    EXPECT_EQ(world.monitors->pointerQueries, queries + 1);
 }
 
 TEST(SwitcherPanelControllerSurfaces, UnpluggingADisplayDropsItsPanelAndBringsTheRestFront) {

@@ -358,6 +358,27 @@ TEST_F(QtPanelSurfaceTest, ThePointerWhereTheMonitorsSeeItIsWhereTheContentViewS
         QPointF(area.x() + 123, area.y() + 45 + OverlayPointerActivation::threshold))));
 }
 
+TEST_F(QtPanelSurfaceTest, TheFirstModelLeavesThePointerGateForThePanelsOwnerToAnchor) {
+    QtPanelSurface& surface = make();
+    SwitcherContentViewModel next = model();
+    std::optional<OverlayPointerActivation> gate;
+    onMain([&] {
+        surface.apply(std::make_shared<const SwitcherContentViewModel>(next), true);
+        gate = surface.view().pointerActivation();
+    });
+    EXPECT_FALSE(gate->origin);
+
+    // A new selection in the same session anchors it where the pointer is.
+    next.selectedIndex = next.selectedIndex == 0 ? 1 : 0;
+    onMain([&] {
+        surface.apply(std::make_shared<const SwitcherContentViewModel>(next), true);
+        gate = surface.view().pointerActivation();
+    });
+    ASSERT_TRUE(gate->origin);
+    EXPECT_EQ(*gate->origin, SwitcherContentPointerEvents::currentPointerLocation());
+    EXPECT_FALSE(gate->isActive);
+}
+
 TEST_F(QtPanelSurfaceTest, TheMenuOpensBelowItsButton) {
     QtPanelSurface& surface = make();
     const Rect primary = fromQt(QRectF(QGuiApplication::primaryScreen()->geometry()));

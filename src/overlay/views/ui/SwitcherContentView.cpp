@@ -274,7 +274,13 @@ void SwitcherContentView::apply(std::shared_ptr<const ViewModel> next, bool isPr
     const OverlayAppearanceEnvironment previousEnvironment = renderingEnvironment_;
     refreshRenderingEnvironment(model);
     const bool environmentUnchanged = sameEnvironment(previousEnvironment, renderingEnvironment_);
-    if (reanchorsPointer(old, model)) {
+    if (old == nullptr) {
+        // The first model of a session is applied before the panel is
+        // mapped, and asking where the pointer is would be a round trip to
+        // the window system on the way to the map: the panel's owner anchors
+        // the gate once the panel is shown.
+        pointerEvents_->clearPointerActivation();
+    } else if (reanchorsPointer(old, model)) {
         pointerEvents_->reanchorPointerActivation();
     }
     const ContentChange change = contentChange(old, model, environmentUnchanged);
