@@ -91,6 +91,12 @@ void SwitcherContentView::installSubviews() {
     chromeView_->searchAccessibilitySharedFocusElement = this;
     connectChrome();
     chromeView_->raise();
+    // The chrome lies over the whole view, rows included. Qt drops a move
+    // without a button at the first widget under the pointer that does not
+    // track the pointer instead of handing it to its parent, so without this
+    // the rows would never see the pointer move and hover would not follow
+    // it (clicks, which the chrome ignores, reach the rows either way).
+    chromeView_->setMouseTracking(true);
 }
 
 void SwitcherContentView::connectChrome() {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QToolTip>
 
@@ -125,6 +126,31 @@ TEST_F(SwitcherContentViewTest, LayerViewsAreStackedBackToFrontWithTheChromeOnTo
     EXPECT_EQ(view_->chromeView()->geometry(), view_->rect());
     EXPECT_FALSE(view_->viewModel());
     EXPECT_TRUE(view_->acceptsFirstResponder());
+}
+
+TEST_F(SwitcherContentViewTest, APointerMovingOverTheRowsWithoutAButtonTakesTheHover) {
+    const SwitcherContentViewModel model =
+        workday(OverlayTheme::native, Density::compact, false, false);
+    apply(model);
+    paintPending();
+    std::vector<std::optional<std::int64_t>> hovered;
+    const Rect list = model.overlayLayout().listFrame();
+    world_->onMain([&] {
+        view_->hoverDidChange = [&](std::optional<std::int64_t> row) { hovered.push_back(row); };
+        view_->setPointerActivation(OverlayPointerActivation{Point{-500, -500}, false});
+        // As Qt delivers it: to the widget under the pointer, which hands
+        // it on to its parent when it does not take it.
+        const QPoint at = toQt(Point{list.midX(), list.minY() + 60}).toPoint();
+        QWidget* under = view_->childAt(at);
+        ASSERT_NE(under, nullptr);
+        const QPoint local = under->mapFrom(view_, at);
+        QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(under->mapToGlobal(local)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(under, &move);
+    });
+    ASSERT_EQ(hovered.size(), 1u);
+    EXPECT_EQ(hovered.front(), view_->rowIndex(Point{list.midX(), list.minY() + 60}));
+    EXPECT_TRUE(hovered.front().has_value());
 }
 
 TEST_F(SwitcherContentViewTest, ApplyPlacesPreviewLiftAndBadges) {
