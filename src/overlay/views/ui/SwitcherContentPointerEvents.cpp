@@ -86,11 +86,6 @@ void SwitcherContentPointerEvents::reanchorPointerActivation() {
     input_.reanchorPointerActivation(currentPointerLocation());
 }
 
-void SwitcherContentPointerEvents::clearPointerActivation() {
-    VORSETT_ASSERT_MAIN_QUEUE();
-    input_.setPointerActivation(OverlayPointerActivation{});
-}
-
 bool SwitcherContentPointerEvents::handle(QEvent* event) {
     VORSETT_ASSERT_MAIN_QUEUE();
     switch (event->type()) {

@@ -41,9 +41,6 @@ class SwitcherContentPointerEvents final : private SwitcherContentPointerHost {
     // a keyboard move: the pointer resting where it is does not take the
     // hover until it travels again.
     void reanchorPointerActivation();
-    // The same without asking where the pointer is: its next event anchors
-    // the gate, unless the view's owner sets it first.
-    void clearPointerActivation();
 
     // The pointer's current position in screen points with y upward, as the
     // drag translations and the activation origin use them.

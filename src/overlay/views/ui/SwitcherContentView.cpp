@@ -285,7 +285,7 @@ void SwitcherContentView::apply(std::shared_ptr<const ViewModel> next, bool isPr
         // mapped, and asking where the pointer is would be a round trip to
         // the window system on the way to the map: the panel's owner anchors
         // the gate once the panel is shown.
-        pointerEvents_->clearPointerActivation();
+        pointerEvents_->setPointerActivation(OverlayPointerActivation{});
     } else if (reanchorsPointer(old, model)) {
         pointerEvents_->reanchorPointerActivation();
     }

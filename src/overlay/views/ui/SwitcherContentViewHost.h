@@ -22,8 +22,8 @@ class OverlayChromeView;
 // - `event()` hands every event to `SwitcherContentPointerEvents::handle` first;
 // - an apply re-anchors the pointer (`reanchorPointerActivation`) when the
 //   selection or the scope path changed, and a keyboard move does the same;
-//   the first apply after a reset leaves the gate unanchored
-//   (`clearPointerActivation`) for the panel's owner to set once shown;
+//   the first apply after a reset leaves the gate unanchored (an empty
+//   `setPointerActivation`) for the panel's owner to set once shown;
 // - an apply gives the tree the view's own role, label and value
 //   (`setListElement`), posts `postValueChanged` when the highlight moved,
 //   then calls `modelDidApply` once the new rows are laid out, and on the
