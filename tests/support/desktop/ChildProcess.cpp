@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string_view>
 #include <thread>
 
 namespace vorsett::test {
@@ -17,7 +19,27 @@ pid_t ChildProcess::spawn(const std::vector<std::string>& arguments, const Optio
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
-    std::vector<std::string> variables = options.environment;
+    // The child's whole environment is made here, before the fork: the forked
+    // child of a threaded process must not allocate (another thread may have
+    // held the allocator's lock at the fork, and the child would wait for it
+    // for ever), and setting a variable there can allocate.
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        const std::string_view name = variable.substr(0, variable.find('=') + 1);
+        const bool replaced =
+            std::any_of(options.environment.begin(), options.environment.end(),
+                        [&](const std::string& given) { return given.starts_with(name); });
+        if (!replaced) {
+            variables.emplace_back(variable);
+        }
+    }
+    variables.insert(variables.end(), options.environment.begin(), options.environment.end());
+    std::vector<char*> envp;
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -37,10 +59,7 @@ pid_t ChildProcess::spawn(const std::vector<std::string>& arguments, const Optio
         dup2(options.input >= 0 ? options.input : devNull, 0);
         dup2(options.output >= 0 ? options.output : devNull, 1);
         dup2(options.error >= 0 ? options.error : devNull, 2);
-        for (std::string& variable : variables) {
-            putenv(variable.data());
-        }
-        execvp(argv[0], argv.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     if (pid > 0 && options.group >= 0) {
