@@ -144,6 +144,18 @@ void requestPanelWindowHints(QWidget& window) {
     xcb_flush(connection);
 }
 
+bool mapUnmanagedPanel(QWidget& window) {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return false;
+    }
+    xcb_connection_t* connection = x11->connection();
+    xcb_map_window(connection, static_cast<xcb_window_t>(window.winId()));
+    xcb_flush(connection);
+    return true;
+}
+
 bool takeUnmanagedPanelFocus(QWidget& window) {
     auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
                                    : nullptr;
@@ -168,6 +180,11 @@ void preparePanelWindowHints(QWidget& window) {
 
 void requestPanelWindowHints(QWidget& window) {
     (void)window;
+}
+
+bool mapUnmanagedPanel(QWidget& window) {
+    (void)window;
+    return false;
 }
 
 bool takeUnmanagedPanelFocus(QWidget& window) {

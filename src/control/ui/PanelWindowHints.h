@@ -18,6 +18,13 @@ void preparePanelWindowHints(QWidget& window);
 // meanwhile; requests sent after the mapping reach it after both.
 void requestPanelWindowHints(QWidget& window);
 
+// Maps `window`, which no window manager manages, at once and says whether
+// it could (only on X11). The toolkit's own show reads a property back from
+// the server before it maps, a round trip that a server busy with hundreds
+// of windows makes the user wait for; its map of a mapped window is then a
+// no-op.
+bool mapUnmanagedPanel(QWidget& window);
+
 // Gives the keyboard focus to the mapped `window`, which no window manager
 // manages, and says whether it could ask (only on X11). The request carries
 // no event time of ours: the toolkit's last one may be older than the window

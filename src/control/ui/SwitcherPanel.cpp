@@ -166,6 +166,12 @@ void SwitcherPanel::applyMapping() {
         const bool managed = !bypassesWindowManager();
         if (managed) {
             preparePanelWindowHints(*this);
+        } else {
+            // Mapped at once, and where it will show: a hidden widget keeps
+            // its geometry to itself until it is shown.
+            winId();
+            windowHandle()->setGeometry(geometry());
+            mapUnmanagedPanel(*this);
         }
         show();
         if (managed) {
