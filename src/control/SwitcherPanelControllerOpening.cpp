@@ -125,8 +125,11 @@ void SwitcherPanelController::requestOverlayOpen(SwitchDirection direction) {
     // The press that asked for this open began a snapshot ahead of it; when
     // that is not back by now (the tracker is busy re-reading), the switch
     // proceeds with the records already known, and the snapshot refreshes
-    // the open session when it lands. Only an empty inventory waits.
-    if (preparation_.isRunningUnawaited() &&
+    // the open session when it lands. Only an inventory that has never been
+    // whole waits: right after the start the tracker's first read may be
+    // under way, with some windows known and none of them known as focused,
+    // and a step from there would land on the wrong window.
+    if (preparation_.isRunningUnawaited() && services_.tracker->hasListedEveryWindow() &&
         !services_.tracker->store()->orderedWindowRecords()->empty()) {
         preparation_.spendRunning();
         startSession(direction);

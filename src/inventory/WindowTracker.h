@@ -134,6 +134,10 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
 
     const std::shared_ptr<MRUStore>& store() const { return store_; }
     const std::shared_ptr<SerialQueue>& queue() const { return queue_; }
+    // Any thread. Whether a refresh has listed every window once: until then
+    // the store may hold only the windows the first refresh has read so far,
+    // with no focused window among them.
+    bool hasListedEveryWindow() const { return listedEveryWindow_.load(std::memory_order_acquire); }
 
     // Main-queue callbacks, set and called on the main queue only.
     std::function<void()> windowsDidChange;
@@ -303,6 +307,7 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     std::shared_ptr<const PrivateAPIBridge> privateBridge_;
     Logger log_{"WindowTracker"};
     // Switch snapshots asked for and not yet served; counted from any thread.
+    std::atomic<bool> listedEveryWindow_{false};
     std::shared_ptr<std::atomic<int>> waitingSwitchSnapshots_ =
         std::make_shared<std::atomic<int>>(0);
 

@@ -71,6 +71,9 @@ void WindowTracker::publishRefresh(RefreshProgress& progress, bool isPartial) {
         }
     }
     store_->reconcileWindows(records, focused);
+    if (!isPartial) {
+        listedEveryWindow_.store(true, std::memory_order_release);
+    }
     postWindowsDidChange();
 }
 

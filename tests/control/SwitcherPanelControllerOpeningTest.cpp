@@ -210,6 +210,40 @@ TEST(SwitcherPanelControllerOpening, AnOpenWaitsForTheSnapshotWhenNoWindowIsKnow
     EXPECT_TRUE(world.outcomes.empty() || world.outcomes[0].first != OverlayOpenOutcome::noTargets);
 }
 
+// Right after the start the tracker's first read may have published some
+// windows and not yet which one has the focus: a Tab typed then would step
+// from the wrong row, so the open waits for the first whole listing.
+TEST(SwitcherPanelControllerOpening, AnOpenWaitsForTheFirstWholeListingOfTheWindows) {
+    ControllerWorld world;
+    world.startsTracking = false;
+    const ProcessIdentifier notes = addApp(*world.desktop, "Notes");
+    world.desktop->activate(notes);
+    const WindowNumber one = world.desktop->addWindow(notes, titled("One"));
+    world.desktop->addWindow(notes, titled("Two"));
+    world.desktop->addWindow(notes, titled("Three"));
+    world.desktop->focus(one);
+    SwitcherPanelController& controller = world.make();
+    std::vector<WindowModel> partial;
+    for (const std::string title : {"Read so far", "Also read so far"}) {
+        WindowModel model;
+        model.identity =
+            WindowIdentity{notes, static_cast<std::uint32_t>(9000 + partial.size()), std::nullopt};
+        model.title = title;
+        partial.push_back(model);
+    }
+    world.store->reconcileWindows(partial, std::nullopt);
+
+    controller.prepare();
+    controller.requestOverlayOpen(SwitchDirection::forward);
+    EXPECT_FALSE(controller.hasSession()) << "the windows known so far are not all of them";
+    world.tracker->startTracking();
+    world.run();
+    ASSERT_TRUE(controller.hasSession());
+    ASSERT_GE(world.rowTitles().size(), 3u);
+    EXPECT_EQ(world.rowTitles().front(), "One");
+    EXPECT_EQ(world.selectedTitle(), world.rowTitles()[1]);
+}
+
 TEST(SwitcherPanelControllerOpening, ASecondOpenSupersedesTheFirstAndTheFirstFrameIsReportedOnce) {
     OpeningWorld world;
     SwitcherPanelController& controller = world.makeManual();

@@ -116,11 +116,19 @@ struct ControllerWorld : TrackerWorld {
         }
     }
 
+    // Whether `make` starts the tracker; a world that does not is a program
+    // whose tracker has not read the desktop yet.
+    bool startsTracking = true;
+
     // Starts the tracker and builds the controller. `configure` may replace
     // dependencies before construction.
     SwitcherPanelController& make(
         std::function<void(SwitcherPanelController::Dependencies&)> configure = nullptr) {
-        start();
+        if (startsTracking) {
+            start();
+        } else {
+            TrackerWorld::make();
+        }
         previewCache = PreviewCache::make();
         catalog = std::make_shared<ApplicationCatalog>(
             runtime->makeQueue("catalog", QualityOfService::userInitiated),
