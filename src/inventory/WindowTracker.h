@@ -306,8 +306,9 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     std::shared_ptr<TrackerIntegrations> integrations_;
     std::shared_ptr<const PrivateAPIBridge> privateBridge_;
     Logger log_{"WindowTracker"};
-    // Switch snapshots asked for and not yet served; counted from any thread.
+    // Set by the first refresh that publishes every window, read from any thread.
     std::atomic<bool> listedEveryWindow_{false};
+    // Switch snapshots asked for and not yet served; counted from any thread.
     std::shared_ptr<std::atomic<int>> waitingSwitchSnapshots_ =
         std::make_shared<std::atomic<int>>(0);
 

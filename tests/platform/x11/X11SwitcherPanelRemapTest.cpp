@@ -74,7 +74,7 @@ TEST(X11SwitcherPanelRemapTest, StaysUnmanagedOnTopWhenShownAgainAtOnce) {
 // of the server sees it: the geometry of its creation or of its last
 // configure before the map.
 class MapWatcher {
-public:
+  public:
     explicit MapWatcher(X11Connection& server) : server_(server) {
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(server_.raw(), server_.root(), XCB_CW_EVENT_MASK, &mask);
@@ -88,8 +88,8 @@ public:
                 case XCB_CONFIGURE_NOTIFY: {
                     auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
                     if (configure->window == window) {
-                        current_ = QRect(configure->x, configure->y, configure->width,
-                                         configure->height);
+                        current_ =
+                            QRect(configure->x, configure->y, configure->width, configure->height);
                     }
                     break;
                 }
@@ -106,10 +106,10 @@ public:
         return mapped_;
     }
 
-private:
+  private:
     void sync() {
-        std::free(xcb_get_input_focus_reply(server_.raw(), xcb_get_input_focus(server_.raw()),
-                                            nullptr));
+        std::free(
+            xcb_get_input_focus_reply(server_.raw(), xcb_get_input_focus(server_.raw()), nullptr));
     }
 
     X11Connection& server_;
