@@ -74,15 +74,21 @@ PanelAtoms panelAtoms(xcb_connection_t* connection) {
     return interned;
 }
 
+// Qt's own connection to the X server, so that requests follow the toolkit's
+// own; none on other platforms.
+xcb_connection_t* toolkitConnection() {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 }  // namespace
 
 void preparePanelWindowHints(QWidget& window) {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    if (x11 == nullptr || x11->connection() == nullptr) {
+    xcb_connection_t* connection = toolkitConnection();
+    if (connection == nullptr) {
         return;
     }
-    xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window.winId());
     const PanelAtoms atoms = panelAtoms(connection);
     if (atoms.state == XCB_ATOM_NONE || atoms.desktop == XCB_ATOM_NONE) {
@@ -106,12 +112,10 @@ void preparePanelWindowHints(QWidget& window) {
 }
 
 void requestPanelWindowHints(QWidget& window) {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    if (x11 == nullptr || x11->connection() == nullptr) {
+    xcb_connection_t* connection = toolkitConnection();
+    if (connection == nullptr) {
         return;
     }
-    xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const PanelAtoms atoms = panelAtoms(connection);
@@ -145,24 +149,20 @@ void requestPanelWindowHints(QWidget& window) {
 }
 
 bool mapUnmanagedPanel(QWidget& window) {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    if (x11 == nullptr || x11->connection() == nullptr) {
+    xcb_connection_t* connection = toolkitConnection();
+    if (connection == nullptr) {
         return false;
     }
-    xcb_connection_t* connection = x11->connection();
     xcb_map_window(connection, static_cast<xcb_window_t>(window.winId()));
     xcb_flush(connection);
     return true;
 }
 
 bool takeUnmanagedPanelFocus(QWidget& window) {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    if (x11 == nullptr || x11->connection() == nullptr) {
+    xcb_connection_t* connection = toolkitConnection();
+    if (connection == nullptr) {
         return false;
     }
-    xcb_connection_t* connection = x11->connection();
     // On the toolkit's own connection, so the request follows the mapping;
     // when the panel goes away the focus falls back to its parent, the root,
     // where the window manager gives it back to the user's window.

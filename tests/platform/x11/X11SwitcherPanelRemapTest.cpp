@@ -22,6 +22,31 @@ using test::isOverrideRedirect;
 using test::topmostViewableTopLevel;
 using test::XvfbDesktop;
 
+// A Qt application on `display`'s X server, for the panels of one case; the
+// process's DISPLAY is put back when it goes.
+class XcbApplication {
+  public:
+    explicit XcbApplication(const std::string& display) : previousDisplay_(qgetenv("DISPLAY")) {
+        qputenv("DISPLAY", QByteArray::fromStdString(display));
+        for (std::string& argument : arguments_) {
+            argv_.push_back(argument.data());
+        }
+        argv_.push_back(nullptr);
+        application_ = std::make_unique<QApplication>(argc_, argv_.data());
+    }
+    ~XcbApplication() {
+        application_.reset();
+        qputenv("DISPLAY", previousDisplay_);
+    }
+
+  private:
+    QByteArray previousDisplay_;
+    std::vector<std::string> arguments_{"vorsett_x11_tests", "-platform", "xcb"};
+    std::vector<char*> argv_;
+    int argc_ = 3;
+    std::unique_ptr<QApplication> application_;
+};
+
 // A panel hidden and shown again at once, or whose window flags change
 // while it is shown (which hides the window and maps it again), is still an
 // unmanaged window above everything: the window manager never gets to
@@ -34,16 +59,7 @@ TEST(X11SwitcherPanelRemapTest, StaysUnmanagedOnTopWhenShownAgainAtOnce) {
     ASSERT_TRUE(connection);
     ASSERT_NE(desktop->startXterm("remap-test-xterm"), 0u);
 
-    const QByteArray previousDisplay = qgetenv("DISPLAY");
-    qputenv("DISPLAY", QByteArray::fromStdString(desktop->display()));
-    std::vector<std::string> arguments{"vorsett_x11_tests", "-platform", "xcb"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    int argc = 3;
-    auto application = std::make_unique<QApplication>(argc, argv.data());
+    auto application = std::make_unique<XcbApplication>(desktop->display());
     {
         SwitcherPanel panel(Size{320, 200},
                             SwitcherPanel::StyleMask{SwitcherPanel::StyleMask::nonactivatingPanel});
@@ -67,7 +83,6 @@ TEST(X11SwitcherPanelRemapTest, StaysUnmanagedOnTopWhenShownAgainAtOnce) {
         }
     }
     application.reset();
-    qputenv("DISPLAY", previousDisplay);
 }
 
 // Where each top-level window lay when it was last mapped, as another client
@@ -129,16 +144,7 @@ TEST(X11SwitcherPanelRemapTest, IsMappedAtTheFrameItWasGivenWhileHidden) {
     std::shared_ptr<X11Connection> watching = X11Connection::open(desktop->display());
     ASSERT_TRUE(watching);
 
-    const QByteArray previousDisplay = qgetenv("DISPLAY");
-    qputenv("DISPLAY", QByteArray::fromStdString(desktop->display()));
-    std::vector<std::string> arguments{"vorsett_x11_tests", "-platform", "xcb"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    int argc = 3;
-    auto application = std::make_unique<QApplication>(argc, argv.data());
+    auto application = std::make_unique<XcbApplication>(desktop->display());
     {
         SwitcherPanel panel(Size{320, 200},
                             SwitcherPanel::StyleMask{SwitcherPanel::StyleMask::nonactivatingPanel});
@@ -163,7 +169,6 @@ TEST(X11SwitcherPanelRemapTest, IsMappedAtTheFrameItWasGivenWhileHidden) {
         EXPECT_EQ(watcher.frameWhenMapped(id), std::optional<QRect>(second));
     }
     application.reset();
-    qputenv("DISPLAY", previousDisplay);
 }
 
 }  // namespace
