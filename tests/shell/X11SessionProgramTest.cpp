@@ -85,9 +85,11 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
 
     void startProgram(const QStringList& arguments = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "VORSETT_LOG"}) {
+        for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"}) {
             environment.remove(name);
         }
+        // The log comes with a failure's message.
+        environment.insert("VORSETT_LOG", "info");
         for (const auto& [name, value] : session->programEnvironment()) {
             environment.insert(QString::fromStdString(name), QString::fromStdString(value));
         }

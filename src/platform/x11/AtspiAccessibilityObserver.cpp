@@ -157,7 +157,13 @@ AXError AtspiAccessibilityObserver::addNotification(const AXElement& element,
                                                     std::weak_ptr<void> context) {
     const AtspiNode* node = AtspiNode::of(element);
     if (node == nullptr) {
-        return windows_->addNotification(element, notification, std::move(context));
+        AXError error = windows_->addNotification(element, notification, context);
+        // Kept here too, for the windows the tree shows after the X side did
+        // (`treeGrew`); such a registration has no element of the tree.
+        if (error == AXError::success && notification == "AXWindowCreated") {
+            addRegistration({element, notification, std::move(context), {}});
+        }
+        return error;
     }
     if (node->pid() != processIdentifier()) {
         return AXError::illegalArgument;
@@ -198,6 +204,7 @@ AXError AtspiAccessibilityObserver::addNotification(const AXElement& element,
 AXError AtspiAccessibilityObserver::removeNotification(const AXElement& element,
                                                        const std::string& notification) {
     if (AtspiNode::of(element) == nullptr) {
+        X11PortObserver::removeNotification(element, notification);  // when kept here too
         return windows_->removeNotification(element, notification);
     }
     return X11PortObserver::removeNotification(element, notification);
@@ -222,6 +229,13 @@ std::vector<AtspiAccessibilityObserver::Registration> AtspiAccessibilityObserver
 
 void AtspiAccessibilityObserver::handle(const AtspiBus::Event& event) {
     assert(bus_->isOnThread() && "events arrive on the bus's thread");
+    // A child added to a root: a top-level window to an application's tree,
+    // or an application to the registry's list; either way the child is the
+    // application's.
+    if (event.member == "ChildrenChanged" && event.detail == "add" &&
+        event.path == atspiWire::rootPath && event.subject) {
+        treeGrew(event.subject->busName);
+    }
     // Every observer hears every application's events; only those of its
     // own application (its bus name) are worth a look.
     std::vector<Registration> ours;
@@ -318,6 +332,37 @@ void AtspiAccessibilityObserver::resumed(const std::string& busName) {
         }
     }
     scheduleCheck();
+}
+
+void AtspiAccessibilityObserver::treeGrew(const std::string& busName) {
+    auto tell = [](AtspiAccessibilityObserver& self) {
+        for (const Registration& registration : self.registrations("AXWindowCreated")) {
+            if (registration.extra.ref.busName.empty()) {
+                self.deliver(registration);
+            }
+        }
+    };
+    if (std::optional<ProcessIdentifier> owner = bus_->processOf(busName)) {
+        if (*owner == processIdentifier()) {
+            tell(*this);
+        }
+        return;
+    }
+    // An application new to the bus: its process is known once the
+    // registry's list has been read again (one read, for every observer).
+    std::weak_ptr<AtspiAccessibilityObserver> weak = weak_from_this();
+    bus_->applications([weak, busName, tell](std::optional<AtspiBus::ApplicationList> listed) {
+        auto self = weak.lock();
+        if (!self || !listed) {
+            return;
+        }
+        for (const auto& [name, owner] : *listed) {
+            if (name == busName && owner == self->processIdentifier()) {
+                tell(*self);
+                return;
+            }
+        }
+    });
 }
 
 void AtspiAccessibilityObserver::deliver(const Registration& registration) {

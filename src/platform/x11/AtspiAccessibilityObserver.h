@@ -41,6 +41,13 @@ struct AtspiRegistrationState {
 // quiet. When an application answers again after it stopped, its bars are
 // reported changed, as anything may have happened meanwhile.
 //
+// A window can show in its application's tree after its X window appeared
+// (a toolkit that joins the bus late, or adds the window to its tree a moment
+// after mapping it), and what was read of the window before had no tabs. So
+// the application's "AXWindowCreated" is also delivered when the bus says the
+// process's tree gained a top-level window or an application of the process
+// joined the registry.
+//
 // A burst of changes for one registration is delivered once, on the main queue.
 class AtspiAccessibilityObserver final
     : public X11PortObserver<AtspiRegistrationState>,
@@ -80,6 +87,8 @@ class AtspiAccessibilityObserver final
     void checkBars();                           // the bus's thread
     void barRead();                             // the bus's thread
     void resumed(const std::string& busName);   // the bus's thread
+    // An application's tree gained a top-level window; the bus's thread.
+    void treeGrew(const std::string& busName);
     // The registrations for `notification` (for every one when empty); none
     // while detached.
     std::vector<Registration> registrations(const std::string& notification) const;

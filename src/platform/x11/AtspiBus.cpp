@@ -377,29 +377,35 @@ void AtspiBus::forget(const std::string& busName) {
 
 void AtspiBus::applications(std::function<void(std::optional<ApplicationList>)> done) {
     assert(isOnThread() && "calls are sent from the bus's thread");
-    auto known = [self = shared_from_this(), done](const std::vector<std::string>& names) {
-        ApplicationList found;
-        for (const std::string& name : names) {
-            if (auto process = self->processes_.find(name); process != self->processes_.end()) {
-                found.emplace_back(name, process->second);
-            }
-        }
-        done(std::move(found));
-    };
     if (applicationNames_) {
-        known(*applicationNames_);
+        done(listed(*applicationNames_));
+        return;
+    }
+    // A read sent since the list last changed answers this asker too; one
+    // sent before may miss what changed, so another read goes out.
+    const std::uint64_t asked = applicationsChanges_;
+    std::vector<std::function<void(std::optional<ApplicationList>)>>& waiting =
+        applicationReads_[asked];
+    waiting.push_back(std::move(done));
+    if (waiting.size() > 1) {
         return;
     }
     constexpr int milliseconds = 2000;
-    const std::uint64_t asked = applicationsChanges_;
+    auto answer = [self = shared_from_this(), asked](std::optional<ApplicationList> found) {
+        auto waiting = std::move(self->applicationReads_[asked]);
+        self->applicationReads_.erase(asked);
+        for (const auto& done : waiting) {
+            done(found);
+        }
+    };
     call({"org.a11y.atspi.Registry",
           atspiWire::rootPath,
           "org.a11y.atspi.Accessible",
           "GetChildren",
           {}},
-         milliseconds, [self = shared_from_this(), known, done, asked](atspiWire::Reply reply) {
+         milliseconds, [self = shared_from_this(), answer, asked](atspiWire::Reply reply) {
              if (!reply.succeeded()) {
-                 done(std::nullopt);
+                 answer(std::nullopt);
                  return;
              }
              std::vector<std::string> names;
@@ -419,7 +425,7 @@ void AtspiBus::applications(std::function<void(std::optional<ApplicationList>)> 
              }
              self->callAll(
                  asks, milliseconds,
-                 [self, unknown, names, known, asked](std::vector<atspiWire::Reply> replies) {
+                 [self, unknown, names, answer, asked](std::vector<atspiWire::Reply> replies) {
                      for (std::size_t i = 0; i < replies.size(); ++i) {
                          if (auto pid = atspiWire::unsignedValue(replies[i].value)) {
                              self->processes_[unknown[i]] = static_cast<ProcessIdentifier>(*pid);
@@ -429,9 +435,25 @@ void AtspiBus::applications(std::function<void(std::optional<ApplicationList>)> 
                      if (self->applicationsChanges_ == asked) {
                          self->applicationNames_ = names;
                      }
-                     known(names);
+                     answer(self->listed(names));
                  });
          });
+}
+
+AtspiBus::ApplicationList AtspiBus::listed(const std::vector<std::string>& names) const {
+    ApplicationList found;
+    for (const std::string& name : names) {
+        if (auto process = processes_.find(name); process != processes_.end()) {
+            found.emplace_back(name, process->second);
+        }
+    }
+    return found;
+}
+
+std::optional<ProcessIdentifier> AtspiBus::processOf(const std::string& busName) const {
+    assert(isOnThread() && "the processes are kept on the bus's thread");
+    auto found = processes_.find(busName);
+    return found == processes_.end() ? std::nullopt : std::optional(found->second);
 }
 
 }  // namespace vorsett

@@ -88,8 +88,12 @@ class AtspiBus : public std::enable_shared_from_this<AtspiBus> {
     // once known; asked of the registry again only after it said its list
     // changed. Nothing when the registry did not answer in time: an unknown
     // list is not an empty one. Bus thread only.
+    // A read of the list in flight answers everyone who asks meanwhile.
     using ApplicationList = std::vector<std::pair<std::string, ProcessIdentifier>>;
     void applications(std::function<void(std::optional<ApplicationList>)> done);
+    // The process of an application, when a read of the list has told it.
+    // Bus thread only.
+    std::optional<ProcessIdentifier> processOf(const std::string& busName) const;
 
     // Calls sent to applications since the bus was opened, for measurements.
     std::uint64_t callCount() const { return callCount_.load(std::memory_order_relaxed); }
@@ -100,6 +104,8 @@ class AtspiBus : public std::enable_shared_from_this<AtspiBus> {
     bool connectOnThread(const std::string& address, std::string& whyNot);
     void deliver(const Event& event);
     void forget(const std::string& busName);
+    // The applications of `names` whose process is known.
+    ApplicationList listed(const std::vector<std::string>& names) const;
     void closedOnThread();
 
     std::thread thread_;
@@ -111,6 +117,10 @@ class AtspiBus : public std::enable_shared_from_this<AtspiBus> {
     // bus (until the registry or the bus says it changed); the bus's thread only.
     std::map<std::string, ProcessIdentifier> processes_;
     std::optional<std::vector<std::string>> applicationNames_;
+    // The askers of each read of the list in flight, by the count of
+    // changes it was sent at.
+    std::map<std::uint64_t, std::vector<std::function<void(std::optional<ApplicationList>)>>>
+        applicationReads_;
     std::uint64_t applicationsChanges_ = 0;
     std::atomic<std::uint64_t> callCount_{0};
     bool closed_ = false;             // the bus's thread only

@@ -1,5 +1,5 @@
 // The window tracker over the X11 ports with the applications' own trees on
-// the accessibility bus, against the tests' Qt application with a tab bar.
+// the accessibility bus, against the tests' applications with a tab bar.
 
 #include <gtest/gtest.h>
 
@@ -126,6 +126,65 @@ TEST(AtspiWindowTrackerTest, TheTabsOfAnApplicationWithoutTabRulesAreTargetsThat
     tracker->stopTracking();
     ports.runtime->runMainFor(0.2);
     // The port lets go of the bus before the session ends it.
+    ports.accessibility.reset();
+    port.reset();
+}
+
+// An application whose bridge to the bus starts after its windows are shown
+// (a busy session's toolkit may take that long) was read with no tree: once it
+// joins, its tabs are listed, though no window of it changed.
+TEST(AtspiWindowTrackerTest, AnApplicationThatJoinsTheBusLateHasItsTabsListed) {
+    X11DesktopPorts ports;
+    std::string whyNot;
+    ASSERT_TRUE(ports.start(whyNot)) << whyNot;
+    std::unique_ptr<AtspiSession> session = AtspiSession::start(whyNot);
+    ASSERT_TRUE(session) << whyNot;
+    std::shared_ptr<AtspiAccessibility> port = accessibilityPortOnTheBus(
+        ports.connection, [runtime = ports.runtime]() -> Runtime& { return *runtime; },
+        ports.events, whyNot);
+    ASSERT_TRUE(port->tabsAvailable()) << whyNot;
+    ports.accessibility.reset();
+    ports.accessibility = std::make_unique<ScopedInstall<Accessibility>>(port);
+    FixtureApplication::Options options;
+    options.toolkit = FixtureApplication::Toolkit::gtk;
+    options.display = ports.desktop->display();
+    options.environment.push_back("NO_AT_BRIDGE=1");
+    std::unique_ptr<FixtureApplication> late = session->startApplication(options, whyNot);
+    ASSERT_TRUE(late) << whyNot;
+
+    auto store = std::make_shared<MRUStore>();
+    WindowTracker::Settings settings;
+    settings.tabPresentation = [](const std::string&) {
+        return WindowTracker::TabPresentation::nested;
+    };
+    WindowTracker::Environment environment;
+    environment.privateBridge =
+        std::make_shared<PrivateAPIBridge>(X11PrivateFunctions(ports.connection).resolve());
+    std::shared_ptr<WindowTracker> tracker =
+        WindowTracker::make(store, std::move(settings), std::move(environment));
+    tracker->startTracking();
+    auto titles = [&] {
+        std::vector<std::string> listed;
+        for (const WindowModel& model : store->orderedWindows()) {
+            if (model.identity.processIdentifier == late->pid()) {
+                listed.push_back(model.title);
+            }
+        }
+        std::sort(listed.begin(), listed.end());
+        return listed;
+    };
+    const std::vector<std::string> windows{"GTK Second", "GTK Tabs"};
+    ASSERT_TRUE(ports.runtime->runMainUntil([&] { return titles() == windows; }, 60.0))
+        << ::testing::PrintToString(titles());
+
+    ASSERT_TRUE(late->command("publish"));
+    const std::vector<std::string> withTabs{"GTK Second", "GTK Tabs", "east chat", "north wiki",
+                                            "south mail"};
+    EXPECT_TRUE(ports.runtime->runMainUntil([&] { return titles() == withTabs; }, 60.0))
+        << ::testing::PrintToString(titles());
+
+    tracker->stopTracking();
+    ports.runtime->runMainFor(0.2);
     ports.accessibility.reset();
     port.reset();
 }

@@ -15,6 +15,7 @@ namespace vorsett::test {
 // input, one a line, and answers each with "done":
 //   rename <index> <title>   add <title>   close <index>   select <index>
 //   open <windows> <tabs>    hang <seconds> (its main thread stops answering)
+//   publish (GTK 3 started with NO_AT_BRIDGE=1: it joins the accessibility bus now)
 // The tab window's first tabs are "alpha notes", "beta report", "gamma list"
 // (Qt) and "north wiki", "south mail", "east chat" (GTK 3).
 class FixtureApplication {
