@@ -18,32 +18,56 @@
 namespace vorsett::test {
 namespace {
 
-TEST(AtspiWindowTrackerTest, TheTabsOfAnApplicationWithoutTabRulesAreTargetsThatSwitchToThem) {
-    X11DesktopPorts ports;
-    std::string whyNot;
-    ASSERT_TRUE(ports.start(whyNot)) << whyNot;
-    std::unique_ptr<AtspiSession> session = AtspiSession::start(whyNot);
-    ASSERT_TRUE(session) << whyNot;
-    std::shared_ptr<AtspiAccessibility> port = accessibilityPortOnTheBus(
-        ports.connection, [runtime = ports.runtime]() -> Runtime& { return *runtime; },
-        ports.events, whyNot);
-    ASSERT_TRUE(port->tabsAvailable()) << whyNot;
-    // The X11 port goes before this one comes, so the installation is undone in order.
-    ports.accessibility.reset();
-    ports.accessibility = std::make_unique<ScopedInstall<Accessibility>>(port);
-    ASSERT_TRUE(session->startFixture(ports.desktop->display()));
+// The X11 ports with the AT-SPI port on a private accessibility session in
+// place of the X11 one, and a tracker over them that shows tabs nested.
+class AtspiWindowTrackerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string whyNot;
+        ASSERT_TRUE(ports.start(whyNot)) << whyNot;
+        session = AtspiSession::start(whyNot);
+        ASSERT_TRUE(session) << whyNot;
+        port = accessibilityPortOnTheBus(
+            ports.connection, [runtime = ports.runtime]() -> Runtime& { return *runtime; },
+            ports.events, whyNot);
+        ASSERT_TRUE(port->tabsAvailable()) << whyNot;
+        // The X11 port goes before this one comes, so the installation is undone in order.
+        ports.accessibility.reset();
+        ports.accessibility = std::make_unique<ScopedInstall<Accessibility>>(port);
+    }
 
-    auto store = std::make_shared<MRUStore>();
-    WindowTracker::Settings settings;
-    settings.tabPresentation = [](const std::string&) {
-        return WindowTracker::TabPresentation::nested;
-    };
-    WindowTracker::Environment environment;
-    environment.privateBridge =
-        std::make_shared<PrivateAPIBridge>(X11PrivateFunctions(ports.connection).resolve());
-    std::shared_ptr<WindowTracker> tracker =
-        WindowTracker::make(store, std::move(settings), std::move(environment));
-    tracker->startTracking();
+    void TearDown() override {
+        if (tracker) {
+            tracker->stopTracking();
+            ports.runtime->runMainFor(0.2);
+        }
+        // The port lets go of the bus before the session ends it.
+        ports.accessibility.reset();
+        port.reset();
+    }
+
+    void startTracking() {
+        WindowTracker::Settings settings;
+        settings.tabPresentation = [](const std::string&) {
+            return WindowTracker::TabPresentation::nested;
+        };
+        WindowTracker::Environment environment;
+        environment.privateBridge =
+            std::make_shared<PrivateAPIBridge>(X11PrivateFunctions(ports.connection).resolve());
+        tracker = WindowTracker::make(store, std::move(settings), std::move(environment));
+        tracker->startTracking();
+    }
+
+    X11DesktopPorts ports;
+    std::unique_ptr<AtspiSession> session;
+    std::shared_ptr<AtspiAccessibility> port;
+    std::shared_ptr<MRUStore> store = std::make_shared<MRUStore>();
+    std::shared_ptr<WindowTracker> tracker;
+};
+
+TEST_F(AtspiWindowTrackerTest, TheTabsOfAnApplicationWithoutTabRulesAreTargetsThatSwitchToThem) {
+    ASSERT_TRUE(session->startFixture(ports.desktop->display()));
+    startTracking();
 
     // The fixture's tab window, its tabs in tab-bar order under it, and its
     // second window; nothing else of it is a target.
@@ -122,47 +146,20 @@ TEST(AtspiWindowTrackerTest, TheTabsOfAnApplicationWithoutTabRulesAreTargetsThat
     const std::vector<std::string> switched{"alpha notes", "beta report *", "gamma list"};
     EXPECT_TRUE(ports.runtime->runMainUntil([&] { return tabTitles() == switched; }, 60.0))
         << ::testing::PrintToString(tabTitles());
-
-    tracker->stopTracking();
-    ports.runtime->runMainFor(0.2);
-    // The port lets go of the bus before the session ends it.
-    ports.accessibility.reset();
-    port.reset();
 }
 
 // An application whose bridge to the bus starts after its windows are shown
 // (a busy session's toolkit may take that long) was read with no tree: once it
 // joins, its tabs are listed, though no window of it changed.
-TEST(AtspiWindowTrackerTest, AnApplicationThatJoinsTheBusLateHasItsTabsListed) {
-    X11DesktopPorts ports;
-    std::string whyNot;
-    ASSERT_TRUE(ports.start(whyNot)) << whyNot;
-    std::unique_ptr<AtspiSession> session = AtspiSession::start(whyNot);
-    ASSERT_TRUE(session) << whyNot;
-    std::shared_ptr<AtspiAccessibility> port = accessibilityPortOnTheBus(
-        ports.connection, [runtime = ports.runtime]() -> Runtime& { return *runtime; },
-        ports.events, whyNot);
-    ASSERT_TRUE(port->tabsAvailable()) << whyNot;
-    ports.accessibility.reset();
-    ports.accessibility = std::make_unique<ScopedInstall<Accessibility>>(port);
+TEST_F(AtspiWindowTrackerTest, AnApplicationThatJoinsTheBusLateHasItsTabsListed) {
     FixtureApplication::Options options;
     options.toolkit = FixtureApplication::Toolkit::gtk;
     options.display = ports.desktop->display();
     options.environment.push_back("NO_AT_BRIDGE=1");
+    std::string whyNot;
     std::unique_ptr<FixtureApplication> late = session->startApplication(options, whyNot);
     ASSERT_TRUE(late) << whyNot;
-
-    auto store = std::make_shared<MRUStore>();
-    WindowTracker::Settings settings;
-    settings.tabPresentation = [](const std::string&) {
-        return WindowTracker::TabPresentation::nested;
-    };
-    WindowTracker::Environment environment;
-    environment.privateBridge =
-        std::make_shared<PrivateAPIBridge>(X11PrivateFunctions(ports.connection).resolve());
-    std::shared_ptr<WindowTracker> tracker =
-        WindowTracker::make(store, std::move(settings), std::move(environment));
-    tracker->startTracking();
+    startTracking();
     auto titles = [&] {
         std::vector<std::string> listed;
         for (const WindowModel& model : store->orderedWindows()) {
@@ -182,11 +179,6 @@ TEST(AtspiWindowTrackerTest, AnApplicationThatJoinsTheBusLateHasItsTabsListed) {
                                             "south mail"};
     EXPECT_TRUE(ports.runtime->runMainUntil([&] { return titles() == withTabs; }, 60.0))
         << ::testing::PrintToString(titles());
-
-    tracker->stopTracking();
-    ports.runtime->runMainFor(0.2);
-    ports.accessibility.reset();
-    port.reset();
 }
 
 }  // namespace
