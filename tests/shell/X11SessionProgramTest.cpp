@@ -127,6 +127,10 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
     }
 
     std::string errorOutput() {
+        // Without an event loop the process's output is read only while it is
+        // waited for: what it has said so far is taken in first.
+        for (int read = 0; read < 50 && program.waitForReadyRead(10); ++read) {
+        }
         stderrSoFar += program.readAllStandardError().toStdString();
         return stderrSoFar;
     }
