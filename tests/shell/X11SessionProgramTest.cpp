@@ -66,6 +66,12 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
             return windowTitled("terminal 1") && windowTitled(gtk->title("Tabs")) &&
                    windowTitled(qt->title("Tabs"));
         }));
+        // A toolkit's bridge can give up on the accessibility bus when its
+        // session is too slow to answer as it starts; the program cannot list
+        // what an application never published, so that is said here.
+        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+            return shownTab(*gtk).has_value() && shownTab(*qt).has_value();
+        })) << "an application's tabs are not on the accessibility bus";
         // A first run opens the welcome window, which would take the focus.
         defaults()->set(AppSettings::Key::completedWelcome, true);
     }
