@@ -107,6 +107,7 @@ void DiscordServerTracking::readDiscordServers(const RunningApplication& applica
     }
     if (!list) {
         lists_.erase(pid);
+        shownPages_.erase(pid);
         iconStore().reset();
         activeNames_.erase(pid);
         details_.erase(pid);
@@ -208,6 +209,44 @@ void DiscordServerTracking::retryRead(const RunningApplication& application, uin
     }
 }
 
+std::optional<DiscordServerTracking::ShownPage> DiscordServerTracking::readShownPage(
+    ProcessIdentifier pid, const DiscordServerList& list) {
+    auto last = shownPages_.find(pid);
+    AXAttributeResult titleRead =
+        accessibilityAttribute(list.windowElement, "AXTitle", titleTimeout);
+    if (titleRead.error == AXError::cannotComplete) {
+        return last != shownPages_.end() ? std::optional(last->second) : std::nullopt;
+    }
+    const std::string* title =
+        titleRead.succeeded() && titleRead.value ? titleRead.value->get<std::string>() : nullptr;
+    if (title == nullptr) {
+        shownPages_.erase(pid);
+        return std::nullopt;
+    }
+    AXAttributeResult addressRead =
+        accessibilityAttribute(list.webElement, "AXURL", discordElementTimeout);
+    if (addressRead.error == AXError::cannotComplete) {
+        // Under the same title the window shows the same page.
+        if (last != shownPages_.end() && last->second.title == *title) {
+            return last->second;
+        }
+        return std::nullopt;
+    }
+    const AXURL* address =
+        addressRead.succeeded() && addressRead.value ? addressRead.value->get<AXURL>() : nullptr;
+    std::optional<DiscordServerSelection> selection =
+        address != nullptr ? DiscordServerList::selectedServer(DiscordServerList::names(list.items),
+                                                               address->text, *title)
+                           : std::nullopt;
+    if (!selection) {
+        shownPages_.erase(pid);
+        return std::nullopt;
+    }
+    ShownPage page{*title, std::move(*selection)};
+    shownPages_[pid] = page;
+    return page;
+}
+
 void DiscordServerTracking::setActiveName(ProcessIdentifier pid,
                                           const std::optional<std::string>& name) {
     if (name) {
@@ -242,33 +281,29 @@ std::optional<std::vector<WindowModel>> DiscordServerTracking::discordServerEntr
         !host.accessibilityElement || !(*host.accessibilityElement == list->second.windowElement)) {
         return std::nullopt;
     }
-    std::optional<std::string> title =
-        accessibilityStringAttribute(list->second.windowElement, "AXTitle", titleTimeout);
-    if (!title) {
+    std::optional<ShownPage> page = readShownPage(pid, list->second);
+    if (!page) {
         return std::nullopt;
     }
-    std::optional<DiscordServerSelection> selection =
-        DiscordServerList::readSelectedServer(*title, list->second.items, list->second.webElement);
-    if (!selection) {
-        return std::nullopt;
-    }
-    if (selection->selectedServerName && selection->channelTitle) {
-        details_[pid][*selection->selectedServerName] = *selection->channelTitle;
+    const std::string& title = page->title;
+    const DiscordServerSelection& selection = page->selection;
+    if (selection.selectedServerName && selection.channelTitle) {
+        details_[pid][*selection.selectedServerName] = *selection.channelTitle;
     }
     std::optional<std::string> previous;
     if (auto known = activeNames_.find(pid); known != activeNames_.end()) {
         previous = known->second;
     }
-    setActiveName(pid, selection->selectedServerName);
-    WindowModel titled = host.withTitle(*title, std::nullopt);
+    setActiveName(pid, selection.selectedServerName);
+    WindowModel titled = host.withTitle(title, std::nullopt);
     if (!host_.splitsDiscordByServer()) {
         // One target, titled with the channel and naming the server beside the application.
         std::optional<WindowProfile> profile;
-        if (selection->selectedServerName) {
-            profile = WindowProfile{*selection->selectedServerName, std::nullopt, false};
+        if (selection.selectedServerName) {
+            profile = WindowProfile{*selection.selectedServerName, std::nullopt, false};
         }
         return std::vector<WindowModel>{
-            host.withTitle(selection->channelTitle.value_or(*title), profile)};
+            host.withTitle(selection.channelTitle.value_or(title), profile)};
     }
     if (requestIcons) {
         requestDiscordServerIcons(titled, list->second);
@@ -279,13 +314,13 @@ std::optional<std::vector<WindowModel>> DiscordServerTracking::discordServerEntr
         icons = iconStore().icons(titled.identity, list->second.items);
     }
     std::optional<std::vector<WindowModel>> entries = DiscordServerList::serverWindows(
-        titled, list->second.items, list->second.windowElement, *selection,
+        titled, list->second.items, list->second.windowElement, selection,
         details != details_.end() ? details->second : std::map<std::string, std::string>{}, icons,
         true);
     if (!entries) {
         return std::nullopt;
     }
-    if (reportsServerChange(selection->selectedServerName, previous, pid) && !entries->empty()) {
+    if (reportsServerChange(selection.selectedServerName, previous, pid) && !entries->empty()) {
         // The first entry is what the window shows: the server on screen, or the window
         // itself on a page of no server.
         host_.store->noteFocusedWindow(entries->front().identity);
@@ -336,23 +371,18 @@ void DiscordServerTracking::discordTitleDidChange(const AXElement& element, Proc
     if (list == lists_.end() || !(element == list->second.windowElement)) {
         return;
     }
-    std::optional<std::string> title =
-        accessibilityStringAttribute(element, "AXTitle", titleTimeout);
-    if (!title) {
+    std::optional<ShownPage> page = readShownPage(pid, list->second);
+    if (!page) {
         return;
     }
-    std::optional<DiscordServerSelection> selection =
-        DiscordServerList::readSelectedServer(*title, list->second.items, list->second.webElement);
-    if (!selection) {
-        return;
-    }
+    const DiscordServerSelection& selection = page->selection;
     std::optional<std::string> previous;
     if (auto known = activeNames_.find(pid); known != activeNames_.end()) {
         previous = known->second;
     }
-    setActiveName(pid, selection->selectedServerName);
+    setActiveName(pid, selection.selectedServerName);
     if (!host_.splitsDiscordByServer() ||
-        !reportsServerChange(selection->selectedServerName, previous, pid)) {
+        !reportsServerChange(selection.selectedServerName, previous, pid)) {
         return;
     }
     std::optional<WindowNumber> number;
@@ -369,9 +399,9 @@ void DiscordServerTracking::discordTitleDidChange(const AXElement& element, Proc
         return;
     }
     WindowIdentity reported{pid, *number, std::nullopt};
-    if (selection->selectedServerName) {
+    if (selection.selectedServerName) {
         if (const DiscordServerList::Item* item =
-                itemNamed(list->second, *selection->selectedServerName)) {
+                itemNamed(list->second, *selection.selectedServerName)) {
             reported.accessibilityIdentifier = item->key();
         }
     }
@@ -383,6 +413,7 @@ void DiscordServerTracking::drop() {
     lists_.clear();
     readTimes_.clear();
     activeNames_.clear();
+    shownPages_.clear();
     details_.clear();
     readRetries_.clear();
     readResults_.clear();
@@ -396,6 +427,7 @@ void DiscordServerTracking::forgetProcess(ProcessIdentifier pid) {
     }
     readTimes_.erase(pid);
     activeNames_.erase(pid);
+    shownPages_.erase(pid);
     details_.erase(pid);
     readRetries_.erase(pid);
     readResults_.erase(pid);

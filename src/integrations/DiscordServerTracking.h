@@ -16,8 +16,8 @@
 namespace vorsett {
 
 // The tracker's Discord state: the last server list read of each Discord process and when
-// it was read, the server each window showed at the last look, the channel last seen per
-// server, and the icon store. Confined to the tracker queue.
+// it was read, the page and server each window showed at the last look, the channel last
+// seen per server, and the icon store. Confined to the tracker queue.
 class DiscordServerTracking : public std::enable_shared_from_this<DiscordServerTracking> {
   public:
     using IconStoreFactory =
@@ -59,6 +59,12 @@ class DiscordServerTracking : public std::enable_shared_from_this<DiscordServerT
     // What a read of a client's sidebar found, logged when it differs from the last read's.
     enum class ReadResult { listed, unanswered, noSidebar };
 
+    // What a window showed at the last read of its title and address that was answered.
+    struct ShownPage {
+        std::string title;
+        DiscordServerSelection selection;
+    };
+
     DiscordServerIconStore& iconStore();
     void noteReadResult(ProcessIdentifier processIdentifier, ReadResult result,
                         const DiscordServerReader::Outcome& read);
@@ -69,6 +75,11 @@ class DiscordServerTracking : public std::enable_shared_from_this<DiscordServerT
                              const std::optional<std::string>& previous,
                              ProcessIdentifier processIdentifier) const;
     void setActiveName(ProcessIdentifier processIdentifier, const std::optional<std::string>& name);
+    // Reads what the window of `list` shows now. A client too busy to answer in time (or a
+    // busy machine) tells nothing of its page: the page last read stands in for it, so that
+    // its servers do not drop out of the list for a refresh.
+    std::optional<ShownPage> readShownPage(ProcessIdentifier processIdentifier,
+                                           const DiscordServerList& list);
     void scheduleReadRetry(const RunningApplication& application);
     void retryRead(const RunningApplication& application, uint64_t token);
     void assertOnQueue() const;
@@ -79,6 +90,7 @@ class DiscordServerTracking : public std::enable_shared_from_this<DiscordServerT
     std::map<ProcessIdentifier, DiscordServerList> lists_;
     std::map<ProcessIdentifier, double> readTimes_;
     std::map<ProcessIdentifier, std::string> activeNames_;
+    std::map<ProcessIdentifier, ShownPage> shownPages_;
     std::map<ProcessIdentifier, std::map<std::string, std::string>> details_;
     std::map<ProcessIdentifier, ReadRetry> readRetries_;
     std::map<ProcessIdentifier, ReadResult> readResults_;

@@ -19,9 +19,11 @@ namespace {
 constexpr double activationConfirmationTime = 0.35;
 constexpr double activationPollInterval = 0.01;
 // How long the sidebar is read again while each read gets further than the one before, and
-// how long a client that answers nothing more is given before the switch is given up.
+// how long a client that answers nothing more is given before the switch is given up. A
+// client on a busy machine can get no time to answer for a second or more; the window is in
+// front by then, and a newer switch stops the wait at once.
 constexpr double serverListPatience = 5.0;
-constexpr double serverListStallLimit = 0.5;
+constexpr double serverListStallLimit = 2.0;
 
 bool namesAreUsable(const std::vector<std::string>& names) {
     if (names.empty()) {
@@ -150,10 +152,7 @@ std::optional<DiscordServerSelection> DiscordServerList::selectedServer(
 
 std::optional<DiscordServerSelection> DiscordServerList::readSelectedServer(
     const std::string& title, const std::vector<Item>& items, const AXElement& webElement) {
-    Accessibility& accessibility = Installed<Accessibility>::get();
-    accessibility.setMessagingTimeout(webElement, discordElementTimeout);
-    countAccessibilityRequest();
-    AXAttributeResult result = accessibility.copyAttributeValue(webElement, "AXURL");
+    AXAttributeResult result = accessibilityAttribute(webElement, "AXURL", discordElementTimeout);
     const AXURL* url = result.succeeded() && result.value ? result.value->get<AXURL>() : nullptr;
     if (url == nullptr) {
         return std::nullopt;

@@ -8,10 +8,7 @@ namespace {
 
 std::optional<AXValue> copyWithTimeout(const AXElement& element, const std::string& attribute,
                                        float timeout) {
-    Accessibility& accessibility = Installed<Accessibility>::get();
-    accessibility.setMessagingTimeout(element, timeout);
-    countAccessibilityRequest();
-    AXAttributeResult result = accessibility.copyAttributeValue(element, attribute);
+    AXAttributeResult result = accessibilityAttribute(element, attribute, timeout);
     if (!result.succeeded()) {
         return std::nullopt;
     }
@@ -19,6 +16,14 @@ std::optional<AXValue> copyWithTimeout(const AXElement& element, const std::stri
 }
 
 }  // namespace
+
+AXAttributeResult accessibilityAttribute(const AXElement& element, const std::string& attribute,
+                                         float timeout) {
+    Accessibility& accessibility = Installed<Accessibility>::get();
+    accessibility.setMessagingTimeout(element, timeout);
+    countAccessibilityRequest();
+    return accessibility.copyAttributeValue(element, attribute);
+}
 
 std::optional<std::vector<AXElement>> accessibilityElementsAttribute(const AXElement& element,
                                                                      const std::string& attribute,

@@ -9,8 +9,12 @@
 namespace vorsett {
 
 // Reads of one attribute of another application's element for the integrations. Each sets
-// the element's messaging time-out to `timeout` seconds first, counts one accessibility
-// request, and gives nothing on any error or when the value has another type.
+// the element's messaging time-out to `timeout` seconds first and counts one accessibility
+// request. This one keeps the error: `cannotComplete` says that the application did not
+// answer in time, which tells nothing of the value.
+AXAttributeResult accessibilityAttribute(const AXElement& element, const std::string& attribute,
+                                         float timeout);
+// These give nothing on any error or when the value has another type.
 std::optional<std::vector<AXElement>> accessibilityElementsAttribute(const AXElement& element,
                                                                      const std::string& attribute,
                                                                      float timeout);

@@ -140,17 +140,21 @@ TEST(DiscordServerScenario, ActivationFailsWhenTheWindowShowsTheServerTooLate) {
 }
 
 TEST(DiscordServerScenario, ActivationReadsAgainWhenTheClientAnswersTooLateButNotForever) {
-    for (const bool answersAgain : {true, false}) {
-        SCOPED_TRACE(answersAgain ? "answers again" : "never answers");
+    // The client is busy through the first read only, for a second (a busy machine), or for
+    // good.
+    for (const std::optional<double> busyFor :
+         {std::optional(0.05), std::optional(1.0), std::optional<double>()}) {
+        const bool answersAgain = busyFor.has_value();
+        SCOPED_TRACE(answersAgain ? ::testing::Message() << "busy for " << *busyFor << " s"
+                                  : ::testing::Message() << "never answers");
         DiscordScenarioWorld world;
         world.startTracker();
         std::optional<WindowModel> games = world.entryNamed("Games");
         ASSERT_TRUE(games);
         world.desktop->setUnresponsive(world.discord, true);
         const double started = world.runtime->uptime();
-        // The client is busy through the first read only, or for good.
         auto canContinue = [&] {
-            if (answersAgain && world.runtime->uptime() - started > 0.05) {
+            if (answersAgain && world.runtime->uptime() - started > *busyFor) {
                 world.desktop->setUnresponsive(world.discord, false);
             }
             return true;
@@ -160,7 +164,8 @@ TEST(DiscordServerScenario, ActivationReadsAgainWhenTheClientAnswersTooLateButNo
             EXPECT_EQ(world.desktop->title(world.window), "lobby | Games - Discord");
         } else {
             EXPECT_EQ(world.desktop->title(world.window), "general | Design - Discord");
-            EXPECT_LT(world.runtime->uptime() - started, 1.0);
+            // Given up after a while of silence, not after the whole patience of 5 s.
+            EXPECT_LT(world.runtime->uptime() - started, 2.5);
         }
     }
 }
@@ -317,6 +322,60 @@ TEST(DiscordServerScenario, ASidebarThatAnswersLateKeepsItsServersAndOneThatIsGo
         world.desktop->activate(world.discord);
         world.settle(1.0);
         EXPECT_EQ(world.titlesOf(world.discord), c.titles) << rawValue(c.error);
+    }
+}
+
+// A refresh while the client is too busy to say in time which page its window shows (a busy
+// machine): its servers stay as last read, rather than dropping out of the list until the
+// next refresh, which would leave a search for one of them empty meanwhile. A page that
+// answered, or a title that changed, is taken as it is.
+TEST(DiscordServerScenario, APageThatAnswersLateKeepsItsServersAndOneThatAnsweredIsTakenAsItIs) {
+    enum class Read { title, address };
+    struct Case {
+        Read failing;
+        AXError error;
+        std::optional<std::string> serverShownMeanwhile;
+        std::vector<std::string> titles;
+    };
+    const std::vector<Case> cases = {
+        {Read::title,
+         AXError::cannotComplete,
+         std::nullopt,
+         {"Design - general", "Team Design", "Games"}},
+        {Read::address,
+         AXError::cannotComplete,
+         std::nullopt,
+         {"Design - general", "Team Design", "Games"}},
+        // Under another title the page is another one, whose address is not known.
+        {Read::address, AXError::cannotComplete, "Games", {"lobby | Games - Discord"}},
+        // The page answered that it has no address: it is no server's.
+        {Read::address,
+         AXError::attributeUnsupported,
+         std::nullopt,
+         {"general | Design - Discord"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << (c.failing == Read::title ? "title " : "address ") << rawValue(c.error)
+                     << " " << c.serverShownMeanwhile.value_or("(same page)"));
+        DiscordScenarioWorld world;
+        ProcessIdentifier other = test::addApp(*world.desktop, "Editor");
+        world.startTracker();
+        ASSERT_EQ(world.titlesOf(world.discord).size(), 3u);
+        if (c.failing == Read::title) {
+            world.desktop->failAttribute(world.desktop->windowElement(world.window), "AXTitle",
+                                         c.error);
+        } else {
+            world.desktop->failAttribute(world.app.webArea(), "AXURL", c.error);
+        }
+        if (c.serverShownMeanwhile) {
+            world.app.show(c.serverShownMeanwhile);
+        }
+        // Another application's window appears: the tracker refreshes its list.
+        world.desktop->openWindow(other, titled("notes.txt", 300));
+        world.settle(1.0);
+        ASSERT_TRUE(world.has("notes.txt"));
+        EXPECT_EQ(world.titlesOf(world.discord), c.titles);
     }
 }
 
