@@ -180,6 +180,11 @@ void X11AccessibilityObserver::readChanges() {
     }
     for (const auto& [id, aspects] : dirty) {
         const Seen now = look(id);
+        if (!now.frame) {
+            // The window is gone from the server while the hub has not heard so yet: its
+            // destruction is told when it does, and the reads that failed are no change.
+            continue;
+        }
         const AXElement window = X11Accessibility::windowElement(processIdentifier(), id);
         Seen before;
         {
@@ -211,6 +216,9 @@ void X11AccessibilityObserver::readChanges() {
 std::vector<std::string> X11AccessibilityObserver::noticesBetween(const Seen& told,
                                                                   const Seen& now) {
     std::vector<std::string> notices;
+    if (!now.frame) {
+        return notices;  // nothing of the window could be read
+    }
     if (now.title != told.title) {
         notices.emplace_back("AXTitleChanged");
     }

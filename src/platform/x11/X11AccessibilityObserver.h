@@ -63,7 +63,9 @@ class X11AccessibilityObserver final
     // The notices for what differs between what was told of a window and
     // what a reading finds now, whichever change woke the reading: a reading
     // woken by a rename can already see a minimize whose own event the hub
-    // has not passed on yet, and that event then finds nothing new.
+    // has not passed on yet, and that event then finds nothing new. A reading
+    // that could not read the window's frame found a window that is gone and
+    // tells nothing.
     static std::vector<std::string> noticesBetween(const Seen& told, const Seen& now);
 
   private:

@@ -169,11 +169,13 @@ TEST_F(X11AccessibilityTest, ObserversHearWhatHappensToTheProcessWindows) {
     ASSERT_TRUE(heardAll({"AXTitleChanged", "AXWindowMiniaturized"}));
     accessibility->setAttributeValue(element, "AXMinimized", AXValue::boolean(false));
     ASSERT_TRUE(heardAll({"AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized",
-                          "AXFocusedWindowChanged"}));
+                          "AXFocusedWindowChanged"}))
+        << ::testing::PrintToString(heard);
 
     desktop->kill(pid);
     EXPECT_TRUE(heardAll({"AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized",
-                          "AXFocusedWindowChanged", "AXUIElementDestroyed"}));
+                          "AXFocusedWindowChanged", "AXUIElementDestroyed"}))
+        << ::testing::PrintToString(heard);
 }
 
 // A window taken off the client list (withdrawn) still belongs to its
@@ -286,6 +288,8 @@ TEST(X11AccessibilityObserverNotices, AReadingTellsEveryChangeItFindsWhateverWok
          Seen{Rect{{0, 0}, {640, 480}}, false, told.title},
          {"AXWindowResized", "AXWindowMoved"}},
         {"frame unreadable", Seen{std::nullopt, false, told.title}, {}},
+        // Destroyed before the hub heard of it: every read failed.
+        {"gone", Seen{std::nullopt, false, std::nullopt}, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(X11AccessibilityObserver::noticesBetween(told, c.now), c.notices) << c.what;
