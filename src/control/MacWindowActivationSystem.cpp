@@ -237,8 +237,15 @@ bool MacWindowActivationSystem::accessibilityWindowIsValid(const WindowModel& wi
         if (!expectedHost) {
             return true;
         }
-        std::optional<AXElement> host = attribute<AXElement>(action, "AXWindow");
-        if (!host || !*host) {
+        AXAttributeResult hostRead = copyAttribute(action, "AXWindow");
+        if (hostRead.error == AXError::cannotComplete) {
+            // An application too busy to answer in time (or a busy machine) tells nothing
+            // of where the element is: it is not known to have left its window.
+            return true;
+        }
+        const AXElement* host =
+            hostRead.succeeded() && hostRead.value ? hostRead.value->get<AXElement>() : nullptr;
+        if (host == nullptr || !*host) {
             return false;
         }
         if (std::optional<WindowNumber> hostNumber = windowNumberOf(*host)) {

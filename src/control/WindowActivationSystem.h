@@ -34,7 +34,8 @@ class WindowActivationSystem {
     // application is frontmost but the focused window cannot be told apart from it and
     // it has no element of its own; else `unconfirmed`.
     virtual WindowActivationResult focusedWindowMatches(const WindowModel& window) = 0;
-    // The window's element still stands for this window.
+    // The window's element still stands for this window. An element whose application
+    // does not answer in time is not known to be gone, and counts as valid.
     virtual bool accessibilityWindowIsValid(const WindowModel& window) = 0;
     virtual void unminimizeWindow(const WindowModel& window) = 0;
     // Presses the window's action element, or its item in the application's Window

@@ -39,6 +39,23 @@ WindowModel destinationIn(const WindowModel& host, std::uint64_t identifier,
     return entry;
 }
 
+// The desktop's Notes window as a window of two tabs, "Inbox" shown, and the tab
+// "Drafts" as the tab target the tracker lists for it.
+WindowModel draftsTabOf(test::ActivationWorld& world) {
+    DesktopBuilder builder = baseDesktop();
+    builder.inWindowTabs({"Inbox", "Drafts"}, 0);
+    world.build(builder);
+    const WindowNumber hostNumber = world.window("Inbox");
+    WindowModel host = world.modelOf(notes, "Inbox");
+    WindowModel tab = host;
+    tab.identity.accessibilityIdentifier = 2;
+    tab.title = "Drafts";
+    tab.destinationKind = WindowDestinationKind::nestedTab;
+    tab.parentIdentity = host.identity;
+    tab.accessibilityActionElement = world.desktop->tabElements(hostNumber).at(1);
+    return tab;
+}
+
 struct RouteCase {
     const char* name;
     // Shapes the desktop beyond the base one.
@@ -278,19 +295,9 @@ TEST(WindowActivationRoutes, ATabIsConfirmedOnlyWhenItsHostIsFocusedAndItIsSelec
     for (bool pressSelects : {true, false}) {
         SCOPED_TRACE(pressSelects ? "the press selects the tab" : "the press is ignored");
         test::ActivationWorld world;
-        DesktopBuilder builder = baseDesktop();
-        builder.inWindowTabs({"Inbox", "Drafts"}, 0);
-        world.build(builder);
-        // The window's title follows its selected tab.
-        const WindowNumber hostNumber = world.window("Inbox");
-        WindowModel host = world.modelOf(notes, "Inbox");
-        WindowModel tab = host;
-        tab.identity.accessibilityIdentifier = 2;
-        tab.title = "Drafts";
-        tab.destinationKind = WindowDestinationKind::nestedTab;
-        tab.parentIdentity = host.identity;
-        AXElement button = world.desktop->tabElements(hostNumber).at(1);
-        tab.accessibilityActionElement = button;
+        WindowModel tab = draftsTabOf(world);
+        const WindowNumber hostNumber = tab.identity.windowIdentifier;
+        const AXElement button = *tab.accessibilityActionElement;
         if (!pressSelects) {
             // An application that takes the press but does not switch the tab.
             world.desktop->setAttribute(button, "AXValue", AXValue::integer(0));
@@ -305,21 +312,34 @@ TEST(WindowActivationRoutes, ATabIsConfirmedOnlyWhenItsHostIsFocusedAndItIsSelec
 // looks for it; the tab the user chose is pressed all the same.
 TEST(WindowActivationRoutes, ATabIsPressedWhenItsHostComesForwardLate) {
     test::ActivationWorld world;
-    DesktopBuilder builder = baseDesktop();
-    builder.inWindowTabs({"Inbox", "Drafts"}, 0);
-    world.build(builder);
-    const WindowNumber hostNumber = world.window("Inbox");
-    WindowModel host = world.modelOf(notes, "Inbox");
-    WindowModel tab = host;
-    tab.identity.accessibilityIdentifier = 2;
-    tab.title = "Drafts";
-    tab.destinationKind = WindowDestinationKind::nestedTab;
-    tab.parentIdentity = host.identity;
-    tab.accessibilityActionElement = world.desktop->tabElements(hostNumber).at(1);
+    WindowModel tab = draftsTabOf(world);
     world.desktop->setFocusDelay(world.pid(notes), 5.0);
     EXPECT_EQ(world.activate(tab), std::optional(Result::unconfirmed));
     // The window's title follows its selected tab.
-    EXPECT_EQ(world.desktop->title(hostNumber), "Drafts");
+    EXPECT_EQ(world.desktop->title(tab.identity.windowIdentifier), "Drafts");
+}
+
+// Which window a tab is in is asked before it is switched to. An application that does
+// not answer in time (a busy machine) has not said that the tab left its window: the
+// window comes forward and the tab is pressed. A tab that answers it is in no window is
+// not switched to, and nothing is raised for it.
+TEST(WindowActivationRoutes, ATabWhoseWindowAnswersLateIsSwitchedToAndOneInNoWindowIsNot) {
+    struct Case {
+        AXError windowRead;
+        Result expected;
+        bool switched;
+    };
+    for (const Case& c : {Case{AXError::cannotComplete, Result::activated, true},
+                          Case{AXError::noValue, Result::failed, false}}) {
+        SCOPED_TRACE(rawValue(c.windowRead));
+        test::ActivationWorld world;
+        WindowModel tab = draftsTabOf(world);
+        const WindowNumber hostNumber = tab.identity.windowIdentifier;
+        world.desktop->failAttribute(*tab.accessibilityActionElement, "AXWindow", c.windowRead);
+        EXPECT_EQ(world.activate(tab), std::optional(c.expected));
+        EXPECT_EQ(world.desktop->title(hostNumber), c.switched ? "Drafts" : "Inbox");
+        EXPECT_EQ(world.isInFront(notes, world.desktop->title(hostNumber)), c.switched);
+    }
 }
 
 TEST(WindowActivationRoutes, EveryRequestIsCountedAndWaitsAtMostTheActivationTimeout) {
