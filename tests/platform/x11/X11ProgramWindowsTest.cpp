@@ -7,12 +7,15 @@
 #include <QByteArray>
 #include <QRect>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "overlay/theme/ui/MistStartButton.h"
 #include "platform/Installed.h"
 #include "platform/StandardSystemAppearance.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/SvgSymbolImageSource.h"
+#include "platform/x11/X11Connection.h"
 #include "support/desktop/XvfbDesktop.h"
 #include "windows/ui/InsightsWindowController.h"
 #include "windows/ui/WelcomeWindowController.h"
@@ -32,6 +35,22 @@ std::unique_ptr<QApplication> applicationOn(const XvfbDesktop& desktop) {
     static char platform[] = "xcb";
     static char* argv[] = {name, platformOption, platform, nullptr};
     return std::make_unique<QApplication>(argc, argv);
+}
+
+// Where the X server has a window's frame, to tell a window out of place
+// from a toolkit that has not heard where it is.
+std::string whereTheServerHasIt(const QWidget& window) {
+    const std::shared_ptr<X11Connection> connection = X11Connection::open();
+    const std::optional<Rect> frame =
+        connection ? connection->windowFrame(static_cast<xcb_window_t>(window.winId()))
+                   : std::nullopt;
+    if (!frame) {
+        return "the server's frame could not be read";
+    }
+    std::ostringstream text;
+    text << "the server's frame at " << frame->origin.x << ", " << frame->origin.y << ", "
+         << frame->size.width << " by " << frame->size.height;
+    return text.str();
 }
 
 // Shown again while open, with more to show each time, the insights window
@@ -64,7 +83,8 @@ TEST(X11ProgramWindowsTest, InsightsKeepTheirTopEdgeWhenShownAgain) {
                 QApplication::processEvents();
                 return window.height() > previousHeight && window.geometry().top() == clientTop;
             })) << "show "
-                << show << ": client top " << window.geometry().top() << ", was " << clientTop;
+                << show << ": client top " << window.geometry().top() << ", was " << clientTop
+                << "; " << whereTheServerHasIt(window);
             EXPECT_EQ(window.frameGeometry().top(), frameTop) << "show " << show;
         }
     }
