@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -96,14 +97,17 @@ void InsightsWindowController::showWindow() {
                                    sources_.applicationName);
     rebuildInsights();
     const bool wasVisible = isVisible();
-    show();
-    if (!wasVisible) {
-        // Centred on first appearance; later shows keep where the user put it.
-        if (QWidget* anchor = window(); anchor != nullptr && anchor->screen() != nullptr) {
-            QRect available = anchor->screen()->availableGeometry();
-            move(available.center() - rect().center());
-        }
+    if (!wasVisible && screen() != nullptr) {
+        // Centred, title bar included, when it appears; shows while open
+        // keep where the user put it. Placed before it is mapped, by its
+        // client's position: a move after mapping races the window manager's
+        // own placement.
+        QRect client(QPoint(0, 0), size());
+        client.moveCenter(screen()->availableGeometry().center());
+        client.translate(0, windowFrameAllowance(*this) / 2);
+        setGeometry(client);
     }
+    show();
     raise();
     activateWindow();
 }
@@ -274,14 +278,17 @@ void InsightsWindowController::rebuildInsights() {
     contentStack_->addWidget(body_);
     body_->show();
 
-    // The height follows the content; the top edge stays where it was. The
-    // position is the frame's, title bar included, as `move` takes it.
-    const QPoint framePosition = pos();
+    // The height follows the content; the top edge stays where it was.
+    const QPoint clientPosition = geometry().topLeft();
     // Wrapped texts (the share cells' details, the footnote) are as tall as
     // the window's fixed width makes them.
     setFixedHeight(std::max(1, heightAtWidth(*contentStack, windowWidth)));
-    if (isVisible()) {
-        move(framePosition);
+    if (isVisible() && windowHandle() != nullptr) {
+        // The resize asks for the position the toolkit heard last, which can
+        // be one the window manager reported while still placing the window:
+        // the window is asked for the one it had (a request only when the
+        // two differ).
+        windowHandle()->setGeometry(QRect(clientPosition, size()));
     }
 }
 

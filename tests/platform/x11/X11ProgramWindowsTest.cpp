@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QByteArray>
+#include <QPoint>
 #include <QRect>
+#include <QScreen>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -16,6 +19,7 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/SvgSymbolImageSource.h"
 #include "platform/x11/X11Connection.h"
+#include "support/XcbApplication.h"
 #include "support/desktop/XvfbDesktop.h"
 #include "windows/ui/InsightsWindowController.h"
 #include "windows/ui/WelcomeWindowController.h"
@@ -23,43 +27,48 @@
 namespace vorsett {
 namespace {
 
+using test::XcbApplication;
 using test::XvfbDesktop;
 
-// A Qt application of its own on the desktop's display; gone before the
-// display is.
-std::unique_ptr<QApplication> applicationOn(const XvfbDesktop& desktop) {
-    qputenv("DISPLAY", QByteArray::fromStdString(desktop.display()));
-    static int argc = 3;
-    static char name[] = "vorsett_x11_tests";
-    static char platformOption[] = "-platform";
-    static char platform[] = "xcb";
-    static char* argv[] = {name, platformOption, platform, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
+// Where the X server has a window's frame, title bar included: what the
+// window manager did with the toolkit's requests, whatever the toolkit has
+// heard of it yet.
+std::optional<QPoint> serverFramePosition(X11Connection& server, const QWidget& window) {
+    const std::optional<Rect> frame = server.windowFrame(static_cast<xcb_window_t>(window.winId()));
+    if (!frame) {
+        return std::nullopt;
+    }
+    return QPoint(static_cast<int>(frame->origin.x), static_cast<int>(frame->origin.y));
 }
 
-// Where the X server has a window's frame, to tell a window out of place
-// from a toolkit that has not heard where it is.
-std::string whereTheServerHasIt(const QWidget& window) {
-    const std::shared_ptr<X11Connection> connection = X11Connection::open();
-    const std::optional<Rect> frame =
-        connection ? connection->windowFrame(static_cast<xcb_window_t>(window.winId()))
-                   : std::nullopt;
+std::string whereTheServerHasIt(X11Connection& server, const QWidget& window) {
+    const std::optional<QPoint> frame = serverFramePosition(server, window);
     if (!frame) {
         return "the server's frame could not be read";
     }
     std::ostringstream text;
-    text << "the server's frame at " << frame->origin.x << ", " << frame->origin.y << ", "
-         << frame->size.width << " by " << frame->size.height;
+    text << "the server's frame at " << frame->x() << ", " << frame->y();
     return text.str();
 }
 
-// Shown again while open, with more to show each time, the insights window
-// grows downwards: its frame's top edge (the title bar's) stays put.
+// Framed by the window manager (the client sits below its title bar), and
+// the toolkit has heard where the window manager put it.
+bool isFramedWhereTheServerHasIt(X11Connection& server, const QWidget& window) {
+    QApplication::processEvents();
+    return window.isVisible() && window.geometry().top() > window.frameGeometry().top() &&
+           serverFramePosition(server, window) == window.frameGeometry().topLeft();
+}
+
+// Opened in the middle of the screen, then shown again while open with more
+// to show each time, the insights window grows downwards: its frame's top
+// edge (the title bar's) stays put.
 TEST(X11ProgramWindowsTest, InsightsKeepTheirTopEdgeWhenShownAgain) {
     std::string whyNot;
     std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
     ASSERT_TRUE(desktop) << whyNot;
-    std::unique_ptr<QApplication> application = applicationOn(*desktop);
+    std::shared_ptr<X11Connection> server = X11Connection::open(desktop->display());
+    ASSERT_TRUE(server);
+    auto application = std::make_unique<XcbApplication>(desktop->display());
     ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
     ScopedInstall<SystemAppearance> appearance(std::make_shared<StandardSystemAppearance>());
     {
@@ -67,12 +76,14 @@ TEST(X11ProgramWindowsTest, InsightsKeepTheirTopEdgeWhenShownAgain) {
         InsightsWindowController window(
             InsightsWindowController::Sources{[&] { return statistics; }, {}, {}});
         window.showWindow();
-        // Framed by the window manager: the client sits below its title bar.
         ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-            QApplication::processEvents();
-            return window.isVisible() && window.geometry().top() > window.frameGeometry().top();
-        }));
-        const int clientTop = window.geometry().top();
+            return isFramedWhereTheServerHasIt(*server, window);
+        })) << whereTheServerHasIt(*server, window);
+        // It opens in the middle of the screen, give or take the title bar's
+        // height, which is not known until the window is framed.
+        const QRect screen = window.screen()->availableGeometry();
+        EXPECT_LE(std::abs(window.frameGeometry().center().x() - screen.center().x()), 1);
+        EXPECT_LE(std::abs(window.frameGeometry().center().y() - screen.center().y()), 16);
         const int frameTop = window.frameGeometry().top();
         for (int show = 1; show <= 3; ++show) {
             // One more application each time: a taller window.
@@ -80,12 +91,12 @@ TEST(X11ProgramWindowsTest, InsightsKeepTheirTopEdgeWhenShownAgain) {
             const int previousHeight = window.height();
             window.showWindow();
             EXPECT_TRUE(XvfbDesktop::waitFor([&] {
-                QApplication::processEvents();
-                return window.height() > previousHeight && window.geometry().top() == clientTop;
+                return isFramedWhereTheServerHasIt(*server, window) &&
+                       window.height() > previousHeight && window.frameGeometry().top() == frameTop;
             })) << "show "
-                << show << ": client top " << window.geometry().top() << ", was " << clientTop
-                << "; " << whereTheServerHasIt(window);
-            EXPECT_EQ(window.frameGeometry().top(), frameTop) << "show " << show;
+                << show << ": frame top " << window.frameGeometry().top() << ", was " << frameTop
+                << ", height " << window.height() << ", was " << previousHeight << "; "
+                << whereTheServerHasIt(*server, window);
         }
     }
     application.reset();
@@ -111,7 +122,7 @@ TEST(X11ProgramWindowsTest, TheWelcomeFitsAShortScreenWithItsTitleBarAndFooter) 
     options.screenSize = "1024x600";
     std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot, options);
     ASSERT_TRUE(desktop) << whyNot;
-    std::unique_ptr<QApplication> application = applicationOn(*desktop);
+    auto application = std::make_unique<XcbApplication>(desktop->display());
     ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
     ScopedInstall<SystemAppearance> appearance(std::make_shared<StandardSystemAppearance>());
     ScopedInstall<SymbolImageSource> symbols(std::make_shared<SvgSymbolImageSource>());

@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QByteArray>
 #include <QRect>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "control/ui/SwitcherPanel.h"
 #include "platform/x11/X11Connection.h"
 #include "support/X11WindowProbes.h"
+#include "support/XcbApplication.h"
 #include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
@@ -20,32 +19,8 @@ namespace {
 using test::isInClientList;
 using test::isOverrideRedirect;
 using test::topmostViewableTopLevel;
+using test::XcbApplication;
 using test::XvfbDesktop;
-
-// A Qt application on `display`'s X server, for the panels of one case; the
-// process's DISPLAY is put back when it goes.
-class XcbApplication {
-  public:
-    explicit XcbApplication(const std::string& display) : previousDisplay_(qgetenv("DISPLAY")) {
-        qputenv("DISPLAY", QByteArray::fromStdString(display));
-        for (std::string& argument : arguments_) {
-            argv_.push_back(argument.data());
-        }
-        argv_.push_back(nullptr);
-        application_ = std::make_unique<QApplication>(argc_, argv_.data());
-    }
-    ~XcbApplication() {
-        application_.reset();
-        qputenv("DISPLAY", previousDisplay_);
-    }
-
-  private:
-    QByteArray previousDisplay_;
-    std::vector<std::string> arguments_{"vorsett_x11_tests", "-platform", "xcb"};
-    std::vector<char*> argv_;
-    int argc_ = 3;
-    std::unique_ptr<QApplication> application_;
-};
 
 // A panel hidden and shown again at once, or whose window flags change
 // while it is shown (which hides the window and maps it again), is still an
