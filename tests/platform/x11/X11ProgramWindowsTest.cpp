@@ -17,6 +17,7 @@
 #include "platform/Installed.h"
 #include "platform/StandardSystemAppearance.h"
 #include "platform/VirtualRuntime.h"
+#include "platform/qt/QtConversions.h"
 #include "platform/qt/SvgSymbolImageSource.h"
 #include "platform/x11/X11Connection.h"
 #include "support/XcbApplication.h"
@@ -35,10 +36,7 @@ using test::XvfbDesktop;
 // heard of it yet.
 std::optional<QPoint> serverFramePosition(X11Connection& server, const QWidget& window) {
     const std::optional<Rect> frame = server.windowFrame(static_cast<xcb_window_t>(window.winId()));
-    if (!frame) {
-        return std::nullopt;
-    }
-    return QPoint(static_cast<int>(frame->origin.x), static_cast<int>(frame->origin.y));
+    return frame ? std::optional(toQt(frame->origin).toPoint()) : std::nullopt;
 }
 
 std::string whereTheServerHasIt(X11Connection& server, const QWidget& window) {
