@@ -86,6 +86,20 @@ void ChaosWorld::noteQuickSwitchExpectation() {
     if (hosts.size() < 2 || hosts[0]->hostIdentity().windowIdentifier != *current) {
         return;
     }
+    // A window the inventory has yet to learn of takes its place in the order when the
+    // switch's own look at the desktop finds it, which may be ahead of the one expected.
+    std::set<WindowNumber> listed;
+    for (const WindowModel& window : order) {
+        listed.insert(window.hostIdentity().windowIdentifier);
+        listed.insert(window.captureWindowIdentifier);
+    }
+    for (ProcessIdentifier process : alive_) {
+        for (WindowNumber number : desktop->windowsOf(process)) {
+            if (!tabbed_.count(number) && !listed.count(number)) {
+                return;
+            }
+        }
+    }
     const std::set<std::string> grouped = appSettings->groupedApplicationBundleIdentifiers();
     for (const WindowModel* window : hosts) {
         const WindowIdentity host = window->hostIdentity();
