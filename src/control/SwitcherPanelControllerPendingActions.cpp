@@ -6,6 +6,7 @@
 #include "control/SwitcherPanelController.h"
 #include "inventory/WindowTracker.h"
 #include "platform/Confinement.h"
+#include "platform/FaultInjection.h"
 #include "platform/Installed.h"
 #include "platform/Workspace.h"
 
@@ -130,6 +131,9 @@ void SwitcherPanelController::activateQuickly(SwitchDirection direction) {
     }
     if (prepared->candidateCount < 2) {
         return;
+    }
+    if (VORSETT_INJECTED_FAULT(quickSwitchSkipsOne)) {
+        prepared->session.moveSelection(direction);
     }
     if (std::optional<SwitchTarget> target = prepared->session.resolvedHighlightedTarget()) {
         handOver(*target, false);

@@ -162,6 +162,15 @@ void MRUStore::reconcileWindows(const std::vector<WindowModel>& windows,
                 ++duplicates;
                 continue;
             }
+            if (VORSETT_INJECTED_FAULT(titleKeptFromFirstSight)) {
+                if (auto known = windowsByIdentity_.find(window.identity);
+                    known != windowsByIdentity_.end()) {
+                    WindowModel stale = window;
+                    stale.title = known->second->title;
+                    incoming.emplace(window.identity, std::make_shared<const WindowModel>(stale));
+                    continue;
+                }
+            }
             incoming.emplace(window.identity, std::make_shared<const WindowModel>(window));
         }
 

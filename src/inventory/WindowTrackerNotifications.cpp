@@ -58,6 +58,12 @@ void WindowTracker::elementWasDestroyed(const AXElement& element, ProcessIdentif
         store_->removeWindow(identity);
         snapshotStabilizer_.forget(identity);
     }
+    // A refresh under way read the window before it closed, or carries it over from the
+    // inventory it began from; each of its publications would list the window again until
+    // that refresh ends, which an application that answers slowly can put off for seconds.
+    if (refreshProgress_) {
+        refreshProgress_->forgetWindows(identities);
+    }
     std::vector<WindowModel> remaining = store_->orderedWindows();
     for (const WindowIdentity& identity : identities) {
         // A window number stays usable while another record (another tab) still has it.

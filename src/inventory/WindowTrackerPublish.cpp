@@ -22,6 +22,7 @@ constexpr double removalVerificationDelay = 0.5;
 
 void WindowTracker::publishRefresh(RefreshProgress& progress, bool isPartial) {
     VORSETT_ASSERT_ON_QUEUE(*queue_);
+    progress.dropClosedWindows();
     std::set<int32_t> failedProcesses;
     for (const auto& [pid, index] : progress.accessibilityWindows) {
         if (!index.querySucceeded) {

@@ -488,4 +488,23 @@ void WindowTracker::RefreshProgress::forgetProcess(ProcessIdentifier pid) {
                   [pid](const auto& entry) { return entry.first.processIdentifier == pid; });
 }
 
+void WindowTracker::RefreshProgress::forgetWindows(const std::vector<WindowIdentity>& identities) {
+    closedIdentities.insert(identities.begin(), identities.end());
+    std::erase_if(previousModels,
+                  [this](const auto& entry) { return closedIdentities.contains(entry.first); });
+    dropClosedWindows();
+}
+
+void WindowTracker::RefreshProgress::dropClosedWindows() {
+    if (closedIdentities.empty()) {
+        return;
+    }
+    auto closed = [this](const WindowModel& model) {
+        return closedIdentities.contains(model.identity);
+    };
+    std::erase_if(models, closed);
+    std::erase_if(deferredTabModels, closed);
+    std::erase_if(previousSnapshot, closed);
+}
+
 }  // namespace vorsett

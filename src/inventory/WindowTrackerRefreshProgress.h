@@ -96,6 +96,14 @@ struct WindowTracker::RefreshProgress {
 
     // Removes a terminated process while keeping every cursor on the same next item.
     void forgetProcess(ProcessIdentifier processIdentifier);
+    // Windows reported closed while the refresh ran. What it read before (the window list,
+    // an application's index) still shows them, so they are left out of every publication.
+    std::unordered_set<WindowIdentity> closedIdentities;
+
+    // Removes windows that are gone from what the refresh has read and what it carries over,
+    // and keeps them out of what it reads from here on.
+    void forgetWindows(const std::vector<WindowIdentity>& identities);
+    void dropClosedWindows();
 };
 
 // A Boolean attribute read as a number: true, false or unknown.

@@ -15,6 +15,10 @@ enum class InjectedFault : unsigned {
     commitFirstRow = 1u << 1,
     // An open switch session is not brought up to date when the inventory changes.
     sessionIgnoresInventory = 1u << 2,
+    // A quick switch goes one row past the window the user was on before.
+    quickSwitchSkipsOne = 1u << 3,
+    // A window keeps the title the inventory first saw it with.
+    titleKeptFromFirstSight = 1u << 4,
 };
 
 // The faults injected now; none unless the chaos driver asked for some.

@@ -326,6 +326,41 @@ TEST(WindowTrackerRefresh, ApplicationQuittingDuringARefreshLeavesTheOthersPubli
     EXPECT_EQ(world.titles(), std::vector<std::string>{"Stays"});
 }
 
+// A refresh read the window, or carries it over, before it closed; while another
+// application's slow answers stretch that refresh over many slices, none of its
+// publications may list the closed window again.
+TEST(WindowTrackerRefresh, WindowClosedWhileAnotherApplicationAnswersSlowlyIsGoneAtOnce) {
+    TrackerWorld world;
+    ProcessIdentifier slow = addApp(*world.desktop, "Slow");
+    for (int i = 0; i < 12; ++i) {
+        world.desktop->addWindow(slow, titled("Document " + std::to_string(i), 10.0 * i));
+    }
+    ProcessIdentifier mail = addApp(*world.desktop, "Mail");
+    world.desktop->addWindow(mail, titled("Inbox"));
+    WindowNumber draft = world.desktop->addWindow(mail, titled("Draft", 300));
+    world.start();
+    world.settle(5);
+    ASSERT_TRUE(world.has("Draft"));
+    world.desktop->setLatency(slow, 0.004);
+
+    world.tracker->invalidateInventory();
+    world.runtime->runUntilIdle();
+    world.runtime->advance(0.02);
+    ASSERT_TRUE(world.isRefreshing());
+    world.desktop->closeWindow(draft);
+    world.runtime->runUntilIdle();
+    int slicesSeen = 0;
+    while (world.isRefreshing() && slicesSeen < 1000) {
+        EXPECT_FALSE(world.has("Draft")) << "still listed " << slicesSeen * 0.01 << " s later";
+        world.runtime->advance(0.01);
+        slicesSeen += 1;
+    }
+    EXPECT_GT(slicesSeen, 2);
+    world.settle(5);
+    EXPECT_FALSE(world.has("Draft"));
+    EXPECT_TRUE(world.has("Inbox"));
+}
+
 TEST(WindowTrackerRefresh, HidingAnApplicationMarksItsWindowsAtTheNextRefresh) {
     test::TrackerWorld world;
     ApplicationSpec spec;

@@ -17,9 +17,14 @@ namespace {
 // Seconds after waking, unlocking or an application's recovery before the
 // inventory must have caught up with the desktop.
 constexpr double catchUpSeconds = 6;
-// How long a title may lag: an application's window index with windows is
-// trusted for a minute, and the next refresh is at most a minute away.
-constexpr double titleLagSeconds = 125;
+// How long a background tab's closing may go unseen: nothing reports it, so it
+// waits for the application's next full read, which an index trusted for a minute
+// and a refresh at most a minute away can put off for two.
+constexpr double closedTabLagSeconds = 125;
+// How long a changed title may lag: the index that holds the old one is trusted
+// for a minute, and the refresh that reads the application again comes when that
+// minute ends.
+constexpr double titleLagSeconds = 65;
 // How long after the tracker's first good read of an application that had failed its
 // refresh has published what it read.
 constexpr double trackerRecoveryGrace = 2;
@@ -48,6 +53,67 @@ void ChaosWorld::expectCommitOfHighlightedRow() {
         }
     }
     expectedCommit_ = expected;
+}
+
+// A quick Alt-Tab goes back to the window the user was on before the one they are on,
+// which is second in the recency order (the recency checks hold the order to the user's
+// focus). Where the rows do not follow that order one window to a row (an application
+// grouped into one row, a window with tabs) the switch goes by the rows instead, and
+// nothing is expected here.
+void ChaosWorld::noteQuickSwitchExpectation() {
+    if (!quiet() || controller->hasSession() || activationUnconfirmed_ || focusHistory_.empty()) {
+        return;
+    }
+    const std::optional<ProcessIdentifier> front = desktop->frontmostProcess();
+    const std::optional<WindowNumber> current =
+        front ? desktop->focusedWindow(*front) : std::nullopt;
+    if (!current || *current != focusHistory_.front() || !readable(*front)) {
+        return;
+    }
+    std::vector<const WindowModel*> hosts;
+    const std::vector<WindowModel> order = store->orderedWindows();
+    for (const WindowModel& window : order) {
+        const WindowNumber host = window.hostIdentity().windowIdentifier;
+        if (host != 0 && std::none_of(hosts.begin(), hosts.end(), [host](const WindowModel* w) {
+                return w->hostIdentity().windowIdentifier == host;
+            })) {
+            hosts.push_back(&window);
+        }
+        if (hosts.size() == 2) {
+            break;
+        }
+    }
+    if (hosts.size() < 2 || hosts[0]->hostIdentity().windowIdentifier != *current) {
+        return;
+    }
+    // A window the inventory has yet to learn of takes its place in the order when the
+    // switch's own look at the desktop finds it, which may be ahead of the one expected.
+    std::set<WindowNumber> listed;
+    for (const WindowModel& window : order) {
+        listed.insert(window.hostIdentity().windowIdentifier);
+        listed.insert(window.captureWindowIdentifier);
+    }
+    for (ProcessIdentifier process : alive_) {
+        for (WindowNumber number : desktop->windowsOf(process)) {
+            if (!tabbed_.count(number) && !listed.count(number)) {
+                return;
+            }
+        }
+    }
+    const std::set<std::string> grouped = appSettings->groupedApplicationBundleIdentifiers();
+    for (const WindowModel* window : hosts) {
+        const WindowIdentity host = window->hostIdentity();
+        if (tabbed_.count(host.windowIdentifier) || window->containerIdentity ||
+            window->destinationKind != WindowDestinationKind::window ||
+            !readable(host.processIdentifier) ||
+            !windowExists(host.processIdentifier, host.windowIdentifier) ||
+            (window->applicationBundleIdentifier &&
+             grouped.count(*window->applicationBundleIdentifier))) {
+            return;
+        }
+    }
+    expectedQuickSwitch_ =
+        ExpectedQuickSwitch{records.size(), *current, hosts[1]->hostIdentity().windowIdentifier};
 }
 
 // What the user focused last, as the desktop has it after each step.
@@ -96,6 +162,9 @@ ChaosWorld::Broken ChaosWorld::check(const Step& step) {
         return broken;
     }
     if (auto broken = checkCommit()) {
+        return broken;
+    }
+    if (auto broken = checkQuickSwitch()) {
         return broken;
     }
     // Right after each step, not only once things settled: a quick Alt-Tab made at once
@@ -165,7 +234,7 @@ bool ChaosWorld::readable(ProcessIdentifier process) const {
 bool ChaosWorld::recentlyClosedTab(WindowNumber window) const {
     auto closed = closedAt_.find(window);
     return tabbed_.count(window) && closed != closedAt_.end() &&
-           runtime->uptime() - closed->second < titleLagSeconds;
+           runtime->uptime() - closed->second < closedTabLagSeconds;
 }
 
 // Whether the window's title may still lag behind the desktop's.
@@ -303,6 +372,35 @@ ChaosWorld::Broken ChaosWorld::checkCommit() {
                                   ", but the highlighted row was window " +
                                   std::to_string(expected.window->windowIdentifier) + " \"" +
                                   desktop->title(expected.window->windowIdentifier) + "\"");
+    }
+    return std::nullopt;
+}
+
+// A quick Alt-Tab goes to the window the user was on before.
+ChaosWorld::Broken ChaosWorld::checkQuickSwitch() {
+    if (!expectedQuickSwitch_ || records.size() <= expectedQuickSwitch_->recordsBefore ||
+        activationUnconfirmed_) {
+        return std::nullopt;
+    }
+    const ExpectedQuickSwitch expected = *expectedQuickSwitch_;
+    expectedQuickSwitch_.reset();
+    const std::optional<ProcessIdentifier> owner = ownerOf(expected.to);
+    if (!owner || !readable(*owner)) {
+        return std::nullopt;
+    }
+    coverage.quickSwitchesChecked += 1;
+    const std::optional<ProcessIdentifier> front = desktop->frontmostProcess();
+    const std::optional<WindowNumber> focused =
+        front ? desktop->focusedWindow(*front) : std::nullopt;
+    if (focused != expected.to) {
+        const auto name = [this](WindowNumber window) {
+            return std::to_string(window) + " \"" + desktop->title(window) + "\"";
+        };
+        return std::make_pair(std::string("quick-switch"),
+                              "a quick switch from window " + name(expected.from) +
+                                  " went to window " +
+                                  (focused ? name(*focused) : std::string("none")) +
+                                  ", but the user was on window " + name(expected.to) + " before");
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -86,10 +87,12 @@ struct Coverage {
     // Steps of the user's typing, and those dropped because the machine slept or was locked.
     std::size_t typedSteps = 0;
     std::size_t droppedTypedSteps = 0;
-    // Switches whose committed window was compared with the highlighted row, settled steps
+    // Switches whose committed window was compared with the highlighted row, quick switches
+    // compared with the window the user was on before, settled steps
     // whose recency order was compared with the user's focus, and open overlays whose rows
     // were compared with the inventory.
     std::size_t commitsChecked = 0;
+    std::size_t quickSwitchesChecked = 0;
     std::size_t recencyChecked = 0;
     std::size_t sessionsChecked = 0;
 };
@@ -112,11 +115,16 @@ struct LifeResult {
 LifeResult live(const std::vector<Step>& steps, std::size_t checkFrom = 0);
 
 // A fault the program can be built to carry (the sanitizer tree has the hooks), and the
-// check that must catch it.
+// check that must catch it (or the checks: a title is checked in the inventory and, while
+// the overlay is open, in its rows).
 struct Mutant {
     const char* name;
     unsigned fault;
-    const char* invariant;
+    std::vector<std::string> invariants;
+
+    bool caughtBy(const std::string& invariant) const {
+        return std::find(invariants.begin(), invariants.end(), invariant) != invariants.end();
+    }
 };
 const std::vector<Mutant>& mutants();
 // Whether this build carries the hooks that inject the mutants' faults.

@@ -46,6 +46,7 @@ std::string describe(const Coverage& coverage) {
            percent(coverage.droppedTypedSteps, coverage.typedSteps) + " of typing dropped, " +
            "checked: " + std::to_string(coverage.recencyChecked) + " recency orders, " +
            std::to_string(coverage.commitsChecked) + " commits, " +
+           std::to_string(coverage.quickSwitchesChecked) + " quick switches, " +
            std::to_string(coverage.sessionsChecked) + " open overlays";
 }
 
@@ -62,15 +63,19 @@ bool liveMutants(std::uint64_t seed, std::uint64_t steps) {
     bool allCaught = true;
     for (const Mutant& mutant : mutants()) {
         const LifeResult result = liveWithFault(life, mutant.fault);
-        const bool caught = result.failure && result.failure->invariant == mutant.invariant;
+        const bool caught = result.failure && mutant.caughtBy(result.failure->invariant);
         allCaught = allCaught && caught;
         if (result.failure) {
             std::printf("mutant \"%s\": %s after step %zu by %s: %s\n", mutant.name,
                         caught ? "caught" : "NOT CAUGHT as expected", result.failure->step + 1,
                         result.failure->invariant.c_str(), result.failure->detail.c_str());
         } else {
+            std::string expected;
+            for (const std::string& invariant : mutant.invariants) {
+                expected += (expected.empty() ? "" : " or ") + invariant;
+            }
             std::printf("mutant \"%s\": NOT CAUGHT in %llu steps (%s expected)\n", mutant.name,
-                        static_cast<unsigned long long>(steps), mutant.invariant);
+                        static_cast<unsigned long long>(steps), expected.c_str());
         }
         std::fflush(stdout);
     }

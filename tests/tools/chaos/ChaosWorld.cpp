@@ -96,6 +96,7 @@ void ChaosWorld::apply(const Step& step) {
         }
     }
     noteCommitExpectation(step);
+    expectedQuickSwitch_.reset();
     switch (step.kind) {
         case StepKind::launch:
             if (alive_.size() < maximumApplications) {
@@ -322,6 +323,7 @@ void ChaosWorld::apply(const Step& step) {
             break;
         case StepKind::quickSwitch:
             if (held_ == 0) {
+                noteQuickSwitchExpectation();
                 hold(cmd);
                 press(tabKey);
                 hold(0);
@@ -512,11 +514,20 @@ LifeResult live(const std::vector<Step>& steps, std::size_t checkFrom) {
 const std::vector<Mutant>& mutants() {
     static const std::vector<Mutant> list{
         {"the recency order ignores focus",
-         static_cast<unsigned>(InjectedFault::recencyIgnoresFocus), "recency-focus"},
-        {"a commit takes the first row", static_cast<unsigned>(InjectedFault::commitFirstRow),
-         "commit-highlighted"},
+         static_cast<unsigned>(InjectedFault::recencyIgnoresFocus),
+         {"recency-focus"}},
+        {"a commit takes the first row",
+         static_cast<unsigned>(InjectedFault::commitFirstRow),
+         {"commit-highlighted"}},
         {"an open session ignores the inventory",
-         static_cast<unsigned>(InjectedFault::sessionIgnoresInventory), "session-inventory"},
+         static_cast<unsigned>(InjectedFault::sessionIgnoresInventory),
+         {"session-inventory"}},
+        {"a quick switch goes to the third most recent window",
+         static_cast<unsigned>(InjectedFault::quickSwitchSkipsOne),
+         {"quick-switch"}},
+        {"a window keeps the title it was first seen with",
+         static_cast<unsigned>(InjectedFault::titleKeptFromFirstSight),
+         {"inventory-title", "session-title"}},
     };
     return list;
 }

@@ -49,6 +49,7 @@ class ChaosWorld : public test::SwitchWorld {
     // What the checks remember of the user's doing.
     void noteCommitExpectation(const Step& step);
     void expectCommitOfHighlightedRow();
+    void noteQuickSwitchExpectation();
     void noteFocus();
 
     // What the checks ask of the world.
@@ -69,6 +70,7 @@ class ChaosWorld : public test::SwitchWorld {
     Broken checkRecency() const;
     Broken checkRecencyFollowsFocus();
     Broken checkCommit();
+    Broken checkQuickSwitch();
     Broken checkSessionTargets();
     Broken checkSessionAndOverlay() const;
     Broken checkSelection() const;
@@ -101,6 +103,14 @@ class ChaosWorld : public test::SwitchWorld {
         std::optional<WindowIdentity> window;
     };
     std::optional<ExpectedCommit> expectedCommit_;
+    // Where a quick switch made in the current step must go: the window the user was on
+    // before the one they are on, as the recency order has it at the press.
+    struct ExpectedQuickSwitch {
+        std::size_t recordsBefore = 0;
+        WindowNumber from = 0;
+        WindowNumber to = 0;
+    };
+    std::optional<ExpectedQuickSwitch> expectedQuickSwitch_;
     // Applications whose failure the tracker logged and that it has not read since, and
     // when it last logged reading one again.
     std::set<ProcessIdentifier> trackerSeesFailure_;
