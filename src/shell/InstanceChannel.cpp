@@ -37,21 +37,29 @@ double monotonicSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// Waits until `descriptor` is ready for `events` or the deadline passes.
-bool waitUntilReady(int descriptor, short events, double deadline) {
+enum class Readiness { ready, timedOut, failed, stopped };
+
+// Waits until `descriptor` is ready for `events`, the deadline passes or
+// `stopDescriptor` (when not -1) becomes readable. A signal that interrupts
+// the wait only ends it through `stopDescriptor`, to which its handler
+// writes: the handler may have run just before the wait began.
+Readiness waitUntilReady(int descriptor, short events, double deadline, int stopDescriptor) {
     while (true) {
         const double left = deadline - monotonicSeconds();
         if (left <= 0) {
-            return false;
+            return Readiness::timedOut;
         }
-        pollfd entry{descriptor, events, 0};
-        const int result =
-            ::poll(&entry, 1, static_cast<int>(std::ceil(std::min(left, 60.0) * 1000)));
-        if (result > 0) {
-            return true;
-        }
+        pollfd entries[2] = {{descriptor, events, 0}, {stopDescriptor, POLLIN, 0}};
+        const int result = ::poll(entries, stopDescriptor >= 0 ? 2 : 1,
+                                  static_cast<int>(std::ceil(std::min(left, 60.0) * 1000)));
         if (result < 0 && errno != EINTR) {
-            return false;
+            return Readiness::failed;
+        }
+        if (result > 0 && stopDescriptor >= 0 && entries[1].revents != 0) {
+            return Readiness::stopped;
+        }
+        if (result > 0) {
+            return Readiness::ready;
         }
     }
 }
@@ -131,7 +139,7 @@ int InstanceChannel::acceptConnection() {
 }
 
 InstanceChannel::Reply InstanceChannel::request(const fs::path& path, std::string_view request,
-                                                double timeoutSeconds) {
+                                                double timeoutSeconds, int stopDescriptor) {
     Reply reply;
     std::optional<sockaddr_un> address = addressOf(path);
     if (!address) {
@@ -163,7 +171,16 @@ InstanceChannel::Reply InstanceChannel::request(const fs::path& path, std::strin
     }
     std::string received;
     bool ended = !sent;
-    while (!ended && waitUntilReady(descriptor, POLLIN, deadline)) {
+    while (!ended) {
+        const Readiness readiness = waitUntilReady(descriptor, POLLIN, deadline, stopDescriptor);
+        if (readiness == Readiness::stopped) {
+            reply.outcome = Reply::Outcome::stopped;
+            ended = true;
+            break;
+        }
+        if (readiness != Readiness::ready) {
+            break;
+        }
         char buffer[longestLine + 1];
         const ssize_t n = ::recv(descriptor, buffer, sizeof(buffer), 0);
         if (n < 0 && errno == EINTR) {

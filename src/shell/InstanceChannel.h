@@ -57,15 +57,19 @@ class InstanceChannel {
             notReached,
             // The instance took the request and gave no answer in time.
             timedOut,
+            // The wait was given up (`stopDescriptor`).
+            stopped,
         };
         Outcome outcome = Outcome::notReached;
         std::string answer;
     };
 
     // Asks the instance listening at `path` and waits at most
-    // `timeoutSeconds` for the answer.
+    // `timeoutSeconds` for the answer. The wait ends at once when
+    // `stopDescriptor` (when there is one) becomes readable: a termination
+    // signal came, and the start that waits is to end.
     static Reply request(const std::filesystem::path& path, std::string_view request,
-                         double timeoutSeconds);
+                         double timeoutSeconds, int stopDescriptor = -1);
     // The answer alone; nothing when there is none.
     static std::optional<std::string> ask(const std::filesystem::path& path,
                                           std::string_view request, double timeoutSeconds);

@@ -10,7 +10,8 @@ namespace vorsett {
 InstanceStart InstanceStart::begin(const std::filesystem::path& lockPath,
                                    const std::filesystem::path& channelPath,
                                    SingleInstanceLock::Wait wait,
-                                   const std::function<bool()>& stopWaiting, double answerTimeout) {
+                                   const std::function<bool()>& stopWaiting, double answerTimeout,
+                                   int stopDescriptor) {
     using Clock = std::chrono::steady_clock;
     InstanceStart start;
     SingleInstanceLock::Attempt attempt = SingleInstanceLock::acquire(lockPath, wait, stopWaiting);
@@ -20,7 +21,11 @@ InstanceStart InstanceStart::begin(const std::filesystem::path& lockPath,
     while (attempt.heldByAnotherInstance) {
         const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         const InstanceChannel::Reply reply = InstanceChannel::request(
-            channelPath, InstanceChannel::reopenRequest, std::max(left, 0.0));
+            channelPath, InstanceChannel::reopenRequest, std::max(left, 0.0), stopDescriptor);
+        if (reply.outcome == InstanceChannel::Reply::Outcome::stopped) {
+            start.kind = Kind::stopped;
+            return start;
+        }
         if (reply.outcome == InstanceChannel::Reply::Outcome::answered) {
             start.kind = reply.answer == "ok" ? Kind::reopened : Kind::unanswered;
             return start;

@@ -34,11 +34,15 @@ struct InstanceStart {
     // one just starting or quitting: it is asked again, and once it has gone
     // this start takes the lock instead. Between two tries `stopWaiting`
     // pauses a moment and answers whether to give up, as for
-    // `SingleInstanceLock::acquire`.
+    // `SingleInstanceLock::acquire`; the wait for an answer is given up at
+    // once when `stopDescriptor` becomes readable (a termination signal came),
+    // since an instance that hangs would otherwise hold the start up until
+    // `answerTimeout`.
     static InstanceStart begin(const std::filesystem::path& lockPath,
                                const std::filesystem::path& channelPath,
                                SingleInstanceLock::Wait wait,
-                               const std::function<bool()>& stopWaiting, double answerTimeout);
+                               const std::function<bool()>& stopWaiting, double answerTimeout,
+                               int stopDescriptor = -1);
 
     Kind kind = Kind::failed;
     std::optional<SingleInstanceLock> lock;

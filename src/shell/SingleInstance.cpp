@@ -66,19 +66,8 @@ std::string SingleInstanceLock::serverKey(const std::string& display) {
                            std::to_string(std::stoul(number)));
 }
 
-std::filesystem::path SingleInstanceLock::folder(
-    const std::optional<std::string>& runtimeDirectory) {
-    if (runtimeDirectory && !runtimeDirectory->empty() && runtimeDirectory->front() == '/') {
-        return std::filesystem::path(*runtimeDirectory);
-    }
-    // Without a runtime folder a folder of the user's own in the temporary
-    // folder keeps users of one machine apart.
-    std::error_code error;
-    std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error) {
-        temporary = "/tmp";
-    }
-    return temporary / ("vorsett-" + std::to_string(::getuid()));
+std::filesystem::path SingleInstanceLock::folder() {
+    return std::filesystem::path("/tmp") / ("vorsett-" + std::to_string(::getuid()));
 }
 
 std::optional<std::string> SingleInstanceLock::preparePrivateFolder(
@@ -109,7 +98,16 @@ SingleInstanceLock::Attempt SingleInstanceLock::acquire(const std::filesystem::p
     // given up between tries.
     while (true) {
         if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
-            attempt.lock = SingleInstanceLock(descriptor);
+            // Kept from the cleaner of the temporary folder while the
+            // instance lives; a folder that cannot be held so is no reason
+            // not to run.
+            int folderDescriptor =
+                ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+            if (folderDescriptor >= 0 && ::flock(folderDescriptor, LOCK_SH | LOCK_NB) != 0) {
+                ::close(folderDescriptor);
+                folderDescriptor = -1;
+            }
+            attempt.lock = SingleInstanceLock(descriptor, folderDescriptor);
             return attempt;
         }
         if (errno == EINTR) {
@@ -135,21 +133,28 @@ SingleInstanceLock::Attempt SingleInstanceLock::acquire(const std::filesystem::p
 }
 
 SingleInstanceLock::SingleInstanceLock(SingleInstanceLock&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      folderDescriptor_(std::exchange(other.folderDescriptor_, -1)) {}
 
 SingleInstanceLock& SingleInstanceLock::operator=(SingleInstanceLock&& other) noexcept {
     if (this != &other) {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
+        release();
         descriptor_ = std::exchange(other.descriptor_, -1);
+        folderDescriptor_ = std::exchange(other.folderDescriptor_, -1);
     }
     return *this;
 }
 
 SingleInstanceLock::~SingleInstanceLock() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
+    release();
+}
+
+void SingleInstanceLock::release() {
+    for (int* descriptor : {&descriptor_, &folderDescriptor_}) {
+        if (*descriptor >= 0) {
+            ::close(*descriptor);
+            *descriptor = -1;
+        }
     }
 }
 

@@ -8,7 +8,7 @@
 namespace vorsett {
 
 // One resident instance per user and X server: an exclusive lock on a file
-// in the user's private runtime folder, held for the life of the process and
+// in the user's private folder of locks, held for the life of the process and
 // released by the system when the process ends, however it ends. Beside the
 // lock lies the instance's channel (`InstanceChannel`), by which a later
 // start reaches it.
@@ -22,13 +22,15 @@ class SingleInstanceLock {
     // reduced to characters safe in a file name.
     static std::string serverKey(const std::string& display);
 
-    // The folder of the locks and channels: "$XDG_RUNTIME_DIR" (the user's
-    // private runtime folder), or, without one, "vorsett-<uid>" in the
-    // temporary folder, which `preparePrivateFolder` makes the user's own.
-    static std::filesystem::path folder(const std::optional<std::string>& runtimeDirectory);
+    // The folder of the locks and channels: "/tmp/vorsett-<uid>", which
+    // `preparePrivateFolder` makes the user's own. Nothing of the environment
+    // chooses it (neither XDG_RUNTIME_DIR nor TMPDIR, which a login script, a
+    // terminal and a desktop's menu may each set differently), so that every
+    // start of one user on one server finds the same lock.
+    static std::filesystem::path folder();
     // Makes `folder` when it is missing and makes sure nobody but the user
     // can reach it; answers why it cannot be used. Another user may have
-    // made the fallback folder first; such a folder is refused.
+    // made the folder first; such a folder is refused.
     static std::optional<std::string> preparePrivateFolder(const std::filesystem::path& folder);
 
     // "<folder>/vorsett-<server key>.lock" and ".socket".
@@ -64,8 +66,15 @@ class SingleInstanceLock {
     ~SingleInstanceLock();
 
   private:
-    explicit SingleInstanceLock(int descriptor) : descriptor_(descriptor) {}
+    SingleInstanceLock(int descriptor, int folderDescriptor)
+        : descriptor_(descriptor), folderDescriptor_(folderDescriptor) {}
+    void release();
+
     int descriptor_ = -1;
+    // The lock's folder, held with a shared lock: the temporary folder's
+    // cleaner passes over a folder it cannot lock for itself, so the lock
+    // file of an instance that has run for weeks is not aged away.
+    int folderDescriptor_ = -1;
 };
 
 struct SingleInstanceLock::Attempt {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,7 +152,18 @@ TEST(SingleInstanceLock, ASecondInstanceIsRefusedUntilTheFirstLetsGo) {
     EXPECT_TRUE(waiting.stopped);
     EXPECT_EQ(pauses, 3);
 
+    // While the lock is held its folder is too, so that the temporary
+    // folder's cleaner, which locks a folder before it empties it, leaves it.
+    auto folderCanBeLockedAlone = [&] {
+        const int descriptor = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+        const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+        ::close(descriptor);
+        return locked;
+    };
+    EXPECT_FALSE(folderCanBeLockedAlone());
+
     first.lock.reset();
+    EXPECT_TRUE(folderCanBeLockedAlone());
     EXPECT_TRUE(SingleInstanceLock::acquire(path, SingleInstanceLock::Wait::no).lock);
 
     // A folder that does not exist is an error, not another instance.
@@ -186,13 +199,7 @@ TEST(SingleInstanceLock, EverySpellingOfOneServerGivesOneLock) {
     }
 }
 
-TEST(SingleInstanceLock, WithoutARuntimeFolderAFolderOfTheUsersOwnIsUsed) {
-    EXPECT_EQ(SingleInstanceLock::folder(std::string("/run/user/7")), "/run/user/7");
-    const std::filesystem::path fallback = SingleInstanceLock::folder(std::nullopt);
-    EXPECT_EQ(fallback.filename(), "vorsett-" + std::to_string(::getuid()));
-    // A relative runtime folder does not count.
-    EXPECT_EQ(SingleInstanceLock::folder(std::string("run")), fallback);
-
+TEST(SingleInstanceLock, TheFolderOfTheLocksIsTheUsersOwn) {
     // Another user's folder, or a link to one, is refused; a folder of the
     // user's that others could enter is closed to them.
     test::TemporaryFolder base;

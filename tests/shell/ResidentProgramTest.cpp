@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -13,8 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "shell/InstanceChannel.h"
 #include "shell/SingleInstance.h"
 #include "support/TemporaryFolder.h"
 
@@ -39,8 +45,13 @@ struct ProgramTest : ::testing::Test {
         start(process, arguments, display);
     }
 
+    // Variables a start sets apart from the private home's (a value) or
+    // goes without (nothing).
+    using Variables = std::vector<std::pair<QString, std::optional<QString>>>;
+
     void start(QProcess& target, const std::vector<std::string>& arguments,
-               std::optional<std::string> display, bool replacing = false) {
+               std::optional<std::string> display, bool replacing = false,
+               const Variables& variables = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("QT_QPA_PLATFORM");
         environment.remove("DISPLAY");
@@ -62,6 +73,13 @@ struct ProgramTest : ::testing::Test {
         environment.insert("XDG_DATA_HOME",
                            QString::fromStdString((home.path() / "data").string()));
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
+        for (const auto& [name, value] : variables) {
+            if (value) {
+                environment.insert(name, *value);
+            } else {
+                environment.remove(name);
+            }
+        }
         target.setProcessEnvironment(environment);
         QStringList list;
         for (const std::string& argument : arguments) {
@@ -279,7 +297,8 @@ TEST_F(ProgramTest, OneResidentInstancePerServerAndAReplacementWaitsForTheOldOne
     const std::string display = server.display();
     // Waits until some process holds the server's lock, found in the
     // kernel's list of locks so that looking never takes it.
-    const std::filesystem::path lockPath = SingleInstanceLock::lockPath(home.path(), display);
+    const std::filesystem::path lockPath =
+        SingleInstanceLock::lockPath(SingleInstanceLock::folder(), display);
     auto waitWhileRunning = [&](QProcess& target, const std::function<bool()>& condition) {
         target.waitForStarted(generousMilliseconds);
         for (int attempt = 0; attempt < 1200 && target.state() == QProcess::Running; ++attempt) {
@@ -345,6 +364,106 @@ TEST_F(ProgramTest, OneResidentInstancePerServerAndAReplacementWaitsForTheOldOne
     replacement.terminate();
     EXPECT_EQ(finish(replacement), 0);
     EXPECT_EQ(replacement.readAllStandardError().toStdString(), "") << "never refused";
+}
+
+// Whether process `pid` holds an exclusive whole-file lock, as /proc/locks
+// lists them: "1: FLOCK  ADVISORY  WRITE <pid> <device>:<inode> 0 EOF".
+bool holdsAnExclusiveFlock(qint64 pid) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    const std::string holder = " WRITE " + std::to_string(pid) + " ";
+    while (std::getline(locks, line)) {
+        if (line.find(" FLOCK ") != std::string::npos && line.find(holder) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Started from a login script, a terminal or a desktop's menu, the program
+// may be given the user's runtime folder, a temporary folder of its own, or
+// neither; every start of one user on one server finds the one instance.
+TEST_F(ProgramTest, OneResidentInstanceWhateverTheEnvironmentSaysOfItsFolders) {
+    PrivateXServer server;
+    if (!server.start()) {
+        GTEST_SKIP() << "no Xvfb to run a private X server";
+    }
+    const std::string display = server.display();
+    std::filesystem::create_directory(home.path() / "elsewhere");
+    const QString elsewhere = QString::fromStdString((home.path() / "elsewhere").string());
+    struct Case {
+        std::string what;
+        Variables first;
+        Variables second;
+    };
+    const std::vector<Case> cases = {
+        {"the later start without a runtime folder", {}, {{"XDG_RUNTIME_DIR", std::nullopt}}},
+        {"the first start without a runtime folder", {{"XDG_RUNTIME_DIR", std::nullopt}}, {}},
+        {"the later start with other folders",
+         {},
+         {{"XDG_RUNTIME_DIR", elsewhere}, {"TMPDIR", elsewhere}}},
+    };
+    for (const auto& [what, first, second] : cases) {
+        SCOPED_TRACE(what);
+        QProcess resident;
+        start(resident, {}, display, false, first);
+        ASSERT_TRUE(resident.waitForStarted(generousMilliseconds));
+        for (int attempt = 0; attempt < 1200 && resident.state() == QProcess::Running &&
+                              !holdsAnExclusiveFlock(resident.processId());
+             ++attempt) {
+            resident.waitForFinished(50);
+        }
+        ASSERT_TRUE(holdsAnExclusiveFlock(resident.processId()))
+            << resident.readAllStandardError().toStdString();
+
+        // The later start reaches the running instance and ends without a
+        // word.
+        QProcess later;
+        start(later, {}, display, false, second);
+        EXPECT_EQ(finish(later), 0);
+        EXPECT_EQ(later.readAllStandardError().toStdString(), "");
+
+        resident.terminate();
+        EXPECT_EQ(finish(resident), 0);
+    }
+}
+
+// An instance that has frozen takes a later start's request and never
+// answers; Ctrl+C or kill ends that start's wait at once, without a word.
+TEST_F(ProgramTest, ASignalEndsTheWaitForAFrozenInstance) {
+    PrivateXServer server;
+    if (!server.start()) {
+        GTEST_SKIP() << "no Xvfb to run a private X server";
+    }
+    const std::string display = server.display();
+    const std::filesystem::path folder = SingleInstanceLock::folder();
+    ASSERT_EQ(SingleInstanceLock::preparePrivateFolder(folder), std::nullopt);
+    // The frozen instance holds the lock and listens, and does nothing more.
+    SingleInstanceLock::Attempt frozen = SingleInstanceLock::acquire(
+        SingleInstanceLock::lockPath(folder, display), SingleInstanceLock::Wait::no);
+    ASSERT_TRUE(frozen.lock) << frozen.error;
+    std::string whyNot;
+    std::optional<InstanceChannel> channel =
+        InstanceChannel::listen(SingleInstanceLock::channelPath(folder, display), whyNot);
+    ASSERT_TRUE(channel) << whyNot;
+
+    for (int signal : {SIGINT, SIGTERM}) {
+        QProcess later;
+        start(later, {}, display);
+        ASSERT_TRUE(later.waitForStarted(generousMilliseconds));
+        // Its request comes once it has begun to wait for the answer.
+        pollfd request{channel->descriptor(), POLLIN, 0};
+        ASSERT_EQ(::poll(&request, 1, generousMilliseconds), 1)
+            << later.readAllStandardError().toStdString();
+        const int connection = channel->acceptConnection();
+        ASSERT_GE(connection, 0);
+        const auto pid = static_cast<pid_t>(later.processId());
+        ASSERT_GT(pid, 0);
+        ::kill(pid, signal);
+        EXPECT_EQ(finish(later), 0) << "signal " << signal;
+        EXPECT_EQ(later.readAllStandardError().toStdString(), "") << "signal " << signal;
+        ::close(connection);
+    }
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST(X11DiagnosticsTest, TheResidentInstancesTapCountsAndIsNamedAsTheHolder) {
     ASSERT_TRUE(resident.waitForStarted(generousMilliseconds));
     // It holds the shortcuts once its tap runs, as it says on its channel.
     const std::filesystem::path channel =
-        SingleInstanceLock::channelPath(home.path(), desktop->display());
+        SingleInstanceLock::channelPath(SingleInstanceLock::folder(), desktop->display());
     std::string said;
     ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
         said += resident.readAllStandardError().toStdString();
@@ -194,7 +194,8 @@ TEST(X11DiagnosticsTest, TheResidentStartsOverFilesItCannotUseAndSaysSoOnce) {
     resident.setProcessEnvironment(programEnvironment(home.path(), desktop->display(), {}));
     resident.start(QStringLiteral(VORSETT_PROGRAM), {});
     ASSERT_TRUE(resident.waitForStarted(generousMilliseconds));
-    const fs::path channel = SingleInstanceLock::channelPath(home.path(), desktop->display());
+    const fs::path channel =
+        SingleInstanceLock::channelPath(SingleInstanceLock::folder(), desktop->display());
     std::string said;
     ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
         said += resident.readAllStandardError().toStdString();

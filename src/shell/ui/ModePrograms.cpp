@@ -162,8 +162,8 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
     // runs, whether it holds the shortcuts.
     std::optional<std::filesystem::path> residentChannel;
     if (desktopKind == DesktopKind::x11) {
-        residentChannel = SingleInstanceLock::channelPath(
-            SingleInstanceLock::folder(environmentValue("XDG_RUNTIME_DIR")), *environment.display);
+        residentChannel =
+            SingleInstanceLock::channelPath(SingleInstanceLock::folder(), *environment.display);
     }
     dependencies.modes =
         std::make_shared<QtModeRunner>(diagnosticsOn(desktop.get(), residentChannel));

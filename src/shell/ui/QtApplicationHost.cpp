@@ -59,10 +59,12 @@ void runLater(const std::function<void()>& action) {
 
 // The program's ordinary windows (settings, welcome, insights, messages), as
 // opposed to the overlay's panels and other tool windows, which handle their
-// keys themselves.
+// keys themselves, and to the window Qt hands the desktop's tray for the
+// status icon, which the tray places and shows and no window manager sees.
 bool isOrdinaryWindow(const QWidget& widget) {
     return widget.isWindow() &&
-           (widget.windowType() == Qt::Window || widget.windowType() == Qt::Dialog);
+           (widget.windowType() == Qt::Window || widget.windowType() == Qt::Dialog) &&
+           !widget.windowFlags().testFlag(Qt::BypassWindowManagerHint);
 }
 
 }  // namespace
@@ -334,7 +336,13 @@ bool QtApplicationHost::askToConfirm(const std::string& title, const std::string
 void QtApplicationHost::requestTermination() {
     // Leaves the event loop once the current event is handled; the
     // termination steps run after it returns.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(0, qApp, [] { endEventLoop(); });
+}
+
+void QtApplicationHost::endEventLoop() {
+    // quit() would first close every top-level window and give up when one
+    // refuses; exit() leaves the loops and every window as they are.
+    QCoreApplication::exit(0);
 }
 
 }  // namespace vorsett

@@ -49,6 +49,12 @@ class QtApplicationHost final : public ApplicationHost {
                       const std::string& confirm, const std::string& cancel) override;
     void requestTermination() override;
 
+    // Leaves Qt's event loop for the termination steps without closing a
+    // window first: a quit, a signal or the end of the session is no user
+    // closing a window, and a window's close handler may complete
+    // something (the welcome) or refuse, which would cancel the quit.
+    static void endEventLoop();
+
     // The tray icon while shown, for a look from tests.
     QSystemTrayIcon* statusItem() const { return trayIcon_.get(); }
 

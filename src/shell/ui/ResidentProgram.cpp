@@ -327,8 +327,7 @@ int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
     const bool replacing =
         std::getenv(std::string(replacementEnvironmentVariable).c_str()) != nullptr;
     ::unsetenv(std::string(replacementEnvironmentVariable).c_str());
-    const std::filesystem::path folder =
-        SingleInstanceLock::folder(environmentValue("XDG_RUNTIME_DIR"));
+    const std::filesystem::path folder = SingleInstanceLock::folder();
     if (std::optional<std::string> whyNot = SingleInstanceLock::preparePrivateFolder(folder)) {
         writeStandardError("vorsett: " + *whyNot + ".");
         return 1;
@@ -340,7 +339,7 @@ int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
         SingleInstanceLock::lockPath(folder, display), channelPath,
         replacing ? SingleInstanceLock::Wait::untilReleased : SingleInstanceLock::Wait::no,
         [&terminationSignals] { return terminationSignals.waitForSignal(100); },
-        reopenAnswerTimeout);
+        reopenAnswerTimeout, terminationSignals.descriptor());
     switch (start.kind) {
         case InstanceStart::Kind::instance:
             break;

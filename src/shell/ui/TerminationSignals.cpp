@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <cerrno>
 
+#include "shell/ui/QtApplicationHost.h"
+
 namespace vorsett {
 
 TerminationSignals::TerminationSignals() {
@@ -58,13 +60,13 @@ void TerminationSignals::watch() {
         return;
     }
     if (received_) {
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        QTimer::singleShot(0, qApp, [] { QtApplicationHost::endEventLoop(); });
     }
     notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         char byte = 0;
         [[maybe_unused]] ssize_t n = ::read(pipe_[0], &byte, 1);
-        QCoreApplication::quit();
+        QtApplicationHost::endEventLoop();
     });
 }
 

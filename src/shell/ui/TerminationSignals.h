@@ -23,6 +23,11 @@ class TerminationSignals {
     // loop runs; answers whether one came (it stays noted for `watch`).
     bool waitForSignal(int milliseconds);
 
+    // Readable once a termination signal came, for a wait of its own to
+    // watch (-1 when signals could not be set up). Reading it is left to
+    // `waitForSignal` and `watch`.
+    int descriptor() const { return pipe_[0]; }
+
     // Quits Qt's event loop at the first signal (at once when one came
     // already); call once the Qt application exists.
     void watch();

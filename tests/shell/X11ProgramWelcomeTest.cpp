@@ -1,0 +1,348 @@
+// The program's first run on a real X11 desktop with a system tray, started as
+// a new user starts it: a fresh home, the welcome window open, and what
+// quitting or hiding from there leaves behind. `vorsett` runs as a process of
+// its own; keys and clicks are typed by xdotool.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <xcb/xcb.h>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/UserDefaults.h"
+#include "platform/x11/X11Connection.h"
+#include "settings/AppSettings.h"
+#include "shell/ProgramDesktopProbes.h"
+#include "support/TemporaryFolder.h"
+#include "support/desktop/XvfbDesktop.h"
+
+#ifndef VORSETT_PROGRAM
+#error "the tests need the path of the built program"
+#endif
+
+namespace vorsett {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bounds on the waits only keep a hung program from hanging the tests.
+constexpr int generousMilliseconds = 60000;
+
+// A system tray as a desktop's panel runs one: it owns the screen's tray
+// selection, takes each icon window a client asks it to dock into a window of
+// its own and shows it there.
+class SystemTrayStandIn {
+  public:
+    explicit SystemTrayStandIn(const std::string& display)
+        : connection_(X11Connection::open(display)) {
+        if (!connection_) {
+            return;
+        }
+        xcb_connection_t* c = connection_->raw();
+        const xcb_screen_t& screen = connection_->screen();
+        window_ = xcb_generate_id(c);
+        // A panel's strip at the top right, left alone by the window manager.
+        const std::uint32_t values[] = {screen.white_pixel, 1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen.root,
+                          static_cast<std::int16_t>(screen.width_in_pixels - 200), 0, 200, 30, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, window_);
+        const xcb_atom_t selection =
+            connection_->atom("_NET_SYSTEM_TRAY_S" + std::to_string(connection_->screenNumber()));
+        xcb_set_selection_owner(c, window_, selection, XCB_CURRENT_TIME);
+        // Clients that started before the tray learn of it from the root.
+        xcb_client_message_event_t announcement{};
+        announcement.response_type = XCB_CLIENT_MESSAGE;
+        announcement.format = 32;
+        announcement.window = screen.root;
+        announcement.type = connection_->atom("MANAGER");
+        announcement.data.data32[0] = XCB_CURRENT_TIME;
+        announcement.data.data32[1] = selection;
+        announcement.data.data32[2] = window_;
+        xcb_send_event(c, 0, screen.root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&announcement));
+        connection_->sync();
+    }
+
+    bool started() const { return connection_ != nullptr; }
+
+    // The icon windows docked so far, once the requests that came are taken.
+    const std::vector<xcb_window_t>& icons() {
+        takeRequests();
+        return icons_;
+    }
+
+  private:
+    void takeRequests() {
+        constexpr std::uint32_t requestDock = 0;
+        xcb_connection_t* c = connection_->raw();
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+            if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+                continue;
+            }
+            auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (message->type != connection_->atom("_NET_SYSTEM_TRAY_OPCODE") ||
+                message->data.data32[1] != requestDock) {
+                continue;
+            }
+            const xcb_window_t icon = message->data.data32[2];
+            const auto x = static_cast<std::int16_t>(4 + 26 * icons_.size());
+            xcb_reparent_window(c, icon, window_, x, 4);
+            const std::uint32_t size[] = {22, 22};
+            xcb_configure_window(c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+            xcb_map_window(c, icon);
+            connection_->sync();
+            icons_.push_back(icon);
+        }
+    }
+
+    std::shared_ptr<X11Connection> connection_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    std::vector<xcb_window_t> icons_;
+};
+
+class X11ProgramWelcomeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string whyNot;
+        desktop = test::XvfbDesktop::start(whyNot);
+        ASSERT_TRUE(desktop) << whyNot;
+        server = X11Connection::open(desktop->display());
+        ASSERT_TRUE(server);
+        tray = std::make_unique<SystemTrayStandIn>(desktop->display());
+        ASSERT_TRUE(tray->started());
+        ::chmod(home.path().c_str(), 0700);
+        // A user who has asked for the status icon: the welcome has not been
+        // through, nothing else is stored.
+        UserDefaults::suite(UserDefaults::standardDomainName, configHome() / "vorsett")
+            ->set(AppSettings::Key::showMenuBarIcon, true);
+    }
+
+    void TearDown() override {
+        // Ended as a session ends it; a program that does not quit is
+        // killed, so no test leaves it behind.
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            if (!program.waitForFinished(generousMilliseconds)) {
+                program.kill();
+                program.waitForFinished();
+                ADD_FAILURE() << "the program did not quit when asked";
+            }
+        }
+        tray.reset();
+        server.reset();
+        desktop.reset();
+    }
+
+    void startProgram() {
+        stderrSoFar.clear();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("VORSETT_REPLACING_INSTANCE");
+        environment.insert("DISPLAY", QString::fromStdString(desktop->display()));
+        // The log comes with a failure's message.
+        environment.insert("VORSETT_LOG", "info");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        environment.insert("HOME", QString::fromStdString(home.path().string()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(configHome().string()));
+        environment.insert("XDG_DATA_HOME",
+                           QString::fromStdString((home.path() / "data").string()));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(VORSETT_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(generousMilliseconds));
+    }
+
+    std::string errorOutput() {
+        // Without an event loop the process's output is read only while it is
+        // waited for: what it has said so far is taken in first.
+        for (int read = 0; read < 50 && program.waitForReadyRead(10); ++read) {
+        }
+        stderrSoFar += program.readAllStandardError().toStdString();
+        return stderrSoFar;
+    }
+
+    fs::path configHome() const { return home.path() / "config"; }
+    fs::path autostartEntry() const { return configHome() / "autostart" / "vorsett.desktop"; }
+
+    // What the settings file says of the welcome: absent while nothing was
+    // stored.
+    std::optional<bool> storedCompletedWelcome() const {
+        std::ifstream file(
+            *UserDefaults::suite(UserDefaults::standardDomainName, configHome() / "vorsett")
+                 ->filePath());
+        const nlohmann::json settings = nlohmann::json::parse(file, nullptr, false);
+        const std::string key(AppSettings::Key::completedWelcome);
+        if (!settings.is_object() || !settings.contains(key) || !settings[key].is_boolean()) {
+            return std::nullopt;
+        }
+        return settings[key].get<bool>();
+    }
+
+    std::optional<xcb_window_t> activeWindowOfTheProgram() {
+        std::optional<xcb_window_t> active = server->activeWindow();
+        if (active &&
+            server->windowPID(*active) == static_cast<std::uint32_t>(program.processId())) {
+            return active;
+        }
+        return std::nullopt;
+    }
+
+    // The welcome window once it is active and holds the keyboard: keys
+    // typed before that would go elsewhere.
+    std::optional<xcb_window_t> welcomeWithTheFocus() {
+        std::optional<xcb_window_t> welcome;
+        test::XvfbDesktop::waitFor([&] {
+            welcome = activeWindowOfTheProgram();
+            return welcome && test::holdsInputFocus(*server, *welcome);
+        });
+        return welcome && test::holdsInputFocus(*server, *welcome) ? welcome : std::nullopt;
+    }
+
+    // The program's status icon in the tray, once docked.
+    std::optional<xcb_window_t> trayIcon() {
+        const auto pid = static_cast<std::uint32_t>(program.processId());
+        std::optional<xcb_window_t> icon;
+        test::XvfbDesktop::waitFor([&] {
+            for (xcb_window_t docked : tray->icons()) {
+                if (server->windowPID(docked) == pid) {
+                    icon = docked;
+                }
+            }
+            return icon.has_value();
+        });
+        return icon;
+    }
+
+    bool type(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{"xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return desktop->run(command) == 0;
+    }
+
+    ::testing::AssertionResult quitsThroughItsTerminationSteps() {
+        if (!program.waitForFinished(generousMilliseconds)) {
+            return ::testing::AssertionFailure() << "it did not quit\n" << errorOutput();
+        }
+        if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
+            return ::testing::AssertionFailure()
+                   << "it ended with status " << program.exitCode() << "\n"
+                   << errorOutput();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    test::TemporaryFolder home;
+    std::unique_ptr<test::XvfbDesktop> desktop;
+    std::shared_ptr<X11Connection> server;
+    std::unique_ptr<SystemTrayStandIn> tray;
+    QProcess program;
+    std::string stderrSoFar;
+};
+
+// Quitting is no answer to the welcome: whichever way the user quits while it
+// is open, nothing is completed, no autostart entry is written, and the next
+// start shows the welcome again.
+TEST_F(X11ProgramWelcomeTest, QuittingFromTheWelcomeCompletesNothing) {
+    // The status menu's last item quits.
+    auto quitFromTheStatusMenu = [&]() -> ::testing::AssertionResult {
+        std::optional<xcb_window_t> icon = trayIcon();
+        if (!icon) {
+            return ::testing::AssertionFailure() << "no icon was docked\n" << errorOutput();
+        }
+        if (!type({"mousemove", "--window", std::to_string(*icon), "11", "11", "click", "1"})) {
+            return ::testing::AssertionFailure() << "xdotool could not click the icon";
+        }
+        const auto pid = static_cast<std::uint32_t>(program.processId());
+        if (!test::XvfbDesktop::waitFor(
+                [&] { return test::mappedOverlay(*server, pid).has_value(); })) {
+            return ::testing::AssertionFailure() << "the status menu did not open\n"
+                                                 << errorOutput();
+        }
+        if (!type({"key", "Up", "Return"})) {
+            return ::testing::AssertionFailure() << "xdotool could not choose Quit";
+        }
+        return ::testing::AssertionSuccess();
+    };
+    auto signal = [&](int number) {
+        return [&, number]() -> ::testing::AssertionResult {
+            const auto pid = static_cast<pid_t>(program.processId());
+            if (pid <= 0 || ::kill(pid, number) != 0) {
+                return ::testing::AssertionFailure() << "no process to signal";
+            }
+            return ::testing::AssertionSuccess();
+        };
+    };
+    const std::vector<std::pair<std::string, std::function<::testing::AssertionResult()>>> ways = {
+        {"Quit in the status menu", quitFromTheStatusMenu},
+        {"Ctrl+Q",
+         [&] {
+             return ::testing::AssertionResult(type({"key", "ctrl+q"}));
+         }},
+        {"Ctrl+C", signal(SIGINT)},
+        {"a logout's TERM", signal(SIGTERM)},
+    };
+    for (const auto& [way, quit] : ways) {
+        SCOPED_TRACE(way);
+        startProgram();
+        ASSERT_TRUE(welcomeWithTheFocus()) << "no welcome window\n" << errorOutput();
+        ASSERT_TRUE(quit());
+        ASSERT_TRUE(quitsThroughItsTerminationSteps());
+        EXPECT_NE(storedCompletedWelcome(), true);
+        EXPECT_FALSE(fs::exists(autostartEntry()));
+    }
+}
+
+// Where start at login cannot be turned on (a file stands where the autostart
+// folder would be), a logout's TERM still ends the program at once.
+TEST_F(X11ProgramWelcomeTest, TerminationEndsTheProgramWhenStartAtLoginCannotBeTurnedOn) {
+    fs::create_directories(configHome());
+    std::ofstream(configHome() / "autostart") << "not a folder\n";
+    startProgram();
+    ASSERT_TRUE(welcomeWithTheFocus()) << "no welcome window\n" << errorOutput();
+    program.terminate();
+    EXPECT_TRUE(quitsThroughItsTerminationSteps());
+}
+
+// Hiding the program's windows leaves its status icon in the tray, and the
+// status menu opens from it.
+TEST_F(X11ProgramWelcomeTest, HideLeavesTheStatusIconAndItsMenu) {
+    startProgram();
+    const std::optional<xcb_window_t> welcome = welcomeWithTheFocus();
+    ASSERT_TRUE(welcome) << "no welcome window\n" << errorOutput();
+    const std::optional<xcb_window_t> icon = trayIcon();
+    ASSERT_TRUE(icon) << "no icon was docked\n" << errorOutput();
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return server->isViewable(*icon) == true; }));
+
+    ASSERT_TRUE(type({"key", "ctrl+h"}));
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return server->isViewable(*welcome) != true; }))
+        << "Ctrl+H left the welcome window shown\n"
+        << errorOutput();
+
+    // Clicked after the hide, the icon opens the menu: the program has
+    // handled everything the hide did by then.
+    ASSERT_TRUE(type({"mousemove", "--window", std::to_string(*icon), "11", "11", "click", "1"}));
+    const auto pid = static_cast<std::uint32_t>(program.processId());
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return test::mappedOverlay(*server, pid).has_value();
+    })) << "the status menu did not open\n"
+        << errorOutput();
+    EXPECT_EQ(server->isViewable(*icon), true) << "the status icon went with the windows";
+}
+
+}  // namespace
+}  // namespace vorsett
