@@ -447,7 +447,7 @@ TEST_F(X11ProgramTest, ShowingTheDesktopLeavesAltTabWorkingAndNoWindowOfTheProgr
 
 // Started again (from the desktop's menu, say), the program does not start a
 // second switcher: the running one opens its settings window, and the start
-// ends at once without a word.
+// ends at once, saying where its window went.
 TEST_F(X11ProgramTest, ASecondStartOpensTheRunningInstancesSettingsAndEnds) {
     const auto pid = static_cast<std::uint32_t>(program.processId());
     auto activeWindowOfTheProgram = [&]() -> std::optional<xcb_window_t> {
@@ -460,7 +460,9 @@ TEST_F(X11ProgramTest, ASecondStartOpensTheRunningInstancesSettingsAndEnds) {
     ASSERT_TRUE(secondStart.waitForFinished(generousMilliseconds));
     EXPECT_EQ(secondStart.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(secondStart.exitCode(), 0);
-    EXPECT_EQ(secondStart.readAllStandardError().toStdString(), "");
+    EXPECT_EQ(secondStart.readAllStandardError().toStdString(),
+              "vorsett: already running on display " + desktop->display() +
+                  "; it opened its settings there (its welcome window until that is done).\n");
     ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return activeWindowOfTheProgram().has_value(); }))
         << "the running instance showed no window\n"
         << errorOutput();

@@ -344,6 +344,12 @@ int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
         case InstanceStart::Kind::instance:
             break;
         case InstanceStart::Kind::reopened:
+            // Said, so that a start from a terminal that seems to do nothing
+            // tells where its window went.
+            writeStandardError("vorsett: already running on display " + display +
+                               "; it opened its settings there (its welcome window until that "
+                               "is done).");
+            return 0;
         case InstanceStart::Kind::stopped:
             return 0;
         case InstanceStart::Kind::unanswered:
