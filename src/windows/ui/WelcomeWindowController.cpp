@@ -182,8 +182,11 @@ QWidget* WelcomeWindowController::buildSteps() {
         flow_->retryShortcuts();
         refreshState();
     });
-    // The buttons keep their width; the status gives way first.
-    shortcutCaptureStatus_ = new ElidedLabel(localizedText("welcome_capture_status"));
+    // The buttons keep their width; the status wraps beside them, since the
+    // reason it gives names the shortcut and the program holding it.
+    shortcutCaptureStatus_ = new QLabel(QString::fromStdString(flow_->shortcutCaptureStatus()));
+    shortcutCaptureStatus_->setTextFormat(Qt::PlainText);
+    shortcutCaptureStatus_->setWordWrap(true);
     QWidget* accessibilityAccessory = insetStack(Qt::Horizontal, QMargins(), 0);
     boxOf(accessibilityAccessory)->addWidget(accessibilityResult_);
     boxOf(accessibilityAccessory)->addWidget(accessibilityButton_);
@@ -346,6 +349,7 @@ void WelcomeWindowController::refreshState() {
     if (QWidget* row = accessibilityStep_->actionRow()) {
         row->setVisible(state.accessibilityActionRowShown);
     }
+    shortcutCaptureStatus_->setText(QString::fromStdString(flow_->shortcutCaptureStatus()));
     accessibilityResult_->setVisible(state.accessibilityResultShown);
     previewResult_->setVisible(state.previewResultShown);
     previewSwitch_->setChecked(state.previewSwitchOn);
