@@ -162,11 +162,16 @@ void SettingsWindowController::rebuildApplicationDetail() {
         }
         delete item;
     }
+    // Shown at once, not when the event loop next turns (as a widget added
+    // to a shown layout otherwise is), so the window fits around it now.
+    const auto place = [detail](QWidget* content) {
+        detail->addWidget(content);
+        content->show();
+        detail->addStretch(1);
+    };
     const int row = applicationList_ ? applicationList_->currentRow() : -1;
     if (row < 0 || row >= static_cast<int>(applications_.size())) {
-        detail->addWidget(
-            settingsHelpText(windowTokens(*this), localizedText("settings_select_application")));
-        detail->addStretch(1);
+        place(settingsHelpText(windowTokens(*this), localizedText("settings_select_application")));
         return;
     }
     const AppSettings::CollapsedApplication record = applications_[static_cast<std::size_t>(row)];
@@ -177,8 +182,7 @@ void SettingsWindowController::rebuildApplicationDetail() {
         addedApplications_.push_back(record);
     }
     selectedApplication_ = record.bundleIdentifier;
-    detail->addWidget(makeApplicationDetail(record));
-    detail->addStretch(1);
+    place(makeApplicationDetail(record));
 }
 
 QWidget* SettingsWindowController::makeApplicationDetail(

@@ -182,11 +182,10 @@ QWidget* WelcomeWindowController::buildSteps() {
         flow_->retryShortcuts();
         refreshState();
     });
-    // The buttons keep their width; the status wraps beside them, since the
-    // reason it gives names the shortcut and the program holding it.
-    shortcutCaptureStatus_ = new QLabel(QString::fromStdString(flow_->shortcutCaptureStatus()));
-    shortcutCaptureStatus_->setTextFormat(Qt::PlainText);
-    shortcutCaptureStatus_->setWordWrap(true);
+    // The buttons keep their width; the status gives way first, and its
+    // whole text stays in its tool tip.
+    shortcutCaptureStatus_ =
+        new ElidedLabel(QString::fromStdString(flow_->shortcutCaptureStatus()));
     QWidget* accessibilityAccessory = insetStack(Qt::Horizontal, QMargins(), 0);
     boxOf(accessibilityAccessory)->addWidget(accessibilityResult_);
     boxOf(accessibilityAccessory)->addWidget(accessibilityButton_);
@@ -349,7 +348,10 @@ void WelcomeWindowController::refreshState() {
     if (QWidget* row = accessibilityStep_->actionRow()) {
         row->setVisible(state.accessibilityActionRowShown);
     }
-    shortcutCaptureStatus_->setText(QString::fromStdString(flow_->shortcutCaptureStatus()));
+    const QString captureStatus = QString::fromStdString(flow_->shortcutCaptureStatus());
+    shortcutCaptureStatus_->setText(captureStatus);
+    shortcutCaptureStatus_->setToolTip(Qt::convertFromPlainText(captureStatus));
+    shortcutCaptureStatus_->setAccessibleDescription(captureStatus);
     accessibilityResult_->setVisible(state.accessibilityResultShown);
     previewResult_->setVisible(state.previewResultShown);
     previewSwitch_->setChecked(state.previewSwitchOn);

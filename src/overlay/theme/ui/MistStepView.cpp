@@ -119,8 +119,7 @@ MistStepView::MistStepView(std::string symbolName, const QString& title, const Q
     if (actionStatus_ != nullptr) {
         auto* actionRow = new QWidget(mainColumn);
         actionRow->setObjectName(actionRowName);
-        // One line high at least; a status that wraps makes it taller.
-        actionRow->setMinimumHeight(26);
+        actionRow->setFixedHeight(26);
         auto* line = new QHBoxLayout(actionRow);
         line->setContentsMargins(46, 0, 0, 0);
         line->setSpacing(8);
