@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/Installed.h"
 #include "platform/KeyEvent.h"
@@ -51,6 +53,11 @@ class EventTap {
     // Whether Secure Event Input is on: while it is, key downs and key ups no
     // longer reach any tap (flag changes still do).
     virtual bool isSecureEventInputEnabled() = 0;
+
+    // Why the last attempt to make a tap failed, in words for the user (a
+    // shortcut another program holds, and which program that most likely
+    // is); nothing once a tap was made, or where the system does not say.
+    virtual std::optional<std::string> lastFailure() const { return std::nullopt; }
 };
 
 inline EventTap& eventTap() {

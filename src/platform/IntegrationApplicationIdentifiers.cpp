@@ -16,7 +16,9 @@ struct KnownName {
 
 // The distribution packages' entries double as the instance names of the windows; Flatpak
 // entries are named by the application's identifier, snap entries by snap and application.
-constexpr std::array<KnownName, 11> knownNames{{
+// The IntelliJ editions install no package of a distribution: their own installer writes
+// "jetbrains-idea" (and "-ce") entries, which are also the class of their windows.
+constexpr std::array<KnownName, 17> knownNames{{
     {"slack", "com.tinyspeck.slackmacgap", true},
     {"com.slack.Slack", "com.tinyspeck.slackmacgap", true},
     {"slack_slack", "com.tinyspeck.slackmacgap", true},
@@ -28,6 +30,12 @@ constexpr std::array<KnownName, 11> knownNames{{
     {"discord-canary", "com.hnc.Discord", true},
     {"com.discordapp.DiscordCanary", "com.hnc.Discord", true},
     {"Discord", "com.hnc.Discord", false},
+    {"jetbrains-idea", "com.jetbrains.intellij", true},
+    {"com.jetbrains.IntelliJ-IDEA-Ultimate", "com.jetbrains.intellij", true},
+    {"intellij-idea-ultimate_intellij-idea-ultimate", "com.jetbrains.intellij", true},
+    {"jetbrains-idea-ce", "com.jetbrains.intellij.ce", true},
+    {"com.jetbrains.IntelliJ-IDEA-Community", "com.jetbrains.intellij.ce", true},
+    {"intellij-idea-community_intellij-idea-community", "com.jetbrains.intellij.ce", true},
 }};
 
 }  // namespace

@@ -7,8 +7,9 @@
 
 namespace vorsett {
 
-// The chat applications the integrations know are the same programs on Linux, found there
-// by their desktop entry identifier or their `WM_CLASS` instead of a bundle identifier. This
+// The supported applications that also run on Linux (the chat applications and the IntelliJ
+// editions) are found there by their desktop entry identifier or their `WM_CLASS` instead of
+// a bundle identifier. This
 // maps either name to the bundle identifier the integrations key their tables by, so that a
 // desktop backend can hand the integrations the identifier they expect. Absent for every
 // other application. The comparison is exact: `WM_CLASS` names are case-sensitive.

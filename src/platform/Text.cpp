@@ -180,6 +180,28 @@ std::string trimmingWhitespace(std::string_view text) {
     return toUtf8(icu::UnicodeString(unicode, start, end - start));
 }
 
+std::string singleLine(std::string_view text) {
+    const auto isLineBreak = [](UChar32 c) {
+        return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    };
+    const icu::UnicodeString unicode = fromUtf8(text);
+    icu::UnicodeString joined;
+    bool inBreak = false;
+    for (int32_t index = 0; index < unicode.length(); index = unicode.moveIndex32(index, 1)) {
+        const UChar32 c = unicode.char32At(index);
+        if (isLineBreak(c)) {
+            inBreak = true;
+            continue;
+        }
+        if (inBreak) {
+            joined.append(static_cast<UChar32>(' '));
+            inBreak = false;
+        }
+        joined.append(c);
+    }
+    return trimmingWhitespace(toUtf8(joined));
+}
+
 std::string uppercased(std::string_view text) {
     return toUtf8(fromUtf8(text).toUpper(icu::Locale::getRoot()));
 }

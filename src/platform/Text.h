@@ -14,6 +14,13 @@ namespace vorsett {
 // Removes white space and line breaks (Unicode White_Space) at both ends.
 std::string trimmingWhitespace(std::string_view text);
 
+// The text as one line: each run of line breaks and line or paragraph
+// separators (LF, CR, VT, FF, NEL, U+2028, U+2029) becomes one space, and
+// white space at both ends goes. Names that come from elsewhere (a desktop
+// entry's Name, a window's title) may hold line breaks, and every place that
+// shows them has room for one line only.
+std::string singleLine(std::string_view text);
+
 // Upper case by the root (English) rules: "straße" becomes "STRASSE".
 std::string uppercased(std::string_view text);
 

@@ -79,7 +79,8 @@ const std::shared_ptr<ApplicationCatalog>& ProgramSwitcher::applicationCatalog()
         catalog_ = std::make_shared<ApplicationCatalog>(
             runtime().makeQueue("app.quorvell.Vorsett.application-catalog",
                                 QualityOfService::utility),
-            dependencies_.applicationRoots);
+            dependencies_.applicationRoots, ApplicationCatalog::Clock(),
+            dependencies_.applicationIconLoader);
     }
     return catalog_;
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/ImageDataDecoder.h"
 #include "platform/PermissionProviding.h"
 #include "platform/PrivateFunctions.h"
+#include "platform/RunningApplication.h"
 #include "platform/Screens.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -43,6 +45,9 @@ class ProgramSwitcher final : public SwitcherServices {
         std::shared_ptr<Screens> screens;
         std::shared_ptr<OverlayEventMonitors> eventMonitors;
         std::vector<std::string> applicationRoots;
+        // The icon of an installed application's desktop entry; without it
+        // installed applications are listed without one.
+        std::function<std::optional<IconHandle>(const std::string& entry)> applicationIconLoader;
         // Decodes the chat applications' downloaded icons; without it none are shown.
         std::shared_ptr<ImageDataDecoder> imageDecoder;
         bool screenRecordingPermissionAtLaunch = false;

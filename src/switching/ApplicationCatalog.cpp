@@ -23,7 +23,7 @@ bool hasDesktopExtension(const fs::path& path) {
 }
 
 // The bundle identifier of an entry: its desktop-file id without ".desktop", or the
-// identifier the integrations know a chat application by, whichever package installed it,
+// identifier the integrations know a supported application by, whichever package installed it,
 // so that the installed copy and the running one are the same application.
 std::string bundleIdentifierOf(std::string desktopFileID) {
     if (hasDesktopExtension(desktopFileID)) {
@@ -181,7 +181,7 @@ std::vector<std::string> ApplicationCatalog::defaultApplicationRoots(
 
 std::optional<InstalledApplication> ApplicationCatalog::installedApplication(
     const std::string& bundleIdentifier) const {
-    // A chat application the integrations know is installed under its packages' own
+    // A supported application the integrations know is installed under its packages' own
     // entries; each is looked for as the identifier itself would be.
     std::vector<std::string> identifiers{bundleIdentifier};
     for (std::string& entry : integrationDesktopEntries(bundleIdentifier)) {
@@ -189,6 +189,10 @@ std::optional<InstalledApplication> ApplicationCatalog::installedApplication(
     }
     for (const std::string& identifier : identifiers) {
         if (std::optional<InstalledApplication> found = installedEntry(identifier)) {
+            // The same icon as the search's rows show for it.
+            if (iconLoader_) {
+                found->icon = iconLoader_(found->url);
+            }
             return found;
         }
     }

@@ -76,10 +76,10 @@ class ApplicationCatalog : public std::enable_shared_from_this<ApplicationCatalo
     // The installed application whose bundle identifier (desktop-file id
     // without ".desktop") is `bundleIdentifier`, by the scan's rules: the
     // first root holding an entry with that id decides, and a hidden or
-    // unreadable entry there means none. A chat application the
+    // unreadable entry there means none. A supported application the
     // integrations know is also found by its packages' entries
     // ("slack.desktop" for the Slack identifier). Reads the entry now,
-    // without the scan; any thread.
+    // without the scan, and asks the icon loader for its icon; any thread.
     std::optional<InstalledApplication> installedApplication(
         const std::string& bundleIdentifier) const;
 

@@ -28,6 +28,15 @@ bool WelcomeFlow::launchAtLoginSetting() const {
     return settings_.defaults().boolForKey(AppSettings::Key::launchAtLogin);
 }
 
+std::string WelcomeFlow::shortcutCaptureStatus() const {
+    if (dependencies_.shortcutCaptureFailure) {
+        if (std::optional<std::string> reason = dependencies_.shortcutCaptureFailure()) {
+            return *reason;
+        }
+    }
+    return localizedString("welcome_capture_status");
+}
+
 WelcomeState WelcomeFlow::refreshState() {
     VORSETT_ASSERT_MAIN_QUEUE();
     WelcomeInputs inputs;

@@ -32,6 +32,9 @@ class WelcomeFlow {
         std::function<std::optional<std::string>()> launchReplacement;
         // Screen recording when the process started; asked when absent.
         std::optional<bool> screenRecordingAtLaunch;
+        // Why the keys cannot be caught, in words for the user, when the
+        // program knows.
+        std::function<std::optional<std::string>()> shortcutCaptureFailure;
     };
 
     explicit WelcomeFlow(Dependencies dependencies);
@@ -41,6 +44,9 @@ class WelcomeFlow {
 
     // Every visible state from the permissions and settings as they are now.
     WelcomeState refreshState();
+    // What the welcome says beside its retry button while the keys cannot be
+    // caught: why, when the program knows, else only that they cannot.
+    std::string shortcutCaptureStatus() const;
 
     // The window opens: the launch-at-login choice is remembered, so a later
     // close applies it only when it changed, and the poll starts afresh.

@@ -81,7 +81,14 @@ TEST(IntegrationApplicationIdentifiers, DesktopEntriesAndWindowClassesMapToTheTa
         {"com.discordapp.Discord", "com.hnc.Discord"},
         {"discord-ptb", "com.hnc.Discord"},
         {"discord-canary", "com.hnc.Discord"},
+        {"jetbrains-idea", "com.jetbrains.intellij"},
+        {"com.jetbrains.IntelliJ-IDEA-Ultimate", "com.jetbrains.intellij"},
+        {"intellij-idea-ultimate_intellij-idea-ultimate", "com.jetbrains.intellij"},
+        {"jetbrains-idea-ce", "com.jetbrains.intellij.ce"},
+        {"com.jetbrains.IntelliJ-IDEA-Community", "com.jetbrains.intellij.ce"},
+        {"intellij-idea-community_intellij-idea-community", "com.jetbrains.intellij.ce"},
         {"SLACK", std::nullopt},
+        {"jetbrains-pycharm", std::nullopt},
         {"slack-desktop-helper", std::nullopt},
         {"firefox", std::nullopt},
     };
@@ -96,12 +103,18 @@ TEST(IntegrationApplicationIdentifiers, EveryDesktopEntryMapsBackToItsIdentifier
         << "window classes are not desktop entries";
     const std::vector<std::string> discord = integrationDesktopEntries("com.hnc.Discord");
     EXPECT_NE(std::find(discord.begin(), discord.end(), "discord-ptb"), discord.end());
-    for (const char* identifier : {"com.tinyspeck.slackmacgap", "com.hnc.Discord"}) {
+    EXPECT_EQ(integrationDesktopEntries("com.jetbrains.intellij.ce").front(), "jetbrains-idea-ce");
+    for (const char* identifier : {"com.tinyspeck.slackmacgap", "com.hnc.Discord",
+                                   "com.jetbrains.intellij", "com.jetbrains.intellij.ce"}) {
         for (const std::string& entry : integrationDesktopEntries(identifier)) {
             EXPECT_EQ(integrationBundleIdentifier(entry), identifier) << entry;
         }
     }
-    EXPECT_TRUE(integrationDesktopEntries("com.apple.Safari").empty());
+    // Rows whose applications have no Linux version find nothing.
+    for (const char* identifier : {"com.apple.Safari", "com.apple.finder", "com.apple.Terminal",
+                                   "com.googlecode.iterm2", "com.DanPristupov.Fork"}) {
+        EXPECT_TRUE(integrationDesktopEntries(identifier).empty()) << identifier;
+    }
     EXPECT_TRUE(integrationDesktopEntries("slack").empty()) << "entries are not identifiers";
 }
 

@@ -24,6 +24,22 @@ TEST(TextTest, TrimmingRemovesUnicodeWhitespaceAndLineBreaksAtBothEnds) {
     }
 }
 
+TEST(TextTest, SingleLineJoinsTheLinesOfANameWithSpaces) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Mouse\nEditor", "Mouse Editor"},
+        {"Two\r\nlines", "Two lines"},
+        {"Many\n\n\nbreaks", "Many breaks"},
+        {"Tab\vFeed\fNext\u0085Line\u2028Para\u2029End", "Tab Feed Next Line Para End"},
+        {"\nLeading and trailing\n", "Leading and trailing"},
+        {"Spaces  and\ttabs stay", "Spaces  and\ttabs stay"},
+        {"Écrire\nà Zoë", "Écrire à Zoë"},
+        {"\n\r", ""},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(singleLine(input), expected) << input;
+    }
+}
+
 TEST(TextTest, CaseMappingUsesFullUnicodeRules) {
     EXPECT_EQ(uppercased("straße"), "STRASSE");
     EXPECT_EQ(uppercased("café ﬁle"), "CAFÉ FILE");

@@ -165,12 +165,15 @@ TEST_F(ApplicationCatalogTest, ALookupByIdentifierFollowsTheScansRules) {
     EXPECT_TRUE(runtime->isIdle());
 }
 
-// The integrations know a chat application by one identifier; its packages
-// install it under entries of their own, and the catalog finds and lists it
-// under the integrations' identifier either way.
-TEST_F(ApplicationCatalogTest, ChatApplicationsAreFoundByTheirPackagesEntries) {
+// The integrations know a supported application by one identifier; its
+// packages install it under entries of their own, and the catalog finds and
+// lists it under the integrations' identifier either way.
+TEST_F(ApplicationCatalogTest, SupportedApplicationsAreFoundByTheirPackagesEntries) {
     folder.write("system/com.slack.Slack.desktop", entry("Slack"));
     folder.write("user/discord-ptb.desktop", entry("Discord PTB"));
+    folder.write("user/jetbrains-idea-ce.desktop", entry("IntelliJ IDEA Community Edition"));
+    folder.write("system/intellij-idea-ultimate_intellij-idea-ultimate.desktop",
+                 entry("IntelliJ IDEA Ultimate"));
     auto catalog = makeCatalog();
     const struct {
         std::string identifier;
@@ -178,6 +181,9 @@ TEST_F(ApplicationCatalogTest, ChatApplicationsAreFoundByTheirPackagesEntries) {
     } cases[] = {
         {"com.tinyspeck.slackmacgap", system / "com.slack.Slack.desktop"},
         {"com.hnc.Discord", user / "discord-ptb.desktop"},
+        {"com.jetbrains.intellij.ce", user / "jetbrains-idea-ce.desktop"},
+        {"com.jetbrains.intellij",
+         system / "intellij-idea-ultimate_intellij-idea-ultimate.desktop"},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(expected.identifier);
@@ -199,6 +205,27 @@ TEST_F(ApplicationCatalogTest, ChatApplicationsAreFoundByTheirPackagesEntries) {
     EXPECT_EQ(catalog->installedApplication("com.tinyspeck.slackmacgap")->url,
               (system / "com.slack.Slack.desktop").string());
     EXPECT_FALSE(catalog->installedApplication("com.apple.Safari"));
+}
+
+// An installed application looks the same in the search's rows and wherever
+// it is looked up by identifier (the settings' list of applications).
+TEST_F(ApplicationCatalogTest, ALookupCarriesTheIconTheSearchShows) {
+    folder.write("system/org.xfce.mousepad.desktop", entry("Mousepad", "Icon=org.xfce.mousepad\n"));
+    folder.write("system/org.plain.desktop", entry("Mouse Plain"));
+    std::vector<std::string> asked;
+    auto catalog = makeCatalog([&](const std::string& url) -> std::optional<IconHandle> {
+        asked.push_back(fs::path(url).filename().string());
+        return url.ends_with("mousepad.desktop") ? std::optional(IconHandle{7}) : std::nullopt;
+    });
+    const auto delivered = request(*catalog, "mouse");
+    ASSERT_TRUE(delivered);
+    ASSERT_EQ(namesOf(*delivered), (std::vector<std::string>{"Mousepad", "Mouse Plain"}));
+    EXPECT_EQ((*delivered)[0].icon, IconHandle{7});
+    EXPECT_FALSE((*delivered)[1].icon);
+    EXPECT_EQ(catalog->installedApplication("org.xfce.mousepad")->icon, IconHandle{7});
+    EXPECT_FALSE(catalog->installedApplication("org.plain")->icon);
+    EXPECT_FALSE(catalog->installedApplication("org.absent"));
+    EXPECT_EQ(asked.back(), "org.plain.desktop") << "nothing asked for an absent entry";
 }
 
 TEST_F(ApplicationCatalogTest, AdditionalEntriesComeAfterTheRootsAndOnlyOnce) {

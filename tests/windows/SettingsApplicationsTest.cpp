@@ -187,6 +187,9 @@ TEST(SettingsApplicationsTest, TheIdentifierShownIsTheOneTheUserKnowsOnThisSyste
          "com.slack.Slack"},
         {{slack, "Slack", "/usr/share/applications/slack.desktop"}, "slack"},
         {{"com.hnc.Discord", "Discord", "/usr/share/applications/discord.desktop"}, "discord"},
+        {{"com.jetbrains.intellij.ce", "IntelliJ IDEA",
+          "/home/user/.local/share/applications/jetbrains-idea-ce.desktop"},
+         "jetbrains-idea-ce"},
         // Without an entry the identifier it is kept under is all there is.
         {{slack, "Slack", std::nullopt}, slack},
         {{slack, "Slack", "/opt/slack/slack"}, slack},

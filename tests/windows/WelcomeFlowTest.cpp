@@ -46,15 +46,16 @@ struct WelcomeFlowTest : ::testing::Test {
     WelcomeFlowTest() {
         // Starting at login is on by default; these cases start from off.
         settings->defaults().set(AppSettings::Key::launchAtLogin, false);
-        flow =
-            std::make_unique<WelcomeFlow>(WelcomeFlow::Dependencies{settings,
-                                                                    permissions,
-                                                                    loginItem,
-                                                                    [this] { return captureFails; },
-                                                                    {},
-                                                                    [this] { ++cacheClears; },
-                                                                    {},
-                                                                    false});
+        flow = std::make_unique<WelcomeFlow>(
+            WelcomeFlow::Dependencies{settings,
+                                      permissions,
+                                      loginItem,
+                                      [this] { return captureFails; },
+                                      {},
+                                      [this] { ++cacheClears; },
+                                      {},
+                                      false,
+                                      [this] { return captureFailure; }});
     }
     bool flag(std::string_view key) const { return settings->defaults().boolForKey(key); }
 
@@ -67,6 +68,7 @@ struct WelcomeFlowTest : ::testing::Test {
     std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>();
     std::shared_ptr<LoginItem> loginItem = std::make_shared<LoginItem>();
     bool captureFails = false;
+    std::optional<std::string> captureFailure;
     int cacheClears = 0;
     std::unique_ptr<WelcomeFlow> flow;
 };
@@ -108,6 +110,13 @@ TEST_F(WelcomeFlowTest, StateTableOverPermissionsAndSettings) {
         EXPECT_EQ(state.startEnabled, c.start);
         EXPECT_EQ(state.accessibilityButtonShown, !c.accessibility);
     }
+}
+
+TEST_F(WelcomeFlowTest, TheCaptureStatusSaysWhatTheDesktopSaid) {
+    captureFails = true;
+    EXPECT_EQ(flow->shortcutCaptureStatus(), localizedString("welcome_capture_status"));
+    captureFailure = "Alt+Tab is already taken by another program (Openbox).";
+    EXPECT_EQ(flow->shortcutCaptureStatus(), *captureFailure);
 }
 
 TEST_F(WelcomeFlowTest, IntroductionNamesTheShortcutOnceReady) {

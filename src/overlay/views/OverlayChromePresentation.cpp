@@ -3,6 +3,7 @@
 #include "overlay/views/ContentTexts.h"
 #include "overlay/views/OverlaySymbolNames.h"
 #include "platform/Strings.h"
+#include "platform/Text.h"
 
 namespace vorsett {
 
@@ -98,8 +99,10 @@ ChromeHeaderPresentation ChromeHeaderPresentation::make(
     ChromeHeaderPresentation result;
     result.visible = header.has_value();
     if (header) {
-        result.title = header->title;
-        result.subtitle = targetHeaderSubtitleText(header->subtitle);
+        // Titles and application names come from other programs; the header
+        // has one line for each.
+        result.title = singleLine(header->title);
+        result.subtitle = singleLine(targetHeaderSubtitleText(header->subtitle));
         result.chips = header->stateChips;
     }
     const SwitchTarget* target = model.highlightedTarget();

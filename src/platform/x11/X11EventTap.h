@@ -64,7 +64,7 @@ class X11EventTap final : public EventTap {
 
     // Why the last attempt to make a tap failed, in words for the user;
     // nothing once a tap was made.
-    std::optional<std::string> lastFailure() const;
+    std::optional<std::string> lastFailure() const override;
 
     // Grabs the shortcuts of the source again for the live tap, after the
     // user changed them. Nothing when they are all ours; else the refusal of

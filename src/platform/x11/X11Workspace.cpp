@@ -111,7 +111,7 @@ X11Workspace::Described X11Workspace::describe(ProcessIdentifier pid, xcb_window
     } else if (!executableName.empty()) {
         application.localizedName = executableName;
     }
-    // The chat applications are known to the integrations by one identifier whatever package
+    // The supported applications are known to the integrations by one identifier whatever package
     // they came from. The window's own class is asked first, since a client may run under
     // another program's executable (a Flatpak wrapper, an Electron runtime).
     const std::string* entry = installed != nullptr ? &installed->identifier : nullptr;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <utility>
 
+#include "platform/EventTap.h"
 #include "platform/Installed.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -31,6 +32,12 @@ std::function<void()> onController(const ControllerSlot& slot, Action action) {
             action(*controller);
         }
     };
+}
+
+// Why the event tap could not be made, as the desktop said when it refused
+// the keys; nothing when it did not say.
+std::optional<std::string> shortcutCaptureFailure() {
+    return Installed<EventTap>::isInstalled() ? eventTap().lastFailure() : std::nullopt;
 }
 
 std::vector<RunningApplication> runningApplications() {
@@ -155,15 +162,16 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
         dependencies.runningApplications = runningApplications;
         dependencies.clearPreviewCache = clearPreviewCache;
         dependencies.ownBundleIdentifier = std::string(UserDefaults::standardDomainName);
-        // No update row: the distribution's package manager updates the
-        // program, which never checks by itself. No login items page either:
-        // an autostart entry never waits for the user's approval.
+        // No update row: the program never checks for updates by itself. No
+        // login items page either: an autostart entry never waits for the
+        // user's approval.
         dependencies.shortcutCaptureUnavailable = [slot] {
             auto controller = slot->lock();
             return controller && controller->shortcutCaptureUnavailable();
         };
         dependencies.retryShortcutCapture =
             onController(slot, [](AppController& c) { c.retryShortcutCapture(); });
+        dependencies.shortcutCaptureFailure = shortcutCaptureFailure;
         dependencies.relaunch =
             [slot](SettingsWindowController::Dependencies::RelaunchCompletion done) {
                 auto controller = slot->lock();
@@ -217,6 +225,7 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
         };
         dependencies.retryShortcutCapture =
             onController(slot, [](AppController& c) { c.retryShortcutCapture(); });
+        dependencies.shortcutCaptureFailure = shortcutCaptureFailure;
         dependencies.clearPreviewCache = clearPreviewCache;
         // The new instance starts asynchronously; when it cannot, the
         // coordinator takes its note back and this instance goes on.

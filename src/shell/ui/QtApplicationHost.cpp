@@ -3,9 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
@@ -14,7 +17,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -290,15 +295,52 @@ void QtApplicationHost::hideWindows() {
 }
 
 void QtApplicationHost::showAbout(const AboutPanelContent& content) {
-    QString text = QStringLiteral("<b>%1</b><br>%2")
-                       .arg(QString::fromStdString(content.name).toHtmlEscaped(),
-                            QString::fromStdString(content.version).toHtmlEscaped());
-    if (!content.linkAddress.empty()) {
-        text += QStringLiteral("<br><br><a href=\"%1\">%2</a>")
-                    .arg(QString::fromStdString(content.linkAddress).toHtmlEscaped(),
-                         QString::fromStdString(content.linkText).toHtmlEscaped());
+    QDialog about;
+    const QString title = QString::fromStdString(localizedString("menu_about"));
+    about.setWindowTitle(title);
+    auto* column = new QVBoxLayout(&about);
+    column->setContentsMargins(28, 24, 28, 16);
+    column->setSpacing(6);
+    const auto addLine = [column](QLabel* label) {
+        label->setAlignment(Qt::AlignHCenter);
+        column->addWidget(label);
+    };
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+        auto* image = new QLabel();
+        image->setPixmap(icon.pixmap(64, 64));
+        addLine(image);
     }
-    QMessageBox::about(nullptr, QString::fromStdString(localizedString("menu_about")), text);
+    auto* name = new QLabel(QString::fromStdString(content.name));
+    name->setTextFormat(Qt::PlainText);
+    QFont nameFont = name->font();
+    nameFont.setBold(true);
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.3);
+    name->setFont(nameFont);
+    addLine(name);
+    auto* version = new QLabel(QString::fromStdString(content.version));
+    version->setTextFormat(Qt::PlainText);
+    addLine(version);
+    if (!content.linkAddress.empty()) {
+        auto* link =
+            new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
+                           .arg(QString::fromStdString(content.linkAddress).toHtmlEscaped(),
+                                QString::fromStdString(content.linkText).toHtmlEscaped()));
+        link->setTextFormat(Qt::RichText);
+        link->setOpenExternalLinks(true);
+        addLine(link);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->setCenterButtons(true);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &about, &QDialog::reject);
+    column->addSpacing(10);
+    column->addWidget(buttons);
+    // The window manager draws the title in the frame of a window only as
+    // wide as its contents, so the window is made wide enough for the title
+    // besides the frame's buttons.
+    const int titleRoom = about.fontMetrics().horizontalAdvance(title) + 160;
+    about.setMinimumWidth(std::max(320, titleRoom));
+    about.exec();
 }
 
 bool QtApplicationHost::openAddress(const std::string& address) {

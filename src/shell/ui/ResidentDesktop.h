@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "control/ui/QtPanelSurface.h"
 #include "platform/Color.h"
+#include "platform/RunningApplication.h"
 #include "platform/UserDefaults.h"
 #include "shell/ShellPorts.h"
 
@@ -24,6 +26,13 @@ class ResidentDesktop {
     virtual bool secureInputEnabled() = 0;
     virtual std::vector<std::string> applicationRoots() = 0;
     virtual QtPanelSurfaceFactory::IconImageProvider iconImages() { return {}; }
+    // The icon an installed application's desktop entry names, by the
+    // entry's path, as a handle `iconImages` draws; none where the desktop
+    // has no icon theme. Any thread.
+    virtual std::function<std::optional<IconHandle>(const std::string& entry)>
+    applicationIconLoader() {
+        return {};
+    }
     // Why windows' tabs cannot be read on this desktop (for the settings and
     // the self-test to show); nothing when they can.
     virtual std::optional<std::string> tabsUnavailableReason() const { return std::nullopt; }

@@ -142,6 +142,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     switcher.screens = qtScreens;
     switcher.eventMonitors = std::make_shared<QtOverlayEventMonitors>();
     switcher.applicationRoots = desktop->applicationRoots();
+    switcher.applicationIconLoader = desktop->applicationIconLoader();
     switcher.imageDecoder = std::make_shared<QtImageDataDecoder>();
     switcher.screenRecordingPermissionAtLaunch = permissions->isScreenRecordingGranted();
     ResidentDesktop* desktopPointer = desktop.get();

@@ -84,7 +84,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
             std::make_shared<X11WindowServer>(connection_, screenLock_, events_));
         // Applications whose windows bring no icon are drawn with the one the
         // user's icon theme has for them.
-        std::shared_ptr<ThemedIcons> themedIcons = ThemedIcons::make(
+        themedIcons_ = ThemedIcons::make(
             std::make_shared<const IconTheme>(IconTheme::load(
                 IconTheme::Folders::standard(environment, home),
                 X11DesktopSettings::iconThemeName(*connection_, environment, home))),
@@ -93,7 +93,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
             connection_, runtimeOf,
             DesktopApplicationIndex::load(DesktopEntry::applicationFolders(environment, home),
                                           DesktopEntry::currentMessagesLocale()),
-            events_, std::move(themedIcons));
+            events_, themedIcons_);
         installedWorkspace_ = std::make_unique<ScopedInstall<Workspace>>(workspace_);
         // A running tracker follows the lock through the workspace's notices.
         screenLock_->setChangeHandler(
@@ -245,6 +245,14 @@ class X11ResidentDesktop final : public ResidentDesktop {
         }
     }
 
+    std::function<std::optional<IconHandle>(const std::string&)> applicationIconLoader() override {
+        std::weak_ptr<ThemedIcons> icons = themedIcons_;
+        return [icons](const std::string& entry) -> std::optional<IconHandle> {
+            auto strong = icons.lock();
+            return strong ? strong->iconOfDesktopEntry(entry) : std::nullopt;
+        };
+    }
+
     QtPanelSurfaceFactory::IconImageProvider iconImages() override {
         std::weak_ptr<X11Workspace> workspace = workspace_;
         return [workspace](const IconHandle& icon) -> std::shared_ptr<const Image> {
@@ -278,6 +286,10 @@ class X11ResidentDesktop final : public ResidentDesktop {
     std::shared_ptr<X11EventTap> tap_;
     std::unique_ptr<ScopedInstall<EventTap>> installedTap_;
     std::vector<std::string> applicationRoots_;
+    // The icon theme's icons, shared by the workspace and the application
+    // catalog, so that an installed application and its running windows
+    // draw the same icon.
+    std::shared_ptr<ThemedIcons> themedIcons_;
     std::function<std::optional<std::string>()> tabsUnavailableReason_;
     std::unique_ptr<X11SentinelWindow> sentinelWindow_;
 #ifdef VORSETT_HAS_ATSPI

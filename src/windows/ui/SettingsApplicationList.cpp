@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <cmath>
 
+#include "platform/Text.h"
 #include "windows/WindowSymbolNames.h"
 #include "windows/ui/WindowKit.h"
 
@@ -50,7 +51,7 @@ QListWidget* makeApplicationList(const std::vector<AppSettings::CollapsedApplica
         placeholder.addPixmap(selectedPlaceholder.pixmap(size), QIcon::Selected);
     }
     for (const AppSettings::CollapsedApplication& application : applications) {
-        auto* item = new QListWidgetItem(QString::fromStdString(application.name));
+        auto* item = new QListWidgetItem(QString::fromStdString(singleLine(application.name)));
         // A tool tip reads markup unless told otherwise; the name is shown
         // as it stands.
         item->setToolTip(Qt::convertFromPlainText(item->text(), Qt::WhiteSpaceNormal));

@@ -7,12 +7,14 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
 
 #include "overlay/theme/ui/MistSwitch.h"
 #include "platform/Confinement.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Strings.h"
+#include "platform/Text.h"
 #include "platform/qt/QtConversions.h"
 #include "windows/ui/SettingsApplicationList.h"
 #include "windows/ui/SettingsRows.h"
@@ -101,8 +103,16 @@ QWidget* SettingsWindowController::makeApplicationsPane() {
     separator->setStyleSheet(QStringLiteral("background: %1; border: none;")
                                  .arg(toQColor(tokens.hairline).name(QColor::HexArgb)));
     columns->addWidget(separator);
-    auto* detail = new QVBoxLayout();
-    columns->addLayout(detail, 1);
+    // The detail column is a widget of its own so that a new selection
+    // replaces only it: the list stays, and with it the user's place and
+    // what they have typed to find an application.
+    auto* detailColumn = new QWidget();
+    auto* detail = new QVBoxLayout(detailColumn);
+    detail->setContentsMargins(0, 0, 0, 0);
+    detail->setSpacing(0);
+    columns->addWidget(detailColumn, 1);
+    applicationList_ = list;
+    applicationDetailColumn_ = detailColumn;
 
     int selected = applications_.empty() ? -1 : 0;
     for (std::size_t index = 0; index < applications_.size(); ++index) {
@@ -111,42 +121,68 @@ QWidget* SettingsWindowController::makeApplicationsPane() {
             break;
         }
     }
-    discordServerIconsSwitch_ = nullptr;
-    discordServerIconsReason_ = nullptr;
-    lastDiscordServerIconStatus_.reset();
     if (selected >= 0) {
-        const AppSettings::CollapsedApplication& record =
-            applications_[static_cast<std::size_t>(selected)];
-        // A selected application stays listed, even after its reset.
-        if (std::none_of(addedApplications_.begin(), addedApplications_.end(),
-                         [&](const auto& added) {
-                             return added.bundleIdentifier == record.bundleIdentifier;
-                         })) {
-            addedApplications_.push_back(record);
-        }
-        selectedApplication_ = record.bundleIdentifier;
-        detail->addWidget(makeApplicationDetail(record));
         const QSignalBlocker quiet(list);
         list->setCurrentRow(selected);
-    } else {
-        detail->addWidget(settingsHelpText(tokens, localizedText("settings_select_application")));
     }
-    detail->addStretch(1);
+    rebuildApplicationDetail();
     connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row < 0 || row >= static_cast<int>(applications_.size())) {
             return;
         }
-        const std::string identifier =
-            applications_[static_cast<std::size_t>(row)].bundleIdentifier;
-        if (identifier == selectedApplication_) {
+        if (applications_[static_cast<std::size_t>(row)].bundleIdentifier == selectedApplication_) {
             return;
         }
         stopShortcutRecording();
         clearMessage();
-        selectedApplication_ = identifier;
-        rebuildSelectedPaneLater();
+        rebuildApplicationDetail();
+        fitWindowToContent();
     });
     return pane;
+}
+
+void SettingsWindowController::rebuildApplicationDetail() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!applicationDetailColumn_) {
+        return;
+    }
+    // Every recorder and switch of the pane lives in its detail.
+    recorders_.clear();
+    switches_.clear();
+    discordServerIconsSwitch_ = nullptr;
+    discordServerIconsReason_ = nullptr;
+    lastDiscordServerIconStatus_.reset();
+    auto* detail = qobject_cast<QVBoxLayout*>(applicationDetailColumn_->layout());
+    assert(detail != nullptr && "the detail column is a vertical stack");
+    while (QLayoutItem* item = detail->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            // Later: the change may come from inside the old detail.
+            old->deleteLater();
+        }
+        delete item;
+    }
+    // Shown at once, not when the event loop next turns (as a widget added
+    // to a shown layout otherwise is), so the window fits around it now.
+    const auto place = [detail](QWidget* content) {
+        detail->addWidget(content);
+        content->show();
+        detail->addStretch(1);
+    };
+    const int row = applicationList_ ? applicationList_->currentRow() : -1;
+    if (row < 0 || row >= static_cast<int>(applications_.size())) {
+        place(settingsHelpText(windowTokens(*this), localizedText("settings_select_application")));
+        return;
+    }
+    const AppSettings::CollapsedApplication record = applications_[static_cast<std::size_t>(row)];
+    // A selected application stays listed, even after its reset.
+    if (std::none_of(addedApplications_.begin(), addedApplications_.end(), [&](const auto& added) {
+            return added.bundleIdentifier == record.bundleIdentifier;
+        })) {
+        addedApplications_.push_back(record);
+    }
+    selectedApplication_ = record.bundleIdentifier;
+    place(makeApplicationDetail(record));
 }
 
 QWidget* SettingsWindowController::makeApplicationDetail(
@@ -161,7 +197,8 @@ QWidget* SettingsWindowController::makeApplicationDetail(
     names->setSpacing(2);
     // Names and identifiers come from desktop entries and may be long: they
     // are shortened with an ellipsis, never allowed to widen the window.
-    names->addWidget(makeElidedLabel(QString::fromStdString(application.name), 15, QFont::DemiBold,
+    const std::string shownName = singleLine(application.name);
+    names->addWidget(makeElidedLabel(QString::fromStdString(shownName), 15, QFont::DemiBold,
                                      tokens.primaryText));
     names->addWidget(
         makeElidedLabel(QString::fromStdString(shownApplicationIdentifier(application)), 8.5,
@@ -202,7 +239,7 @@ QWidget* SettingsWindowController::makeApplicationDetail(
         }
     }
     ShortcutRecorderControl* recorder =
-        makeRecorder(localizedFormat("application_key_for", application.name), key, false, true,
+        makeRecorder(localizedFormat("application_key_for", shownName), key, false, true,
                      [this, application](const std::optional<KeyboardShortcut>& candidate) {
                          ShortcutCaptures::Outcome outcome =
                              captures_.captureApplicationKey(candidate, application);
@@ -213,15 +250,15 @@ QWidget* SettingsWindowController::makeApplicationDetail(
                          return outcome;
                      });
     auto* keyLine = new QHBoxLayout();
-    keyLine->addWidget(makeElidedLabel(QString::fromStdString(localizedFormat(
-                                           "settings_open_app_scope", application.name)),
+    keyLine->addWidget(makeElidedLabel(QString::fromStdString(
+                                           localizedFormat("settings_open_app_scope", shownName)),
                                        10, QFont::Normal, tokens.primaryText),
                        1);
     keyLine->addWidget(recorder);
     keySection->addLayout(keyLine);
     auto* remove = new QPushButton(localizedText("settings_remove_app_key"));
     remove->setAccessibleName(
-        QString::fromStdString(localizedFormat("application_key_remove", application.name)));
+        QString::fromStdString(localizedFormat("application_key_remove", shownName)));
     remove->setEnabled(key.has_value());
     selectedApplicationKeyRemoveButton_ = remove;
     connect(remove, &QPushButton::clicked, this, [this, identifier = application.bundleIdentifier] {
@@ -246,7 +283,7 @@ QWidget* SettingsWindowController::makeApplicationDetail(
 
     auto* reset = new QPushButton(localizedText("restore_defaults"));
     reset->setAccessibleName(
-        QString::fromStdString(localizedFormat("settings_reset_application", application.name)));
+        QString::fromStdString(localizedFormat("settings_reset_application", shownName)));
     connect(reset, &QPushButton::clicked, this, [this, identifier = application.bundleIdentifier] {
         settings_.resetApplicationSettings(identifier);
         settings_.removeApplicationKey(identifier);

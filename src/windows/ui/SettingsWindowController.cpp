@@ -446,10 +446,10 @@ bool SettingsWindowController::accept(const ShortcutCaptures::Outcome& outcome) 
         if (outcome.messageKey) {
             showMessage(localizedString(*outcome.messageKey), MessageKind::error);
         }
-        if (outcome.digitConflict) {
-            digitConflictButton_->show();
-            fitWindowToContent();
-        }
+        // The way to the number keys answers the digit conflict alone; under any
+        // other refusal it would lead away from what needs changing.
+        digitConflictButton_->setVisible(outcome.digitConflict);
+        fitWindowToContent();
         return false;
     }
     if (outcome.reverseTieChanged) {
@@ -476,6 +476,8 @@ void SettingsWindowController::notifyTabPresentationAndSettings() {
 }
 
 void SettingsWindowController::showMessage(const std::string& text, MessageKind kind) {
+    // A new message replaces the digit conflict's; its button goes with it.
+    digitConflictButton_->hide();
     const QString shown = QString::fromStdString(text);
     // The same text once more is not news: nothing is said again.
     if (!messageLabel_->isHidden() && messageLabel_->text() == shown) {

@@ -26,6 +26,7 @@
 #include "windows/ui/WindowKit.h"
 
 class QButtonGroup;
+class QListWidget;
 class QHBoxLayout;
 class QScrollArea;
 class QTimer;
@@ -56,6 +57,9 @@ class SettingsWindowController : public QWidget {
         // and the way to try catching them again.
         std::function<bool()> shortcutCaptureUnavailable;
         std::function<void()> retryShortcutCapture;
+        // Why the keys cannot be caught, in words for the user, when the
+        // program knows.
+        std::function<std::optional<std::string>()> shortcutCaptureFailure;
         // Starts a new instance that opens the settings, and ends this one;
         // the completion gets the failure's text when it could not start.
         using RelaunchCompletion = std::function<void(const std::optional<std::string>& error)>;
@@ -154,6 +158,9 @@ class SettingsWindowController : public QWidget {
     QWidget* makeAppearancePane();
     QWidget* makeApplicationsPane();
     QWidget* makeApplicationDetail(const AppSettings::CollapsedApplication& application);
+    // Shows the detail of the list's selected application, or asks for a
+    // selection; the list itself is left as it is.
+    void rebuildApplicationDetail();
     QWidget* makeIntegrationOptions(const InstalledAppSupport& support);
     AppSettings::CollapsedApplication applicationRecord(const std::string& bundleIdentifier) const;
     DiscordServerIconStatus currentDiscordServerIconStatus() const;
@@ -226,6 +233,9 @@ class SettingsWindowController : public QWidget {
     // Chosen or selected in this window, so they stay listed after a reset;
     // never stored.
     std::vector<AppSettings::CollapsedApplication> addedApplications_;
+    // The applications pane's list and detail column, while it is shown.
+    QPointer<QListWidget> applicationList_;
+    QPointer<QWidget> applicationDetailColumn_;
     QPointer<QPushButton> selectedApplicationKeyRemoveButton_;
     QPointer<MistSwitch> discordServerIconsSwitch_;
     QPointer<QLabel> discordServerIconsReason_;

@@ -213,6 +213,16 @@ QWidget* SettingsWindowController::makeGeneralPane() {
         QWidget* failure = settingsRow(tokens, "shortcut_capture_unavailable", std::nullopt, retry);
         failure->layout()->setContentsMargins(permissionTextIndent, 6, 0, 6);
         access->addWidget(failure);
+        if (std::optional<std::string> reason = dependencies_.shortcutCaptureFailure
+                                                    ? dependencies_.shortcutCaptureFailure()
+                                                    : std::nullopt) {
+            // What the program learnt when it asked for the keys, rather than
+            // a guess at who took them.
+            QLabel* why = settingsHelpText(tokens, QString::fromStdString(*reason));
+            why->setTextFormat(Qt::PlainText);
+            why->setContentsMargins(permissionTextIndent, 0, 0, 6);
+            access->addWidget(why);
+        }
     }
     screenRecordingButton_ =
         makeLinkButton("settings_permission_how", "open_screen_recording_settings");

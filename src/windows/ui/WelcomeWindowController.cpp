@@ -182,8 +182,10 @@ QWidget* WelcomeWindowController::buildSteps() {
         flow_->retryShortcuts();
         refreshState();
     });
-    // The buttons keep their width; the status gives way first.
-    shortcutCaptureStatus_ = new ElidedLabel(localizedText("welcome_capture_status"));
+    // The buttons keep their width; the status gives way first, and its
+    // whole text stays in its tool tip.
+    shortcutCaptureStatus_ =
+        new ElidedLabel(QString::fromStdString(flow_->shortcutCaptureStatus()));
     QWidget* accessibilityAccessory = insetStack(Qt::Horizontal, QMargins(), 0);
     boxOf(accessibilityAccessory)->addWidget(accessibilityResult_);
     boxOf(accessibilityAccessory)->addWidget(accessibilityButton_);
@@ -346,6 +348,10 @@ void WelcomeWindowController::refreshState() {
     if (QWidget* row = accessibilityStep_->actionRow()) {
         row->setVisible(state.accessibilityActionRowShown);
     }
+    const QString captureStatus = QString::fromStdString(flow_->shortcutCaptureStatus());
+    shortcutCaptureStatus_->setText(captureStatus);
+    shortcutCaptureStatus_->setToolTip(Qt::convertFromPlainText(captureStatus));
+    shortcutCaptureStatus_->setAccessibleDescription(captureStatus);
     accessibilityResult_->setVisible(state.accessibilityResultShown);
     previewResult_->setVisible(state.previewResultShown);
     previewSwitch_->setChecked(state.previewSwitchOn);

@@ -192,6 +192,17 @@ TEST_F(ChromeHeaderTest, FadingVerbsAndTooltips) {
     EXPECT_FALSE(ChromeHeaderPresentation::make(std::nullopt, model, false, true).visible);
 }
 
+TEST_F(ChromeHeaderTest, NamesFromOtherProgramsShowOnOneLine) {
+    SwitcherContentViewModel model;
+    model.targets = {makeWindowTarget(window(1, 1, "Notes\nDraft", "Mouse\nEditor", "org.m"))};
+    TargetHeaderPresentation header{
+        "Notes\nDraft", {TargetHeaderText::Window{"Mouse\nEditor", {2, 0}}}, {}, {}};
+    const auto content = ChromeHeaderPresentation::make(header, model, false, true);
+    EXPECT_EQ(content.title, "Notes Draft");
+    EXPECT_EQ(content.subtitle.find('\n'), std::string::npos) << content.subtitle;
+    EXPECT_EQ(content.subtitle.rfind("Mouse Editor", 0), 0u) << content.subtitle;
+}
+
 TEST_F(ChromeHeaderTest, SpokenHeader) {
     const std::vector<WindowStatusPresentation> states = {{"window_state_minimized"},
                                                           {"window_state_hidden"}};

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 
 #include "platform/Installed.h"
 #include "platform/KeyEvent.h"
+#include "platform/Strings.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
@@ -206,6 +209,35 @@ TEST(QtApplicationHost, AWarningHasItsOneButton) {
     host.showWarning("Can't Send a Crash Report", "No report is stored.", "Dismiss");
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, QStringList{"Dismiss"});
+}
+
+TEST(QtApplicationHost, TheAboutBoxIsWideEnoughForItsTitleAndShowsNameVersionAndLink) {
+    ensureQtApplication();
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    QtApplicationHost host;
+    QString title;
+    int width = 0;
+    int titleWidth = 0;
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        title = about->windowTitle();
+        width = about->width();
+        titleWidth = about->fontMetrics().horizontalAdvance(title);
+        for (QLabel* label : about->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        about->reject();
+    });
+    host.showAbout(
+        {"Vorsett", "1.2 (34)", "vorsett.example", "https://vorsett.example/?a=1&b=<2>"});
+    EXPECT_EQ(title.toStdString(), localizedString("menu_about"));
+    EXPECT_GE(width, titleWidth + 100) << "room for the title beside the frame's buttons";
+    EXPECT_TRUE(texts.contains("Vorsett"));
+    EXPECT_TRUE(texts.contains("1.2 (34)"));
+    EXPECT_TRUE(texts.contains(
+        "<a href=\"https://vorsett.example/?a=1&amp;b=&lt;2&gt;\">vorsett.example</a>"));
 }
 
 TEST(QtApplicationHost, AnItemWhoseStateChangesIsAskedAgainWhenTheMenuOpens) {

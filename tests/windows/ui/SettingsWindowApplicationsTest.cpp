@@ -1,8 +1,11 @@
 // The applications pane: the integration switches with the Discord icon
 // status, adding an application from its file, and the way to the number keys.
 
+#include <QApplication>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <cctype>
 
 #include "support/TemporaryFolder.h"
 #include "windows/ui/SettingsWindowFixture.h"
@@ -171,6 +174,31 @@ TEST_F(SettingsWindowApplicationsTest, TheListShowsIconsInRowsOf32AndShortensLon
     EXPECT_EQ(separators, 1);
 }
 
+TEST_F(SettingsWindowApplicationsTest, ANameWithLineBreaksShowsOnOneLine) {
+    test::TemporaryFolder folder;
+    chosenFile = folder
+                     .write("org.example.Mouse.desktop",
+                            "[Desktop Entry]\nType=Application\nName=Mouse\\nEditor\nExec=m\n")
+                     .string();
+    window->showWindow();
+    window->selectPane(SettingsPane::apps);
+    window->buttonNamed(localizedString("settings_add_application"))->click();
+    QListWidget* list = window->paneView()->findChild<QListWidget*>();
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Mouse Editor"));
+    QLabel* title = nullptr;
+    for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Mouse Editor")) {
+            title = label;
+        }
+    }
+    ASSERT_NE(title, nullptr) << "the detail's title";
+    EXPECT_LT(title->sizeHint().height(), 2 * title->fontMetrics().lineSpacing());
+    EXPECT_NE(
+        window->recorderNamed(localizedFormat("application_key_for", std::string("Mouse Editor"))),
+        nullptr);
+}
+
 TEST_F(SettingsWindowApplicationsTest, ARecordedKeyCanBeRemovedAtOnce) {
     showApplication("Editor");
     const std::string removeName = localizedFormat("application_key_remove", std::string("Editor"));
@@ -216,6 +244,70 @@ TEST_F(SettingsWindowApplicationsTest, TheDetailLeadsToTheNumberKeysAndSaysWhenT
     ASSERT_NE(numberKeys, nullptr);
     numberKeys->click();
     EXPECT_EQ(window->selectedPane(), SettingsPane::keyboard);
+    EXPECT_TRUE(window->messageLabel()->isHidden());
+    EXPECT_TRUE(window->digitConflictButton()->isHidden());
+}
+
+// Typing a name's first letters in the list moves to it, as in any list:
+// choosing a row on the way must not start the list over.
+TEST_F(SettingsWindowApplicationsTest, TypingInTheListFindsAnApplicationByItsFirstLetters) {
+    // However slowly the keys arrive, they make one word.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(600000);
+    for (const char* name : {"Cedar Tool 1", "Cedar Tool 2", "Dialer", "Disc Burner", "Discord"}) {
+        settings->setApplicationGrouped({std::string("org.example.") + name, name, std::nullopt},
+                                        true);
+    }
+    window->showWindow();
+    window->selectPane(SettingsPane::apps);
+    QPointer<QListWidget> list = window->paneView()->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    list->setCurrentRow(0);
+    QCoreApplication::processEvents();
+    for (const char letter : std::string("Disc")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (std::toupper(letter) - 'A'), Qt::NoModifier,
+                        QString(QChar(letter)));
+        QCoreApplication::sendEvent(list, &press);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list) << "the list was built anew";
+    }
+    QApplication::setKeyboardInputInterval(interval);
+    EXPECT_EQ(list->currentItem()->text().toStdString(), "Disc Burner");
+    EXPECT_EQ(window->paneView()->findChild<QListWidget*>(), list.data());
+    // The detail follows the selection.
+    bool showsName = false;
+    for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
+        showsName |= label->isVisible() && label->text() == QStringLiteral("Disc Burner");
+    }
+    EXPECT_TRUE(showsName);
+}
+
+TEST_F(SettingsWindowApplicationsTest, TheWayToTheNumberKeysShowsOnlyUnderTheDigitConflict) {
+    showApplication("Editor");
+    ShortcutRecorderControl* key =
+        window->recorderNamed(localizedFormat("application_key_for", std::string("Editor")));
+    ASSERT_NE(key, nullptr);
+    const auto record = [&](KeyboardShortcut shortcut) {
+        key->click();
+        key->recorder().capture(shortcut);
+    };
+    const KeyboardShortcut one(18, 0, "1");
+    const KeyboardShortcut rowsCycleKey(15, 0, "R");
+    record(one);
+    EXPECT_EQ(message(), localizedString("settings_digit_app_key_conflict"));
+    EXPECT_FALSE(window->digitConflictButton()->isHidden());
+
+    // Another refusal replaces the message, and the number keys have
+    // nothing to do with it.
+    record(rowsCycleKey);
+    EXPECT_EQ(message(), localizedString("shortcut_conflict"));
+    EXPECT_TRUE(window->digitConflictButton()->isHidden());
+
+    // The same digit refused twice keeps its way there.
+    record(one);
+    record(one);
+    EXPECT_FALSE(window->digitConflictButton()->isHidden());
+    record(KeyboardShortcut(17, 0, "T"));
     EXPECT_TRUE(window->messageLabel()->isHidden());
     EXPECT_TRUE(window->digitConflictButton()->isHidden());
 }

@@ -92,6 +92,7 @@ class SettingsWindowControllerTest : public ::testing::Test {
         made.clearPreviewCache = [this] { ++cacheClears; };
         made.ownBundleIdentifier = "app.quorvell.Vorsett";
         made.shortcutCaptureUnavailable = [this] { return captureUnavailable; };
+        made.shortcutCaptureFailure = [this] { return captureFailure; };
         made.retryShortcutCapture = [this] {
             ++retries;
             captureUnavailable = false;
@@ -156,6 +157,7 @@ class SettingsWindowControllerTest : public ::testing::Test {
     int cacheClears = 0;
     int changes = 0;
     bool captureUnavailable = false;
+    std::optional<std::string> captureFailure;
     int retries = 0;
     int relaunches = 0;
     SettingsWindowController::Dependencies::RelaunchCompletion relaunchDone;

@@ -131,6 +131,21 @@ TEST_F(SettingsWindowStatusTest, TheCaptureFailureRowComesWithTheFailureAndRetri
     window->pollPermissions();
     QPushButton* retry = retryButton();
     ASSERT_NE(retry, nullptr);
+    const auto says = [this](const QString& text) {
+        for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
+            if (label->text() == text) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The row says what the desktop said when it refused the keys.
+    const QString reason = "Alt+Tab is already taken by another program (<Openbox>).";
+    EXPECT_FALSE(says(reason));
+    captureFailure = reason.toStdString();
+    window->selectPane(SettingsPane::general);
+    EXPECT_TRUE(says(reason));
+    retry = retryButton();
     // Without accessibility the keys cannot be caught anyway; its own row says so.
     permissions->accessibility = false;
     window->pollPermissions();
