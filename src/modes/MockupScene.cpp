@@ -1,6 +1,8 @@
 #include "modes/MockupScene.h"
 
 #include <fmt/format.h>
+#include <algorithm>
+#include <fstream>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -9,6 +11,7 @@
 #include "modes/MockupJsonFailure.h"
 #include "platform/BoundedFile.h"
 #include "platform/BoundedJson.h"
+#include "platform/Strings.h"
 
 namespace vorsett {
 
@@ -451,10 +454,58 @@ std::variant<std::string, std::string> readMockupFile(const std::filesystem::pat
                                                   std::move(std::get<std::string>(contents)));
 }
 
+std::filesystem::path installedMockupScenesFolder() {
+    return resourcesDirectory() / "scenes";
+}
+
+std::vector<std::string> installedMockupSceneNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::filesystem::path& file = entry->path();
+        if (file.extension() != ".json" || !entry->is_regular_file(error)) {
+            continue;
+        }
+        // A scene is a JSON object; the colour tables beside the scenes are
+        // JSON arrays.
+        std::ifstream stream(file);
+        char first = 0;
+        if (stream >> first && first == '{') {
+            names.push_back(file.stem().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::variant<LoadedMockupScene, MockupSceneLoadFailure> loadMockupScene(
     std::string_view path, const std::filesystem::path& currentDirectory,
-    const std::filesystem::path& home) {
+    const std::filesystem::path& home, const std::filesystem::path& installedScenes) {
     std::filesystem::path sceneFile = standardizedMockupPath(path, currentDirectory, home);
+    // Only a plain name may stand for an installed scene, so a path the user
+    // typed is never quietly swapped for another file.
+    const bool bareName = !path.empty() && path.find('/') == std::string_view::npos &&
+                          path != "." && path != ".." && path.front() != '~';
+    std::error_code error;
+    if (bareName && !std::filesystem::exists(sceneFile, error)) {
+        std::filesystem::path installed = installedScenes / std::string(path);
+        if (installed.extension() != ".json") {
+            installed += ".json";
+        }
+        if (std::filesystem::is_regular_file(installed, error)) {
+            sceneFile = installed.lexically_normal();
+        } else {
+            std::string names;
+            for (const std::string& name : installedMockupSceneNames(installedScenes)) {
+                names += (names.empty() ? "" : ", ") + name;
+            }
+            return MockupSceneLoadFailure{
+                sceneFile, "there is no such file, nor an installed scene of that name" +
+                               (names.empty() ? std::string(" (none is installed)")
+                                              : " (the installed scenes: " + names + ")")};
+        }
+    }
     auto contents = readMockupFile(sceneFile);
     if (contents.index() == 1) {
         return MockupSceneLoadFailure{sceneFile, std::get<1>(contents)};

@@ -160,11 +160,20 @@ std::filesystem::path resolveMockupPath(std::string_view path,
                                         const std::filesystem::path& sceneFolder,
                                         const std::filesystem::path& home = mockupHomeFolder());
 
+// The folder of the scenes installed with the program.
+std::filesystem::path installedMockupScenesFolder();
+
+// The names of the installed scenes ("workday" for workday.json), sorted.
+std::vector<std::string> installedMockupSceneNames(const std::filesystem::path& folder);
+
 // Reads and decodes the scene at `path` (relative to `currentDirectory`) and
-// checks its move count.
+// checks its move count. A bare name that is no file there ("workday" or
+// "workday.json") is one of the scenes in `installedScenes`; a failure to find
+// it lists them.
 std::variant<LoadedMockupScene, MockupSceneLoadFailure> loadMockupScene(
     std::string_view path, const std::filesystem::path& currentDirectory,
-    const std::filesystem::path& home = mockupHomeFolder());
+    const std::filesystem::path& home = mockupHomeFolder(),
+    const std::filesystem::path& installedScenes = installedMockupScenesFolder());
 
 // Failures of the native colours, with their description texts.
 struct NativeColorTableError {

@@ -68,5 +68,39 @@ TEST(ExampleScenesTest, TheNativeSceneTakesItsAccentFromTheTable) {
               Color::rgb8(0xa5, 0x50, 0xa7));
 }
 
+// After an install there is no resources folder beside the user: a scene is
+// named by the name it was installed under, and a wrong name lists the
+// installed ones. A path the user typed is never swapped for an installed scene.
+TEST(ExampleScenesTest, AnInstalledSceneIsFoundByItsName) {
+    const std::filesystem::path installed = resourcesDirectory() / "scenes";
+    const std::filesystem::path elsewhere = "/nonexistent-folder";
+    struct Case {
+        const char* given;
+        const char* loads;  // the installed scene's file, or nullptr for a failure
+    };
+    for (const Case& c : std::initializer_list<Case>{{"workday", "workday.json"},
+                                                     {"search-dark.json", "search-dark.json"},
+                                                     {"./workday", nullptr},
+                                                     {"scenes/workday.json", nullptr},
+                                                     {"no-such-scene", nullptr},
+                                                     {"native-colors", nullptr}}) {
+        SCOPED_TRACE(c.given);
+        auto loaded = loadMockupScene(c.given, elsewhere, "/nonexistent-home", installed);
+        if (c.loads != nullptr) {
+            ASSERT_TRUE(std::holds_alternative<LoadedMockupScene>(loaded))
+                << std::get<MockupSceneLoadFailure>(loaded).description;
+            EXPECT_EQ(std::get<LoadedMockupScene>(loaded).sceneFile,
+                      (installed / c.loads).lexically_normal());
+        } else {
+            ASSERT_TRUE(std::holds_alternative<MockupSceneLoadFailure>(loaded));
+        }
+    }
+    auto unknown = loadMockupScene("no-such-scene", elsewhere, "/nonexistent-home", installed);
+    EXPECT_NE(std::get<MockupSceneLoadFailure>(unknown).description.find(
+                  "(the installed scenes: native-light, native-purple, search-dark, workday)"),
+              std::string::npos)
+        << std::get<MockupSceneLoadFailure>(unknown).description;
+}
+
 }  // namespace
 }  // namespace vorsett
