@@ -35,8 +35,8 @@ void MistSwitch::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (hasFocus()) {
         // Outside the track: on an accent track a ring inside would vanish.
-        drawMistFocusRing(painter, *this, trackArea.adjusted(-1.5, -1.5, 1.5, 1.5),
-                          drawing.trackRadius + 1.5);
+        drawMistFocusRing(painter, *this, trackArea.adjusted(-2.5, -2.5, 2.5, 2.5),
+                          drawing.trackRadius + 2.5);
     }
     painter.setOpacity(mistControlAlpha(isEnabled()));
     painter.translate(trackArea.topLeft());

@@ -19,7 +19,7 @@ class MistSwitch : public QAbstractButton {
     void setTokens(const OverlayThemeTokens& tokens);
 
     // The room kept around the track for the focus ring.
-    static constexpr int focusMargin = 3;
+    static constexpr int focusMargin = 4;
     QSize sizeHint() const override { return QSize(32 + 2 * focusMargin, 18 + 2 * focusMargin); }
 
   protected:
