@@ -430,6 +430,11 @@ void SettingsWindowController::fitWindowToContent() {
     body->setFixedSize(bodyWidth, bodyHeight);
     setFixedHeight(std::max(height, 1));
     scroller->setValue(std::min(scrolled, scroller->maximum()));
+    if (isVisible() && frameGeometry() != geometry()) {
+        // Grown, or framed by a title bar other than the room kept for it:
+        // the top edge stays unless the bottom would leave the screen.
+        keepWithinScreen(pos());
+    }
 }
 
 void SettingsWindowController::keepWithinScreen(QPoint topLeft) {

@@ -279,8 +279,14 @@ TEST(X11ProgramWindowsTest, TheSettingsOpenWithTheirTitleBarOnAShortScreen) {
             server->windowFrame(static_cast<xcb_window_t>(window->winId()));
         ASSERT_TRUE(frame);
         EXPECT_GE(frame->origin.y, 0) << whereTheServerHasIt(*server, *window);
-        EXPECT_TRUE(QRect(0, 0, 1024, 600).contains(window->frameGeometry()))
-            << "frame " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        // Shown again while open, it fits itself to the frame it now has,
+        // and stays whole on the screen.
+        window->showWindow();
+        EXPECT_TRUE(XvfbDesktop::waitFor([&] {
+            return isFramedWhereTheServerHasIt(*server, *window) &&
+                   QRect(0, 0, 1024, 600).contains(window->frameGeometry());
+        })) << "frame "
+            << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
             << window->frameGeometry().width() << "x" << window->frameGeometry().height();
     }
     application.reset();
