@@ -30,6 +30,7 @@
 #include "platform/Strings.h"
 #include "platform/SymbolImageSource.h"
 #include "platform/qt/QtConversions.h"
+#include "windows/ui/WindowKit.h"
 
 namespace vorsett {
 
@@ -124,7 +125,11 @@ class QtApplicationHost::MainMenuShortcuts final : public QObject {
 };
 
 QtApplicationHost::QtApplicationHost(PanelTextColor panelTextColor)
-    : panelTextColor_(std::move(panelTextColor)) {}
+    : panelTextColor_(std::move(panelTextColor)) {
+    // Every window of the program and its message boxes show the program's
+    // icon in the taskbar and the window list, not the toolkit's.
+    QApplication::setWindowIcon(programIcon());
+}
 
 QtApplicationHost::~QtApplicationHost() {
     removeStatusItem();

@@ -21,7 +21,8 @@ namespace vorsett {
 // The application on Qt: the status item is a tray icon (a StatusNotifier
 // item where the desktop has one) with the status menu; the main menu's
 // commands are keys of every ordinary window of the program; the about panel and messages are
-// message boxes; addresses go to the desktop's handlers. Main queue.
+// message boxes; addresses go to the desktop's handlers; every window of the
+// program carries the program's icon. Main queue.
 class QtApplicationHost final : public ApplicationHost {
   public:
     // The colour the desktop's panel draws its text in, when it says.

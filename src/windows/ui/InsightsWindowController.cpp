@@ -75,7 +75,7 @@ void InsightsShareBar::paintEvent(QPaintEvent*) {
 }
 
 InsightsWindowController::InsightsWindowController(Sources sources, QWidget* parent)
-    : QWidget(parent, Qt::Window),
+    : QWidget(parent, programWindowFlags()),
       sources_(std::move(sources)),
       background_(new MistBackgroundView(this)),
       contentStack_(new QVBoxLayout(background_)) {
@@ -108,8 +108,7 @@ void InsightsWindowController::showWindow() {
         setGeometry(client);
     }
     show();
-    raise();
-    activateWindow();
+    bringToFront(*this);
 }
 
 QWidget* InsightsWindowController::makeShareCell(const QString& title, const std::string& share,

@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "overlay/theme/ui/MistSwitch.h"
 #include "platform/AccessibilityAnnouncer.h"
@@ -47,7 +48,7 @@ const char* paneTitleKey(SettingsPane pane) {
 }  // namespace
 
 SettingsWindowController::SettingsWindowController(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent, Qt::Window),
+    : QWidget(parent, programWindowFlags()),
       dependencies_(std::move(dependencies)),
       settings_(*dependencies_.settings),
       captures_(settings_),
@@ -129,15 +130,22 @@ void SettingsWindowController::showWindow() {
     // The login item's status is shown afresh, an approval message included.
     lastLaunchAtLoginStatus_.reset();
     refreshControls();
-    const bool wasVisible = isVisible();
-    show();
-    if (!wasVisible && screen() != nullptr && !property("vorsettPlaced").toBool()) {
-        // Centred once; later the window stays where the user put it.
+    const QRect limit = windowLimitArea(*this, dependencies_.visibleFrame);
+    if (!isVisible() && limit.isValid() && !property("vorsettPlaced").toBool()) {
+        // Centred once, title bar included; later the window stays where the
+        // user put it. Placed before it is mapped, by its client's position:
+        // a move after mapping races the window manager's own placement.
         setProperty("vorsettPlaced", true);
-        move(screen()->availableGeometry().center() - rect().center());
+        awaitsFrame_ = true;
+        const int allowance = windowFrameAllowance(*this);
+        QRect client(QPoint(0, 0), size());
+        client.moveCenter(limit.center());
+        client.translate(0, allowance / 2);
+        client.moveTop(std::max(client.top(), limit.top() + allowance));
+        setGeometry(client);
     }
-    raise();
-    activateWindow();
+    show();
+    bringToFront(*this);
     // The poll's first tick runs at once, so the rows are current when seen.
     pollPermissions();
     permissionTimer_->start();
@@ -422,6 +430,11 @@ void SettingsWindowController::fitWindowToContent() {
     body->setFixedSize(bodyWidth, bodyHeight);
     setFixedHeight(std::max(height, 1));
     scroller->setValue(std::min(scrolled, scroller->maximum()));
+    if (isVisible() && frameGeometry() != geometry()) {
+        // Grown, or framed by a title bar other than the room kept for it:
+        // the top edge stays unless the bottom would leave the screen.
+        keepWithinScreen(pos());
+    }
 }
 
 void SettingsWindowController::keepWithinScreen(QPoint topLeft) {
@@ -523,6 +536,12 @@ void SettingsWindowController::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
         if (isActiveWindow()) {
             refreshResetGeometryButton();
+            if (awaitsFrame_ && frameGeometry() != geometry()) {
+                // First framed: a title bar other than the room kept for it
+                // may have pushed an edge off the screen.
+                awaitsFrame_ = false;
+                keepWithinScreen(pos());
+            }
         } else {
             stopShortcutRecording();
         }

@@ -246,6 +246,9 @@ class SettingsWindowController : public QWidget {
     bool hasScreenRecordingPermissionAtLaunch_;
     bool lastScreenRecordingState_;
     std::optional<LaunchAtLoginStatus> lastLaunchAtLoginStatus_;
+    // Placed on its first show with room for a title bar of a guessed height;
+    // checked again once the window manager has framed it.
+    bool awaitsFrame_ = false;
     bool showsShortcutCaptureFailure_ = false;
     // The status controls of the general pane, while it is shown.
     QPointer<MistSwitch> launchAtLoginSwitch_;

@@ -35,6 +35,8 @@ namespace {
 // The body starts this far below the top of the window's content.
 constexpr int bodyTop = 20;
 constexpr Color errorRed = Color::rgb8(215, 58, 73);
+// The room below the error line.
+constexpr int errorBottomInset = 12;
 
 // A stack without margins of its own around `views`, with `insets` (top,
 // left, bottom, right) and `spacing`.
@@ -77,7 +79,7 @@ MistBadge* makeBadge(MistBadgeStyle style, const QString& text) {
 
 WelcomeWindowController::WelcomeWindowController(WelcomeFlow::Dependencies dependencies,
                                                  VisibleFrame visibleFrame, QWidget* parent)
-    : QWidget(parent, Qt::Window),
+    : QWidget(parent, programWindowFlags()),
       flow_(std::make_unique<WelcomeFlow>(std::move(dependencies))),
       visibleFrame_(std::move(visibleFrame)),
       background_(new MistBackgroundView(this)),
@@ -119,7 +121,7 @@ void WelcomeWindowController::buildWelcomeContent() {
     content->addWidget(buildSteps());
 
     errorLabel_ = makeTextLabel(QString(), Font::system(12), errorRed, true);
-    errorStack_ = insetStack(Qt::Vertical, QMargins(36, 0, 36, 12), 0);
+    errorStack_ = insetStack(Qt::Vertical, QMargins(36, 0, 36, errorBottomInset), 0);
     boxOf(errorStack_)->addWidget(errorLabel_);
     content->addWidget(errorStack_);
     settingsRouteLabel_ = makeTextLabel(localizedText("welcome_settings_route"), Font::system(12),
@@ -369,7 +371,9 @@ void WelcomeWindowController::refreshState() {
     heading_->setText(localizedText(state.headingKey));
     introduction_->setText(QString::fromStdString(state.introduction));
     startButton_->setEnabled(state.startEnabled);
-    errorLabel_->setText(QString::fromStdString(state.error.value_or("")));
+    const QString error = QString::fromStdString(state.error.value_or(""));
+    const bool errorIsNew = state.error.has_value() && error != errorLabel_->text();
+    errorLabel_->setText(error);
     errorStack_->setVisible(state.error.has_value());
     if (!forwardRecorder_->recorder().isRecording()) {
         forwardRecorder_->recorder().setShortcut(state.forwardShortcut);
@@ -380,6 +384,14 @@ void WelcomeWindowController::refreshState() {
         focused->clearFocus();
     }
     fitWindowToContent();
+    if (errorIsNew) {
+        // The error line sits below the steps; on a short screen the body
+        // scrolls, and a refusal the user does not see looks like nothing
+        // happened. Scrolled no further than needed, so the control that
+        // caused it stays in view where there is room for both.
+        contentStack_->layout()->activate();
+        bodyScrollView_->ensureWidgetVisible(errorLabel_, 0, errorBottomInset);
+    }
 }
 
 void WelcomeWindowController::fitWindowToContent() {
@@ -446,8 +458,7 @@ void WelcomeWindowController::showWindow() {
             move(limit.left() + std::max(0, (limit.width() - frame.width()) / 2), top);
         }
     }
-    raise();
-    activateWindow();
+    bringToFront(*this);
     // Nothing is focused at first: Return finishes, Tab starts at the top.
     if (QWidget* focused = focusWidget()) {
         focused->clearFocus();

@@ -126,6 +126,20 @@ QIcon programIcon() {
     return QIcon::fromTheme(QStringLiteral("vorsett"));
 }
 
+Qt::WindowFlags programWindowFlags() {
+    return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+}
+
+void bringToFront(QWidget& window) {
+    // A minimised window is unmapped: raising and activating it alone does
+    // nothing, and the toolkit defers the activation until it is mapped.
+    if (window.isMinimized()) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    }
+    window.raise();
+    window.activateWindow();
+}
+
 QString cssColor(const Color& color) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(std::lround(color.red * 255))

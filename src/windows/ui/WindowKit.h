@@ -55,6 +55,16 @@ Color textColorOn(const Color& fill);
 // The program's own icon, as the desktop shows it.
 QIcon programIcon();
 
+// The window flags of the program's own windows: a title bar with a close
+// button and nothing else. Such a window has no minimise button: without a
+// taskbar to bring it back, a minimised window would be lost.
+Qt::WindowFlags programWindowFlags();
+
+// Puts a shown window in front of the user: brought back when it was
+// minimised (the window manager may allow that anyway), raised and given the
+// keyboard focus.
+void bringToFront(QWidget& window);
+
 // Draws a shortcut recorder as the mist windows show it: a rounded field in
 // the control fill with a hairline border and its shortcut in the keyboard
 // shortcut colour.

@@ -7,7 +7,9 @@
 #include <QPoint>
 #include <QRect>
 #include <QScreen>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -23,6 +25,7 @@
 #include "support/XcbApplication.h"
 #include "support/desktop/XvfbDesktop.h"
 #include "windows/ui/InsightsWindowController.h"
+#include "windows/ui/SettingsWindowController.h"
 #include "windows/ui/WelcomeWindowController.h"
 
 namespace vorsett {
@@ -146,6 +149,145 @@ TEST(X11ProgramWindowsTest, TheWelcomeFitsAShortScreenWithItsTitleBarAndFooter) 
         EXPECT_TRUE(XvfbDesktop::waitFor(onScreen))
             << "frame " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
             << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    }
+    application.reset();
+}
+
+// The settings window over stand-ins for what it asks about.
+std::unique_ptr<SettingsWindowController> makeSettingsWindow() {
+    SettingsWindowController::Dependencies made;
+    made.settings = std::make_shared<AppSettings>(UserDefaults::makeVolatile());
+    made.permissions = std::make_shared<GrantedPermissions>();
+    made.launchAtLogin = std::make_shared<StayingLoginItem>();
+    made.runningApplications = [] { return std::vector<RunningApplication>{}; };
+    made.clearPreviewCache = [] {};
+    made.ownBundleIdentifier = "app.quorvell.Vorsett";
+    made.shortcutCaptureUnavailable = [] { return false; };
+    made.retryShortcutCapture = [] {};
+    made.relaunch = [](SettingsWindowController::Dependencies::RelaunchCompletion) {};
+    made.locateApplication = [](const std::string&) { return std::optional<std::string>(); };
+    made.discordServerIconAvailability = [] { return DiscordServerIconAvailability::checking; };
+    return std::make_unique<SettingsWindowController>(std::move(made));
+}
+
+// The window's ICCCM state on the server: 1 normal, 3 iconic (minimised).
+std::optional<std::uint32_t> windowManagerState(X11Connection& server, const QWidget& window) {
+    const xcb_atom_t state = server.atom("WM_STATE");
+    const auto values =
+        server.cardinals(static_cast<xcb_window_t>(window.winId()), state, state, 2);
+    return values && !values->empty() ? std::optional((*values)[0]) : std::nullopt;
+}
+
+// Whether the window asks the window manager for no minimise: neither the
+// function nor the button in its Motif hints (flags, functions, decorations).
+bool asksForNoMinimise(X11Connection& server, const QWidget& window) {
+    const xcb_atom_t hints = server.atom("_MOTIF_WM_HINTS");
+    const auto values =
+        server.cardinals(static_cast<xcb_window_t>(window.winId()), hints, hints, 5);
+    if (!values || values->size() < 3) {
+        return false;
+    }
+    constexpr std::uint32_t functionsGiven = 1, decorationsGiven = 2;
+    constexpr std::uint32_t allFunctions = 1, minimiseFunction = 8;
+    constexpr std::uint32_t allDecorations = 1, minimiseButton = 32;
+    const std::uint32_t flags = (*values)[0], functions = (*values)[1], decorations = (*values)[2];
+    return (flags & functionsGiven) != 0 && (functions & (allFunctions | minimiseFunction)) == 0 &&
+           (flags & decorationsGiven) != 0 &&
+           (decorations & (allDecorations | minimiseButton)) == 0;
+}
+
+constexpr std::uint32_t normalState = 1;
+constexpr std::uint32_t iconicState = 3;
+
+// The settings and insights windows ask for no minimise. Minimised all the
+// same (this window manager keeps its button whatever a window asks), they
+// come back, in front and focused, when the program shows them again.
+TEST(X11ProgramWindowsTest, SettingsAndInsightsAskForNoMinimiseAndComeBackFromOne) {
+    std::string whyNot;
+    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    std::shared_ptr<X11Connection> server = X11Connection::open(desktop->display());
+    ASSERT_TRUE(server);
+    auto application = std::make_unique<XcbApplication>(desktop->display());
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    ScopedInstall<SystemAppearance> appearance(std::make_shared<StandardSystemAppearance>());
+    ScopedInstall<SymbolImageSource> symbols(std::make_shared<SvgSymbolImageSource>());
+    {
+        std::unique_ptr<SettingsWindowController> settings = makeSettingsWindow();
+        InsightsWindowController insights(
+            InsightsWindowController::Sources{[] { return SwitchStatistics{}; }, {}, {}});
+        struct Case {
+            const char* name;
+            QWidget* window;
+            std::function<void()> show;
+        };
+        for (const Case& c : {Case{"settings", settings.get(), [&] { settings->showWindow(); }},
+                              Case{"insights", &insights, [&] { insights.showWindow(); }}}) {
+            SCOPED_TRACE(c.name);
+            QWidget& window = *c.window;
+            c.show();
+            ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+                return isFramedWhereTheServerHasIt(*server, window) &&
+                       windowManagerState(*server, window) == normalState;
+            })) << whereTheServerHasIt(*server, window);
+            EXPECT_TRUE(asksForNoMinimise(*server, window));
+
+            // Minimised from outside, as a taskbar or the window manager's
+            // own key would.
+            ASSERT_TRUE(server->minimize(static_cast<xcb_window_t>(window.winId())));
+            ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+                QApplication::processEvents();
+                return windowManagerState(*server, window) == iconicState && window.isMinimized();
+            })) << "WM_STATE "
+                << windowManagerState(*server, window).value_or(0);
+
+            c.show();
+            EXPECT_TRUE(XvfbDesktop::waitFor([&] {
+                QApplication::processEvents();
+                return windowManagerState(*server, window) == normalState &&
+                       server->activeWindow() == static_cast<xcb_window_t>(window.winId());
+            })) << "WM_STATE "
+                << windowManagerState(*server, window).value_or(0);
+            window.hide();
+        }
+    }
+    application.reset();
+}
+
+// On a 1024 by 600 screen the settings window opens with its title bar on
+// the screen: centred with the frame counted, placed before it is mapped.
+TEST(X11ProgramWindowsTest, TheSettingsOpenWithTheirTitleBarOnAShortScreen) {
+    std::string whyNot;
+    XvfbDesktop::Options options;
+    options.screenSize = "1024x600";
+    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot, options);
+    ASSERT_TRUE(desktop) << whyNot;
+    std::shared_ptr<X11Connection> server = X11Connection::open(desktop->display());
+    ASSERT_TRUE(server);
+    auto application = std::make_unique<XcbApplication>(desktop->display());
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    ScopedInstall<SystemAppearance> appearance(std::make_shared<StandardSystemAppearance>());
+    ScopedInstall<SymbolImageSource> symbols(std::make_shared<SvgSymbolImageSource>());
+    {
+        std::unique_ptr<SettingsWindowController> window = makeSettingsWindow();
+        window->selectPane(SettingsPane::appearance);
+        window->showWindow();
+        ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+            return isFramedWhereTheServerHasIt(*server, *window);
+        })) << whereTheServerHasIt(*server, *window);
+        const std::optional<Rect> frame =
+            server->windowFrame(static_cast<xcb_window_t>(window->winId()));
+        ASSERT_TRUE(frame);
+        EXPECT_GE(frame->origin.y, 0) << whereTheServerHasIt(*server, *window);
+        // Shown again while open, it fits itself to the frame it now has,
+        // and stays whole on the screen.
+        window->showWindow();
+        EXPECT_TRUE(XvfbDesktop::waitFor([&] {
+            return isFramedWhereTheServerHasIt(*server, *window) &&
+                   QRect(0, 0, 1024, 600).contains(window->frameGeometry());
+        })) << "frame "
+            << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height();
     }
     application.reset();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
 #include "shell/ui/QtApplicationHost.h"
+#include "windows/ui/WindowKit.h"
 
 namespace vorsett {
 namespace {
@@ -238,6 +240,40 @@ TEST(QtApplicationHost, TheAboutBoxIsWideEnoughForItsTitleAndShowsNameVersionAnd
     EXPECT_TRUE(texts.contains("1.2 (34)"));
     EXPECT_TRUE(texts.contains(
         "<a href=\"https://vorsett.example/?a=1&amp;b=&lt;2&gt;\">vorsett.example</a>"));
+}
+
+// The program's windows and its about box carry the program's own icon, which
+// the taskbar and the window list show, not the toolkit's generic one.
+TEST(QtApplicationHost, TheProgramsWindowsAndItsAboutBoxCarryTheProgramsIcon) {
+    ensureQtApplication();
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    // As a new process has it, whatever tests before this one did.
+    QApplication::setWindowIcon(QIcon());
+    const auto drawn = [](const QIcon& icon, QSize size) {
+        return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage own = drawn(programIcon(), QSize(48, 48));
+    ASSERT_FALSE(own.isNull()) << "the program's icon was not found";
+
+    QtApplicationHost host;
+    QWidget window(nullptr, Qt::Window);
+    EXPECT_EQ(drawn(window.windowIcon(), QSize(48, 48)), own);
+
+    QPixmap aboutIcon;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        for (QLabel* label : about->findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull()) {
+                aboutIcon = label->pixmap();
+            }
+        }
+        about->reject();
+    });
+    host.showAbout(AboutPanelContent{"Vorsett", "1.0", {}, {}});
+    ASSERT_FALSE(aboutIcon.isNull());
+    EXPECT_EQ(aboutIcon.toImage().convertToFormat(QImage::Format_ARGB32),
+              drawn(programIcon(), aboutIcon.size()));
 }
 
 TEST(QtApplicationHost, AnItemWhoseStateChangesIsAskedAgainWhenTheMenuOpens) {

@@ -1,10 +1,12 @@
 #include "windows/ui/WelcomeWindowController.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,72 @@ TEST_F(WelcomeWindowControllerTest, StepsAndFooterAreLaidOutInTheirOrder) {
     EXPECT_LT(quit.right(), settingsButton.left() - 100) << "a space between Quit and the rest";
     EXPECT_LT(settingsButton.right(), done.left());
     EXPECT_NEAR(quit.center().y(), done.center().y(), 1) << "one row";
+}
+
+// Every control the Tab key reaches, switches and buttons alike, shows that
+// it has the focus: it looks different while it has it.
+TEST_F(WelcomeWindowControllerTest, EveryControlTheTabKeyReachesShowsTheFocus) {
+    makeWindow([] { return std::optional<QRect>(QRect(0, 0, 1280, 2000)); });
+    window->showWindow();
+    window->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    std::vector<QWidget*> reached;
+    std::vector<std::string> unmarked;
+    for (int stop = 0; stop < 30; ++stop) {
+        QWidget* from = QApplication::focusWidget();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(from != nullptr ? from : window.get(), &tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (std::ranges::find(reached, focused) != reached.end()) {
+            break;
+        }
+        reached.push_back(focused);
+        if (focused == window->bodyScrollView()) {
+            // Not a control: the body's stop, from which the arrow keys
+            // scroll it.
+            continue;
+        }
+        const QImage withFocus = focused->grab().toImage();
+        focused->clearFocus();
+        const QImage without = focused->grab().toImage();
+        focused->setFocus(Qt::TabFocusReason);
+        if (withFocus == without) {
+            unmarked.push_back(std::string(focused->metaObject()->className()) + " " +
+                               focused->accessibleName().toStdString() + " " +
+                               focused->objectName().toStdString());
+        }
+    }
+    EXPECT_GE(reached.size(), 5u);
+    EXPECT_EQ(unmarked, std::vector<std::string>{});
+}
+
+// Where the steps scroll, a refused shortcut's reason is scrolled into view,
+// and the recorder the user was at stays in view with it.
+TEST_F(WelcomeWindowControllerTest, ARefusedShortcutsReasonIsScrolledIntoView) {
+    for (const QRect screen : {QRect(0, 0, 1280, 800), QRect(0, 0, 1024, 600)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        makeWindow([screen] { return std::optional<QRect>(screen); });
+        window->showWindow();
+        QCoreApplication::processEvents();
+        QScrollArea* body = window->bodyScrollView();
+        ASSERT_GT(body->verticalScrollBar()->maximum(), 0) << "the steps scroll";
+        ShortcutRecorderControl* forward = window->forwardRecorder();
+        body->ensureWidgetVisible(forward);
+        const auto inView = [&](const QWidget* view) {
+            const QRect where(view->mapTo(body->viewport(), QPoint(0, 0)), view->size());
+            return body->viewport()->rect().contains(where);
+        };
+        ASSERT_TRUE(inView(forward));
+
+        forward->click();
+        forward->recorder().capture(KeyboardShortcut(40, 0, "K"));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->errorLabel()->isVisibleTo(window.get()));
+        EXPECT_FALSE(window->errorLabel()->text().isEmpty());
+        EXPECT_TRUE(inView(window->errorLabel()));
+        EXPECT_TRUE(inView(forward));
+    }
 }
 
 TEST_F(WelcomeWindowControllerTest, ProgramWindowsMakeEachWindowOnceAndStopItsRecording) {

@@ -4,7 +4,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
+#include "overlay/theme/ui/MistFocusRing.h"
 #include "platform/qt/QtConversions.h"
 
 namespace vorsett {
@@ -94,6 +96,11 @@ void MistHoverButton::paintEvent(QPaintEvent*) {
         painter.setPen(toQColor(run.color));
         painter.drawText(QPointF(x, baseline), run.text);
         x += runWidth(run);
+    }
+    if (hasFocus()) {
+        // Along the edge, over the fill: the button has no room outside it.
+        drawMistFocusRing(painter, *this, QRectF(rect()).adjusted(1, 1, -1, -1),
+                          std::max(0.0, cornerRadius_ - 1));
     }
 }
 

@@ -14,8 +14,8 @@ namespace vorsett {
 
 // The base of the mist buttons: a borderless button that follows the pointer
 // (inside, pressed) and draws a rounded fill, a border and a title made of
-// coloured runs. Subclasses decide the colours in `updateAppearance()`; until
-// tokens are set they keep whatever they had.
+// coloured runs, and a focus ring while it has the keyboard focus. Subclasses decide the colours in
+// `updateAppearance()`; until tokens are set they keep whatever they had.
 class MistHoverButton : public QAbstractButton {
   public:
     // One piece of the title: text in a font and colour, or an image.

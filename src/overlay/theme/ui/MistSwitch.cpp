@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "overlay/theme/MistControlStyle.h"
+#include "overlay/theme/ui/MistFocusRing.h"
 #include "platform/qt/QtConversions.h"
 
 namespace vorsett {
@@ -26,10 +27,19 @@ void MistSwitch::paintEvent(QPaintEvent*) {
     if (!tokens_) {
         return;
     }
-    const Rect bounds{0, 0, static_cast<double>(width()), static_cast<double>(height())};
+    const QRectF trackArea =
+        QRectF(rect()).adjusted(focusMargin, focusMargin, -focusMargin, -focusMargin);
+    const Rect bounds{0, 0, trackArea.width(), trackArea.height()};
     const MistSwitchDrawing drawing = mistSwitchDrawing(bounds, isChecked(), *tokens_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (hasFocus()) {
+        // Outside the track: on an accent track a ring inside would vanish.
+        drawMistFocusRing(painter, *this, trackArea.adjusted(-2.5, -2.5, 2.5, 2.5),
+                          drawing.trackRadius + 2.5);
+    }
+    painter.setOpacity(mistControlAlpha(isEnabled()));
+    painter.translate(trackArea.topLeft());
     QPainterPath track;
     track.addRoundedRect(toQt(drawing.track), drawing.trackRadius, drawing.trackRadius);
     painter.fillPath(track, toQColor(drawing.trackFill));

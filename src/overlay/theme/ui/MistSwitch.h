@@ -8,7 +8,8 @@
 namespace vorsett {
 
 // A toggle switch drawn with the tokens: an accent track with the knob at the
-// right when on. Its title is not drawn; it is the accessible name.
+// right when on, dimmed while disabled, with a ring around the track while it
+// has the keyboard focus. Its title is not drawn; it is the accessible name.
 class MistSwitch : public QAbstractButton {
   public:
     explicit MistSwitch(const QString& title, QWidget* parent = nullptr);
@@ -17,7 +18,9 @@ class MistSwitch : public QAbstractButton {
     // Sets the tokens and redraws.
     void setTokens(const OverlayThemeTokens& tokens);
 
-    QSize sizeHint() const override { return QSize(32, 18); }
+    // The room kept around the track for the focus ring.
+    static constexpr int focusMargin = 4;
+    QSize sizeHint() const override { return QSize(32 + 2 * focusMargin, 18 + 2 * focusMargin); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

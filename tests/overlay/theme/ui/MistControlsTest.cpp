@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "overlay/theme/ui/PanelLuminanceWashView.h"
 #include "overlay/theme/MistControlStyle.h"
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/OverlayThemeCache.h"
@@ -15,11 +14,13 @@
 #include "overlay/theme/ui/MistStartButton.h"
 #include "overlay/theme/ui/MistSwitch.h"
 #include "overlay/theme/ui/MistVerbButton.h"
+#include "overlay/theme/ui/PanelLuminanceWashView.h"
 #include "platform/Installed.h"
 #include "platform/StandardSystemAppearance.h"
 #include "platform/qt/QtConversions.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
+#include "support/ColorProbes.h"
 
 namespace vorsett {
 namespace {
@@ -127,14 +128,68 @@ TEST_F(MistControlsTest, SwitchDrawsItsStateWithTokensOnly) {
     MistSwitch toggle("Launch at login");
     toggle.resize(toggle.sizeHint());
     EXPECT_EQ(toggle.accessibleName(), "Launch at login");
+    // The track, 32 by 18, sits within the room kept for the focus ring.
+    const int m = MistSwitch::focusMargin;
     QImage bare = toggle.grab().toImage();
-    EXPECT_EQ(qAlpha(bare.pixel(16, 9)), 0);
+    EXPECT_EQ(qAlpha(bare.pixel(m + 16, m + 9)), 0);
 
     toggle.setTokens(light_);
     toggle.setChecked(true);
     QImage on = toggle.grab().toImage();
-    EXPECT_EQ(on.pixel(6, 9), toQColor(light_.accentText).rgba());
-    EXPECT_EQ(on.pixel(23, 9), qRgb(255, 255, 255)) << "the knob sits at the right";
+    EXPECT_EQ(on.pixel(m + 6, m + 9), toQColor(light_.accentText).rgba());
+    EXPECT_EQ(on.pixel(m + 23, m + 9), qRgb(255, 255, 255)) << "the knob sits at the right";
+}
+
+// A keyboard user sees where the focus is: a ring in the palette's highlight
+// colour on the focused control, gone when the focus moves on. A disabled
+// control is drawn dimmed.
+TEST_F(MistControlsTest, SwitchAndVerbButtonShowKeyboardFocusAndTheDisabledState) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* toggle = new MistSwitch("Previews of visited tabs");
+    auto* button = new MistVerbButton("Open Settings", std::nullopt);
+    auto* elsewhere = new MistVerbButton("Elsewhere", std::nullopt);
+    for (QWidget* control : std::initializer_list<QWidget*>{toggle, button, elsewhere}) {
+        layout->addWidget(control);
+    }
+    toggle->setTokens(light_);
+    toggle->setChecked(true);
+    button->setTokens(light_);
+    elsewhere->setTokens(light_);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window.isActiveWindow(); }));
+    const QColor highlight = window.palette().color(QPalette::Active, QPalette::Highlight);
+    // The window hands its first control the focus when it is activated.
+    elsewhere->setFocus(Qt::TabFocusReason);
+
+    struct Case {
+        const char* name;
+        QWidget* control;
+        QPoint ring;  // a point of the ring, at the middle of the left edge
+        QPoint fill;  // a point of the track or the button's fill
+    };
+    for (const Case& c :
+         {Case{"switch", toggle, QPoint(1, toggle->height() / 2), QPoint(9, toggle->height() / 2)},
+          Case{"verb button", button, QPoint(1, button->height() / 2),
+               QPoint(button->width() - 4, button->height() / 2)}}) {
+        SCOPED_TRACE(c.name);
+        const QImage resting = c.control->grab().toImage();
+        c.control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.control->hasFocus());
+        const QImage focused = c.control->grab().toImage();
+        EXPECT_NE(focused.pixel(c.ring), resting.pixel(c.ring));
+        EXPECT_TRUE(test::near(fromQColor(focused.pixelColor(c.ring)), fromQColor(highlight)))
+            << test::describe(fromQColor(focused.pixelColor(c.ring)));
+        elsewhere->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(c.control->grab().toImage(), resting) << "the ring goes with the focus";
+
+        c.control->setEnabled(false);
+        const QImage disabled = c.control->grab().toImage();
+        EXPECT_LT(qAlpha(disabled.pixel(c.fill)), qAlpha(resting.pixel(c.fill)) * 0.6)
+            << "dimmed while disabled";
+        c.control->setEnabled(true);
+    }
 }
 
 TEST_F(MistControlsTest, BadgesPlaceTheirLabelByStyle) {
