@@ -137,6 +137,22 @@ TEST_F(ProgramTest, OnTheSimulatedDesktopItSwitchesAndQuitsOnRequest) {
     EXPECT_EQ(written, std::vector<std::string>{});
 }
 
+// A script piped in at once, as `(echo switch; echo focused) | vorsett
+// --simulated-desktop` sends it: each command has finished before the next
+// one runs, so every answer tells the state after the commands before it.
+TEST_F(ProgramTest, APipedScriptRunsEachCommandAfterTheOneBefore) {
+    start({"--simulated-desktop"});
+    process.write("switch\nfocused\nswitch\nfocused\nhold-tab\nrelease\nfocused\nquit\n");
+    process.closeWriteChannel();
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(),
+              "ready\n"
+              "focused: Terminal — build\n"
+              "focused: Notes — today\n"
+              "focused: Terminal — build\n");
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+}
+
 TEST_F(ProgramTest, TerminationBySignalRunsTheNormalQuit) {
     start({"--simulated-desktop"});
     ASSERT_EQ(readLine(), "ready");
