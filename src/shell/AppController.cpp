@@ -255,7 +255,11 @@ void AppController::prepareForTermination() {
     if (dependencies_.crashDiagnostics) {
         dependencies_.crashDiagnostics->shutdown();
     }
-    statisticsStore()->drain();
+    // Only a store that was opened can have writes to wait for; a run that
+    // never counted a switch (a command-line mode) leaves the file alone.
+    if (statisticsStore_) {
+        statisticsStore_->drain();
+    }
     // Only what this process started is stopped. Creating the interceptor here
     // would enable the system hot keys again and delete the suspension record
     // that a resident instance running beside a command-line mode still needs.

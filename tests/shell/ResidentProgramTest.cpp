@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/Strings.h"
 #include "shell/SingleInstance.h"
 #include "support/TemporaryFolder.h"
 
@@ -208,13 +209,50 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
         }
     }
 
-    // An answer that cannot be written is a failure.
-    for (const char* option : {"--version", "--help"}) {
+    // An answer that cannot be written is a failure, the answer of a mode
+    // as well, once the mode has run its course.
+    const std::string image = (home.path() / "overlay.png").string();
+    const std::vector<std::vector<std::string>> answering = {
+        {"--version"},
+        {"--help"},
+        {"--diagnostics", "--simulated-desktop"},
+        {"--mockup", (resourcesDirectory() / "scenes" / "workday.json").string(), "--output",
+         image},
+    };
+    for (const std::vector<std::string>& arguments : answering) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
         process.setStandardOutputFile("/dev/full");
-        start({option});
-        EXPECT_EQ(finish(), 1) << option;
+        start(arguments);
+        EXPECT_EQ(finish(), 1);
         EXPECT_EQ(process.readAllStandardError().toStdString(),
                   "vorsett: write error: No space left on device\n");
+    }
+}
+
+// A mode keeps to its own files: a statistics file the resident switcher
+// could not use is neither moved aside nor reported by a mode.
+TEST_F(ProgramTest, TheModesLeaveTheUsersStatisticsAlone) {
+    const std::filesystem::path data = home.path() / "data" / "vorsett";
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "statistics.json") << "not a statistics document";
+    const std::vector<std::vector<std::string>> modes = {
+        {"--diagnostics", "--simulated-desktop"},
+        {"--mockup", (resourcesDirectory() / "scenes" / "workday.json").string(), "--output",
+         (home.path() / "overlay.png").string()},
+    };
+    for (const std::vector<std::string>& arguments : modes) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        start(arguments);
+        EXPECT_EQ(finish(), 0);
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(data)) {
+            files.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(files, std::vector<std::string>{"statistics.json"});
+        std::ifstream kept(data / "statistics.json");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}),
+                  "not a statistics document");
     }
 }
 
