@@ -190,6 +190,13 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
          "",
          "vorsett: option '--probe-activation' needs --diagnostics\nTry 'vorsett --help' for "
          "more information.\n"},
+        // Refused before any measuring starts.
+        {{"--benchmark", "--simulated-desktop", "--benchmark-target-counts", "200000"},
+         std::nullopt,
+         2,
+         "",
+         "vorsett: option '--benchmark-target-counts': 200000 is too large (at most 100000)\n"
+         "Try 'vorsett --help' for more information.\n"},
         // The GNU form of a value reaches the mode like the separate one.
         {{"--mockup=missing-scene.json"}, std::nullopt, 1, "", "error: "},
         {{}, std::nullopt, 1, "", "vorsett: no display to run on: DISPLAY is not set.\n"},
