@@ -255,10 +255,10 @@ void AppController::prepareForTermination() {
     if (dependencies_.crashDiagnostics) {
         dependencies_.crashDiagnostics->shutdown();
     }
-    // Only a store that was opened can have writes to wait for; a run that
-    // never counted a switch (a command-line mode) leaves the file alone.
-    if (statisticsStore_) {
-        statisticsStore_->drain();
+    // A command-line mode counts no switches and keeps to its own files: it
+    // never opens the statistics file.
+    if (!runningMode_) {
+        statisticsStore()->drain();
     }
     // Only what this process started is stopped. Creating the interceptor here
     // would enable the system hot keys again and delete the suspension record
