@@ -113,6 +113,8 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     bool preparationIsReady() const override;
     void setPreparationIsReady(bool ready) override;
     void addPreparationCallback(std::function<void()> callback) override;
+    // Whether a switch snapshot is being taken, or work waits for one.
+    bool isPreparing() const;
     void requestOverlayOpen(SwitchDirection direction) override;
     void filterToFrontmostApplication() override;
 

@@ -48,6 +48,11 @@ void SwitcherPanelController::setPreparationIsReady(bool ready) {
     preparation_.setReady(ready);
 }
 
+bool SwitcherPanelController::isPreparing() const {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    return preparation_.isAwaited();
+}
+
 void SwitcherPanelController::addPreparationCallback(std::function<void()> callback) {
     VORSETT_ASSERT_MAIN_QUEUE();
     preparation_.addCallback(std::move(callback));

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "platform/Confinement.h"
@@ -131,10 +132,10 @@ std::optional<std::string> encodeJsonResult(const nlohmann::json& result) {
     return escaped;
 }
 
-bool writeJsonResult(const nlohmann::json& result, int descriptor) {
+JsonResultWrite writeJsonResult(const nlohmann::json& result, int descriptor) {
     std::optional<std::string> text = encodeJsonResult(result);
     if (!text) {
-        return false;
+        return JsonResultWrite::notEncoded;
     }
     std::size_t written = 0;
     while (written < text->size()) {
@@ -143,11 +144,39 @@ bool writeJsonResult(const nlohmann::json& result, int descriptor) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return JsonResultWrite::notWritten;
         }
         written += static_cast<std::size_t>(n);
     }
-    return writeLineToDescriptor(descriptor, "");
+    return writeLineToDescriptor(descriptor, "") ? JsonResultWrite::written
+                                                 : JsonResultWrite::notWritten;
+}
+
+ModeOutput::ModeOutput(int descriptor) : descriptor_(descriptor) {}
+
+bool ModeOutput::writeJsonResult(const nlohmann::json& result) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    const JsonResultWrite outcome = vorsett::writeJsonResult(result, descriptor_);
+    if (outcome == JsonResultWrite::notWritten) {
+        noteFailure(errno);
+    }
+    return outcome == JsonResultWrite::written;
+}
+
+bool ModeOutput::writeLine(std::string_view line) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (writeLineToDescriptor(descriptor_, line)) {
+        return true;
+    }
+    noteFailure(errno);
+    return false;
+}
+
+void ModeOutput::noteFailure(int error) {
+    if (!failed_) {
+        writeStandardError("vorsett: write error: " + std::string(std::strerror(error)));
+    }
+    failed_ = true;
 }
 
 ModeCompletion::ModeCompletion(std::function<void()> action)

@@ -85,10 +85,43 @@ void writeStandardError(std::string_view line);
 // is not finite, which JSON cannot carry.
 std::optional<std::string> encodeJsonResult(const nlohmann::json& result);
 
+// What became of a result handed to the JSON writer.
+enum class JsonResultWrite {
+    written,
+    // The value cannot be carried as JSON; nothing was written.
+    notEncoded,
+    // The descriptor refused the bytes (a full disk, a closed pipe); `errno`
+    // says why.
+    notWritten,
+};
+
 // Writes the encoded result to the descriptor in one write and a line feed in
-// a second. When the result cannot be encoded nothing at all is written and
-// false is answered.
-bool writeJsonResult(const nlohmann::json& result, int descriptor = 1);
+// a second. When the result cannot be encoded nothing at all is written.
+JsonResultWrite writeJsonResult(const nlohmann::json& result, int descriptor = 1);
+
+// A mode's answer on standard output. A mode exists to print it, so an answer
+// that cannot be written (a full disk, a closed pipe) is a failure: it is said
+// on standard error, once, and the process ends with status 1 once the mode
+// has run its course. Main queue.
+class ModeOutput {
+  public:
+    explicit ModeOutput(int descriptor);
+
+    // Each answers whether the answer was written. A result JSON cannot carry
+    // is not written and is no failure of the output.
+    bool writeJsonResult(const nlohmann::json& result);
+    bool writeLine(std::string_view line);
+
+    bool failed() const { return failed_; }
+    // The process's status after a run that ended with `runStatus`.
+    int exitStatus(int runStatus) const { return failed_ ? 1 : runStatus; }
+
+  private:
+    void noteFailure(int error);
+
+    int descriptor_;
+    bool failed_ = false;
+};
 
 // The closure that ends a mode. A mode may reach its end by more than one road
 // (a session that ends after the result was already written), so the wrapped

@@ -104,9 +104,9 @@ std::optional<std::string> writeMockupImageFile(const std::filesystem::path& fil
     return std::string(std::strerror(error));
 }
 
-MockupRunOutput MockupRunOutput::process() {
+MockupRunOutput MockupRunOutput::process(std::shared_ptr<ModeOutput> output) {
     return MockupRunOutput{
-        [](std::string_view line) { writeLineToDescriptor(STDOUT_FILENO, line); },
+        [output](std::string_view line) { output->writeLine(line); },
         [](std::string_view line) { writeStandardError(line); },
         // At once: no completion, no termination sequence, no destructors of
         // the toolkit's objects.

@@ -120,7 +120,9 @@ struct MockupRunOutput {
     // Ends the process at once with the status, without the completion.
     std::function<void(int)> exitProcess;
 
-    static MockupRunOutput process();
+    // Lines to the process's standard output through `output`, which notes
+    // one that cannot be written.
+    static MockupRunOutput process(std::shared_ptr<ModeOutput> output);
 };
 
 // The mock-up mode: a scene file becomes a made-up desktop, the overlay opens

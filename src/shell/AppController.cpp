@@ -255,7 +255,11 @@ void AppController::prepareForTermination() {
     if (dependencies_.crashDiagnostics) {
         dependencies_.crashDiagnostics->shutdown();
     }
-    statisticsStore()->drain();
+    // A command-line mode counts no switches and keeps to its own files: it
+    // never opens the statistics file.
+    if (!runningMode_) {
+        statisticsStore()->drain();
+    }
     // Only what this process started is stopped. Creating the interceptor here
     // would enable the system hot keys again and delete the suspension record
     // that a resident instance running beside a command-line mode still needs.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "modes/benchmark/BenchmarkConfiguration.h"
+
 namespace vorsett {
 
 namespace {
@@ -132,6 +134,16 @@ CommandLineRequest readCommandLine(const std::vector<std::string>& arguments) {
         const std::optional<std::string_view> mode = modeOfOption(option);
         if (mode && std::find(options.begin(), options.end(), *mode) == options.end()) {
             return usageError("option '" + option + "' needs " + std::string(*mode));
+        }
+    }
+    // A benchmark none of whose lists can be built would measure others than
+    // the ones asked for, for minutes; it is refused before it starts.
+    if (chooseLaunch(request.arguments, false).mode == CommandLineModeKind::benchmark) {
+        const BenchmarkConfiguration configuration =
+            BenchmarkConfiguration::fromArguments(request.arguments);
+        if (configuration.everyTargetCountRefused) {
+            return usageError("option '--benchmark-target-counts': " +
+                              configuration.refusedTargetCountsReason());
         }
     }
     return request;

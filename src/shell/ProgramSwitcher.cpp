@@ -30,6 +30,7 @@ class ProgramSwitcher::Interception final : public ShortcutInterception {
     bool hasEventTap() const override { return interceptor_->isRunning(); }
     void refreshSecureInputState() override { interceptor_->refreshSecureInputState(); }
     void reloadShortcuts() override { interceptor_->reloadShortcuts(); }
+    ShortcutStateMachine::Phase phase() const { return interceptor_->phase(); }
     void routeShortcutCapture(ShortcutCapture capture) override {
         if (capture) {
             interceptor_->setShortcutCaptureHandler(std::move(capture));
@@ -72,6 +73,18 @@ const std::shared_ptr<WindowTracker>& ProgramSwitcher::tracker() {
 
 bool ProgramSwitcher::isActivatingWindow() const {
     return activator_ && activator_->hasRequestsInFlight();
+}
+
+bool ProgramSwitcher::hasSwitchUnderWay() const {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    using Kind = ShortcutStateMachine::Phase::Kind;
+    if (interception_) {
+        const Kind phase = interception_->phase().kind;
+        if (phase == Kind::pending || phase == Kind::preparing || phase == Kind::preparingSearch) {
+            return true;
+        }
+    }
+    return (panelController_ && panelController_->isPreparing()) || isActivatingWindow();
 }
 
 const std::shared_ptr<ApplicationCatalog>& ProgramSwitcher::applicationCatalog() {

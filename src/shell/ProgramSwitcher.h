@@ -77,6 +77,11 @@ class ProgramSwitcher final : public SwitcherServices {
     const std::shared_ptr<MRUStore>& store() const { return store_; }
     // Whether a window the user chose is still being brought to the front.
     bool isActivatingWindow() const;
+    // Whether a switch begun at the keyboard has not settled yet: the overlay
+    // is scheduled or being built, a snapshot is being taken for it, or a
+    // chosen window is being brought to the front. An open overlay that waits
+    // for the user has settled.
+    bool hasSwitchUnderWay() const;
 
   private:
     class Interception;

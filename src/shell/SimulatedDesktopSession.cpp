@@ -1,6 +1,8 @@
 #include "shell/SimulatedDesktopSession.h"
 
+#include "platform/Confinement.h"
 #include "platform/KeyEvent.h"
+#include "platform/Runtime.h"
 #include "platform/sim/DesktopBuilder.h"
 #include "shell/WindowServerSentinel.h"
 
@@ -9,6 +11,8 @@ namespace vorsett {
 namespace {
 
 constexpr std::uint16_t tabKeyCode = 48;
+// How often a script line that set off a switch looks whether it settled.
+constexpr double settleCheckInterval = 0.01;
 
 }  // namespace
 
@@ -101,6 +105,35 @@ std::optional<std::string> SimulatedDesktopSession::handleScriptLine(const std::
         return std::nullopt;
     }
     return "unknown command: " + line;
+}
+
+void SimulatedDesktopSession::runScriptLine(const std::string& line,
+                                            std::function<void(std::optional<std::string>)> done) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    std::optional<std::string> reply = handleScriptLine(line);
+    // The keyboard hands each event to the tap before it returns, and the
+    // tap queues what the event asks of the switcher on the main queue; a
+    // check queued now runs after all of it.
+    const double deadline = runtime().uptime() + settleLimit;
+    runtime().mainQueue()->async(
+        [this, reply = std::move(reply), deadline, done = std::move(done)]() mutable {
+            replyWhenSettled(std::move(reply), deadline, std::move(done));
+        });
+}
+
+void SimulatedDesktopSession::replyWhenSettled(
+    std::optional<std::string> reply, double deadline,
+    std::function<void(std::optional<std::string>)> done) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!switchUnderWay || !switchUnderWay() || runtime().uptime() >= deadline) {
+        done(std::move(reply));
+        return;
+    }
+    runtime().mainQueue()->asyncAfter(
+        settleCheckInterval,
+        [this, reply = std::move(reply), deadline, done = std::move(done)]() mutable {
+            replyWhenSettled(std::move(reply), deadline, std::move(done));
+        });
 }
 
 }  // namespace vorsett

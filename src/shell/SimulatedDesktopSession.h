@@ -45,11 +45,27 @@ class SimulatedDesktopSession {
     // Anything else answers "unknown command: <line>".
     std::optional<std::string> handleScriptLine(const std::string& line);
 
+    // Runs one script line and calls `done` with its reply once the work the
+    // line set off has finished: the key events it typed have been handled
+    // and no switch is under way any more. So a script reads as the user
+    // means it ("switch", then "focused" tells the window switched to),
+    // however fast its lines arrive. A switch that has not settled within
+    // `settleLimit` seconds is left to finish on its own, so that a stuck
+    // switch cannot stop the script.
+    void runScriptLine(const std::string& line,
+                       std::function<void(std::optional<std::string>)> done);
+    static constexpr double settleLimit = 10.0;
+
     // Called for "quit".
     std::function<void()> quitRequested;
+    // Whether a switch begun at the keyboard is still under way; none: no
+    // switcher to wait for.
+    std::function<bool()> switchUnderWay;
 
   private:
     void post(KeyEvent::Type type, std::uint16_t keyCode, std::uint64_t flags);
+    void replyWhenSettled(std::optional<std::string> reply, double deadline,
+                          std::function<void(std::optional<std::string>)> done);
 
     std::shared_ptr<SimulatedDesktop> desktop_;
     std::unique_ptr<SimulatedDesktop::Installation> installation_;

@@ -123,7 +123,7 @@ TEST(CommandLineModeTest, JsonResultIsSortedPrettyTextWithEscapedSlashesAndOneLi
                           {"nested", {{"b", 2.5}, {"a", nullptr}}}};
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
-    EXPECT_TRUE(writeJsonResult(result, pipeEnds[1]));
+    EXPECT_EQ(writeJsonResult(result, pipeEnds[1]), JsonResultWrite::written);
     ::close(pipeEnds[1]);
     std::string text = readAll(pipeEnds[0]);
     ::close(pipeEnds[0]);
@@ -148,7 +148,7 @@ TEST(CommandLineModeTest, ResultWithANonFiniteNumberWritesNothing) {
         EXPECT_FALSE(encodeJsonResult(result));
         int pipeEnds[2];
         ASSERT_EQ(::pipe(pipeEnds), 0);
-        EXPECT_FALSE(writeJsonResult(result, pipeEnds[1]));
+        EXPECT_EQ(writeJsonResult(result, pipeEnds[1]), JsonResultWrite::notEncoded);
         ::close(pipeEnds[1]);
         EXPECT_EQ(readAll(pipeEnds[0]), "");
         ::close(pipeEnds[0]);

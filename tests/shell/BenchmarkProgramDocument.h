@@ -18,12 +18,10 @@ namespace vorsett::test {
 // tests; the run's own waits take about a minute and a half.
 constexpr int benchmarkRunMilliseconds = 400000;
 
-// Runs the built program with `arguments` under a private home and answers
-// its standard output; fails the test when it does not end with status 0.
-inline std::string runBenchmarkProgram(const std::vector<std::string>& arguments,
-                                       const std::optional<std::string>& display,
-                                       const TemporaryFolder& home) {
-    QProcess process;
+// Starts the built program with `arguments` under a private home.
+inline void startBenchmarkProgram(QProcess& process, const std::vector<std::string>& arguments,
+                                  const std::optional<std::string>& display,
+                                  const TemporaryFolder& home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("QT_QPA_PLATFORM");
     environment.remove("DISPLAY");
@@ -44,10 +42,27 @@ inline std::string runBenchmarkProgram(const std::vector<std::string>& arguments
         list << QString::fromStdString(argument);
     }
     process.start(QStringLiteral(VORSETT_PROGRAM), list);
+}
+
+// Waits for the program to end; false (and a failed test) when it does not.
+inline bool benchmarkProgramFinished(QProcess& process) {
     if (!process.waitForFinished(benchmarkRunMilliseconds)) {
         process.kill();
         process.waitForFinished();
         ADD_FAILURE() << "the benchmark did not finish";
+        return false;
+    }
+    return true;
+}
+
+// Runs the built program with `arguments` under a private home and answers
+// its standard output; fails the test when it does not end with status 0.
+inline std::string runBenchmarkProgram(const std::vector<std::string>& arguments,
+                                       const std::optional<std::string>& display,
+                                       const TemporaryFolder& home) {
+    QProcess process;
+    startBenchmarkProgram(process, arguments, display, home);
+    if (!benchmarkProgramFinished(process)) {
         return {};
     }
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

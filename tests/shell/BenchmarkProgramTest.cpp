@@ -49,5 +49,22 @@ TEST(BenchmarkProgramTest, SimulatedDesktopRunPrintsOneCompleteDocument) {
     }
 }
 
+// The document is what the run is for: one that cannot be written fails the
+// run, in its shortest form.
+TEST(BenchmarkProgramTest, ADocumentThatCannotBeWrittenFailsTheRun) {
+    test::TemporaryFolder home;
+    QProcess process;
+    process.setStandardOutputFile("/dev/full");
+    test::startBenchmarkProgram(
+        process,
+        {"--benchmark", "--simulated-desktop", "--benchmark-memory-only", "--benchmark-list-only"},
+        std::nullopt, home);
+    ASSERT_TRUE(test::benchmarkProgramFinished(process));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.readAllStandardError().toStdString(),
+              "vorsett: write error: No space left on device\n");
+}
+
 }  // namespace
 }  // namespace vorsett

@@ -80,6 +80,13 @@ TEST(CommandLine, ReadsTheOptionsAsALinuxProgramDoes) {
          false,
          "option '--benchmark' doesn't allow an argument"},
         {{"vorsett", "--bogus=1"}, Kind::usageError, false, "unrecognized option '--bogus'"},
+        // A benchmark that could measure none of the lists asked for is refused;
+        // one that can measure some of them runs those.
+        {{"vorsett", "--benchmark", "--benchmark-target-counts=200000,1"},
+         Kind::usageError,
+         false,
+         "option '--benchmark-target-counts': 200000 is too large (at most 100000)"},
+        {{"vorsett", "--benchmark", "--benchmark-target-counts", "300,200000"}, Kind::launch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Strings.h"
 #include "shell/InstanceChannel.h"
 #include "shell/SingleInstance.h"
 #include "support/TemporaryFolder.h"
@@ -155,6 +156,22 @@ TEST_F(ProgramTest, OnTheSimulatedDesktopItSwitchesAndQuitsOnRequest) {
     EXPECT_EQ(written, std::vector<std::string>{});
 }
 
+// A script piped in at once, as `(echo switch; echo focused) | vorsett
+// --simulated-desktop` sends it: each command has finished before the next
+// one runs, so every answer tells the state after the commands before it.
+TEST_F(ProgramTest, APipedScriptRunsEachCommandAfterTheOneBefore) {
+    start({"--simulated-desktop"});
+    process.write("switch\nfocused\nswitch\nfocused\nhold-tab\nrelease\nfocused\nquit\n");
+    process.closeWriteChannel();
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(),
+              "ready\n"
+              "focused: Terminal — build\n"
+              "focused: Notes — today\n"
+              "focused: Terminal — build\n");
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+}
+
 TEST_F(ProgramTest, TerminationBySignalRunsTheNormalQuit) {
     start({"--simulated-desktop"});
     ASSERT_EQ(readLine(), "ready");
@@ -191,6 +208,13 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
          "",
          "vorsett: option '--probe-activation' needs --diagnostics\nTry 'vorsett --help' for "
          "more information.\n"},
+        // Refused before any measuring starts.
+        {{"--benchmark", "--simulated-desktop", "--benchmark-target-counts", "200000"},
+         std::nullopt,
+         2,
+         "",
+         "vorsett: option '--benchmark-target-counts': 200000 is too large (at most 100000)\n"
+         "Try 'vorsett --help' for more information.\n"},
         // The GNU form of a value reaches the mode like the separate one.
         {{"--mockup=missing-scene.json"}, std::nullopt, 1, "", "error: "},
         {{}, std::nullopt, 1, "", "vorsett: no display to run on: DISPLAY is not set.\n"},
@@ -210,13 +234,50 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
         }
     }
 
-    // An answer that cannot be written is a failure.
-    for (const char* option : {"--version", "--help"}) {
+    // An answer that cannot be written is a failure, the answer of a mode
+    // as well, once the mode has run its course.
+    const std::string image = (home.path() / "overlay.png").string();
+    const std::vector<std::vector<std::string>> answering = {
+        {"--version"},
+        {"--help"},
+        {"--diagnostics", "--simulated-desktop"},
+        {"--mockup", (resourcesDirectory() / "scenes" / "workday.json").string(), "--output",
+         image},
+    };
+    for (const std::vector<std::string>& arguments : answering) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
         process.setStandardOutputFile("/dev/full");
-        start({option});
-        EXPECT_EQ(finish(), 1) << option;
+        start(arguments);
+        EXPECT_EQ(finish(), 1);
         EXPECT_EQ(process.readAllStandardError().toStdString(),
                   "vorsett: write error: No space left on device\n");
+    }
+}
+
+// A mode keeps to its own files: a statistics file the resident switcher
+// could not use is neither moved aside nor reported by a mode.
+TEST_F(ProgramTest, TheModesLeaveTheUsersStatisticsAlone) {
+    const std::filesystem::path data = home.path() / "data" / "vorsett";
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "statistics.json") << "not a statistics document";
+    const std::vector<std::vector<std::string>> modes = {
+        {"--diagnostics", "--simulated-desktop"},
+        {"--mockup", (resourcesDirectory() / "scenes" / "workday.json").string(), "--output",
+         (home.path() / "overlay.png").string()},
+    };
+    for (const std::vector<std::string>& arguments : modes) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        start(arguments);
+        EXPECT_EQ(finish(), 0);
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(data)) {
+            files.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(files, std::vector<std::string>{"statistics.json"});
+        std::ifstream kept(data / "statistics.json");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}),
+                  "not a statistics document");
     }
 }
 

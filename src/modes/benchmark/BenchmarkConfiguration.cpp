@@ -72,6 +72,8 @@ BenchmarkConfiguration BenchmarkConfiguration::fromArguments(
             }
             counts.push_back(*count);
         }
+        configuration.everyTargetCountRefused =
+            counts.empty() && !configuration.refusedTargetCounts.empty();
         if (!counts.empty()) {
             configuration.targetCounts = std::move(counts);
         }
@@ -93,18 +95,24 @@ BenchmarkConfiguration BenchmarkConfiguration::fromArguments(
     return configuration;
 }
 
-std::optional<std::string> BenchmarkConfiguration::refusedTargetCountsLine() const {
+std::string BenchmarkConfiguration::refusedTargetCountsReason() const {
     if (refusedTargetCounts.empty()) {
-        return std::nullopt;
+        return {};
     }
     std::string counts;
     for (std::int64_t count : refusedTargetCounts) {
         counts += (counts.empty() ? "" : ", ") + std::to_string(count);
     }
-    const bool several = refusedTargetCounts.size() > 1;
-    return "vorsett: --benchmark-target-counts: " + counts + (several ? " are" : " is") +
-           " too large (at most " + std::to_string(largestTargetCount) + ") and " +
-           (several ? "were" : "was") + " left out.";
+    return counts + (refusedTargetCounts.size() > 1 ? " are" : " is") + " too large (at most " +
+           std::to_string(largestTargetCount) + ")";
+}
+
+std::optional<std::string> BenchmarkConfiguration::refusedTargetCountsLine() const {
+    if (refusedTargetCounts.empty()) {
+        return std::nullopt;
+    }
+    return "vorsett: --benchmark-target-counts: " + refusedTargetCountsReason() + " and " +
+           (refusedTargetCounts.size() > 1 ? "were" : "was") + " left out.";
 }
 
 }  // namespace vorsett

@@ -36,6 +36,9 @@ struct BenchmarkConfiguration {
     bool retainsHiddenSurfaces = false;
     // Counts given that were refused as too large, in the order given.
     std::vector<std::int64_t> refusedTargetCounts;
+    // Every usable count given was refused as too large: the run would
+    // measure none of the lists asked for.
+    bool everyTargetCountRefused = false;
 
     // The configuration of a whole argument list (program path included).
     static BenchmarkConfiguration fromArguments(const std::vector<std::string>& arguments);
@@ -43,6 +46,9 @@ struct BenchmarkConfiguration {
     // The line that tells the user which target counts were refused; none
     // when none was.
     std::optional<std::string> refusedTargetCountsLine() const;
+    // Which counts were refused and why ("200000 is too large (at most
+    // 100000)"); empty when none was.
+    std::string refusedTargetCountsReason() const;
 
     friend bool operator==(const BenchmarkConfiguration&, const BenchmarkConfiguration&) = default;
 };

@@ -23,7 +23,6 @@
 #include "shell/ui/QtApplicationHost.h"
 #include "shell/ui/QtModeRunner.h"
 #include "shell/ui/X11ResidentDesktop.h"
-#include "windows/SwitchStatisticsStore.h"
 
 // The command-line modes run in this process: a private stack of the
 // switcher's components over the desktop a mode looks at.
@@ -153,10 +152,8 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
     dependencies.settings = std::make_shared<AppSettings>(UserDefaults::makeVolatile("mode"));
     dependencies.permissions = std::make_shared<NoDesktopPermissions>();
     dependencies.windows = std::make_shared<NoWindowsInMode>();
-    // The mode's own ports are gone by termination, when the statistics
-    // store is first asked for, so its file is named here.
-    dependencies.statisticsFile =
-        statisticsFileURLIn(SystemProcessInfo().applicationSupportDirectory());
+    // A mode counts no switches: it names no statistics file, and the
+    // termination opens none, so the user's counts are never read or moved.
     dependencies.host = std::make_shared<QtApplicationHost>();
     // The self-test asks the resident instance on the same X server, if one
     // runs, whether it holds the shortcuts.
@@ -165,8 +162,9 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
         residentChannel =
             SingleInstanceLock::channelPath(SingleInstanceLock::folder(), *environment.display);
     }
+    auto output = std::make_shared<ModeOutput>(STDOUT_FILENO);
     dependencies.modes =
-        std::make_shared<QtModeRunner>(diagnosticsOn(desktop.get(), residentChannel));
+        std::make_shared<QtModeRunner>(diagnosticsOn(desktop.get(), residentChannel), output);
     // Never asked for anything in a mode: the controller creates no
     // interceptor and no inventory there, at launch or at termination.
     dependencies.switcher = std::make_shared<ProgramSwitcher>(ProgramSwitcher::Dependencies{});
@@ -177,7 +175,7 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
     controller->prepareForTermination();
     // No worker may outlive the desktop's ports, which go with the locals.
     runtime->shutDown();
-    return status;
+    return output->exitStatus(status);
 }
 
 // The benchmark measures the switcher on a desktop, so unlike the other
@@ -213,12 +211,16 @@ int runBenchmark(int argc, char** argv, const std::vector<std::string>& argument
         return desktopPointer->secureInputEnabled();
     };
     dependencies.executablePath = currentExecutable();
+    auto output = std::make_shared<ModeOutput>(STDOUT_FILENO);
+    dependencies.printResult = [output](const nlohmann::json& result) {
+        output->writeJsonResult(result);
+    };
     std::shared_ptr<PerformanceBenchmark> benchmark =
         PerformanceBenchmark::make(std::move(dependencies));
     runtime->mainQueue()->async([benchmark] { benchmark->run([] { QCoreApplication::exit(0); }); });
     const int status = application.exec();
     runtime->shutDown();
-    return status;
+    return output->exitStatus(status);
 }
 
 }  // namespace vorsett

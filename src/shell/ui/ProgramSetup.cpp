@@ -102,6 +102,10 @@ class SimulatedResidentDesktop final : public ResidentDesktop {
     }
     std::vector<std::string> applicationRoots() override { return {}; }
 
+    void watchSwitches(std::function<bool()> switchUnderWay) override {
+        session_.switchUnderWay = std::move(switchUnderWay);
+    }
+
     void didFinishLaunching(const std::shared_ptr<ApplicationHost>& host) override {
         std::weak_ptr<ApplicationHost> weak = host;
         session_.quitRequested = [weak] {
@@ -109,9 +113,10 @@ class SimulatedResidentDesktop final : public ResidentDesktop {
                 strong->requestTermination();
             }
         };
-        reader_ = std::make_unique<QtScriptReader>(STDIN_FILENO, [this](const std::string& line) {
-            return session_.handleScriptLine(line);
-        });
+        reader_ = std::make_unique<QtScriptReader>(
+            STDIN_FILENO, [this](const std::string& line, QtScriptReader::Reply reply) {
+                session_.runScriptLine(line, std::move(reply));
+            });
         writeLineToDescriptor(STDOUT_FILENO, "ready");
     }
 

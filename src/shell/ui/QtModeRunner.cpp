@@ -38,6 +38,9 @@ void QtModeRunner::runDiagnostics(const std::vector<std::string>& arguments,
     diagnostics_ = std::make_shared<DiagnosticsRun>();
     IntegrationDiagnostics::Dependencies dependencies = diagnosticsDependencies_();
     dependencies.arguments = arguments;
+    dependencies.writeResult = [output = output_](const nlohmann::json& result) {
+        output->writeJsonResult(result);
+    };
     dependencies.screens = diagnostics_->screens;
     // The private panel is never shown; it is there so that the shortcut
     // interceptor has the panel it drives.
@@ -54,9 +57,8 @@ void QtModeRunner::run(CommandLineModeKind mode, const std::vector<std::string>&
         return;
     }
     if (mode != CommandLineModeKind::mockup) {
-        writeLineToDescriptor(STDOUT_FILENO,
-                              "Vorsett: " + std::string(commandLineModeEntry(mode).switchText) +
-                                  " is not available yet.");
+        output_->writeLine("Vorsett: " + std::string(commandLineModeEntry(mode).switchText) +
+                           " is not available yet.");
         completion();
         return;
     }
@@ -75,7 +77,7 @@ void QtModeRunner::run(CommandLineModeKind mode, const std::vector<std::string>&
     std::error_code error;
     dependencies.currentDirectory = std::filesystem::current_path(error);
     dependencies.home = home;
-    dependencies.output = MockupRunOutput::process();
+    dependencies.output = MockupRunOutput::process(output_);
     mockup_->mockup = std::make_shared<MarketingMockup>(std::move(dependencies));
     mockup_->mockup->run(arguments, ModeCompletion(std::move(completion)));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 
@@ -20,8 +22,10 @@ class QtModeRunner final : public ModeRunner {
     using DiagnosticsDependencies = std::function<IntegrationDiagnostics::Dependencies()>;
 
     QtModeRunner() = default;
-    explicit QtModeRunner(DiagnosticsDependencies diagnostics)
-        : diagnosticsDependencies_(std::move(diagnostics)) {}
+    // `output` takes the modes' answers on standard output and keeps whether
+    // one could not be written.
+    QtModeRunner(DiagnosticsDependencies diagnostics, std::shared_ptr<ModeOutput> output)
+        : diagnosticsDependencies_(std::move(diagnostics)), output_(std::move(output)) {}
 
     void run(CommandLineModeKind mode, const std::vector<std::string>& arguments,
              std::function<void()> completion) override;
@@ -33,6 +37,7 @@ class QtModeRunner final : public ModeRunner {
                         std::function<void()> completion);
 
     DiagnosticsDependencies diagnosticsDependencies_;
+    std::shared_ptr<ModeOutput> output_ = std::make_shared<ModeOutput>(STDOUT_FILENO);
     // Kept alive while the mode runs.
     std::shared_ptr<MockupRun> mockup_;
     std::shared_ptr<DiagnosticsRun> diagnostics_;

@@ -43,6 +43,9 @@ class ResidentDesktop {
     virtual void askApplicationsForTabs(bool) {}
     // Runs once the launch sequence has finished.
     virtual void didFinishLaunching(const std::shared_ptr<ApplicationHost>&) {}
+    // Tells whether a switch begun at the keyboard is still under way, for a
+    // desktop whose typing waits for it.
+    virtual void watchSwitches(std::function<bool()>) {}
     // Whether the connection to the display server broke (the session
     // ended); any thread.
     virtual bool displayConnectionBroke() { return false; }

@@ -201,6 +201,10 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
     };
 
     auto programSwitcher = std::make_shared<ProgramSwitcher>(std::move(switcher));
+    desktop->watchSwitches([weakSwitcher = std::weak_ptr<ProgramSwitcher>(programSwitcher)] {
+        auto strong = weakSwitcher.lock();
+        return strong && strong->hasSwitchUnderWay();
+    });
     windowParts.discordServerIconAvailability =
         [weakSwitcher = std::weak_ptr<ProgramSwitcher>(programSwitcher)] {
             auto strong = weakSwitcher.lock();

@@ -62,6 +62,7 @@ TEST(BenchmarkConfigurationTest, CountsAboveTheCeilingAreRefusedAndNamed) {
     const BenchmarkConfiguration one = parse({"--benchmark-target-counts", "300,100001"});
     EXPECT_EQ(one.targetCounts, (Counts{300}));
     EXPECT_EQ(one.refusedTargetCounts, (Counts{100001}));
+    EXPECT_FALSE(one.everyTargetCountRefused);
     EXPECT_EQ(one.refusedTargetCountsLine(),
               "vorsett: --benchmark-target-counts: 100001 is too large (at most 100000) "
               "and was left out.");
@@ -71,6 +72,11 @@ TEST(BenchmarkConfigurationTest, CountsAboveTheCeilingAreRefusedAndNamed) {
     EXPECT_EQ(all.refusedTargetCountsLine(),
               "vorsett: --benchmark-target-counts: 100000000, 2147483647 are too large (at most "
               "100000) and were left out.");
+    EXPECT_TRUE(all.everyTargetCountRefused);
+    // A count dropped as unusable does not make up for a refused one; with
+    // none refused, unusable counts fall back to the defaults as ever.
+    EXPECT_TRUE(parse({"--benchmark-target-counts", "1,abc,200000"}).everyTargetCountRefused);
+    EXPECT_FALSE(parse({"--benchmark-target-counts", "1,abc"}).everyTargetCountRefused);
 }
 
 TEST(BenchmarkConfigurationTest, PreviewCount) {
