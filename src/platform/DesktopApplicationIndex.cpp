@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <system_error>
 
@@ -31,8 +31,8 @@ std::string_view lastDottedPart(std::string_view identifier) {
 // its executable. Version suffixes ("python3.11", "electron25") are ignored.
 bool isRuntime(std::string_view executableName) {
     static constexpr std::string_view runtimes[] = {
-        "python", "pypy", "java", "node", "nodejs", "electron", "perl", "ruby", "gjs",
-        "cjs",    "mono", "dotnet", "wish", "tclsh", "lua", "luajit", "php",
+        "python", "pypy", "java",   "node", "nodejs", "electron", "perl",   "ruby", "gjs",
+        "cjs",    "mono", "dotnet", "wish", "tclsh",  "lua",      "luajit", "php",
     };
     std::string name = lowercased(executableName);
     while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) ||
@@ -104,8 +104,9 @@ const DesktopApplicationIndex::Application* DesktopApplicationIndex::match(
     // Every program a runtime runs shares its executable: matching by it
     // would list them all as one application, the runtime's.
     const bool matchesByExecutable =
-        !executableName.empty() && !(isRuntime(executableName) &&
-                                     namesItsOwnProgram(windowInstance, windowClass, executableName));
+        !executableName.empty() &&
+        !(isRuntime(executableName) &&
+          namesItsOwnProgram(windowInstance, windowClass, executableName));
     const std::vector<Rule> rules = {
         [&](const Application& a) { return a.entry.startupWMClass == windowClass; },
         [&](const Application& a) { return a.entry.startupWMClass == windowInstance; },
