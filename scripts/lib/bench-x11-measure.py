@@ -11,6 +11,9 @@ JSON object. Commands:
                              the switcher's memory, then IDLE seconds idle
   windowmanager COUNT        COUNT quick taps and COUNT held switches of the
                              window manager's own Alt-Tab
+  first PID AFTER            one held switch AFTER seconds after the switcher
+                             (just started) takes Alt-Tab: the first open of
+                             a program that may not have read the desktop yet
 """
 import ctypes
 import json
@@ -20,7 +23,7 @@ import statistics
 import sys
 import time
 
-from Xlib import X, XK, display
+from Xlib import X, XK, display, error
 from Xlib.ext import xtest
 
 d = display.Display()
@@ -247,6 +250,29 @@ def switcher(pid, count, idle):
     }
 
 
+def alt_tab_taken():
+    """Whether another client holds the passive grab of Alt-Tab: ours is
+    refused. A grab that succeeds is let go of at once."""
+    refused = error.CatchError(error.BadAccess)
+    root.grab_key(TAB, X.Mod1Mask, False, X.GrabModeAsync, X.GrabModeAsync, onerror=refused)
+    d.sync()
+    if refused.get_error():
+        return True
+    root.ungrab_key(TAB, X.Mod1Mask)
+    d.sync()
+    return False
+
+
+def first_open(pid, after):
+    deadline = now() + 120
+    while now() < deadline and not alt_tab_taken():
+        os.kill(pid, 0)  # fails the run if the switcher is gone
+        time.sleep(0.05)
+    drain(after)
+    to_map, to_active = held_switches(1, True)
+    return {"to_mapped": to_map, "switched": to_active["reached"] == 1}
+
+
 def windowmanager(count):
     # Openbox, just started over the desktop, lets its first taps pass
     # without a switch; those are not counted.
@@ -260,6 +286,8 @@ def main():
     command = sys.argv[1]
     if command == "warm":
         result = warm(int(sys.argv[2]))
+    elif command == "first":
+        result = first_open(int(sys.argv[2]), float(sys.argv[3]))
     elif command == "switcher":
         result = switcher(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))
     else:

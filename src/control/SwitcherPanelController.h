@@ -447,6 +447,8 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void layoutSurfaces(bool comfortable);
     void scrollSelectionIntoView(const SwitchSession& session, bool comfortable);
     void restoreViewportForScope();
+    // Back at the root, the rail of the scope that was left is dropped.
+    void forgetRootRail();
     void keepHighlightedRowVisible();
     void scrollRowToVisible(std::int64_t row);
     // Renders again when the saved picture's footer came or went, unless the

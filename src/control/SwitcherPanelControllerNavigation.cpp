@@ -125,11 +125,7 @@ void SwitcherPanelController::showAllApplications() {
     viewportsByScope_.set(session_->scope(), viewport_);
     if (session_->leaveScope()) {
         if (session_->scope().isRoot()) {
-            panels_->primary()->setRootRailSnapshot(std::nullopt);
-            for (const auto& surface : panels_->presentedAdditional()) {
-                surface->setRootRailSnapshot(std::nullopt);
-            }
-            searchRetention_.forgetRailScope();
+            forgetRootRail();
         }
         modifierReleaseCanCommit_ = true;
         restoreViewportForScope();
@@ -140,6 +136,15 @@ void SwitcherPanelController::showAllApplications() {
     if (session_->scope().isRoot()) {
         removeApplicationFilter();
     }
+}
+
+void SwitcherPanelController::forgetRootRail() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    panels_->primary()->setRootRailSnapshot(std::nullopt);
+    for (const auto& surface : panels_->presentedAdditional()) {
+        surface->setRootRailSnapshot(std::nullopt);
+    }
+    searchRetention_.forgetRailScope();
 }
 
 void SwitcherPanelController::toggleApplicationWindows() {

@@ -132,15 +132,16 @@ void SwitcherPanelController::refreshSession() {
     const bool hadSearchScope = session_->searchDomainPath().has_value();
 
     auto [windows, applications] = currentInventory();
-    const bool selectionVanished =
-        session_->refresh(std::move(windows), std::move(applications),
-                          services_.tracker->store()->applicationRecencyList(), true);
-    if (selectionVanished) {
-        // Releasing the modifiers must not switch to whatever slid under
-        // the selection.
-        modifierReleaseCanCommit_ = false;
-    }
+    // When the selected row vanishes the highlight moves to a row the user
+    // can see, and a release switches to that row: what is highlighted is
+    // what a release chooses. Only a rows cycle, which is not a choice of a
+    // row, keeps a release from switching.
+    session_->refresh(std::move(windows), std::move(applications),
+                      services_.tracker->store()->applicationRecencyList(), true);
     if (!(session_->scope() == previousScope)) {
+        if (session_->scope().isRoot() && !session_->isSearching()) {
+            forgetRootRail();
+        }
         viewportsByScope_.set(previousScope, viewport_);
         if (const WindowListViewport* stored = viewportsByScope_.find(session_->scope())) {
             viewport_ = *stored;

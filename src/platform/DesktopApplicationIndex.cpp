@@ -1,7 +1,9 @@
 #include "platform/DesktopApplicationIndex.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <system_error>
 
@@ -22,6 +24,33 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 std::string_view lastDottedPart(std::string_view identifier) {
     const auto dot = identifier.rfind('.');
     return dot == std::string_view::npos ? identifier : identifier.substr(dot + 1);
+}
+
+// Programs that run other programs: the window of a script or an archive
+// they run belongs to that program, not to the runtime that happens to be
+// its executable. Version suffixes ("python3.11", "electron25") are ignored.
+bool isRuntime(std::string_view executableName) {
+    static constexpr std::string_view runtimes[] = {
+        "python", "pypy", "java",   "node", "nodejs", "electron", "perl",   "ruby", "gjs",
+        "cjs",    "mono", "dotnet", "wish", "tclsh",  "lua",      "luajit", "php",
+    };
+    std::string name = lowercased(executableName);
+    while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) ||
+                             name.back() == '.' || name.back() == '-' || name.back() == '_')) {
+        name.pop_back();
+    }
+    return std::find(std::begin(runtimes), std::end(runtimes), name) != std::end(runtimes);
+}
+
+// A window whose class names a program of its own, not the runtime it runs
+// under; a runtime's own window (a class naming the runtime, or none) does not.
+bool namesItsOwnProgram(std::string_view windowInstance, std::string_view windowClass,
+                        std::string_view executableName) {
+    if (windowInstance.empty() && windowClass.empty()) {
+        return false;
+    }
+    return !equalIgnoringCase(windowInstance, executableName) &&
+           !equalIgnoringCase(windowClass, executableName);
 }
 
 }  // namespace
@@ -72,6 +101,12 @@ const DesktopApplicationIndex::Application* DesktopApplicationIndex::match(
     std::string_view windowInstance, std::string_view windowClass,
     std::string_view executableName) const {
     using Rule = std::function<bool(const Application&)>;
+    // Every program a runtime runs shares its executable: matching by it
+    // would list them all as one application, the runtime's.
+    const bool matchesByExecutable =
+        !executableName.empty() &&
+        !(isRuntime(executableName) &&
+          namesItsOwnProgram(windowInstance, windowClass, executableName));
     const std::vector<Rule> rules = {
         [&](const Application& a) { return a.entry.startupWMClass == windowClass; },
         [&](const Application& a) { return a.entry.startupWMClass == windowInstance; },
@@ -82,7 +117,7 @@ const DesktopApplicationIndex::Application* DesktopApplicationIndex::match(
                    equalIgnoringCase(windowInstance, lastDottedPart(id));
         },
         [&](const Application& a) {
-            return !executableName.empty() && a.entry.executableName() == executableName;
+            return matchesByExecutable && a.entry.executableName() == executableName;
         },
     };
     for (const Rule& rule : rules) {

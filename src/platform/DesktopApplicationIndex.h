@@ -34,7 +34,9 @@ class DesktopApplicationIndex {
     // Tried in order: the entry's StartupWMClass against the class, then the
     // instance; the id (or its last dotted part) against the class or the
     // instance, ignoring case; the program "Exec" starts against the
-    // executable's file name. Within one rule an entry shown in launchers
+    // executable's file name, except for the window of a program run by a
+    // runtime (Python, Java, Node, ...) whose class names that program: it is
+    // never the runtime's application. Within one rule an entry shown in launchers
     // wins over a hidden one, then the smaller id.
     const Application* match(std::string_view windowInstance, std::string_view windowClass,
                              std::string_view executableName) const;

@@ -301,6 +301,7 @@ class SwitchSession {
     bool scopeStillExists(const SwitchScope& candidate) const;
     void revalidateScope();
     void revalidateSearchDomain();
+    void leaveEmptiedScope();
 
     // The windows, their indexes and settings that shape them.
     std::shared_ptr<const SwitchSessionIndexes> indexes_;

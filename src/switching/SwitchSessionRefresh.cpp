@@ -121,6 +121,7 @@ bool SwitchSession::refresh(std::vector<WindowRecord> windows,
         preferred = targetIdentity(*selected);
     }
     rebuildTargets(preferred, std::nullopt, rotated);
+    leaveEmptiedScope();
     if (hovered) {
         if (auto found = targetIndex(*hovered)) {
             hoveredIndex_ = found;
@@ -223,6 +224,37 @@ void SwitchSession::revalidateScope() {
     }
     scope_ = fallback;
     scopeHistory_.clear();
+}
+
+// A scope can outlive every row it lists: a window whose tabs all closed is
+// still a window. Left there, the user would face an empty list that a release
+// cannot switch from, so they are taken back to where they stepped in, on the
+// window they stepped into.
+void SwitchSession::leaveEmptiedScope() {
+    if (isSearching_ || scope_.isRoot() || !rows_.targets.empty()) {
+        return;
+    }
+    std::vector<SwitchTargetIdentity> candidates;
+    if (scope_.kind == SwitchScope::Kind::window) {
+        candidates.push_back(SwitchTargetIdentity::forWindow(scope_.window));
+    }
+    SwitchScope above = SwitchScope::root();
+    if (!scopeHistory_.empty()) {
+        above = scopeHistory_.back().scope;
+        if (above.isRoot()) {
+            if (auto root = rootTargetIdentity()) {
+                candidates.push_back(*root);
+            }
+        }
+        if (const auto& selected = scopeHistory_.back().selectedIdentity) {
+            candidates.push_back(*selected);
+        }
+        scopeHistory_.pop_back();
+    }
+    scope_ = above;
+    const std::optional<SwitchTargetIdentity> preferred =
+        candidates.empty() ? std::nullopt : std::optional(candidates.front());
+    rebuildTargets(preferred, std::nullopt, candidates);
 }
 
 void SwitchSession::revalidateSearchDomain() {

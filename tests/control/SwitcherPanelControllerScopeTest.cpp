@@ -116,13 +116,15 @@ TEST(SwitcherPanelControllerScope, QuittingTheBrowsedApplicationReturnsToTheRoot
     // still reaches that far).
     EXPECT_EQ(world.offset(), rootOffset);
     EXPECT_EQ(world.shownOffset(), rootOffset);
-    // What was highlighted is gone: releasing the modifiers must not switch.
-    EXPECT_FALSE(world.controller->modifierReleaseCanCommit());
-    const std::optional<std::string> focusedBefore = world.focusedTitle();
+    // What was highlighted is gone; a release switches to the row highlighted
+    // now, as the user sees it.
+    const std::optional<std::string> highlighted = world.selectedTitle();
+    ASSERT_TRUE(highlighted);
+    EXPECT_TRUE(world.controller->modifierReleaseCanCommit());
     world.controller->commitSelection();
     world.run();
     EXPECT_FALSE(world.controller->hasSession());
-    EXPECT_EQ(world.focusedTitle(), focusedBefore);
+    EXPECT_EQ(world.focusedTitle(), highlighted);
 }
 
 TEST(SwitcherPanelControllerScope, QuittingTheApplicationOfAScopedSearchSearchesEverywhere) {

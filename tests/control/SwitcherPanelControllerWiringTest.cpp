@@ -25,7 +25,10 @@ struct WiringWorld : ControllerWorld {
     }
 };
 
-TEST(SwitcherPanelControllerWiring, TheHighlightedWindowClosingStopsTheReleaseFromSwitching) {
+// The highlight moves off a window that closes, and a release switches to the
+// row it moved to: the user sees that row highlighted as they let go.
+TEST(SwitcherPanelControllerWiring,
+     AfterTheHighlightedWindowClosesAReleaseSwitchesToTheNewHighlight) {
     WiringWorld world;
     world.open();
     ASSERT_EQ(world.selectedTitle(), "B");
@@ -33,10 +36,27 @@ TEST(SwitcherPanelControllerWiring, TheHighlightedWindowClosingStopsTheReleaseFr
     world.settle(1);
     // Its application still runs, now without a window.
     EXPECT_EQ(world.rowTitles(), (std::vector<std::string>{"A", "C", "AppB"}));
-    EXPECT_FALSE(world.controller->modifierReleaseCanCommit());
+    EXPECT_EQ(world.selectedTitle(), "C");
+    EXPECT_TRUE(world.controller->modifierReleaseCanCommit());
 
     world.controller->commitSelection();
     EXPECT_FALSE(world.controller->hasSession());
+    world.run();
+    EXPECT_EQ(world.focusedTitle(), "C");
+    EXPECT_EQ(world.records.size(), 1u);
+}
+
+// A rows cycle is no choice of a row: a window closing after it does not make
+// a release switch.
+TEST(SwitcherPanelControllerWiring, AWindowClosingAfterARowsCycleKeepsTheReleaseFromSwitching) {
+    WiringWorld world;
+    world.open();
+    world.controller->cycleRows();
+    ASSERT_FALSE(world.controller->modifierReleaseCanCommit());
+    world.desktop->closeWindow(world.numbers["B"]);
+    world.settle(1);
+    EXPECT_FALSE(world.controller->modifierReleaseCanCommit());
+    world.controller->commitSelection();
     world.run();
     EXPECT_EQ(world.focusedTitle(), "A");
     EXPECT_TRUE(world.records.empty());

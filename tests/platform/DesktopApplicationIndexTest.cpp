@@ -57,6 +57,45 @@ TEST(DesktopApplicationIndexTest, NamesARunningProgramByItsWindowClassOrProgram)
     }
 }
 
+// Programs run by one interpreter all have its executable; each of them is an
+// application of its own, never the interpreter's.
+TEST(DesktopApplicationIndexTest, ProgramsRunByOneInterpreterAreNotItsApplication) {
+    TemporaryFolder home;
+    auto writeEntry = [&](const std::string& name, const std::string& body) {
+        home.write(name, "[Desktop Entry]\nType=Application\n" + body);
+    };
+    writeEntry("python3.11.desktop",
+               "Name=Python (v3.11)\nExec=/usr/bin/python3.11\nTerminal=true\nNoDisplay=true\n");
+    writeEntry("alpha-viewer.desktop",
+               "Name=Alpha\nExec=python3.11 /usr/share/alpha/main.py\nStartupWMClass=Alpha\n");
+    writeEntry("beta.desktop", "Name=Beta\nExec=python3.11 /opt/beta/beta.py %U\n");
+    writeEntry("openjdk-java.desktop", "Name=Java Runtime\nExec=java -jar %f\n");
+    DesktopApplicationIndex index = DesktopApplicationIndex::load({home.path().string()}, "");
+
+    struct Case {
+        const char* instance;
+        const char* windowClass;
+        const char* executable;
+        const char* expected;  // empty: no application, the window is named by its class
+    };
+    const Case cases[] = {
+        {"alpha", "Alpha", "python3.11", "alpha-viewer"},
+        {"beta", "Beta", "python3.11", "beta"},
+        {"gamma.py", "Gamma.py", "python3.11", ""},
+        {"delta", "Delta", "python3.11", ""},
+        {"sun-awt-X11-XFramePeer", "org-example-Tool", "java", ""},
+        // The interpreter's own window is still the interpreter's.
+        {"python3.11", "Python3.11", "python3.11", "python3.11"},
+        {"java", "Java", "java", "openjdk-java"},
+    };
+    for (const Case& c : cases) {
+        const DesktopApplicationIndex::Application* found =
+            index.match(c.instance, c.windowClass, c.executable);
+        EXPECT_EQ(found ? found->identifier : "", c.expected)
+            << c.instance << " / " << c.windowClass << " / " << c.executable;
+    }
+}
+
 TEST(DesktopApplicationIndexTest, ExecutableNameIsTheFirstWordsFileName) {
     const std::pair<const char*, const char*> cases[] = {
         {"xterm", "xterm"},

@@ -330,6 +330,81 @@ TEST_F(X11ProgramOnTheSessionTest, AStoppedApplicationDoesNotKeepTheSwitcherFrom
     }));
 }
 
+// The user is in a window's tabs, on its second tab, when the application
+// closes every tab and keeps the window: the list goes back to the windows
+// with that window highlighted, and letting go of Alt switches to it.
+TEST_F(X11ProgramOnTheSessionTest, AWindowLosingEveryTabWhileItsTabsAreShownIsStillSwitchedTo) {
+    ASSERT_TRUE(startSwitcher());
+    const xcb_window_t gtkTabs = windowTitled(gtk->title("Tabs"));
+    // The program has read the window's tabs; it is then the window used
+    // before the terminal, so Alt+Tab highlights it.
+    ASSERT_TRUE(chooseBySearch("east ch", [&] { return shownTab(*gtk) == "east chat"; }));
+    ASSERT_TRUE(becomesActive(gtkTabs));
+    const xcb_window_t terminal = windowTitled("terminal 1");
+    ASSERT_TRUE(session->desktop().activate(terminal));
+    ASSERT_TRUE(becomesActive(terminal));
+
+    // What the overlay shows, read back from the server, once it has stopped
+    // changing (icons and the tabs' answers arrive after the first frame).
+    using Picture = std::vector<std::uint8_t>;
+    const auto overlayPicture = [&]() -> std::optional<Picture> {
+        const std::optional<xcb_window_t> overlay = mappedOverlay();
+        const std::optional<Rect> frame = overlay ? server->windowFrame(*overlay) : std::nullopt;
+        if (!frame) {
+            return std::nullopt;
+        }
+        test::X11Reply<xcb_get_image_reply_t> image(
+            xcb_get_image_reply(server->raw(),
+                                xcb_get_image(server->raw(), XCB_IMAGE_FORMAT_Z_PIXMAP, *overlay, 0,
+                                              0, static_cast<std::uint16_t>(frame->size.width),
+                                              static_cast<std::uint16_t>(frame->size.height), ~0u),
+                                nullptr),
+            &std::free);
+        if (!image) {
+            return std::nullopt;
+        }
+        const std::uint8_t* data = xcb_get_image_data(image.get());
+        return Picture(data, data + xcb_get_image_data_length(image.get()));
+    };
+    const auto settledPicture =
+        [&](const std::optional<Picture>& unlike) -> std::optional<Picture> {
+        std::optional<Picture> last;
+        std::optional<Picture> settled;
+        test::XvfbDesktop::waitFor([&] {
+            std::optional<Picture> now = overlayPicture();
+            const bool same = now && now == last && now != unlike;
+            last = std::move(now);
+            if (same) {
+                settled = last;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            return same;
+        });
+        return settled;
+    };
+
+    ASSERT_TRUE(type({"keydown", "alt", "key", "Tab"}));
+    const std::optional<Picture> windowList = settledPicture(std::nullopt);
+    ASSERT_TRUE(windowList) << "no overlay\n" << errorOutput();
+    // Into the window's three tabs, then to the second one.
+    ASSERT_TRUE(type({"key", "Right"}));
+    const std::optional<Picture> tabList = settledPicture(windowList);
+    ASSERT_TRUE(tabList) << "the window's tabs are not shown\n" << errorOutput();
+    ASSERT_TRUE(type({"key", "Down"}));
+    const std::optional<Picture> secondTab = settledPicture(tabList);
+    ASSERT_TRUE(secondTab) << "the second tab is not highlighted\n" << errorOutput();
+
+    for (int tab = 0; tab < 3; ++tab) {
+        ASSERT_TRUE(gtk->command("close 0"));
+    }
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return !shownTab(*gtk).has_value(); }));
+    EXPECT_TRUE(settledPicture(secondTab)) << "the overlay does not follow the closed tabs\n"
+                                           << errorOutput();
+    ASSERT_TRUE(type({"keyup", "alt"}));
+    EXPECT_TRUE(becomesActive(gtkTabs));
+}
+
 TEST_F(X11ProgramOnTheSessionTest, AccessibilityIsOnOnlyWhileTheUserAsksForItAndTheProgramRuns) {
     std::string whyNot;
     // Without the user's choice the program leaves it alone.

@@ -143,6 +143,31 @@ TEST_F(SwitchSessionRefreshTest, VanishedScopesAndDomainsAreLeft) {
     EXPECT_TRUE(SwitchSessionTestApi::hasGlobalSearchIndex(*searching));
 }
 
+// A window that loses every tab is still a window: its scope would list
+// nothing, so the user is put back on that window in the list above.
+TEST_F(SwitchSessionRefreshTest, AWindowScopeWhoseTabsAllCloseReturnsToItsWindow) {
+    const auto tab1 = nestedTab(a, 1, "t1", 0);
+    const auto tab2 = nestedTab(a, 2, "t2", 1);
+    auto session = makeSession({b, a, tab1, tab2, c});
+    session->setSelectedIndex(1);
+    ASSERT_EQ(titlesOf(session->targets())[1], "a");
+    ASSERT_TRUE(session->enterHighlightedScope());
+    session->moveSelection(SwitchDirection::forward);
+    ASSERT_EQ(titlesOf(session->targets()), (Strings{"t1", "t2"}));
+
+    // One tab closing leaves the scope as it is.
+    EXPECT_TRUE(
+        session->refresh(makeWindowRecords({b, a, tab1, c}), std::nullopt, std::nullopt, true));
+    EXPECT_EQ(session->scope(), SwitchScope::windowScope(a.identity));
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"t1"}));
+
+    EXPECT_TRUE(session->refresh(makeWindowRecords({b, a, c}), std::nullopt, std::nullopt, true));
+    EXPECT_TRUE(session->scope().isRoot());
+    EXPECT_TRUE(session->scopeHistory().empty());
+    EXPECT_EQ(titlesOf(session->targets()), (Strings{"b", "a", "c"}));
+    EXPECT_EQ(titlesOf(session->targets())[session->selectedIndex()], "a");
+}
+
 TEST_F(SwitchSessionRefreshTest, TheTreeKeepsItsGroupsInOrder) {
     const auto a2 = window(20, 5, "a2", "Editor", "org.editor");
     const auto x1 = nestedTab(a, 1, "x1", 0);
