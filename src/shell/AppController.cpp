@@ -281,13 +281,14 @@ void AppController::switchDidActivate(const SwitchRecord& record) {
 
 void AppController::applicationOpenDidFail(const std::string& name, const std::string& reason) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    ApplicationHost& host = *dependencies_.host;
-    host.activate();
-    // The name and the reason are the entry's and the system's text: values
-    // of the sentence, never its format.
-    host.showWarning(localizedFormat("application_open_error_title", name),
-                     reason.empty() ? localizedString("application_open_error_unknown") : reason,
-                     localizedString("application_open_error_dismiss"));
+    // A window of its own, without bringing the program's other windows
+    // forward: the user was switching, not asking for settings. The name and
+    // the reason are the entry's and the system's text: values of the
+    // sentence, never its format.
+    dependencies_.host->showWarning(
+        localizedFormat("application_open_error_title", name),
+        reason.empty() ? localizedString("application_open_error_unknown") : reason,
+        localizedString("application_open_error_dismiss"));
 }
 
 const std::shared_ptr<SwitchStatisticsStore>& AppController::statisticsStore() {

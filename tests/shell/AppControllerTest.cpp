@@ -108,7 +108,7 @@ TEST(AppControllerLaunch, AnApplicationThatCouldNotBeOpenedIsToldInAWarning) {
     const std::string warning = "host.warning " +
                                 localizedFormat("application_open_error_title", "Mousepad") +
                                 " / " + localizedString("application_open_error_dismiss");
-    EXPECT_EQ(world.log.events(), (std::vector<std::string>{"host.activate", warning}));
+    EXPECT_EQ(world.log.events(), (std::vector<std::string>{warning}));
 }
 
 struct LaunchCase {
