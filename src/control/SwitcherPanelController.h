@@ -85,6 +85,11 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
         // Empty: the catalog's snapshot of the running applications.
         RunningApplicationDiscovery runningApplicationDiscovery;
         std::function<void()> settingsRequested;
+        // Told, on the main queue, the name of an application that could not
+        // be opened and the system's reason, so the user learns why nothing
+        // came up. Empty: the failure is only logged.
+        std::function<void(const std::string& name, const std::string& reason)>
+            applicationOpenDidFail;
         // Empty: an empty menu.
         ApplicationMenuProvider applicationMenu;
         // Empty: the tracker's switch snapshot.

@@ -136,12 +136,21 @@ void SwitcherPanelController::activationDidComplete(const WindowModel& window, d
 void SwitcherPanelController::openApplication(const InstalledApplication& application,
                                               bool fromSearch) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    const WorkspaceOpenResult opened = Installed<Workspace>::get().openURL(application.url);
+    const WorkspaceOpenResult opened = Installed<Workspace>::get().openApplication(application.url);
     if (const std::optional<WorkspaceOpenError>& error = opened.error) {
         // The system's description is its own text: it goes into the line as
         // a value, never as part of the format.
         log_.error(fmt::format("Could not open application: error {} ({})", error->code,
                                error->description));
+        // The overlay has closed and nothing opened: the user is told, once
+        // the session's end has run its course.
+        if (services_.applicationOpenDidFail) {
+            hop(*runtime().mainQueue(), weak_from_this(),
+                [name = application.name,
+                 reason = error->description](SwitcherPanelController& controller) {
+                    controller.services_.applicationOpenDidFail(name, reason);
+                });
+        }
         return;
     }
     hop(*runtime().mainQueue(), weak_from_this(),

@@ -1,8 +1,5 @@
 #include "platform/DefaultsDomainStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +8,7 @@
 #include "platform/BoundedFile.h"
 #include "platform/Confinement.h"
 #include "platform/DamagedFiles.h"
+#include "platform/FileReplacement.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 
@@ -65,21 +63,6 @@ void noteUnusableFile(const fs::path& file, const std::string& reason,
         FileNotices::shared().add(
             localizedFormat("settings_file_unreadable", file.string(), reason));
     }
-}
-
-bool writeAll(int descriptor, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(descriptor, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -175,27 +158,19 @@ void DefaultsDomainStore::writeLocked() {
     const fs::path& file = *file_;
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
+    std::string reason;
     if (error) {
-        log().error(
-            fmt::format("Could not create {}: {}", file.parent_path().string(), error.message()));
+        reason = error.message();
+    } else if (std::optional<int> failed =
+                   replaceFileAtomically(file, encodeDefaultsDocument(values_, unreadable_))) {
+        reason = std::strerror(*failed);
+    } else {
         return;
     }
-    std::string pattern = file.string() + ".tmp-XXXXXX";
-    int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0) {
-        log().error(fmt::format("Could not write {}: {}", file.string(), std::strerror(errno)));
-        return;
-    }
-    std::string text = encodeDefaultsDocument(values_, unreadable_);
-    bool ok = writeAll(descriptor, text) && ::fsync(descriptor) == 0;
-    int savedErrno = errno;
-    ok = (::close(descriptor) == 0) && ok;
-    if (ok && ::rename(pattern.c_str(), file.c_str()) == 0) {
-        return;
-    }
-    savedErrno = errno != 0 ? errno : savedErrno;
-    ::unlink(pattern.c_str());
-    log().error(fmt::format("Could not write {}: {}", file.string(), std::strerror(savedErrno)));
+    log().error(fmt::format("Could not write {}: {}", file.string(), reason));
+    // The user learns that changes do not last (a full disk, a read-only
+    // folder); the notices say each sentence once, however many writes fail.
+    FileNotices::shared().add(localizedFormat("settings_file_unwritable", file.string(), reason));
 }
 
 std::optional<DefaultsValue> DefaultsDomainStore::get(std::string_view key) const {

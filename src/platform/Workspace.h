@@ -99,6 +99,14 @@ class Workspace {
     // reason (nothing handles the URL, the handler could not start, …).
     virtual WorkspaceOpenResult openURL(const std::string& url) = 0;
 
+    // Starts the installed application at `location` (on Linux its desktop
+    // entry) as the desktop starts it; a failure carries the system's reason.
+    // A backend whose applications are opened as any other location opens
+    // them through `openURL`.
+    virtual WorkspaceOpenResult openApplication(const std::string& location) {
+        return openURL(location);
+    }
+
     // Asks a running application to show its hidden windows again, and makes
     // one frontmost (no options: its key window comes forward, not all of its
     // windows). Both answer false when no such application runs; a backend

@@ -361,6 +361,7 @@ void AppSettings::restoreDefaults() {
     defaults_->set(Key::tabVisitPreviewsEnabled, true);
     defaults_->set(Key::launchAtLogin, true);
     defaults_->set(Key::showMenuBarIcon, false);
+    defaults_->set(Key::asksApplicationsForTabs, false);
     defaults_->set(Key::displayVisibility, rawValue(DisplayVisibility::allDisplays));
     defaults_->set(Key::groupsNonVisibleTargets, true);
     defaults_->set(Key::splitsSlackByWorkspace, false);

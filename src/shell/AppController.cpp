@@ -142,7 +142,15 @@ void AppController::applyLaunchAtLogin() {
         }
         return;
     }
-    const bool wanted = defaults.boolForKey(AppSettings::Key::launchAtLogin);
+    bool wanted = defaults.boolForKey(AppSettings::Key::launchAtLogin);
+    // Turned back on there (the program removes its entry when the user
+    // turns it off here, so an entry that starts the program is the
+    // desktop's doing): that choice stands as well, and the settings show it.
+    if (!wanted && dependencies_.launchAtLogin->isEnabled()) {
+        wanted = true;
+        defaults.set(AppSettings::Key::launchAtLogin, true);
+        log_.log("Launch at login was switched on in the desktop's session settings; it stays on");
+    }
     if (std::optional<std::string> error = dependencies_.launchAtLogin->setEnabled(wanted)) {
         log_.error("Launch at login could not update: " + *error);
     }
@@ -273,6 +281,18 @@ void AppController::prepareForTermination() {
 void AppController::switchDidActivate(const SwitchRecord& record) {
     VORSETT_ASSERT_MAIN_QUEUE();
     statisticsStore()->record(record);
+}
+
+void AppController::applicationOpenDidFail(const std::string& name, const std::string& reason) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    // A window of its own, without bringing the program's other windows
+    // forward: the user was switching, not asking for settings. The name and
+    // the reason are the entry's and the system's text: values of the
+    // sentence, never its format.
+    dependencies_.host->showWarning(
+        localizedFormat("application_open_error_title", name),
+        reason.empty() ? localizedString("application_open_error_unknown") : reason,
+        localizedString("application_open_error_dismiss"));
 }
 
 const std::shared_ptr<SwitchStatisticsStore>& AppController::statisticsStore() {

@@ -87,6 +87,9 @@ class AppController : public std::enable_shared_from_this<AppController> {
     void prepareForTermination();
     // A switch completed: it is counted in the usage statistics.
     void switchDidActivate(const SwitchRecord& record);
+    // An application chosen in the overlay could not be opened: the user is
+    // told which and why, since the overlay has closed on nothing.
+    void applicationOpenDidFail(const std::string& name, const std::string& reason);
 
     // ---- Menus and status item ---------------------------------------------------
 

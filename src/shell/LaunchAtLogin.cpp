@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -109,6 +110,80 @@ bool autostartSwitchedOff(const std::filesystem::path& path) {
     return false;
 }
 
+// The one program an Exec value starts with no arguments, as `execArgument`
+// writes it (less the key file's escaping, which the entry reader undoes) or
+// as a single plain word; nothing for anything else (arguments, field codes,
+// a shell line), which only a person writes.
+std::optional<std::filesystem::path> soleProgram(std::string_view exec) {
+    std::string program;
+    if (exec.size() >= 2 && exec.front() == '"' && exec.back() == '"') {
+        for (std::size_t i = 1; i + 1 < exec.size(); ++i) {
+            char c = exec[i];
+            if (c == '\\' && i + 2 < exec.size()) {
+                c = exec[++i];
+            } else if (c == '"') {
+                return std::nullopt;
+            }
+            program.push_back(c);
+        }
+    } else if (exec.find_first_of(" \t\"'\\`$") == std::string_view::npos) {
+        program = std::string(exec);
+    } else {
+        return std::nullopt;
+    }
+    // Field codes: a doubled percent is one, any other is not a plain program.
+    std::string plain;
+    for (std::size_t i = 0; i < program.size(); ++i) {
+        if (program[i] == '%') {
+            if (i + 1 >= program.size() || program[i + 1] != '%') {
+                return std::nullopt;
+            }
+            ++i;
+        }
+        plain.push_back(program[i]);
+    }
+    if (plain.empty() || plain.front() != '/') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(plain);
+}
+
+// The entry's text with the Exec line of its main group replaced; nothing
+// when it has none.
+std::optional<std::string> withExecLine(const std::string& text, const std::string& execLine) {
+    std::string result;
+    bool inMainGroup = false;
+    bool replaced = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + start, end - start);
+        const std::string_view content = trimmed(line.substr(0, line.find('\n')));
+        if (!content.empty() && content.front() == '[') {
+            inMainGroup = content == "[Desktop Entry]";
+        }
+        const std::size_t equals = content.find('=');
+        if (inMainGroup && !replaced && equals != std::string_view::npos &&
+            trimmed(content.substr(0, equals)) == "Exec") {
+            result += execLine + "\n";
+            replaced = true;
+        } else {
+            result += line;
+        }
+        start = end;
+    }
+    return replaced ? std::optional(result) : std::nullopt;
+}
+
+std::optional<std::string> readText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 LaunchAtLoginManager::LaunchAtLoginManager(std::filesystem::path autostartDirectory,
@@ -166,7 +241,7 @@ std::optional<std::string> LaunchAtLoginManager::setEnabled(bool enabled) {
         current == LaunchAtLoginStatus::enabled || current == LaunchAtLoginStatus::requiresApproval;
     if (enabled) {
         if (isOn) {
-            return std::nullopt;
+            return followRunningExecutable();
         }
         std::optional<std::string> text = entryText(executable_);
         if (!text) {
@@ -183,6 +258,35 @@ std::optional<std::string> LaunchAtLoginManager::setEnabled(bool enabled) {
         return "cannot remove " + entryPath().string() + ": " + error.message();
     }
     return std::nullopt;
+}
+
+std::optional<std::string> LaunchAtLoginManager::followRunningExecutable() {
+    // The program moves: a checkout run from its build folder, then an
+    // install, or a prefix that changed. An entry the program wrote for an
+    // earlier location starts nothing once that location is gone, so it is
+    // pointed at the program that runs now. An entry a person wrote (a
+    // wrapper, arguments, another program) is theirs and stays as it is.
+    std::optional<DesktopEntry> entry = DesktopEntry::read(entryPath(), "");
+    if (!entry || !entry->exec || executable_.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<std::filesystem::path> named = soleProgram(*entry->exec);
+    if (!named || *named == executable_ || named->filename() != executable_.filename()) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> text = readText(entryPath());
+    const std::optional<std::string> ours = entryText(executable_);
+    if (!text || !ours) {
+        return std::nullopt;
+    }
+    // Only the Exec line changes: whatever else the entry holds (the
+    // desktop's own switches, a person's additions) is kept.
+    const std::optional<std::string> updated =
+        withExecLine(*text, "Exec=" + execArgument(executable_.string()));
+    if (!updated) {
+        return std::nullopt;
+    }
+    return writeAtomically(entryPath(), *updated);
 }
 
 }  // namespace vorsett

@@ -39,6 +39,10 @@ class LaunchAtLoginManager final : public LaunchAtLoginManaging {
     static std::optional<std::string> entryText(const std::filesystem::path& executable);
 
   private:
+    // Points the program's own entry at `executable` when it names the
+    // program somewhere else; answers a failure's text.
+    std::optional<std::string> followRunningExecutable();
+
     std::filesystem::path autostartDirectory_;
     std::filesystem::path executable_;
 };

@@ -57,6 +57,8 @@ class ProgramSwitcher final : public SwitcherServices {
         std::function<void()> settingsRequested;
         SwitcherPanelController::ApplicationMenuProvider applicationMenu;
         std::function<void(const SwitchRecord&)> switchDidActivate;
+        std::function<void(const std::string& name, const std::string& reason)>
+            applicationOpenDidFail;
     };
 
     explicit ProgramSwitcher(Dependencies dependencies);

@@ -1,15 +1,14 @@
 #include "windows/SwitchStatisticsStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "platform/BoundedFile.h"
 #include "platform/DamagedFiles.h"
+#include "platform/FileReplacement.h"
 #include "platform/Installed.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Strings.h"
@@ -23,36 +22,6 @@ namespace {
 // Far beyond any real file (one counter per application switched to); a
 // larger file is not ours to decode.
 constexpr std::size_t maximumStatisticsFileSize = 16 * 1024 * 1024;
-
-bool writeWholeText(int descriptor, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(descriptor, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces `file` in one step: a temporary file in the same folder, then a
-// rename over the old one.
-void replaceFileAtomically(const fs::path& file, const std::string& text) {
-    std::string pattern = file.string() + ".tmp-XXXXXX";
-    int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0) {
-        return;
-    }
-    bool ok = writeWholeText(descriptor, text) && ::fsync(descriptor) == 0;
-    ok = ::close(descriptor) == 0 && ok;
-    if (!ok || ::rename(pattern.c_str(), file.c_str()) != 0) {
-        ::unlink(pattern.c_str());
-    }
-}
 
 }  // namespace
 
@@ -118,7 +87,13 @@ void SwitchStatisticsStore::record(const SwitchRecord& record) {
         std::error_code error;
         // A folder that cannot be made is left to the write to report.
         fs::create_directories(file.parent_path(), error);
-        replaceFileAtomically(file, snapshot.encoded());
+        if (std::optional<int> failed = replaceFileAtomically(file, snapshot.encoded())) {
+            // A full disk or a read-only folder: the counts live on in
+            // memory, and the user learns they do not last (once: the
+            // notices say each sentence once).
+            FileNotices::shared().add(localizedFormat("statistics_file_unwritable", file.string(),
+                                                      std::string(std::strerror(*failed))));
+        }
     });
 }
 

@@ -158,9 +158,16 @@ TEST(SwitcherPanelControllerSessionEnd, LaunchingAnApplicationRecordsItNeverBeyo
     EXPECT_EQ(world.desktop->openedURLs(), (std::vector<std::string>{application.url}));
 }
 
-TEST(SwitcherPanelControllerSessionEnd, AFailedLaunchLogsTheSystemsReasonAndRecordsNothing) {
+TEST(SwitcherPanelControllerSessionEnd, AFailedLaunchIsToldWithTheSystemsReasonAndRecordsNothing) {
     EndWorld world;
-    SwitcherPanelController& controller = world.make();
+    std::vector<std::pair<std::string, std::string>> failures;
+    SwitcherPanelController& controller =
+        world.make([&](SwitcherPanelController::Dependencies& dependencies) {
+            dependencies.applicationOpenDidFail = [&](const std::string& name,
+                                                      const std::string& reason) {
+                failures.emplace_back(name, reason);
+            };
+        });
     // A description in the system's words may hold anything, braces included.
     world.desktop->setOpenURLFailure(WorkspaceOpenError{2, "No such file {0} %s"});
     InstalledApplication application;
@@ -174,6 +181,9 @@ TEST(SwitcherPanelControllerSessionEnd, AFailedLaunchLogsTheSystemsReasonAndReco
     EXPECT_EQ(
         world.log.messages("ApplicationLaunch"),
         (std::vector<std::string>{"Could not open application: error 2 (No such file {0} %s)"}));
+    // Where the user sees it: the overlay has closed on nothing.
+    EXPECT_EQ(failures, (std::vector<std::pair<std::string, std::string>>{
+                            {"Calculator", "No such file {0} %s"}}));
 }
 
 TEST(SwitcherPanelControllerSessionEnd, ACancelFromTheContentViewClosesAndReports) {

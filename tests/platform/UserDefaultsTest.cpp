@@ -317,6 +317,28 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsLeftAsItIsAndNeverWritten) {
     EXPECT_NE(notices.back().find("cannot be read"), std::string::npos) << notices.back();
 }
 
+TEST_F(UserDefaultsTest, ASettingsFileThatIsALinkIsWrittenThroughIt) {
+    // The settings kept in a dotfiles folder, linked into place (relatively).
+    const fs::path dotfiles = root_.path() / "dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(folder_);
+    writeFile(dotfiles / "vorsett.json", R"({"density": "comfortable"})");
+    const fs::path file = folder_ / "app.quorvell.Vorsett.test.json";
+    fs::create_symlink(fs::path("..") / "dotfiles" / "vorsett.json", file);
+
+    auto defaults = open();
+    EXPECT_EQ(defaults->stringForKey("density"), "comfortable");
+    defaults->set("previewsEnabled", false);
+
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file))) << "the link is kept";
+    const nlohmann::json written = nlohmann::json::parse(readFile(dotfiles / "vorsett.json"));
+    EXPECT_EQ(written["density"], "comfortable");
+    EXPECT_EQ(written["previewsEnabled"], false);
+    // The new contents were made beside the target, and nothing is left over.
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"app.quorvell.Vorsett.test.json"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), 1);
+}
+
 TEST_F(UserDefaultsTest, DeeplyNestedFileIsKeptAsideWithoutExhaustingTheStack) {
     fs::create_directories(folder_);
     const fs::path file = folder_ / "app.quorvell.Vorsett.test.json";
@@ -388,15 +410,26 @@ TEST_F(UserDefaultsTest, HostileSuiteNamesAreRefused) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root_.path()), fs::directory_iterator()), 1);
 }
 
-TEST_F(UserDefaultsTest, FailedWriteIsLoggedAndTheValueStaysInMemory) {
+TEST_F(UserDefaultsTest, FailedWriteIsToldOnceAndTheValueStaysInMemory) {
     writeFile(root_.path() / "plain-file", "");
     auto defaults =
         UserDefaults::suite("app.quorvell.Vorsett.test", root_.path() / "plain-file" / "sub");
     ASSERT_NE(defaults, nullptr);
+    const std::size_t noticesBefore = FileNotices::shared().all().size();
     LogCapture capture;
     defaults->set("kept", "in memory");
     EXPECT_EQ(defaults->stringForKey("kept"), "in memory");
     EXPECT_EQ(capture.messages("UserDefaults").size(), 1u);
+
+    // The user learns it (a full disk, a read-only folder), once however
+    // many writes fail.
+    defaults->set("also", "in memory");
+    const std::vector<std::string> notices = FileNotices::shared().all();
+    ASSERT_EQ(notices.size(), noticesBefore + 1);
+    EXPECT_NE(notices.back().find((root_.path() / "plain-file" / "sub").string()),
+              std::string::npos)
+        << notices.back();
+    EXPECT_NE(notices.back().find("could not be saved"), std::string::npos) << notices.back();
 }
 
 TEST(UserDefaultsConfigurationTest, FolderFollowsXdgConfigHomeWhenAbsolute) {

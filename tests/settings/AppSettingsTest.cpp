@@ -441,8 +441,9 @@ TEST_F(AppSettingsTest, RestoreDefaultsResetsTheSettingsAndKeepsTheRest) {
         defaults->set(key, false);
     }
     for (std::string_view key :
-         {Key::showMenuBarIcon, Key::splitsSlackByWorkspace, Key::splitsDiscordByServer,
-          Key::splitsSafariByProfile, Key::completedWelcome, Key::welcomeRelaunchPending}) {
+         {Key::showMenuBarIcon, Key::asksApplicationsForTabs, Key::splitsSlackByWorkspace,
+          Key::splitsDiscordByServer, Key::splitsSafariByProfile, Key::completedWelcome,
+          Key::welcomeRelaunchPending}) {
         defaults->set(key, true);
     }
     defaults->set(Key::density, "comfortable");

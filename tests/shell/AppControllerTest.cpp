@@ -49,11 +49,17 @@ std::string fileText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-TEST(AppControllerLaunch, ALoginItemSwitchedOffInTheDesktopsSettingsStaysOff) {
+TEST(AppControllerLaunch, ALoginItemSwitchedOffOrBackOnInTheDesktopsSettingsStaysSo) {
     const std::string entry =
         "[Desktop Entry]\nType=Application\nName=Vorsett\nExec=\"/usr/bin/vorsett\"\n";
-    for (const std::string& switchedOff :
-         {entry + "Hidden=true\n", entry + "X-GNOME-Autostart-enabled = false\n"}) {
+    struct Case {
+        std::string switchedOff;
+        std::string switchedBackOn;
+    };
+    for (const Case& c : {Case{entry + "Hidden=true\n", entry + "Hidden=false\n"},
+                          Case{entry + "X-GNOME-Autostart-enabled = false\n",
+                               entry + "X-GNOME-Autostart-enabled=true\n"}}) {
+        const std::string& switchedOff = c.switchedOff;
         ShellWorld world;
         world.setFlag(AppSettings::Key::completedWelcome, true);
         world.setFlag(AppSettings::Key::launchAtLogin, true);
@@ -71,6 +77,15 @@ TEST(AppControllerLaunch, ALoginItemSwitchedOffInTheDesktopsSettingsStaysOff) {
         EXPECT_FALSE(world.defaults->boolForKey(AppSettings::Key::launchAtLogin))
             << "the settings show the user's choice";
         EXPECT_EQ(manager->status(), LaunchAtLoginStatus::disabled);
+
+        // Turned back on there, as the desktop's startup settings do it: the
+        // entry stays, and so does the user's new choice.
+        world.dataFolder.write("autostart/vorsett.desktop", c.switchedBackOn);
+        world.controller->finishLaunching();
+        EXPECT_EQ(fileText(world.dataFolder.path() / "autostart" / "vorsett.desktop"),
+                  c.switchedBackOn);
+        EXPECT_TRUE(world.defaults->boolForKey(AppSettings::Key::launchAtLogin));
+        EXPECT_EQ(manager->status(), LaunchAtLoginStatus::enabled);
     }
 
     // Without an entry the stored choice is applied as before.
@@ -84,6 +99,16 @@ TEST(AppControllerLaunch, ALoginItemSwitchedOffInTheDesktopsSettingsStaysOff) {
     world.controller->finishLaunching();
     EXPECT_EQ(manager->status(), LaunchAtLoginStatus::enabled);
     EXPECT_TRUE(world.defaults->boolForKey(AppSettings::Key::launchAtLogin));
+}
+
+TEST(AppControllerLaunch, AnApplicationThatCouldNotBeOpenedIsToldInAWarning) {
+    ShellWorld world;
+    world.make();
+    world.controller->applicationOpenDidFail("Mousepad", "Failed to execute child process");
+    const std::string warning = "host.warning " +
+                                localizedFormat("application_open_error_title", "Mousepad") +
+                                " / " + localizedString("application_open_error_dismiss");
+    EXPECT_EQ(world.log.events(), (std::vector<std::string>{warning}));
 }
 
 struct LaunchCase {

@@ -73,6 +73,55 @@ TEST(LaunchAtLogin, TheStateIsReadBackFromTheFile) {
     EXPECT_EQ(manager.status(), LaunchAtLoginStatus::enabled);
 }
 
+TEST(LaunchAtLogin, TheProgramsOwnEntryFollowsTheProgramWhenItMoves) {
+    // Written by a run from a checkout that is gone now; the program runs
+    // from its installed place.
+    const std::string old = *LaunchAtLoginManager::entryText("/home/a b/checkout/build/vorsett");
+    const std::string desktopSwitch = "X-Custom=kept\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        // Whether the entry is pointed at the running program.
+        bool follows;
+    };
+    const std::string head = "[Desktop Entry]\nType=Application\nName=Vorsett\n";
+    for (const Case& c : {
+             Case{"written by the program", old + desktopSwitch, true},
+             Case{"a plain path", head + "Exec=/opt/old/vorsett\n", true},
+             Case{"already the running program",
+                  *LaunchAtLoginManager::entryText("/usr/bin/vorsett"), false},
+             // What a person wrote is theirs.
+             Case{"with arguments", head + "Exec=/opt/old/vorsett --quiet\n", false},
+             Case{"a wrapper", head + "Exec=/home/me/bin/start-switcher\n", false},
+             Case{"through the search path", head + "Exec=vorsett\n", false},
+             Case{"a field code", head + "Exec=\"/opt/old/vorsett\" %U\n", false},
+         }) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder home;
+        LaunchAtLoginManager manager(home.path() / "autostart", "/usr/bin/vorsett");
+        home.write("autostart/vorsett.desktop", c.text);
+        EXPECT_EQ(manager.setEnabled(true), std::nullopt);
+        const std::string now = readAll(manager.entryPath());
+        std::optional<DesktopEntry> entry = DesktopEntry::read(manager.entryPath(), "");
+        ASSERT_TRUE(entry) << now;
+        if (c.follows) {
+            EXPECT_EQ(entry->exec, "\"/usr/bin/vorsett\"") << now;
+            // Only the command changes.
+            EXPECT_EQ(entry->name, "Vorsett");
+            EXPECT_EQ(now.find("checkout"), std::string::npos) << now;
+            if (c.text.find(desktopSwitch) != std::string::npos) {
+                EXPECT_NE(now.find(desktopSwitch), std::string::npos) << now;
+            }
+        } else {
+            EXPECT_EQ(now, c.text);
+        }
+        EXPECT_EQ(manager.status(), LaunchAtLoginStatus::enabled);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.path() / "autostart"),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
 TEST(LaunchAtLogin, AnUnknownOrUnwritableProgramIsUnavailableAndEnablingSaysWhy) {
     TemporaryFolder home;
     LaunchAtLoginManager unknown(home.path() / "autostart", "");

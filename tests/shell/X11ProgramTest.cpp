@@ -478,6 +478,70 @@ TEST_F(X11ProgramTest, ASecondStartOpensTheRunningInstancesSettingsAndEnds) {
 }
 
 // The program's first run: its welcome window opens and has the focus.
+// An installed application of the user's own: a desktop entry in the
+// home's applications folder that starts an xterm with a title no other
+// window has, and asks for startup notification as most entries do.
+class X11ProgramInstalledApplicationTest : public X11ProgramTest {
+  protected:
+    static constexpr const char* launchedTitle = "Quillwort started from the switcher";
+
+    void prepareDesktop() override {
+        home.write("data/applications/org.example.Quillwort.desktop",
+                   std::string("[Desktop Entry]\nType=Application\nName=Quillwort Terminal\n"
+                               "Exec=xterm -title \"") +
+                       launchedTitle + "\"\nStartupNotify=true\nTerminal=false\n");
+    }
+
+    // The managed window with the launched title, if one is there.
+    std::optional<xcb_window_t> launchedWindow() {
+        for (xcb_window_t window : server->clientListStacking()) {
+            if (server->windowTitle(window) == launchedTitle) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(X11ProgramInstalledApplicationTest, ReturnOnAnApplicationFoundInSearchStartsIt) {
+    ASSERT_FALSE(launchedWindow());
+    // The installed applications are searched on a queue of their own: a
+    // Return that comes before the row does nothing and leaves the overlay
+    // open. Such an attempt is closed with Escape and begun again, until a
+    // ceiling that only guards a hang.
+    bool closed = false;
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!closed && std::chrono::steady_clock::now() < giveUpAt) {
+        ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+        const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
+        ASSERT_TRUE(type({"key", "s"}));
+        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+            return test::holdsInputFocus(*server, overlay);
+        })) << errorOutput();
+        ASSERT_TRUE(type({"keyup", "alt"}));
+        ASSERT_TRUE(type({"type", "quillwort"}));
+        ASSERT_TRUE(type({"key", "Return"}));
+        for (int check = 0; check < 250 && !closed; ++check) {
+            closed = !mappedOverlay();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!closed) {
+            ASSERT_TRUE(type({"key", "Escape"}));
+            ASSERT_TRUE(overlayIsUnmapped());
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+    }
+    ASSERT_TRUE(closed) << errorOutput();
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] { return launchedWindow().has_value(); }))
+        << "the application did not start\n"
+        << errorOutput();
+    // Asked for by the user's key, it comes up in front with the focus.
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        const std::optional<xcb_window_t> launched = launchedWindow();
+        return launched && server->activeWindow() == launched;
+    })) << errorOutput();
+}
+
 class X11ProgramFirstRunTest : public X11ProgramTest {
   protected:
     bool isFirstRun() const override { return true; }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/DamagedFiles.h"
+#include "platform/Strings.h"
 #include "platform/VirtualRuntime.h"
 #include "support/TemporaryFolder.h"
 #include "windows/SwitchStatisticsStore.h"
@@ -245,12 +248,20 @@ TEST_F(SwitchStatisticsStoreTest, AMissingFileStartsFromZeroAndMovesNothing) {
 TEST_F(SwitchStatisticsStoreTest, AnUnwritableFolderKeepsTheCountersRising) {
     // A plain file where the folder should be: the folder cannot be made.
     folder.write("blocked", "not a folder");
-    SwitchStatisticsStore store(folder.path() / "blocked" / "statistics.json");
+    const fs::path path = folder.path() / "blocked" / "statistics.json";
+    const std::size_t noticesBefore = FileNotices::shared().all().size();
+    SwitchStatisticsStore store(path);
     store.record(recordOf("a", false, false));
     store.record(recordOf("a", false, true));
     store.drain();
     EXPECT_EQ(store.statistics(), (SwitchStatistics{2, 0, 1, {{"a", 2}}}));
-    EXPECT_FALSE(fs::exists(folder.path() / "blocked" / "statistics.json"));
+    EXPECT_FALSE(fs::exists(path));
+    // The user is told, once for both failed writes.
+    const std::vector<std::string> notices = FileNotices::shared().all();
+    ASSERT_EQ(notices.size(), noticesBefore + 1);
+    EXPECT_NE(notices.back().find(path.string()), std::string::npos) << notices.back();
+    EXPECT_EQ(notices.back(), localizedFormat("statistics_file_unwritable", path.string(),
+                                              std::string(std::strerror(ENOTDIR))));
 }
 
 TEST_F(SwitchStatisticsStoreTest, DrainingLeavesTheLastRecordedSwitchOnDisk) {

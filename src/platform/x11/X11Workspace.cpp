@@ -1,5 +1,6 @@
 #include "platform/x11/X11Workspace.h"
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <sstream>
 
 #include "platform/IntegrationApplicationIdentifiers.h"
+#include "platform/Strings.h"
+#include "platform/x11/X11StartupNotification.h"
 
 namespace vorsett {
 
@@ -227,6 +230,45 @@ WorkspaceOpenResult X11Workspace::openURL(const std::string& url) {
                                            "no handler opened the URL");
     }
     return WorkspaceOpenResult::opened();
+}
+
+WorkspaceOpenResult X11Workspace::openApplication(const std::string& location) {
+    // The entry is read and started by GIO as the desktop starts it: its
+    // Exec line with its own field codes and quoting, never a command line
+    // put together here.
+    GDesktopAppInfo* entry = g_desktop_app_info_new_from_filename(location.c_str());
+    if (entry == nullptr) {
+        // Gone, not an application's entry, or its TryExec program is missing.
+        return WorkspaceOpenResult::failed(WorkspaceOpenError::unknownCode,
+                                           localizedString("application_entry_unusable"));
+    }
+    std::function<xcb_timestamp_t()> userTime;
+    {
+        std::lock_guard lock(mutex_);
+        userTime = userTime_;
+    }
+    GAppLaunchContext* context =
+        makeStartupLaunchContext(connection_, userTime ? userTime() : XCB_CURRENT_TIME);
+    GError* error = nullptr;
+    const gboolean launched = g_app_info_launch(G_APP_INFO(entry), nullptr, context, &error);
+    g_object_unref(context);
+    g_object_unref(entry);
+    if (error != nullptr) {
+        WorkspaceOpenResult result = WorkspaceOpenResult::failed(
+            error->code, error->message != nullptr ? error->message : "");
+        g_error_free(error);
+        return result;
+    }
+    if (launched == FALSE) {
+        return WorkspaceOpenResult::failed(WorkspaceOpenError::unknownCode,
+                                           localizedString("application_entry_unusable"));
+    }
+    return WorkspaceOpenResult::opened();
+}
+
+void X11Workspace::setUserTimeSource(std::function<xcb_timestamp_t()> userTime) {
+    std::lock_guard lock(mutex_);
+    userTime_ = std::move(userTime);
 }
 
 std::shared_ptr<const Image> X11Workspace::iconImage(const IconHandle& icon) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,14 @@ class X11Workspace final : public Workspace {
     // Hands the URL to the desktop's default handler for its scheme; a
     // failure carries GIO's error code and message.
     WorkspaceOpenResult openURL(const std::string& url) override;
+    // Starts the desktop entry at `location` as the desktop does (its Exec
+    // line through GIO, with startup notification, so the window manager
+    // gives the new window the focus); a failure carries GIO's code and
+    // message, or says that the entry cannot be started.
+    WorkspaceOpenResult openApplication(const std::string& location) override;
+    // The server time of the user's latest key press, which a launch asked
+    // for by that key carries; without it launches carry none.
+    void setUserTimeSource(std::function<xcb_timestamp_t()> userTime);
 
     // The image of an application's icon handle; nothing once the window
     // it came from changed its icon or closed. Themed icons stay.
@@ -134,6 +143,7 @@ class X11Workspace final : public Workspace {
     std::mutex followMutex_;
     mutable std::mutex mutex_;
     std::shared_ptr<const Applications> running_;  // guarded by mutex_
+    std::function<xcb_timestamp_t()> userTime_;    // guarded by mutex_
 };
 
 }  // namespace vorsett

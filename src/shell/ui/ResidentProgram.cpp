@@ -159,6 +159,12 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
             controller->switchDidActivate(record);
         }
     };
+    switcher.applicationOpenDidFail = [controllerSlot](const std::string& name,
+                                                       const std::string& reason) {
+        if (auto controller = controllerSlot->lock()) {
+            controller->applicationOpenDidFail(name, reason);
+        }
+    };
     switcher.applicationMenu = [controllerSlot]() -> std::shared_ptr<OverlayMenu> {
         auto controller = controllerSlot->lock();
         return std::make_shared<QtOverlayMenu>(controller ? controller->makeStatusMenu()

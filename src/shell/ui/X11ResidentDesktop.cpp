@@ -94,6 +94,8 @@ class X11ResidentDesktop final : public ResidentDesktop {
             DesktopApplicationIndex::load(DesktopEntry::applicationFolders(environment, home),
                                           DesktopEntry::currentMessagesLocale()),
             events_, themedIcons_);
+        // An application opened from the overlay was asked for by a key press.
+        workspace_->setUserTimeSource([keyTime = keyTime_] { return keyTime->time(); });
         installedWorkspace_ = std::make_unique<ScopedInstall<Workspace>>(workspace_);
         // A running tracker follows the lock through the workspace's notices.
         screenLock_->setChangeHandler(

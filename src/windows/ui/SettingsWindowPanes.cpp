@@ -347,7 +347,14 @@ bool SettingsWindowController::askToRestoreDefaults() {
 
 void SettingsWindowController::restoreDefaults() {
     VORSETT_ASSERT_MAIN_QUEUE();
+    const bool askedForTabs =
+        settings_.defaults().boolForKey(AppSettings::Key::asksApplicationsForTabs);
     settings_.restoreDefaults();
+    // The desktop's accessibility was turned on for this setting; it goes
+    // off with it, as when the switch is turned off.
+    if (askedForTabs && dependencies_.askApplicationsForTabs) {
+        dependencies_.askApplicationsForTabs(false);
+    }
     if (dependencies_.softwareUpdater) {
         dependencies_.softwareUpdater->setAutomaticallyChecksForUpdates(true);
     }

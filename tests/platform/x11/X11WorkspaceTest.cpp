@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "support/RuntimeHarness.h"
+#include "support/TemporaryFolder.h"
 #include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
@@ -197,6 +201,104 @@ TEST_F(X11WorkspaceTest, AnUnhandledURLIsNotOpenedAndSaysWhy) {
     const WorkspaceOpenResult result = workspace->openURL("vorsett-no-such-scheme:nothing");
     ASSERT_FALSE(result.succeeded());
     EXPECT_FALSE(result.error->description.empty());
+}
+
+// The startup messages the root window receives, as a desktop's launch
+// feedback reads them: chunks of 20 bytes put together up to the zero byte.
+class StartupMessageListener {
+  public:
+    explicit StartupMessageListener(const std::string& display)
+        : connection_(X11Connection::open(display)) {
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection_->raw(), connection_->root(), XCB_CW_EVENT_MASK,
+                                     &mask);
+        begin_ = connection_->atom("_NET_STARTUP_INFO_BEGIN");
+        more_ = connection_->atom("_NET_STARTUP_INFO");
+        connection_->sync();
+    }
+
+    // Every message complete so far.
+    const std::vector<std::string>& messages() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_->raw())) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                if (message->type == begin_) {
+                    partial_.clear();
+                }
+                if (message->type == begin_ || message->type == more_) {
+                    const char* bytes = reinterpret_cast<const char*>(message->data.data8);
+                    const std::string chunk(bytes, 20);
+                    const std::size_t end = chunk.find('\0');
+                    partial_ += chunk.substr(0, end);
+                    if (end != std::string::npos) {
+                        complete_.push_back(partial_);
+                        partial_.clear();
+                    }
+                }
+            }
+            std::free(event);
+        }
+        return complete_;
+    }
+
+  private:
+    std::shared_ptr<X11Connection> connection_;
+    xcb_atom_t begin_ = XCB_ATOM_NONE;
+    xcb_atom_t more_ = XCB_ATOM_NONE;
+    std::string partial_;
+    std::vector<std::string> complete_;
+};
+
+std::string textOf(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST_F(X11WorkspaceTest, ADesktopEntryStartsWithAnAnnouncedStartupIdentifierOfTheKeysTime) {
+    test::TemporaryFolder folder;
+    // The started program writes down the identifier it was given.
+    const std::filesystem::path script =
+        folder.write("probe.sh", "#!/bin/sh\nprintf %s \"$DESKTOP_STARTUP_ID\" > \"$0.started\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const std::filesystem::path entry = folder.write(
+        "probe.desktop", "[Desktop Entry]\nType=Application\nName=Probe \"One\"\nExec=" +
+                             script.string() + "\nStartupNotify=true\n");
+    StartupMessageListener listener(desktop->display());
+    workspace->setUserTimeSource([] { return xcb_timestamp_t{4242}; });
+
+    EXPECT_TRUE(workspace->openApplication(entry.string()).succeeded());
+    const std::filesystem::path started = script.string() + ".started";
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return std::filesystem::exists(started); }));
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return !textOf(started).empty(); }));
+    const std::string identifier = textOf(started);
+    EXPECT_NE(identifier.find("_TIME4242"), std::string::npos) << identifier;
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return !listener.messages().empty(); }));
+    const std::string announced = listener.messages().front();
+    EXPECT_EQ(announced.rfind("new: ID=\"" + identifier + "\"", 0), 0u) << announced;
+    EXPECT_NE(announced.find("NAME=\"Probe \\\"One\\\"\""), std::string::npos) << announced;
+    EXPECT_NE(announced.find("TIMESTAMP=\"4242\""), std::string::npos) << announced;
+}
+
+TEST_F(X11WorkspaceTest, AnEntryThatCannotBeStartedIsNotStartedAndSaysWhy) {
+    test::TemporaryFolder folder;
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    for (const Case& c : {
+             Case{"a program that is not installed",
+                  "[Desktop Entry]\nType=Application\nName=Missing\n"
+                  "Exec=/nonexistent/vorsett-missing-program\nStartupNotify=true\n"},
+             Case{"not an application", "[Desktop Entry]\nType=Link\nName=Site\nURL=x\n"},
+             Case{"not an entry at all", "not an entry"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path entry = folder.write("entry.desktop", c.text);
+        const WorkspaceOpenResult result = workspace->openApplication(entry.string());
+        ASSERT_FALSE(result.succeeded());
+        EXPECT_FALSE(result.error->description.empty());
+    }
+    EXPECT_FALSE(workspace->openApplication((folder.path() / "gone.desktop").string()));
 }
 
 }  // namespace

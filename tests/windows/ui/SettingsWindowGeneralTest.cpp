@@ -187,6 +187,17 @@ TEST_F(SettingsWindowGeneralTest, AskingApplicationsForTheirTabsIsASwitchThatThe
     EXPECT_EQ(askedForTabs, (std::vector<bool>{true, false}));
     window->close();
 
+    // Restoring the defaults turns it off, and the desktop is told.
+    makeWindow();
+    window->showWindow();
+    window->switchNamed(name)->click();
+    confirmsRestore = true;
+    restoreButton()->click();
+    EXPECT_FALSE(settings->defaults().boolForKey(AppSettings::Key::asksApplicationsForTabs));
+    EXPECT_FALSE(window->switchNamed(name)->isChecked());
+    EXPECT_EQ(askedForTabs, (std::vector<bool>{true, false, true, false}));
+    window->close();
+
     // Where tabs cannot be read at all, the reason stands in its place.
     tabsUnavailableReason = "no accessibility bus";
     makeWindow();

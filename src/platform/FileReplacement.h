@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vorsett {
+
+// The file that writing to `path` really changes: `path` itself, or, when it
+// is a symbolic link (a settings file kept in a dotfiles folder), the file at
+// the end of its chain of links, which need not exist yet. Nothing, with the
+// system's error number in `error`, when a link cannot be read or the chain
+// is too long.
+std::optional<std::filesystem::path> fileBehindLinks(const std::filesystem::path& path,
+                                                     int* error = nullptr);
+
+// Replaces the file at `path` with `text` in one step: the text goes into a
+// new file beside it, which is synced and then renamed over it, so a reader
+// sees the old or the new contents, never a part. A symbolic link stays a
+// link and the file it leads to is replaced, in that file's own folder.
+// Nothing when it worked, else the system's error number; nothing is left
+// behind by a failed write.
+std::optional<int> replaceFileAtomically(const std::filesystem::path& path,
+                                         const std::string& text);
+
+}  // namespace vorsett
