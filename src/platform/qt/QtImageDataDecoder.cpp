@@ -45,9 +45,10 @@ std::shared_ptr<const Image> QtImageDataDecoder::decode(std::string_view bytes) 
     if (format == nullptr || pngClaimsMoreThanItHolds(bytes)) {
         return nullptr;
     }
-    // Qt's GIF reader reports the first frame's size but draws into the whole logical screen,
-    // which it allocates and clears first: a 1-pixel-high frame on a screen 50,000 pixels high
-    // costs a hundred megabytes before the reader finds there is nothing to draw.
+    // Where the logical screen is far larger than the first frame, Qt's GIF reader reports the
+    // frame's size, yet draws into the whole screen, which it allocates and clears first: a
+    // frame one pixel high on a screen 50,000 pixels high costs a hundred megabytes before the
+    // reader finds there is nothing to draw.
     if (std::optional<PixelSize> screen = gifScreen(bytes);
         screen && !fits(std::max(screen->width, 1), std::max(screen->height, 1), bytes.size())) {
         return nullptr;
