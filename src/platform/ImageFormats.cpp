@@ -20,7 +20,36 @@ std::uint32_t bigEndian(std::string_view bytes) {
     return value;
 }
 
+std::uint32_t littleEndian16(std::string_view bytes) {
+    return static_cast<unsigned char>(bytes[0]) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[1])) << 8);
+}
+
 }  // namespace
+
+BitmapKind bitmapKind(std::string_view bytes) {
+    if (bytes.starts_with(pngSignature)) {
+        return BitmapKind::png;
+    }
+    if (bytes.starts_with("\xFF\xD8\xFF")) {
+        return BitmapKind::jpeg;
+    }
+    if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) {
+        return BitmapKind::gif;
+    }
+    return BitmapKind::unknown;
+}
+
+std::optional<PixelSize> gifScreen(std::string_view bytes) {
+    // The six bytes of the signature, then the screen's width and height, least significant
+    // byte first.
+    constexpr std::size_t screenEnd = 10;
+    if (bitmapKind(bytes) != BitmapKind::gif || bytes.size() < screenEnd) {
+        return std::nullopt;
+    }
+    return PixelSize{static_cast<int>(littleEndian16(bytes.substr(6))),
+                     static_cast<int>(littleEndian16(bytes.substr(8)))};
+}
 
 bool pngClaimsMoreThanItHolds(std::string_view bytes) {
     if (!bytes.starts_with(pngSignature)) {

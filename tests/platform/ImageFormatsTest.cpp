@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace vorsett {
 namespace imageformats_test {
@@ -49,6 +51,27 @@ TEST(ImageFormatsTest, APngWhoseChunkClaimsMoreThanTheFileHoldsIsRefused) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pngClaimsMoreThanItHolds(c.bytes), c.refused) << c.name;
+    }
+}
+
+TEST(ImageFormatsTest, AGifsLogicalScreenIsReadFromItsHeader) {
+    // 517 by 51,200, least significant byte first.
+    const std::string screen("\x05\x02\x00\xC8", 4);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::pair<int, int>> size;
+    };
+    const Case cases[] = {
+        {"a GIF89a file", "GIF89a" + screen + std::string(3, '\0'), std::pair(517, 51200)},
+        {"a GIF87a file", "GIF87a" + screen, std::pair(517, 51200)},
+        {"a file cut inside the screen's size", "GIF89a" + screen.substr(0, 3), std::nullopt},
+        {"another kind of file", signature + header, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<PixelSize> read = gifScreen(c.bytes);
+        EXPECT_EQ(read ? std::optional(std::pair(read->width, read->height)) : std::nullopt, c.size)
+            << c.name;
     }
 }
 

@@ -2,7 +2,7 @@
 // the clients split by workspace and by server, Alt-Tab lists each as a row
 // of its own, and choosing one makes the client show it.
 
-#include <atspi/atspi.h>
+#include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <xcb/xcb.h>
@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -40,54 +39,6 @@ constexpr int generousMilliseconds = 60000;
 // tests share two cores: a ceiling against a hang, never a measure.
 constexpr std::chrono::seconds pageLoadCeiling(300);
 
-// What an application shows on the accessibility bus, read with libatspi in
-// this process: the names of its elements of one role, in tree order.
-std::vector<std::string> accessibleNames(pid_t pid, AtspiRole role) {
-    std::vector<std::string> names;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    GError* error = nullptr;
-    const int applications = atspi_accessible_get_child_count(desktop, &error);
-    g_clear_error(&error);
-    std::function<void(AtspiAccessible*, int, int&)> walk = [&](AtspiAccessible* parent, int depth,
-                                                                int& budget) {
-        const int count = atspi_accessible_get_child_count(parent, &error);
-        g_clear_error(&error);
-        for (int index = 0; index < count && budget > 0; ++index, --budget) {
-            AtspiAccessible* child = atspi_accessible_get_child_at_index(parent, index, &error);
-            g_clear_error(&error);
-            if (child == nullptr) {
-                continue;
-            }
-            if (atspi_accessible_get_role(child, &error) == role) {
-                gchar* name = atspi_accessible_get_name(child, &error);
-                names.emplace_back(name != nullptr ? name : "");
-                g_free(name);
-            }
-            g_clear_error(&error);
-            if (depth < 16) {
-                walk(child, depth + 1, budget);
-            }
-            g_object_unref(child);
-        }
-    };
-    for (int index = 0; index < applications; ++index) {
-        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, &error);
-        g_clear_error(&error);
-        if (application == nullptr) {
-            continue;
-        }
-        if (atspi_accessible_get_process_id(application, &error) == static_cast<guint>(pid)) {
-            atspi_accessible_clear_cache(application);
-            int budget = 3000;
-            walk(application, 0, budget);
-        }
-        g_clear_error(&error);
-        g_object_unref(application);
-    }
-    g_object_unref(desktop);
-    return names;
-}
-
 bool anyContains(const std::vector<std::string>& names, const std::string& part) {
     return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
         return name.find(part) != std::string::npos;
@@ -102,8 +53,6 @@ class X11ProgramChatTest : public ::testing::Test {
         ASSERT_TRUE(session) << whyNot;
         server = X11Connection::open(session->display());
         ASSERT_TRUE(server);
-        ASSERT_EQ(atspi_init() < 0, false);
-        atspi_set_timeout(2000, 2000);
         prepareClients();
         if (HasFatalFailure()) {
             return;
@@ -199,8 +148,8 @@ class X11ProgramChatTest : public ::testing::Test {
             std::vector<std::string> rows;
             const bool listed = test::ChildProcess::waitFor(
                 [&] {
-                    rows = accessibleNames(static_cast<pid_t>(program.processId()),
-                                           ATSPI_ROLE_TABLE_ROW);
+                    rows = session->bus()->accessibleNames(static_cast<pid_t>(program.processId()),
+                                                           ATSPI_ROLE_TABLE_ROW);
                     return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
                         return anyContains(rows, name);
                     });
@@ -255,7 +204,7 @@ class X11ProgramWorkspacesTest : public X11ProgramChatTest {
 
     // The client's window title as it publishes it on the bus.
     std::string publishedTitle() {
-        std::vector<std::string> frames = accessibleNames(slack, ATSPI_ROLE_FRAME);
+        std::vector<std::string> frames = session->bus()->accessibleNames(slack, ATSPI_ROLE_FRAME);
         return frames.empty() ? std::string() : frames.front();
     }
 
@@ -318,7 +267,7 @@ class X11ProgramServersTest : public X11ProgramChatTest {
     // The titles of the pages the browser publishes on the bus: while it
     // goes from one page to the next it can publish both for a while.
     std::vector<std::string> publishedTitles() {
-        return accessibleNames(discord, ATSPI_ROLE_DOCUMENT_WEB);
+        return session->bus()->accessibleNames(discord, ATSPI_ROLE_DOCUMENT_WEB);
     }
 
     test::TemporaryFolder profile;

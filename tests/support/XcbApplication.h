@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@ namespace vorsett::test {
 
 class XcbApplication {
   public:
-    explicit XcbApplication(const std::string& display) : previousDisplay_(qgetenv("DISPLAY")) {
+    explicit XcbApplication(const std::string& display) {
+        if (qEnvironmentVariableIsSet("DISPLAY")) {
+            previousDisplay_ = qgetenv("DISPLAY");
+        }
         qputenv("DISPLAY", QByteArray::fromStdString(display));
         // Qt takes the options it understands out of the arguments and keeps
         // them for the application's life: each application has its own
@@ -26,13 +30,20 @@ class XcbApplication {
     }
     ~XcbApplication() {
         application_.reset();
-        qputenv("DISPLAY", previousDisplay_);
+        // A display that was not set is unset again: an empty one is not the same, and the
+        // accessibility registry that a later desktop session starts from this process's
+        // environment quits on it.
+        if (previousDisplay_) {
+            qputenv("DISPLAY", *previousDisplay_);
+        } else {
+            qunsetenv("DISPLAY");
+        }
     }
     XcbApplication(const XcbApplication&) = delete;
     XcbApplication& operator=(const XcbApplication&) = delete;
 
   private:
-    QByteArray previousDisplay_;
+    std::optional<QByteArray> previousDisplay_;
     std::vector<std::string> arguments_{"vorsett_x11_tests", "-platform", "xcb"};
     std::vector<char*> argv_;
     int argc_ = 3;

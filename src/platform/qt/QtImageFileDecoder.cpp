@@ -60,6 +60,9 @@ std::shared_ptr<const Image> decoded(QByteArray bytes, const char* format, int p
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
+    // The reader the suffix names and no other: left to itself, Qt hands the bytes to any
+    // reader that claims them, whatever format it was asked for.
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || size.width() > QtImageFileDecoder::largestSide ||
         size.height() > QtImageFileDecoder::largestSide) {

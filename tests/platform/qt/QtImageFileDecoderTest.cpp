@@ -68,6 +68,14 @@ TEST_F(QtImageFileDecoderTest, RefusesWhatIsNoImageOfAKnownKind) {
     for (const Case& c : {
              Case{"garbage with a png suffix", root.write("garbage.png", "not a png at all")},
              Case{"garbage with an svg suffix", root.write("garbage.svg", "<svg")},
+             // Only the reader the suffix names reads a file: Qt's own choice by content
+             // can fall on a reader that a few bytes make allocate a hundred megabytes.
+             Case{"a GIF file with a png suffix",
+                  root.write("picture.png",
+                             std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF"
+                                         "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00"
+                                         "\x00\x02\x02\x44\x01\x00;",
+                                         35))},
              Case{"an image with another suffix", root.path() / "real.txt"},
              Case{"a missing file", root.path() / "gone.png"},
              Case{"a folder", root.path()},

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QByteArray>
 #include <memory>
 
 #include "control/ui/SwitcherPanel.h"
 #include "platform/x11/X11Connection.h"
 #include "support/X11WindowProbes.h"
+#include "support/XcbApplication.h"
 #include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
@@ -37,14 +37,8 @@ TEST(X11SwitcherPanelTest, FloatsAboveEveryDesktopUnmanagedAndTakesTheFocusOnlyW
     }));
 
     // A Qt application of its own on the test's display; gone before the
-    // display is.
-    qputenv("DISPLAY", QByteArray::fromStdString(desktop->display()));
-    int argc = 3;
-    char name[] = "vorsett_x11_tests";
-    char platformOption[] = "-platform";
-    char platform[] = "xcb";
-    char* argv[] = {name, platformOption, platform, nullptr};
-    auto application = std::make_unique<QApplication>(argc, argv);
+    // display is, and the process's display put back with it.
+    auto application = std::make_unique<test::XcbApplication>(desktop->display());
     {
         SwitcherPanel panel(Size{320, 200},
                             SwitcherPanel::StyleMask{SwitcherPanel::StyleMask::nonactivatingPanel});

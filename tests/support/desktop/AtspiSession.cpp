@@ -70,6 +70,7 @@ std::unique_ptr<AtspiSession> AtspiSession::start(std::string& whyNot,
 }
 
 AtspiSession::~AtspiSession() {
+    tree_.reset();
     fixture_.reset();
     // Everything the session started (the applications, the buses and the
     // services the bus started on demand) is in the bus's process group.
@@ -117,6 +118,17 @@ bool AtspiSession::startFixture(const std::string& display,
     std::string whyNot;
     fixture_ = startApplication(options, whyNot);
     return fixture_ != nullptr;
+}
+
+std::vector<std::string> AtspiSession::accessibleNames(pid_t pid, std::uint32_t role) {
+    if (tree_ && tree_->closed()) {
+        tree_.reset();
+    }
+    if (!tree_) {
+        std::string whyNot;
+        tree_ = AccessibleTree::open(address_, whyNot);
+    }
+    return tree_ ? tree_->names(pid, role) : std::vector<std::string>{};
 }
 
 bool AtspiSession::storesSetting(const std::string& key) const {

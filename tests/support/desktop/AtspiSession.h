@@ -2,12 +2,14 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/desktop/AccessibleTree.h"
 #include "support/desktop/FixtureApplication.h"
 
 namespace vorsett::test {
@@ -51,6 +53,11 @@ class AtspiSession {
     // false when none runs.
     bool pauseAccessibilityService(bool paused);
 
+    // The names of the elements of `role` (an AtspiRole value) that process `pid` publishes
+    // on this session's accessibility bus, in tree order, read through a connection of the
+    // session's own (made again after the bus restarted); empty while the bus does not answer.
+    std::vector<std::string> accessibleNames(pid_t pid, std::uint32_t role);
+
     // Starts a fixture application on `display` in the session (see
     // FixtureApplication); nothing when it does not report itself ready.
     std::unique_ptr<FixtureApplication> startApplication(FixtureApplication::Options options,
@@ -79,6 +86,7 @@ class AtspiSession {
     std::string runtimeFolder_;
     std::string configFolder_;
     pid_t bus_ = 0;
+    std::unique_ptr<AccessibleTree> tree_;
     std::unique_ptr<FixtureApplication> fixture_;
 };
 
