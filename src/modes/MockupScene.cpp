@@ -496,14 +496,18 @@ std::variant<LoadedMockupScene, MockupSceneLoadFailure> loadMockupScene(
         if (std::filesystem::is_regular_file(installed, error)) {
             sceneFile = installed.lexically_normal();
         } else {
-            std::string names;
-            for (const std::string& name : installedMockupSceneNames(installedScenes)) {
-                names += (names.empty() ? "" : ", ") + name;
+            auto contents = readMockupFile(sceneFile);
+            if (contents.index() == 1) {
+                std::string names;
+                for (const std::string& name : installedMockupSceneNames(installedScenes)) {
+                    names += (names.empty() ? "" : ", ") + name;
+                }
+                return MockupSceneLoadFailure{
+                    sceneFile, "No installed scene has that name (" +
+                                   (names.empty() ? std::string("none is installed")
+                                                  : "the installed scenes: " + names) +
+                                   "). " + std::get<1>(contents)};
             }
-            return MockupSceneLoadFailure{
-                sceneFile, "there is no such file, nor an installed scene of that name" +
-                               (names.empty() ? std::string(" (none is installed)")
-                                              : " (the installed scenes: " + names + ")")};
         }
     }
     auto contents = readMockupFile(sceneFile);

@@ -374,13 +374,16 @@ TEST_F(ProgramTest, OneResidentInstancePerServerAndAReplacementWaitsForTheOldOne
         return waitWhileRunning(holder, [&] { return isFlockHeld(lockPath); });
     };
     // A second start, with the display spelt any way, reaches the running
-    // instance, which opens its window, and ends at once without a word.
+    // instance, which opens its window, and ends at once saying so.
     auto secondStartReopens = [&](const std::string& spelling) {
         QProcess second;
         start(second, {}, spelling);
         const int status = finish(second);
         const std::string said = second.readAllStandardError().toStdString();
-        return ::testing::AssertionResult(status == 0 && said.empty())
+        const std::string expected = "vorsett: already running on display " + spelling +
+                                     "; it opened its settings there (its welcome window "
+                                     "until that is done).\n";
+        return ::testing::AssertionResult(status == 0 && said == expected)
                << spelling << ": status " << status << ", " << said;
     };
 
