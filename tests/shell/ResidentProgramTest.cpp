@@ -480,12 +480,14 @@ TEST_F(ProgramTest, OneResidentInstanceWhateverTheEnvironmentSaysOfItsFolders) {
         ASSERT_TRUE(holdsAnExclusiveFlock(resident.processId()))
             << resident.readAllStandardError().toStdString();
 
-        // The later start reaches the running instance and ends without a
-        // word.
+        // The later start reaches the running instance and ends, saying so.
         QProcess later;
         start(later, {}, display, false, second);
         EXPECT_EQ(finish(later), 0);
-        EXPECT_EQ(later.readAllStandardError().toStdString(), "");
+        EXPECT_EQ(later.readAllStandardError().toStdString(),
+                  "vorsett: already running on display " + display +
+                      "; it opened its settings there (its welcome window until that is "
+                      "done).\n");
 
         resident.terminate();
         EXPECT_EQ(finish(resident), 0);
