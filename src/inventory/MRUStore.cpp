@@ -150,6 +150,16 @@ std::vector<WindowModel> MRUStore::orderedWindows() const {
 
 void MRUStore::reconcileWindows(const std::vector<WindowModel>& windows,
                                 const std::optional<WindowIdentity>& focused) {
+    reconcile(windows, focused, false);
+}
+
+void MRUStore::reconcileWindowsInGivenOrder(const std::vector<WindowModel>& windows,
+                                            const std::optional<WindowIdentity>& focused) {
+    reconcile(windows, focused, true);
+}
+
+void MRUStore::reconcile(const std::vector<WindowModel>& windows,
+                         const std::optional<WindowIdentity>& focused, bool adoptsGivenOrder) {
     size_t duplicates = 0;
     {
         std::lock_guard guard(lock_);
@@ -253,6 +263,9 @@ void MRUStore::reconcileWindows(const std::vector<WindowModel>& windows,
             }
             order_.push_back(identity);
         }
+        if (adoptsGivenOrder) {
+            adoptOrder(windows);
+        }
 
         windowsByIdentity_ = std::move(incoming);
         auto generation = std::make_shared<std::vector<std::shared_ptr<const WindowModel>>>();
@@ -272,6 +285,31 @@ void MRUStore::reconcileWindows(const std::vector<WindowModel>& windows,
     for (size_t i = 0; i < duplicates; ++i) {
         storeLog().fault("Duplicate window identity while reconciling MRU store");
     }
+}
+
+void MRUStore::adoptOrder(const std::vector<WindowModel>& windows) {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
+    // Windows focused while the store knew them keep their recency, newest first, ahead of
+    // the rest; only the order of the others comes from the list.
+    std::unordered_map<WindowIdentity, size_t> listed;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        listed.emplace(windows[i].identity, i);
+    }
+    const auto rank = [&](const WindowIdentity& identity) { return listed.find(identity)->second; };
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](const WindowIdentity& left, const WindowIdentity& right) {
+                         auto leftTick = windowActivations_.find(left);
+                         auto rightTick = windowActivations_.find(right);
+                         const bool leftFocused = leftTick != windowActivations_.end();
+                         const bool rightFocused = rightTick != windowActivations_.end();
+                         if (leftFocused != rightFocused) {
+                             return leftFocused;
+                         }
+                         if (leftFocused) {
+                             return leftTick->second > rightTick->second;
+                         }
+                         return rank(left) < rank(right);
+                     });
 }
 
 void MRUStore::noteFocusedWindow(const WindowIdentity& identity) {

@@ -47,6 +47,11 @@ class MRUStore {
     std::vector<WindowModel> orderedWindows() const;
     void reconcileWindows(const std::vector<WindowModel>& windows,
                           const std::optional<WindowIdentity>& focused);
+    // The same for a store whose order is not yet worth keeping (before the inventory has
+    // read every window once): the windows nobody has focused since take the order given,
+    // as the window server stacks them, instead of the order in which they were first read.
+    void reconcileWindowsInGivenOrder(const std::vector<WindowModel>& windows,
+                                      const std::optional<WindowIdentity>& focused);
     void noteFocusedWindow(const WindowIdentity& identity);
     void beginWindowActivation(const WindowIdentity& identity);
     void endWindowActivation(const WindowIdentity& identity);
@@ -67,7 +72,10 @@ class MRUStore {
     };
     using IdentityMap = std::unordered_map<WindowIdentity, uint64_t>;
 
+    void reconcile(const std::vector<WindowModel>& windows,
+                   const std::optional<WindowIdentity>& focused, bool adoptsGivenOrder);
     // All of these run with the lock held, and check that they do.
+    void adoptOrder(const std::vector<WindowModel>& windows);
     uint64_t nextTick();
     size_t insertionPoint(uint64_t tick) const;
     void removeFromOrder(const WindowIdentity& identity);

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "platform/Log.h"
 
@@ -86,6 +88,24 @@ std::vector<WindowModel> appendingNewWindows(const std::vector<WindowModel>& add
             result.push_back(addition);
         }
     }
+    return result;
+}
+
+std::vector<WindowModel> orderedByStacking(const std::vector<WindowModel>& models,
+                                           const std::vector<WindowModel>& stacked) {
+    std::unordered_map<WindowIdentity, size_t> depth;
+    for (size_t i = 0; i < stacked.size(); ++i) {
+        depth.emplace(stacked[i].identity.windowLevel(), i);
+    }
+    const auto depthOf = [&](const WindowModel& model) {
+        auto found = depth.find(model.identity.windowLevel());
+        return found == depth.end() ? stacked.size() : found->second;
+    };
+    std::vector<WindowModel> result = models;
+    std::stable_sort(result.begin(), result.end(),
+                     [&](const WindowModel& left, const WindowModel& right) {
+                         return depthOf(left) < depthOf(right);
+                     });
     return result;
 }
 

@@ -31,6 +31,11 @@ std::vector<WindowModel> unknownVisibleWindows(const std::vector<WindowModel>& v
 std::vector<WindowModel> appendingNewWindows(const std::vector<WindowModel>& additions,
                                              const std::vector<WindowModel>& models);
 
+// The models whose window is among `stacked` (front to back) first, in its order, and the
+// others after them in their own order.
+std::vector<WindowModel> orderedByStacking(const std::vector<WindowModel>& models,
+                                           const std::vector<WindowModel>& stacked);
+
 std::vector<WindowModel> removingIdentities(const std::vector<WindowModel>& models,
                                             const WindowIdentitySet& identities);
 

@@ -71,6 +71,12 @@ void WindowTracker::publishRefresh(RefreshProgress& progress, bool isPartial) {
             }
         }
     }
+    if (isPartial && !listedEveryWindow_.load(std::memory_order_acquire)) {
+        // A switch snapshot taken during the first reading listed the windows on screen that
+        // the reading has not come to yet; they stay until it has.
+        records =
+            appendingNewWindows(unknownVisibleWindows(store_->orderedWindows(), records), records);
+    }
     store_->reconcileWindows(records, focused);
     if (!isPartial) {
         listedEveryWindow_.store(true, std::memory_order_release);

@@ -162,7 +162,15 @@ void WindowTracker::mergeSnapshotWindows(const std::optional<FocusedWindowRefere
     } else if (focus && focus->window) {
         focused = windowIdentityResolving(*focus->window, windows);
     }
-    store_->reconcileWindows(windows, focused);
+    if (listedEveryWindow_.load(std::memory_order_acquire)) {
+        store_->reconcileWindows(windows, focused);
+        return;
+    }
+    // Until a refresh has read every window, the store holds those read so far in the order
+    // they were read. How the server stacks the windows on screen is the best account of
+    // their recency there is: the one under the focused window is the one the user was on
+    // before, where a quick switch has to land.
+    store_->reconcileWindowsInGivenOrder(orderedByStacking(windows, candidates), focused);
 }
 
 std::vector<WindowModel> WindowTracker::visibleWindowModels() {

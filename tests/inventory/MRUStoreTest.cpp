@@ -56,6 +56,23 @@ TEST(MRUStoreTest, DroppedWindowWithoutTickReturnsToItsPosition) {
     EXPECT_EQ(order(store), (Numbers{10, 11, 12}));
 }
 
+// A store that only knows the order its windows were read in takes the order it is given;
+// windows focused since keep their recency ahead of the rest, and the focused one leads.
+TEST(MRUStoreTest, AGivenOrderReplacesTheReadOrderButNotTheRecencyOfFocusedWindows) {
+    MRUStore store;
+    store.reconcileWindows(windows({A, B, C}), std::nullopt);
+    store.reconcileWindowsInGivenOrder(windows({C, D, B, A}), std::nullopt);
+    EXPECT_EQ(order(store), (Numbers{12, 13, 11, 10}));
+
+    store.noteFocusedWindow(A);
+    store.reconcileWindowsInGivenOrder(windows({D, C, B, A}), B);
+    EXPECT_EQ(order(store), (Numbers{11, 10, 13, 12}));
+
+    // A plain reconcile keeps the order from then on.
+    store.reconcileWindows(windows({A, B, C, D}), std::nullopt);
+    EXPECT_EQ(order(store), (Numbers{11, 10, 13, 12}));
+}
+
 TEST(MRUStoreTest, DroppedWindowWithTickReturnsAmongNewerWindows) {
     MRUStore store;
     store.reconcileWindows(windows({A, B, C, D}), std::nullopt);

@@ -54,6 +54,44 @@ TEST(WindowTrackerSnapshot, MergesVisibleWindowsAndFocusThenTellsTheMainQueueInO
     EXPECT_EQ(calls, (std::vector<std::string>{"completion"}));
 }
 
+// Before the first whole reading the store holds windows in the order they were read; the
+// snapshot replaces that order with the stacking on screen, so the window under the focused
+// one comes second. Once a reading has listed every window, the store's recency stands.
+TEST(WindowTrackerSnapshot, BeforeTheFirstWholeReadingTheStackingOnScreenGivesTheOrder) {
+    TrackerWorld world;
+    SimulatedDesktop& desktop = *world.desktop;
+    ProcessIdentifier editor = addApp(desktop, "Editor");
+    WindowNumber header = desktop.addWindow(editor, titled("util.h", 0));
+    WindowNumber source = desktop.addWindow(editor, titled("main.cpp", 100));
+    ProcessIdentifier mail = addApp(desktop, "Mail");
+    WindowNumber inbox = desktop.addWindow(mail, titled("Inbox", 200));
+    for (WindowNumber window : {header, inbox, source}) {
+        desktop.focus(window);
+    }
+    world.make();
+    // What a first reading that has come to the editor's windows so far publishes.
+    std::vector<WindowModel> readSoFar;
+    for (WindowNumber window : {source, header}) {
+        WindowModel model;
+        model.identity = WindowIdentity{editor, window, std::nullopt};
+        model.title = window == source ? "main.cpp" : "util.h";
+        model.frame = Rect{window == source ? 100.0 : 0.0, 100, 600, 400};
+        readSoFar.push_back(model);
+    }
+    world.store->reconcileWindows(readSoFar, std::nullopt);
+
+    world.tracker->requestSwitchSnapshot([] {});
+    world.runtime->runUntilIdle();
+    EXPECT_EQ(world.titles(), (std::vector<std::string>{"main.cpp", "Inbox", "util.h"}));
+
+    world.start();
+    ASSERT_TRUE(world.tracker->hasListedEveryWindow());
+    world.store->noteFocusedWindow(WindowIdentity{editor, header, std::nullopt});
+    world.tracker->requestSwitchSnapshot([] {});
+    world.runtime->runUntilIdle();
+    EXPECT_EQ(world.titles(), (std::vector<std::string>{"main.cpp", "util.h", "Inbox"}));
+}
+
 TEST(WindowTrackerSnapshot, AddsOnlyOrdinaryWindowsOfOtherRegularApplications) {
     TrackerWorld world;
     ProcessIdentifier notes = addApp(*world.desktop, "Notes");
