@@ -173,6 +173,8 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
         std::optional<std::pair<std::uint64_t, double>> framesRead;  // generation, time
         bool framesClaimed = false;  // an asker took the frames read
         std::vector<AtspiFrame> frames;
+        // Its toolkit refused an element's identifier: it has none to read.
+        bool withoutIdentifiers = false;
         // Where each window's tab bars and documents were found: by a search
         // at a generation and a time.
         struct Bars {

@@ -170,7 +170,8 @@ void AtspiTreeSearch::keepReachable(AtspiApplications& applications, const Objec
                                    std::optional<std::uint32_t> role =
                                        atspiWire::unsignedValue(replies[k].value);
                                    if (!role || isWanted(roles, static_cast<int>(*role)) ||
-                                       AtspiRoles::isContent(static_cast<int>(*role))) {
+                                       AtspiRoles::isContent(static_cast<int>(*role)) ||
+                                       AtspiRoles::isLeaf(static_cast<int>(*role))) {
                                        climb->outcome[asking[k]] = -1;
                                    }
                                }
@@ -245,7 +246,8 @@ void AtspiTreeSearch::walk(AtspiApplications& applications, const ObjectRef& roo
                                    const int value = static_cast<int>(*role);
                                    if (isWanted(roles, value)) {
                                        state->found.push_back({children[i], value});
-                                   } else if (!AtspiRoles::isContent(value)) {
+                                   } else if (!AtspiRoles::isContent(value) &&
+                                              !AtspiRoles::isLeaf(value)) {
                                        next.push_back(children[i]);
                                    }
                                }
