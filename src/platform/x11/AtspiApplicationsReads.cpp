@@ -247,6 +247,15 @@ void AtspiApplications::readFrames(const std::string& busName, std::function<voi
         });
 }
 
+bool AtspiApplications::searchesNoTree(const std::string& busName) const {
+    auto found = applications_.find(busName);
+    return found != applications_.end() && found->second.withoutSearch;
+}
+
+void AtspiApplications::learnSearchesNoTree(const std::string& busName) {
+    applications_[busName].withoutSearch = true;
+}
+
 void AtspiApplications::windowTabs(const ObjectRef& frame,
                                    std::function<bool(AtspiWindowTabs)> done) {
     Application& application = applications_[frame.busName];
@@ -334,6 +343,15 @@ void AtspiApplications::finishWindowTabs(const ObjectRef& frame, std::uint64_t g
         application.tabsByFrame.erase(frame.path);
     } else {
         application.tabsByFrame[frame.path] = {tabs, false, now_()};
+        // What was read of a bar's children answers the next read of their
+        // facts too: whoever looks at a tab list's other buttons asks for
+        // them again at once.
+        for (const AtspiWindowTabs::Bar& bar : tabs.bars) {
+            for (const auto& [tab, facts] : bar.tabs) {
+                application.factReads.finish(tab.path, generation, now_(),
+                                             Facts{AXError::success, facts}, true);
+            }
+        }
     }
     bool claimed = false;
     for (const auto& done : waiting) {

@@ -146,6 +146,10 @@ bool AtspiRoles::isLeaf(int atspiRole) {
     }
 }
 
+bool AtspiRoles::holdsTabPages(int atspiRole) {
+    return atspiRole == ATSPI_ROLE_LAYERED_PANE;
+}
+
 const std::vector<int>& AtspiRoles::windowChildRoles() {
     static const std::vector<int> roles{ATSPI_ROLE_PAGE_TAB_LIST, ATSPI_ROLE_DOCUMENT_WEB};
     return roles;

@@ -43,8 +43,11 @@ struct AtspiTreeSearch {
     static constexpr std::size_t windowElements = 600;
 
   private:
+    // `searchRefused`: the application refused a search of `root`; it is
+    // known to have none once `root` answers.
     static void walk(AtspiApplications& applications, const atspiWire::ObjectRef& root,
-                     const std::vector<int>& roles, int depth, std::size_t limit, Done done);
+                     const std::vector<int>& roles, int depth, std::size_t limit, Done done,
+                     bool searchRefused = false);
     static void keepReachable(AtspiApplications& applications, const atspiWire::ObjectRef& root,
                               const std::vector<int>& roles, int depth, std::vector<Found> matches,
                               Done done);
