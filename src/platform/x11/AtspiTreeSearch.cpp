@@ -72,8 +72,11 @@ void AtspiTreeSearch::find(AtspiApplications& applications, const ObjectRef& roo
                    }
                    if (!reply.succeeded()) {
                        // An application without a search of its own is walked,
-                       // and is not asked for one again.
-                       walk(*owner, root, roles, depth, limit, done, true);
+                       // and is not asked for one again; one that failed to
+                       // answer for another reason is asked next time.
+                       const bool refused = reply.error == AXError::attributeUnsupported ||
+                                            reply.error == AXError::invalidUIElement;
+                       walk(*owner, root, roles, depth, limit, done, refused);
                        return;
                    }
                    std::vector<ObjectRef> refs = atspiWire::objectRefs(reply.value);
