@@ -3,16 +3,19 @@
 // windows, the D-Bus calls it takes, and a tab switch from the press to the
 // moment the tab reads as shown.
 //   vorsett_atspi_bench [windows] [tabs] [switches] [qt|gtk]
-// (default 50 windows of 20 tabs, 20 switches, Qt). Prints the figures;
-// nothing here is asserted.
+// (default 50 windows of 20 tabs, 20 switches, Qt). Prints the figures and
+// the machine's load average; nothing here is asserted.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "inventory/TabReading.h"
 #include "platform/Installed.h"
@@ -29,6 +32,18 @@ namespace {
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The machine's load average over 1, 5 and 15 minutes, as "a, b, c"; the
+// figures mean little without it.
+std::string loadAverage() {
+    std::array<double, 3> load{};
+    if (getloadavg(load.data(), 3) != 3) {
+        return "unknown";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f, %.2f, %.2f", load[0], load[1], load[2]);
+    return text;
 }
 
 double median(std::vector<double> values) {
@@ -122,6 +137,7 @@ int main(int argc, char** argv) {
     port = AtspiAccessibility::make(
         connection, [runtime]() -> Runtime& { return *runtime; }, events, whyNot);
     installed.emplace(port);
+    const std::string loadAtFirstRead = loadAverage();
     const Read first = readAll();
     // Later reads once what was read is no longer taken as current, as the
     // tracker's own later reads are.
@@ -157,6 +173,8 @@ int main(int argc, char** argv) {
                 test::FixtureApplication::name(toolkit) == "GTK" ? "GTK 3" : "Qt 6", windowCount,
                 tabCount);
     std::printf("| measure | figure |\n|---|---|\n");
+    std::printf("| load average (1, 5, 15 min) before the first read | %s |\n",
+                loadAtFirstRead.c_str());
     std::printf("| first full tab read (%zu tabs, %lld port requests) | %.1f ms |\n", first.tabs,
                 static_cast<long long>(first.requests), first.milliseconds);
     std::printf("| D-Bus calls per tab, first read | %.1f |\n", perTab(first));

@@ -112,6 +112,12 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
     // (`unclaimedLifetime`).
     void windowTabs(const atspiWire::ObjectRef& frame, std::function<bool(AtspiWindowTabs)> done);
 
+    // Whether the application is known to have no search of its own tree
+    // (the collection interface): it refused one on an element that then
+    // answered a walk, and is walked from then on without asking.
+    bool searchesNoTree(const std::string& busName) const;
+    void learnSearchesNoTree(const std::string& busName);
+
     // The first menu bar found in the top-level windows of process `pid`;
     // nothing when it has none.
     void menuBar(ProcessIdentifier pid,
@@ -173,6 +179,9 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
         std::optional<std::pair<std::uint64_t, double>> framesRead;  // generation, time
         bool framesClaimed = false;  // an asker took the frames read
         std::vector<AtspiFrame> frames;
+        // Its toolkit refused an element's identifier: it has none to read.
+        bool withoutIdentifiers = false;
+        bool withoutSearch = false;
         // Where each window's tab bars and documents were found: by a search
         // at a generation and a time.
         struct Bars {

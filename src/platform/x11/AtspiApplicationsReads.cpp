@@ -49,44 +49,67 @@ AXError firstFailure(const std::vector<Reply>& replies) {
 
 // The calls that read an element's facts, and the facts from their replies
 // (from `first` on). An element without an identifier has none; anything
-// else missing means no facts.
-constexpr std::size_t factsCallCount = 5;
+// else missing means no facts. An application whose toolkit has no
+// identifiers refuses the property for every element; once it has, it is
+// not asked again, which saves a call for each element read.
+struct FactsCalls {
+    bool identifier = true;
 
-void addFactsCalls(const ObjectRef& element, std::vector<Call>& calls) {
-    calls.push_back(accessibleCall(element, "GetRole"));
-    calls.push_back(accessibleCall(element, "GetState"));
-    calls.push_back(propertyCall(element, "Name"));
-    calls.push_back(propertyCall(element, "Description"));
-    calls.push_back(propertyCall(element, "AccessibleId"));
-}
+    std::size_t count() const { return identifier ? 5 : 4; }
 
-std::optional<AtspiFacts> factsFrom(const std::vector<Reply>& replies, std::size_t first) {
-    std::optional<std::uint32_t> role = atspiWire::unsignedValue(replies[first].value);
-    std::optional<std::uint64_t> states = atspiWire::states(replies[first + 1].value);
-    std::optional<std::string> name = atspiWire::stringValue(replies[first + 2].value);
-    std::optional<std::string> description = atspiWire::stringValue(replies[first + 3].value);
-    std::optional<std::string> identifier = atspiWire::stringValue(replies[first + 4].value);
-    if (!role || !states || !name || !description) {
-        return std::nullopt;
-    }
-    return AtspiFacts{static_cast<int>(*role), *name, *description, identifier.value_or(""),
-                      *states};
-}
-
-// The first failure among the replies of facts calls; an element without an
-// identifier is no failure.
-AXError factsFailure(const std::vector<Reply>& replies) {
-    for (std::size_t i = 0; i < replies.size(); ++i) {
-        const std::size_t which = i % factsCallCount;
-        if (replies[i].timedOut) {
-            return replies[i].error;
-        }
-        if (!replies[i].succeeded() && which != 4) {
-            return replies[i].error;
+    void add(const ObjectRef& element, std::vector<Call>& calls) const {
+        calls.push_back(accessibleCall(element, "GetRole"));
+        calls.push_back(accessibleCall(element, "GetState"));
+        calls.push_back(propertyCall(element, "Name"));
+        calls.push_back(propertyCall(element, "Description"));
+        if (identifier) {
+            calls.push_back(propertyCall(element, "AccessibleId"));
         }
     }
-    return AXError::success;
-}
+
+    std::optional<AtspiFacts> from(const std::vector<Reply>& replies, std::size_t first) const {
+        std::optional<std::uint32_t> role = atspiWire::unsignedValue(replies[first].value);
+        std::optional<std::uint64_t> states = atspiWire::states(replies[first + 1].value);
+        std::optional<std::string> name = atspiWire::stringValue(replies[first + 2].value);
+        std::optional<std::string> description = atspiWire::stringValue(replies[first + 3].value);
+        std::optional<std::string> identifierRead =
+            identifier ? atspiWire::stringValue(replies[first + 4].value) : std::nullopt;
+        if (!role || !states || !name || !description) {
+            return std::nullopt;
+        }
+        return AtspiFacts{static_cast<int>(*role), *name, *description, identifierRead.value_or(""),
+                          *states};
+    }
+
+    // The first failure among the replies; an element without an
+    // identifier is no failure.
+    AXError failure(const std::vector<Reply>& replies) const {
+        for (std::size_t i = 0; i < replies.size(); ++i) {
+            if (replies[i].timedOut) {
+                return replies[i].error;
+            }
+            if (!replies[i].succeeded() && !(identifier && i % count() == 4)) {
+                return replies[i].error;
+            }
+        }
+        return AXError::success;
+    }
+
+    // Whether the application refused the identifier of an element that
+    // answered everything else: it does not know the property at all.
+    bool refusesIdentifiers(const std::vector<Reply>& replies) const {
+        if (!identifier) {
+            return false;
+        }
+        for (std::size_t first = 0; first + count() <= replies.size(); first += count()) {
+            if (replies[first + 4].error == AXError::attributeUnsupported &&
+                replies[first].succeeded() && replies[first + 2].succeeded()) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -224,6 +247,15 @@ void AtspiApplications::readFrames(const std::string& busName, std::function<voi
         });
 }
 
+bool AtspiApplications::searchesNoTree(const std::string& busName) const {
+    auto found = applications_.find(busName);
+    return found != applications_.end() && found->second.withoutSearch;
+}
+
+void AtspiApplications::learnSearchesNoTree(const std::string& busName) {
+    applications_[busName].withoutSearch = true;
+}
+
 void AtspiApplications::windowTabs(const ObjectRef& frame,
                                    std::function<bool(AtspiWindowTabs)> done) {
     Application& application = applications_[frame.busName];
@@ -311,6 +343,15 @@ void AtspiApplications::finishWindowTabs(const ObjectRef& frame, std::uint64_t g
         application.tabsByFrame.erase(frame.path);
     } else {
         application.tabsByFrame[frame.path] = {tabs, false, now_()};
+        // What was read of a bar's children answers the next read of their
+        // facts too: whoever looks at a tab list's other buttons asks for
+        // them again at once.
+        for (const AtspiWindowTabs::Bar& bar : tabs.bars) {
+            for (const auto& [tab, facts] : bar.tabs) {
+                application.factReads.finish(tab.path, generation, now_(),
+                                             Facts{AXError::success, facts}, true);
+            }
+        }
     }
     bool claimed = false;
     for (const auto& done : waiting) {
@@ -377,6 +418,7 @@ void AtspiApplications::readBars(const ObjectRef& frame,
         }
         AtspiWindowTabs read;
         std::vector<Call> tabCalls;
+        const FactsCalls factsCalls{!self->applications_[frame.busName].withoutIdentifiers};
         for (const AtspiTreeSearch::Found& found : bars) {
             read.bars.push_back({found.ref, found.role, {}});
         }
@@ -384,12 +426,16 @@ void AtspiApplications::readBars(const ObjectRef& frame,
             AtspiWindowTabs::Bar& bar = read.bars[lists[k]];
             for (const ObjectRef& tab : atspiWire::objectRefs(replies[k].value)) {
                 bar.tabs.push_back({tab, AtspiFacts{}});
-                addFactsCalls(tab, tabCalls);
+                factsCalls.add(tab, tabCalls);
             }
         }
         self->ask(frame.busName, tabCalls,
-                  [read = std::move(read), done](std::vector<Reply> replies) mutable {
-                      if (AXError error = factsFailure(replies);
+                  [weak, frame, factsCalls, read = std::move(read),
+                   done](std::vector<Reply> replies) mutable {
+                      if (auto self = weak.lock(); self && factsCalls.refusesIdentifiers(replies)) {
+                          self->applications_[frame.busName].withoutIdentifiers = true;
+                      }
+                      if (AXError error = factsCalls.failure(replies);
                           error != AXError::success && error != AXError::invalidUIElement) {
                           done(AtspiWindowTabs{error, {}});
                           return;
@@ -398,8 +444,8 @@ void AtspiApplications::readBars(const ObjectRef& frame,
                       for (AtspiWindowTabs::Bar& bar : read.bars) {
                           std::vector<std::pair<ObjectRef, AtspiFacts>> tabs;
                           for (auto& [tab, facts] : bar.tabs) {
-                              std::optional<AtspiFacts> found = factsFrom(replies, next);
-                              next += factsCallCount;
+                              std::optional<AtspiFacts> found = factsCalls.from(replies, next);
+                              next += factsCalls.count();
                               // A tab closed while it was read is no longer there.
                               if (found) {
                                   tabs.emplace_back(tab, *found);
@@ -459,27 +505,33 @@ void AtspiApplications::children(const ObjectRef& parent, std::function<bool(Chi
                 return;
             }
             std::vector<Call> calls;
+            const FactsCalls factsCalls{!self->applications_[parent.busName].withoutIdentifiers};
             for (const ObjectRef& child : atspiWire::objectRefs(replies[0].value)) {
                 if (!child.isNull()) {
                     read.children.emplace_back(child, std::nullopt);
-                    addFactsCalls(child, calls);
+                    factsCalls.add(child, calls);
                 }
             }
-            self->ask(parent.busName, calls,
-                      [read = std::move(read), finish](std::vector<Reply> replies) mutable {
-                          for (std::size_t i = 0; i < replies.size(); ++i) {
-                              if (replies[i].timedOut) {
-                                  finish(Children{replies[i].error, {}, 0, 0});
-                                  return;
-                              }
-                          }
-                          // A child that went away meanwhile is still listed,
-                          // without facts.
-                          for (std::size_t k = 0; k < read.children.size(); ++k) {
-                              read.children[k].second = factsFrom(replies, k * factsCallCount);
-                          }
-                          finish(std::move(read));
-                      });
+            self->ask(
+                parent.busName, calls,
+                [weak, parent, factsCalls, read = std::move(read),
+                 finish](std::vector<Reply> replies) mutable {
+                    if (auto self = weak.lock(); self && factsCalls.refusesIdentifiers(replies)) {
+                        self->applications_[parent.busName].withoutIdentifiers = true;
+                    }
+                    for (std::size_t i = 0; i < replies.size(); ++i) {
+                        if (replies[i].timedOut) {
+                            finish(Children{replies[i].error, {}, 0, 0});
+                            return;
+                        }
+                    }
+                    // A child that went away meanwhile is still listed,
+                    // without facts.
+                    for (std::size_t k = 0; k < read.children.size(); ++k) {
+                        read.children[k].second = factsCalls.from(replies, k * factsCalls.count());
+                    }
+                    finish(std::move(read));
+                });
         });
 }
 
@@ -491,21 +543,26 @@ void AtspiApplications::facts(const ObjectRef& element, std::function<bool(Facts
     const std::uint64_t generation = applications_[element.busName].generation;
     std::weak_ptr<AtspiApplications> weak = weak_from_this();
     std::vector<Call> calls;
-    addFactsCalls(element, calls);
-    ask(element.busName, calls, [weak, element, generation](std::vector<Reply> replies) {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        Facts read;
-        if (AXError error = factsFailure(replies); error != AXError::success) {
-            read.error = error;
-        } else {
-            read.facts = factsFrom(replies, 0);
-            read.error = read.facts ? AXError::success : AXError::cannotComplete;
-        }
-        self->finishRead(&Application::factReads, element, generation, read);
-    });
+    const FactsCalls factsCalls{!applications_[element.busName].withoutIdentifiers};
+    factsCalls.add(element, calls);
+    ask(element.busName, calls,
+        [weak, element, generation, factsCalls](std::vector<Reply> replies) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (factsCalls.refusesIdentifiers(replies)) {
+                self->applications_[element.busName].withoutIdentifiers = true;
+            }
+            Facts read;
+            if (AXError error = factsCalls.failure(replies); error != AXError::success) {
+                read.error = error;
+            } else {
+                read.facts = factsCalls.from(replies, 0);
+                read.error = read.facts ? AXError::success : AXError::cannotComplete;
+            }
+            self->finishRead(&Application::factReads, element, generation, read);
+        });
 }
 
 void AtspiApplications::actions(const ObjectRef& element, std::function<bool(Actions)> done) {

@@ -125,6 +125,31 @@ bool AtspiRoles::isContent(int atspiRole) {
     }
 }
 
+bool AtspiRoles::isLeaf(int atspiRole) {
+    switch (static_cast<AtspiRole>(atspiRole)) {
+        case ATSPI_ROLE_LABEL:
+        case ATSPI_ROLE_STATIC:
+        case ATSPI_ROLE_CAPTION:
+        case ATSPI_ROLE_ICON:
+        case ATSPI_ROLE_IMAGE:
+        case ATSPI_ROLE_SEPARATOR:
+        case ATSPI_ROLE_PUSH_BUTTON:
+        case ATSPI_ROLE_CHECK_BOX:
+        case ATSPI_ROLE_RADIO_BUTTON:
+        case ATSPI_ROLE_TOGGLE_BUTTON:
+        case ATSPI_ROLE_SCROLL_BAR:
+        case ATSPI_ROLE_SLIDER:
+        case ATSPI_ROLE_PROGRESS_BAR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool AtspiRoles::holdsTabPages(int atspiRole) {
+    return atspiRole == ATSPI_ROLE_LAYERED_PANE;
+}
+
 const std::vector<int>& AtspiRoles::windowChildRoles() {
     static const std::vector<int> roles{ATSPI_ROLE_PAGE_TAB_LIST, ATSPI_ROLE_DOCUMENT_WEB};
     return roles;

@@ -28,6 +28,13 @@ struct AtspiRoles {
     // controls (web documents, terminals, tabs' pages): searches for tab bars
     // do not walk into them.
     static bool isContent(int atspiRole);
+    // Elements that hold no controls of their own (labels, images, buttons,
+    // bars): a search does not ask what is inside them, which in a toolkit
+    // that lists every page of a tab bar spares a call for each page.
+    static bool isLeaf(int atspiRole);
+    // A pane of stacked layers beside a tab list: toolkits that do not hang
+    // a tab's page below the tab keep the pages there, and they are content.
+    static bool holdsTabPages(int atspiRole);
 
     // What a window's children are: the tab bars and the web documents its
     // frame shows, however deep the toolkit nests them in layout containers.

@@ -58,6 +58,10 @@ void AtspiTreeSearch::find(AtspiApplications& applications, const ObjectRef& roo
         done(AXError::cannotComplete, {});
         return;
     }
+    if (applications.searchesNoTree(root.busName)) {
+        walk(applications, root, roles, depth, limit, std::move(done));
+        return;
+    }
     std::shared_ptr<AtspiApplications> owner = applications.shared_from_this();
     owner->ask(root.busName, {matchesCall(root, roles, limit)},
                [owner, root, roles, depth, limit, done](std::vector<Reply> replies) {
@@ -67,8 +71,12 @@ void AtspiTreeSearch::find(AtspiApplications& applications, const ObjectRef& roo
                        return;
                    }
                    if (!reply.succeeded()) {
-                       // An application without a search of its own is walked.
-                       walk(*owner, root, roles, depth, limit, done);
+                       // An application without a search of its own is walked,
+                       // and is not asked for one again; one that failed to
+                       // answer for another reason is asked next time.
+                       const bool refused = reply.error == AXError::attributeUnsupported ||
+                                            reply.error == AXError::invalidUIElement;
+                       walk(*owner, root, roles, depth, limit, done, refused);
                        return;
                    }
                    std::vector<ObjectRef> refs = atspiWire::objectRefs(reply.value);
@@ -170,7 +178,8 @@ void AtspiTreeSearch::keepReachable(AtspiApplications& applications, const Objec
                                    std::optional<std::uint32_t> role =
                                        atspiWire::unsignedValue(replies[k].value);
                                    if (!role || isWanted(roles, static_cast<int>(*role)) ||
-                                       AtspiRoles::isContent(static_cast<int>(*role))) {
+                                       AtspiRoles::isContent(static_cast<int>(*role)) ||
+                                       AtspiRoles::isLeaf(static_cast<int>(*role))) {
                                        climb->outcome[asking[k]] = -1;
                                    }
                                }
@@ -185,7 +194,8 @@ void AtspiTreeSearch::keepReachable(AtspiApplications& applications, const Objec
 }
 
 void AtspiTreeSearch::walk(AtspiApplications& applications, const ObjectRef& root,
-                           const std::vector<int>& roles, int depth, std::size_t limit, Done done) {
+                           const std::vector<int>& roles, int depth, std::size_t limit, Done done,
+                           bool searchRefused) {
     struct Walk {
         std::vector<ObjectRef> level;
         int depth = 0;
@@ -200,7 +210,7 @@ void AtspiTreeSearch::walk(AtspiApplications& applications, const ObjectRef& roo
         done(error, error == AXError::success ? state->found : std::vector<Found>{});
         *step = nullptr;  // ends the cycle of the step holding itself
     };
-    *step = [owner, root, roles, depth, limit, state, finish, step] {
+    *step = [owner, root, roles, depth, limit, searchRefused, state, finish, step] {
         if (state->level.empty() || state->depth >= depth) {
             finish(AXError::success);
             return;
@@ -209,52 +219,77 @@ void AtspiTreeSearch::walk(AtspiApplications& applications, const ObjectRef& roo
         for (const ObjectRef& node : state->level) {
             calls.push_back(accessibleCall(node, "GetChildren"));
         }
-        owner->ask(root.busName, calls,
-                   [owner, root, roles, limit, state, finish, step](std::vector<Reply> replies) {
-                       std::vector<ObjectRef> children;
-                       for (const Reply& reply : replies) {
-                           if (reply.timedOut) {
-                               finish(reply.error);
-                               return;
-                           }
-                           // An element that went away meanwhile has nothing to search.
-                           for (const ObjectRef& child : atspiWire::objectRefs(reply.value)) {
-                               if (state->visited++ < limit && !child.isNull()) {
-                                   children.push_back(child);
-                               }
-                           }
-                       }
-                       std::vector<atspiWire::Call> roleCalls;
-                       for (const ObjectRef& child : children) {
-                           roleCalls.push_back(accessibleCall(child, "GetRole"));
-                       }
-                       owner->ask(
-                           root.busName, roleCalls,
-                           [roles, state, finish, step, children](std::vector<Reply> replies) {
-                               std::vector<ObjectRef> next;
-                               for (std::size_t i = 0; i < replies.size(); ++i) {
-                                   if (replies[i].timedOut) {
-                                       finish(replies[i].error);
-                                       return;
-                                   }
-                                   std::optional<std::uint32_t> role =
-                                       atspiWire::unsignedValue(replies[i].value);
-                                   if (!role) {
-                                       continue;
-                                   }
-                                   const int value = static_cast<int>(*role);
-                                   if (isWanted(roles, value)) {
-                                       state->found.push_back({children[i], value});
-                                   } else if (!AtspiRoles::isContent(value)) {
-                                       next.push_back(children[i]);
-                                   }
-                               }
-                               state->level = std::move(next);
-                               state->depth += 1;
-                               auto again = *step;
-                               again();
-                           });
-                   });
+        const bool atRoot = state->depth == 0;
+        owner->ask(
+            root.busName, calls,
+            [owner, root, roles, limit, searchRefused, atRoot, state, finish,
+             step](std::vector<Reply> replies) {
+                // Some toolkits refuse a search as if the element were
+                // unknown; only once the element itself answered is the
+                // refusal taken as the application having no search.
+                if (searchRefused && atRoot && replies[0].succeeded()) {
+                    owner->learnSearchesNoTree(root.busName);
+                }
+                std::vector<ObjectRef> children;
+                std::vector<std::size_t> parents;  // of each child, in `replies`
+                for (std::size_t k = 0; k < replies.size(); ++k) {
+                    const Reply& reply = replies[k];
+                    if (reply.timedOut) {
+                        finish(reply.error);
+                        return;
+                    }
+                    // An element that went away meanwhile has nothing to search.
+                    for (const ObjectRef& child : atspiWire::objectRefs(reply.value)) {
+                        if (state->visited++ < limit && !child.isNull()) {
+                            children.push_back(child);
+                            parents.push_back(k);
+                        }
+                    }
+                }
+                std::vector<atspiWire::Call> roleCalls;
+                for (const ObjectRef& child : children) {
+                    roleCalls.push_back(accessibleCall(child, "GetRole"));
+                }
+                owner->ask(
+                    root.busName, roleCalls,
+                    [roles, state, finish, step, children, parents](std::vector<Reply> replies) {
+                        std::vector<int> childRoles(replies.size(), -1);
+                        // Parents with a tab list among their children.
+                        std::vector<bool> holdsTabList(parents.empty() ? 0 : parents.back() + 1);
+                        for (std::size_t i = 0; i < replies.size(); ++i) {
+                            if (replies[i].timedOut) {
+                                finish(replies[i].error);
+                                return;
+                            }
+                            if (std::optional<std::uint32_t> role =
+                                    atspiWire::unsignedValue(replies[i].value)) {
+                                childRoles[i] = static_cast<int>(*role);
+                                if (childRoles[i] == ATSPI_ROLE_PAGE_TAB_LIST) {
+                                    holdsTabList[parents[i]] = true;
+                                }
+                            }
+                        }
+                        std::vector<ObjectRef> next;
+                        for (std::size_t i = 0; i < replies.size(); ++i) {
+                            const int value = childRoles[i];
+                            if (value < 0) {
+                                continue;
+                            }
+                            if (isWanted(roles, value)) {
+                                state->found.push_back({children[i], value});
+                            } else if (!AtspiRoles::isContent(value) &&
+                                       !AtspiRoles::isLeaf(value) &&
+                                       !(holdsTabList[parents[i]] &&
+                                         AtspiRoles::holdsTabPages(value))) {
+                                next.push_back(children[i]);
+                            }
+                        }
+                        state->level = std::move(next);
+                        state->depth += 1;
+                        auto again = *step;
+                        again();
+                    });
+            });
     };
     auto start = *step;
     start();

@@ -14,8 +14,9 @@ class AtspiApplications;
 // Finds the elements of some roles inside a window's tree: its tab bars and
 // web documents, or an application's menu bar. It does not look inside what
 // it finds nor inside content (documents, terminals, tabs' pages), so a web
-// page's own tab lists are not the window's, and it goes at most `depth`
-// levels down and through at most `limit` elements.
+// page's own tab lists are not the window's, nor inside elements that hold
+// no controls (labels, images, buttons), and it goes at most `depth` levels
+// down and through at most `limit` elements.
 //
 // An application that searches its own tree (the collection interface)
 // is asked to, in one call, and each match is kept only when the way up to
@@ -42,8 +43,11 @@ struct AtspiTreeSearch {
     static constexpr std::size_t windowElements = 600;
 
   private:
+    // `searchRefused`: the application refused a search of `root`; it is
+    // known to have none once `root` answers.
     static void walk(AtspiApplications& applications, const atspiWire::ObjectRef& root,
-                     const std::vector<int>& roles, int depth, std::size_t limit, Done done);
+                     const std::vector<int>& roles, int depth, std::size_t limit, Done done,
+                     bool searchRefused = false);
     static void keepReachable(AtspiApplications& applications, const atspiWire::ObjectRef& root,
                               const std::vector<int>& roles, int depth, std::vector<Found> matches,
                               Done done);

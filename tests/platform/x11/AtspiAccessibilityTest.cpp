@@ -162,6 +162,23 @@ TEST_P(AtspiAccessibilityTest, ReadsTheTabsOfAWindowInOrderAndSelectsOneByPressi
     EXPECT_EQ(second, again[1].element);
     EXPECT_EQ(second.hashValue(), again[1].element.hashValue());
     EXPECT_NE(second, targets[0].element);
+    // A tab's identifier is read where the toolkit gives one; a toolkit
+    // without identifiers refuses them, and a read after that refusal still
+    // gives every tab whole.
+    for (const std::vector<AccessibilityTabTarget>* read : {&targets, &again}) {
+        std::vector<std::string> readTitles;
+        std::vector<std::optional<std::string>> identifiers;
+        for (const AccessibilityTabTarget& target : *read) {
+            readTitles.push_back(target.title);
+            identifiers.push_back(target.appProvidedIdentifier);
+        }
+        EXPECT_EQ(readTitles, titles);
+        const std::optional<std::string> named = GetParam() == Toolkit::gtk
+                                                     ? std::optional<std::string>("south-mail-tab")
+                                                     : std::nullopt;
+        EXPECT_EQ(identifiers,
+                  (std::vector<std::optional<std::string>>{std::nullopt, named, std::nullopt}));
+    }
 
     // The window without a tab bar has no tabs, and reading it is no failure.
     EXPECT_TRUE(XvfbDesktop::waitFor(
