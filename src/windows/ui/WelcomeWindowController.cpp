@@ -1,5 +1,6 @@
 #include "windows/ui/WelcomeWindowController.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -115,6 +116,15 @@ void WelcomeWindowController::buildWelcomeContent() {
     bodyScrollView_->setWidgetResizable(false);
     bodyScrollView_->viewport()->setAutoFillBackground(false);
     bodyScrollView_->setAutoFillBackground(false);
+    // Not a Tab stop of its own: a stop that shows nothing looks like a lost
+    // focus. The controls inside scroll into view as they get the focus, and
+    // Page Up and Page Down scroll it from anywhere in the window.
+    bodyScrollView_->setFocusPolicy(Qt::NoFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && contentStack_->isAncestorOf(now)) {
+            bodyScrollView_->ensureWidgetVisible(now);
+        }
+    });
     contentStack_ = insetStack(Qt::Vertical, QMargins(), 0);
     QBoxLayout* content = boxOf(contentStack_);
     content->addWidget(buildHeader());
@@ -184,10 +194,11 @@ QWidget* WelcomeWindowController::buildSteps() {
         flow_->retryShortcuts();
         refreshState();
     });
-    // The buttons keep their width; the status gives way first, and its
-    // whole text stays in its tool tip.
-    shortcutCaptureStatus_ =
-        new ElidedLabel(QString::fromStdString(flow_->shortcutCaptureStatus()));
+    // The reason the keys could not be taken is read in full: it wraps
+    // beside the buttons, which keep their width.
+    shortcutCaptureStatus_ = new QLabel(QString::fromStdString(flow_->shortcutCaptureStatus()));
+    shortcutCaptureStatus_->setWordWrap(true);
+    shortcutCaptureStatus_->setTextFormat(Qt::PlainText);
     QWidget* accessibilityAccessory = insetStack(Qt::Horizontal, QMargins(), 0);
     boxOf(accessibilityAccessory)->addWidget(accessibilityResult_);
     boxOf(accessibilityAccessory)->addWidget(accessibilityButton_);
@@ -352,7 +363,6 @@ void WelcomeWindowController::refreshState() {
     }
     const QString captureStatus = QString::fromStdString(flow_->shortcutCaptureStatus());
     shortcutCaptureStatus_->setText(captureStatus);
-    shortcutCaptureStatus_->setToolTip(Qt::convertFromPlainText(captureStatus));
     shortcutCaptureStatus_->setAccessibleDescription(captureStatus);
     accessibilityResult_->setVisible(state.accessibilityResultShown);
     previewResult_->setVisible(state.previewResultShown);
@@ -476,8 +486,17 @@ void WelcomeWindowController::pollPermissions() {
 
 void WelcomeWindowController::keyPressEvent(QKeyEvent* event) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == 0;
+    if (event->key() == Qt::Key_Escape && plain) {
         close();
+        return;
+    }
+    // Keys no control took: the body scrolls by a page.
+    if ((event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) && plain) {
+        QScrollBar* scroller = bodyScrollView_->verticalScrollBar();
+        scroller->triggerAction(event->key() == Qt::Key_PageUp
+                                    ? QAbstractSlider::SliderPageStepSub
+                                    : QAbstractSlider::SliderPageStepAdd);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -1,5 +1,6 @@
 #include "windows/ui/WelcomeWindowController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -59,11 +60,12 @@ class WelcomeWindowControllerTest : public ::testing::Test {
             WelcomeFlow::Dependencies{settings,
                                       permissions,
                                       std::make_shared<LoginItem>(),
-                                      [] { return false; },
+                                      [this] { return captureFailure.has_value(); },
                                       {},
                                       [this] { ++cacheClears; },
                                       {},
-                                      false},
+                                      false,
+                                      [this] { return captureFailure; }},
             std::move(visibleFrame));
     }
 
@@ -85,7 +87,17 @@ class WelcomeWindowControllerTest : public ::testing::Test {
     std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>();
     std::unique_ptr<WelcomeWindowController> window;
     int cacheClears = 0;
+    // Why the keys cannot be caught, when they cannot.
+    std::optional<std::string> captureFailure;
 };
+
+// Presses `key` where the keyboard focus is, or on the window when nothing
+// has it, as the toolkit delivers it.
+void press(QWidget& window, Qt::Key key) {
+    QWidget* focused = QApplication::focusWidget();
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(focused != nullptr ? focused : &window, &event);
+}
 
 TEST_F(WelcomeWindowControllerTest, EscapeClosesOnlyOnceAccessibilityIsOn) {
     window->showWindow();
@@ -215,20 +227,13 @@ TEST_F(WelcomeWindowControllerTest, EveryControlTheTabKeyReachesShowsTheFocus) {
     std::vector<QWidget*> reached;
     std::vector<std::string> unmarked;
     for (int stop = 0; stop < 30; ++stop) {
-        QWidget* from = QApplication::focusWidget();
-        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-        QCoreApplication::sendEvent(from != nullptr ? from : window.get(), &tab);
+        press(*window, Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);
         if (std::ranges::find(reached, focused) != reached.end()) {
             break;
         }
         reached.push_back(focused);
-        if (focused == window->bodyScrollView()) {
-            // Not a control: the body's stop, from which the arrow keys
-            // scroll it.
-            continue;
-        }
         const QImage withFocus = focused->grab().toImage();
         focused->clearFocus();
         const QImage without = focused->grab().toImage();
@@ -241,6 +246,85 @@ TEST_F(WelcomeWindowControllerTest, EveryControlTheTabKeyReachesShowsTheFocus) {
     }
     EXPECT_GE(reached.size(), 5u);
     EXPECT_EQ(unmarked, std::vector<std::string>{});
+}
+
+// Where the steps scroll, the keyboard reaches all of them: each control the
+// Tab key stops at is scrolled into view, and Page Down and Page Up scroll
+// the body from a control that has no use for them.
+TEST_F(WelcomeWindowControllerTest, OnAShortScreenTheKeyboardScrollsTheBody) {
+    makeWindow([] { return std::optional<QRect>(QRect(0, 0, 1024, 600)); });
+    window->showWindow();
+    window->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    QScrollArea* body = window->bodyScrollView();
+    QScrollBar* scroller = body->verticalScrollBar();
+    ASSERT_GT(scroller->maximum(), 0) << "the steps scroll";
+    const auto inView = [&](const QWidget* view) {
+        const QRect where(view->mapTo(body->viewport(), QPoint(0, 0)), view->size());
+        return body->viewport()->rect().contains(where);
+    };
+    std::vector<QWidget*> reached;
+    bool scrolledDown = false;
+    for (int stop = 0; stop < 30; ++stop) {
+        press(*window, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (std::ranges::find(reached, focused) != reached.end()) {
+            break;
+        }
+        reached.push_back(focused);
+        if (body->widget()->isAncestorOf(focused)) {
+            EXPECT_TRUE(inView(focused)) << focused->accessibleName().toStdString();
+            scrolledDown = scrolledDown || scroller->value() > 0;
+        }
+    }
+    EXPECT_TRUE(scrolledDown) << "a control below the fold was reached";
+
+    window->settingsButton()->setFocus(Qt::TabFocusReason);
+    scroller->setValue(0);
+    press(*window, Qt::Key_PageDown);
+    EXPECT_GT(scroller->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), window->settingsButton());
+    scroller->setValue(scroller->maximum());
+    press(*window, Qt::Key_PageUp);
+    EXPECT_LT(scroller->value(), scroller->maximum());
+}
+
+// The reason the keys could not be caught is read whole: it wraps beside the
+// retry button, on a large and a small screen, and the footer stays in view.
+TEST_F(WelcomeWindowControllerTest, ALongReasonTheKeysWereNotCaughtWraps) {
+    permissions->accessibility = true;
+    captureFailure =
+        "Alt+Tab is already taken by another program, most likely the window manager. Remove that "
+        "key binding in its keyboard settings, or choose another shortcut in Vorsett's settings.";
+    for (const QRect screen : {QRect(0, 0, 1280, 800), QRect(0, 0, 1024, 600)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        makeWindow([screen] { return std::optional<QRect>(screen); });
+        window->showWindow();
+        QCoreApplication::processEvents();
+        QLabel* status = window->steps().front()->actionStatus();
+        ASSERT_NE(status, nullptr);
+        ASSERT_TRUE(status->isVisibleTo(window.get()));
+        EXPECT_EQ(status->text().toStdString(), *captureFailure);
+        const QFontMetrics metrics(status->font());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, status->width(), 10000),
+                                                  Qt::TextWordWrap, status->text());
+        EXPECT_GT(needed.height(), metrics.height()) << "the reason takes more than a line";
+        EXPECT_GE(status->height(), needed.height());
+        EXPECT_LE(needed.width(), status->width());
+
+        QWidget* row = window->steps().front()->actionRow();
+        ASSERT_NE(row, nullptr);
+        for (QAbstractButton* retry : row->findChildren<QAbstractButton*>()) {
+            EXPECT_FALSE(inWindow(retry).intersects(inWindow(status)));
+            EXPECT_TRUE(inWindow(row).contains(inWindow(retry)));
+        }
+        EXPECT_TRUE(screen.contains(window->frameGeometry()));
+        for (QWidget* button : std::initializer_list<QWidget*>{
+                 window->quitButton(), window->settingsButton(), window->startButton()}) {
+            EXPECT_TRUE(window->rect().contains(inWindow(button)));
+        }
+    }
 }
 
 // Where the steps scroll, a refused shortcut's reason is scrolled into view,

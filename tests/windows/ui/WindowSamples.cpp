@@ -318,6 +318,8 @@ struct WelcomeState {
     bool refusedShortcut = false;
     // The screen the window keeps within.
     QRect visibleFrame{0, 0, 1280, 1000};
+    // Why the keys could not be caught, as the desktop said.
+    std::optional<std::string> captureFailure;
 };
 
 WindowSample welcomeSample(const std::string& name, WelcomeState state) {
@@ -338,7 +340,8 @@ WindowSample welcomeSample(const std::string& name, WelcomeState state) {
                                   {},
                                   {},
                                   {},
-                                  state.screenRecording},
+                                  state.screenRecording,
+                                  [failure = state.captureFailure] { return failure; }},
         visibleFrame);
     WelcomeWindowController* raw = window.get();
     auto keep = std::make_shared<
@@ -361,6 +364,18 @@ void addWelcomeSamples(std::vector<WindowSample>& samples) {
     samples.push_back(welcomeSample("welcome", {}));
     samples.push_back(welcomeSample("welcome-ready", {true, true}));
     samples.push_back(welcomeSample("welcome-capture-failure", {true, true, true}));
+    // The desktop's reason is long: it wraps beside Retry, on a large and a
+    // small screen.
+    const std::string takenReason =
+        "Alt+Tab is already taken by another program, most likely the window manager. Remove "
+        "that key binding in its keyboard settings, or choose another shortcut in Vorsett's "
+        "settings.";
+    samples.push_back(
+        welcomeSample("welcome-capture-failure-reason",
+                      {true, true, true, false, false, QRect(0, 0, 1280, 800), takenReason}));
+    samples.push_back(
+        welcomeSample("welcome-capture-failure-reason-short-screen",
+                      {true, true, true, false, false, QRect(0, 0, 1024, 600), takenReason}));
     samples.push_back(welcomeSample("welcome-relaunch", {true, true, false, true}));
     samples.push_back(welcomeSample("welcome-refused-shortcut", {true, false, false, false, true}));
     // A 1024 by 600 screen: the body scrolls, the footer stays in view.

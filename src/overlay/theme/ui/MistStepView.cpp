@@ -119,7 +119,8 @@ MistStepView::MistStepView(std::string symbolName, const QString& title, const Q
     if (actionStatus_ != nullptr) {
         auto* actionRow = new QWidget(mainColumn);
         actionRow->setObjectName(actionRowName);
-        actionRow->setFixedHeight(26);
+        // A line's height, or as tall as a status that wraps needs.
+        actionRow->setMinimumHeight(26);
         auto* line = new QHBoxLayout(actionRow);
         line->setContentsMargins(46, 0, 0, 0);
         line->setSpacing(8);
@@ -127,9 +128,15 @@ MistStepView::MistStepView(std::string symbolName, const QString& title, const Q
         // The status takes the free space; the actions keep their width.
         line->addWidget(actionStatus_, 1, Qt::AlignVCenter);
         for (QWidget* action : actions) {
+            // Centred in the row at their own height, or the row's where
+            // that is less: a taller button does not make the row taller.
+            QSizePolicy policy = action->sizePolicy();
+            policy.setVerticalPolicy(QSizePolicy::Ignored);
+            action->setSizePolicy(policy);
             line->addWidget(action, 0, Qt::AlignVCenter);
         }
-        rows->addWidget(actionRow);
+        // As tall as it needs, however tall the step is made.
+        rows->addWidget(actionRow, 0, Qt::AlignTop);
     } else {
         // Actions without a status are not shown.
         for (QWidget* action : actions) {

@@ -55,6 +55,7 @@ TEST_F(MistStepViewTest, ActionRowAndBadgeFollowTheTokens) {
     MistStepView step("lock", "Accessibility", "Lets the switcher see windows.", badge, nullptr,
                       MistBadgeStyle::required, nullptr, status, {button});
     step.resize(480, 160);
+    step.show();  // laid out
     QWidget* row = step.actionRow();
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->height(), 26);
