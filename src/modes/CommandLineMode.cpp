@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Confinement.h"
+#include "platform/FileReplacement.h"
 #include "platform/UserDefaults.h"
 
 namespace vorsett {
@@ -72,22 +73,11 @@ std::shared_ptr<UserDefaults> openWipedModeSuite(CommandLineModeKind kind,
 }
 
 bool writeLineToDescriptor(int descriptor, std::string_view line) {
+    // One write call carries the whole line; only a write that a signal or
+    // a full pipe cut short is resumed.
     std::string bytes(line);
     bytes.push_back('\n');
-    std::size_t written = 0;
-    // One write call carries the whole line; the loop only resumes a write
-    // that a signal or a full pipe cut short.
-    while (written < bytes.size()) {
-        ssize_t n = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
+    return writeAllToDescriptor(descriptor, bytes);
 }
 
 void writeStandardError(std::string_view line) {

@@ -15,10 +15,12 @@ namespace {
 // The kernel's own bound on links followed in one lookup.
 constexpr int largestLinkChain = 40;
 
-bool writeAll(int descriptor, const std::string& text) {
+}  // namespace
+
+bool writeAllToDescriptor(int descriptor, std::string_view bytes) {
     std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(descriptor, text.data() + written, text.size() - written);
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(descriptor, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -29,8 +31,6 @@ bool writeAll(int descriptor, const std::string& text) {
     }
     return true;
 }
-
-}  // namespace
 
 std::optional<fs::path> fileBehindLinks(const fs::path& path, int* error) {
     fs::path file = path;
@@ -66,7 +66,7 @@ std::optional<int> replaceFileAtomically(const fs::path& path, const std::string
     if (descriptor < 0) {
         return errno;
     }
-    bool ok = writeAll(descriptor, text) && ::fsync(descriptor) == 0;
+    bool ok = writeAllToDescriptor(descriptor, text) && ::fsync(descriptor) == 0;
     error = ok ? 0 : errno;
     if (::close(descriptor) != 0 && ok) {
         ok = false;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vorsett {
 
@@ -13,6 +14,10 @@ namespace vorsett {
 // is too long.
 std::optional<std::filesystem::path> fileBehindLinks(const std::filesystem::path& path,
                                                      int* error = nullptr);
+
+// Writes all of `bytes` to `descriptor`, resuming a write that a signal or a
+// full pipe cut short; false, with errno set, when the system refuses it.
+bool writeAllToDescriptor(int descriptor, std::string_view bytes);
 
 // Replaces the file at `path` with `text` in one step: the text goes into a
 // new file beside it, which is synced and then renamed over it, so a reader
