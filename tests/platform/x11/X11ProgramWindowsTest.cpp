@@ -233,11 +233,16 @@ TEST(X11ProgramWindowsTest, SettingsAndInsightsAskForNoMinimiseAndComeBackFromOn
             EXPECT_TRUE(asksForNoMinimise(*server, window));
 
             // Minimised from outside, as a taskbar or the window manager's
-            // own key would.
-            ASSERT_TRUE(server->minimize(static_cast<xcb_window_t>(window.winId())));
+            // own key would. A request that reaches the window manager while
+            // it is still settling the window's first map can be dropped, so
+            // it is asked again, as a user would click again, until it holds.
             ASSERT_TRUE(XvfbDesktop::waitFor([&] {
                 QApplication::processEvents();
-                return windowManagerState(*server, window) == iconicState && window.isMinimized();
+                if (windowManagerState(*server, window) != iconicState) {
+                    server->minimize(static_cast<xcb_window_t>(window.winId()));
+                    return false;
+                }
+                return window.isMinimized();
             })) << "WM_STATE "
                 << windowManagerState(*server, window).value_or(0);
 
