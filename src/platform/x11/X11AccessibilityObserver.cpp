@@ -70,8 +70,13 @@ std::vector<xcb_window_t> X11AccessibilityObserver::ownWindows() {
 
 X11AccessibilityObserver::Seen X11AccessibilityObserver::look(xcb_window_t window) {
     X11Connection& x = *reader_;
-    return Seen{x.windowFrame(window), x.hasState(window, "_NET_WM_STATE_HIDDEN"),
-                x.windowTitle(window)};
+    // The frame is read last: a window destroyed between the reads then reads as gone, where
+    // reading it first would tell its title and state lost in the destruction as changes.
+    Seen seen;
+    seen.minimized = x.hasState(window, "_NET_WM_STATE_HIDDEN");
+    seen.title = x.windowTitle(window);
+    seen.frame = x.windowFrame(window);
+    return seen;
 }
 
 AXError X11AccessibilityObserver::addNotification(const AXElement& element,

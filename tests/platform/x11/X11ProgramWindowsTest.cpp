@@ -60,47 +60,63 @@ bool isFramedWhereTheServerHasIt(X11Connection& server, const QWidget& window) {
            serverFramePosition(server, window) == window.frameGeometry().topLeft();
 }
 
+// A desktop with a window manager, the toolkit on it, and what the program's
+// windows draw with; each test starts it at the screen size it needs.
+class X11ProgramWindowsTest : public ::testing::Test {
+  protected:
+    void startDesktop(const std::string& screenSize = XvfbDesktop::Options{}.screenSize) {
+        XvfbDesktop::Options options;
+        options.screenSize = screenSize;
+        std::string whyNot;
+        desktop = XvfbDesktop::start(whyNot, options);
+        ASSERT_TRUE(desktop) << whyNot;
+        server = X11Connection::open(desktop->display());
+        ASSERT_TRUE(server);
+        runtime.emplace(std::make_shared<VirtualRuntime>());
+        appearance.emplace(std::make_shared<StandardSystemAppearance>());
+        symbols.emplace(std::make_shared<SvgSymbolImageSource>());
+        application = std::make_unique<XcbApplication>(desktop->display());
+    }
+
+    // Declared in the order they go in reverse: the toolkit first, the desktop last.
+    std::unique_ptr<XvfbDesktop> desktop;
+    std::shared_ptr<X11Connection> server;
+    std::optional<ScopedInstall<Runtime>> runtime;
+    std::optional<ScopedInstall<SystemAppearance>> appearance;
+    std::optional<ScopedInstall<SymbolImageSource>> symbols;
+    std::unique_ptr<XcbApplication> application;
+};
+
 // Opened in the middle of the screen, then shown again while open with more
 // to show each time, the insights window grows downwards: its frame's top
 // edge (the title bar's) stays put.
-TEST(X11ProgramWindowsTest, InsightsKeepTheirTopEdgeWhenShownAgain) {
-    std::string whyNot;
-    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
-    ASSERT_TRUE(desktop) << whyNot;
-    std::shared_ptr<X11Connection> server = X11Connection::open(desktop->display());
-    ASSERT_TRUE(server);
-    auto application = std::make_unique<XcbApplication>(desktop->display());
-    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
-    ScopedInstall<SystemAppearance> appearance(std::make_shared<StandardSystemAppearance>());
-    {
-        SwitchStatistics statistics{10, 2, 1, {{"org.example.one", 10}}};
-        InsightsWindowController window(
-            InsightsWindowController::Sources{[&] { return statistics; }, {}, {}});
+TEST_F(X11ProgramWindowsTest, InsightsKeepTheirTopEdgeWhenShownAgain) {
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    SwitchStatistics statistics{10, 2, 1, {{"org.example.one", 10}}};
+    InsightsWindowController window(
+        InsightsWindowController::Sources{[&] { return statistics; }, {}, {}});
+    window.showWindow();
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return isFramedWhereTheServerHasIt(*server, window); }))
+        << whereTheServerHasIt(*server, window);
+    // It opens in the middle of the screen, give or take the title bar's
+    // height, which is not known until the window is framed.
+    const QRect screen = window.screen()->availableGeometry();
+    EXPECT_LE(std::abs(window.frameGeometry().center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(window.frameGeometry().center().y() - screen.center().y()), 16);
+    const int frameTop = window.frameGeometry().top();
+    for (int show = 1; show <= 3; ++show) {
+        // One more application each time: a taller window.
+        statistics.countsByBundleIdentifier["org.example.more" + std::to_string(show)] = show;
+        const int previousHeight = window.height();
         window.showWindow();
-        ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-            return isFramedWhereTheServerHasIt(*server, window);
-        })) << whereTheServerHasIt(*server, window);
-        // It opens in the middle of the screen, give or take the title bar's
-        // height, which is not known until the window is framed.
-        const QRect screen = window.screen()->availableGeometry();
-        EXPECT_LE(std::abs(window.frameGeometry().center().x() - screen.center().x()), 1);
-        EXPECT_LE(std::abs(window.frameGeometry().center().y() - screen.center().y()), 16);
-        const int frameTop = window.frameGeometry().top();
-        for (int show = 1; show <= 3; ++show) {
-            // One more application each time: a taller window.
-            statistics.countsByBundleIdentifier["org.example.more" + std::to_string(show)] = show;
-            const int previousHeight = window.height();
-            window.showWindow();
-            EXPECT_TRUE(XvfbDesktop::waitFor([&] {
-                return isFramedWhereTheServerHasIt(*server, window) &&
-                       window.height() > previousHeight && window.frameGeometry().top() == frameTop;
-            })) << "show "
-                << show << ": frame top " << window.frameGeometry().top() << ", was " << frameTop
-                << ", height " << window.height() << ", was " << previousHeight << "; "
-                << whereTheServerHasIt(*server, window);
-        }
+        EXPECT_TRUE(XvfbDesktop::waitFor([&] {
+            return isFramedWhereTheServerHasIt(*server, window) &&
+                   window.height() > previousHeight && window.frameGeometry().top() == frameTop;
+        })) << "show "
+            << show << ": frame top " << window.frameGeometry().top() << ", was " << frameTop
+            << ", height " << window.height() << ", was " << previousHeight << "; "
+            << whereTheServerHasIt(*server, window);
     }
-    application.reset();
 }
 
 struct GrantedPermissions : PermissionProviding {
@@ -117,40 +133,30 @@ struct StayingLoginItem : LaunchAtLoginManaging {
 
 // On a 1024 by 600 screen the welcome window, taller than that, fits the
 // screen with its title bar, and its Done button is on the screen.
-TEST(X11ProgramWindowsTest, TheWelcomeFitsAShortScreenWithItsTitleBarAndFooter) {
-    std::string whyNot;
-    XvfbDesktop::Options options;
-    options.screenSize = "1024x600";
-    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot, options);
-    ASSERT_TRUE(desktop) << whyNot;
-    auto application = std::make_unique<XcbApplication>(desktop->display());
-    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
-    ScopedInstall<SystemAppearance> appearance(std::make_shared<StandardSystemAppearance>());
-    ScopedInstall<SymbolImageSource> symbols(std::make_shared<SvgSymbolImageSource>());
-    {
-        WelcomeWindowController window(
-            WelcomeFlow::Dependencies{std::make_shared<AppSettings>(UserDefaults::makeVolatile()),
-                                      std::make_shared<GrantedPermissions>(),
-                                      std::make_shared<StayingLoginItem>(),
-                                      [] { return false; },
-                                      {},
-                                      {},
-                                      {},
-                                      false});
-        window.showWindow();
-        const QRect screen(0, 0, 1024, 600);
-        const auto onScreen = [&] {
-            QApplication::processEvents();
-            const QRect done(window.startButton()->mapToGlobal(QPoint(0, 0)),
-                             window.startButton()->size());
-            return window.isVisible() && window.geometry().top() > window.frameGeometry().top() &&
-                   screen.contains(window.frameGeometry()) && screen.contains(done);
-        };
-        EXPECT_TRUE(XvfbDesktop::waitFor(onScreen))
-            << "frame " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
-            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
-    }
-    application.reset();
+TEST_F(X11ProgramWindowsTest, TheWelcomeFitsAShortScreenWithItsTitleBarAndFooter) {
+    ASSERT_NO_FATAL_FAILURE(startDesktop("1024x600"));
+    WelcomeWindowController window(
+        WelcomeFlow::Dependencies{std::make_shared<AppSettings>(UserDefaults::makeVolatile()),
+                                  std::make_shared<GrantedPermissions>(),
+                                  std::make_shared<StayingLoginItem>(),
+                                  [] { return false; },
+                                  {},
+                                  {},
+                                  {},
+                                  false,
+                                  {}});
+    window.showWindow();
+    const QRect screen(0, 0, 1024, 600);
+    const auto onScreen = [&] {
+        QApplication::processEvents();
+        const QRect done(window.startButton()->mapToGlobal(QPoint(0, 0)),
+                         window.startButton()->size());
+        return window.isVisible() && window.geometry().top() > window.frameGeometry().top() &&
+               screen.contains(window.frameGeometry()) && screen.contains(done);
+    };
+    EXPECT_TRUE(XvfbDesktop::waitFor(onScreen))
+        << "frame " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
 }
 
 // The settings window over stand-ins for what it asks about.
@@ -202,99 +208,74 @@ constexpr std::uint32_t iconicState = 3;
 // The settings and insights windows ask for no minimise. Minimised all the
 // same (this window manager keeps its button whatever a window asks), they
 // come back, in front and focused, when the program shows them again.
-TEST(X11ProgramWindowsTest, SettingsAndInsightsAskForNoMinimiseAndComeBackFromOne) {
-    std::string whyNot;
-    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot);
-    ASSERT_TRUE(desktop) << whyNot;
-    std::shared_ptr<X11Connection> server = X11Connection::open(desktop->display());
-    ASSERT_TRUE(server);
-    auto application = std::make_unique<XcbApplication>(desktop->display());
-    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
-    ScopedInstall<SystemAppearance> appearance(std::make_shared<StandardSystemAppearance>());
-    ScopedInstall<SymbolImageSource> symbols(std::make_shared<SvgSymbolImageSource>());
-    {
-        std::unique_ptr<SettingsWindowController> settings = makeSettingsWindow();
-        InsightsWindowController insights(
-            InsightsWindowController::Sources{[] { return SwitchStatistics{}; }, {}, {}});
-        struct Case {
-            const char* name;
-            QWidget* window;
-            std::function<void()> show;
-        };
-        for (const Case& c : {Case{"settings", settings.get(), [&] { settings->showWindow(); }},
-                              Case{"insights", &insights, [&] { insights.showWindow(); }}}) {
-            SCOPED_TRACE(c.name);
-            QWidget& window = *c.window;
-            c.show();
-            ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-                return isFramedWhereTheServerHasIt(*server, window) &&
-                       windowManagerState(*server, window) == normalState;
-            })) << whereTheServerHasIt(*server, window);
-            EXPECT_TRUE(asksForNoMinimise(*server, window));
+TEST_F(X11ProgramWindowsTest, SettingsAndInsightsAskForNoMinimiseAndComeBackFromOne) {
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    std::unique_ptr<SettingsWindowController> settings = makeSettingsWindow();
+    InsightsWindowController insights(
+        InsightsWindowController::Sources{[] { return SwitchStatistics{}; }, {}, {}});
+    struct Case {
+        const char* name;
+        QWidget* window;
+        std::function<void()> show;
+    };
+    for (const Case& c : {Case{"settings", settings.get(), [&] { settings->showWindow(); }},
+                          Case{"insights", &insights, [&] { insights.showWindow(); }}}) {
+        SCOPED_TRACE(c.name);
+        QWidget& window = *c.window;
+        c.show();
+        ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+            return isFramedWhereTheServerHasIt(*server, window) &&
+                   windowManagerState(*server, window) == normalState;
+        })) << whereTheServerHasIt(*server, window);
+        EXPECT_TRUE(asksForNoMinimise(*server, window));
 
-            // Minimised from outside, as a taskbar or the window manager's
-            // own key would. A request that reaches the window manager while
-            // it is still settling the window's first map can be dropped, so
-            // it is asked again, as a user would click again, until it holds.
-            ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-                QApplication::processEvents();
-                if (windowManagerState(*server, window) != iconicState) {
-                    server->minimize(static_cast<xcb_window_t>(window.winId()));
-                    return false;
-                }
-                return window.isMinimized();
-            })) << "WM_STATE "
-                << windowManagerState(*server, window).value_or(0);
+        // Minimised from outside, as a taskbar or the window manager's
+        // own key would. A request that reaches the window manager while
+        // it is still settling the window's first map can be dropped, so
+        // it is asked again, as a user would click again, until it holds.
+        ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+            QApplication::processEvents();
+            if (windowManagerState(*server, window) != iconicState) {
+                server->minimize(static_cast<xcb_window_t>(window.winId()));
+                return false;
+            }
+            return window.isMinimized();
+        })) << "WM_STATE "
+            << windowManagerState(*server, window).value_or(0);
 
-            c.show();
-            EXPECT_TRUE(XvfbDesktop::waitFor([&] {
-                QApplication::processEvents();
-                return windowManagerState(*server, window) == normalState &&
-                       server->activeWindow() == static_cast<xcb_window_t>(window.winId());
-            })) << "WM_STATE "
-                << windowManagerState(*server, window).value_or(0);
-            window.hide();
-        }
+        c.show();
+        EXPECT_TRUE(XvfbDesktop::waitFor([&] {
+            QApplication::processEvents();
+            return windowManagerState(*server, window) == normalState &&
+                   server->activeWindow() == static_cast<xcb_window_t>(window.winId());
+        })) << "WM_STATE "
+            << windowManagerState(*server, window).value_or(0);
+        window.hide();
     }
-    application.reset();
 }
 
 // On a 1024 by 600 screen the settings window opens with its title bar on
 // the screen: centred with the frame counted, placed before it is mapped.
-TEST(X11ProgramWindowsTest, TheSettingsOpenWithTheirTitleBarOnAShortScreen) {
-    std::string whyNot;
-    XvfbDesktop::Options options;
-    options.screenSize = "1024x600";
-    std::unique_ptr<XvfbDesktop> desktop = XvfbDesktop::start(whyNot, options);
-    ASSERT_TRUE(desktop) << whyNot;
-    std::shared_ptr<X11Connection> server = X11Connection::open(desktop->display());
-    ASSERT_TRUE(server);
-    auto application = std::make_unique<XcbApplication>(desktop->display());
-    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
-    ScopedInstall<SystemAppearance> appearance(std::make_shared<StandardSystemAppearance>());
-    ScopedInstall<SymbolImageSource> symbols(std::make_shared<SvgSymbolImageSource>());
-    {
-        std::unique_ptr<SettingsWindowController> window = makeSettingsWindow();
-        window->selectPane(SettingsPane::appearance);
-        window->showWindow();
-        ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-            return isFramedWhereTheServerHasIt(*server, *window);
-        })) << whereTheServerHasIt(*server, *window);
-        const std::optional<Rect> frame =
-            server->windowFrame(static_cast<xcb_window_t>(window->winId()));
-        ASSERT_TRUE(frame);
-        EXPECT_GE(frame->origin.y, 0) << whereTheServerHasIt(*server, *window);
-        // Shown again while open, it fits itself to the frame it now has,
-        // and stays whole on the screen.
-        window->showWindow();
-        EXPECT_TRUE(XvfbDesktop::waitFor([&] {
-            return isFramedWhereTheServerHasIt(*server, *window) &&
-                   QRect(0, 0, 1024, 600).contains(window->frameGeometry());
-        })) << "frame "
-            << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
-            << window->frameGeometry().width() << "x" << window->frameGeometry().height();
-    }
-    application.reset();
+TEST_F(X11ProgramWindowsTest, TheSettingsOpenWithTheirTitleBarOnAShortScreen) {
+    ASSERT_NO_FATAL_FAILURE(startDesktop("1024x600"));
+    std::unique_ptr<SettingsWindowController> window = makeSettingsWindow();
+    window->selectPane(SettingsPane::appearance);
+    window->showWindow();
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return isFramedWhereTheServerHasIt(*server, *window); }))
+        << whereTheServerHasIt(*server, *window);
+    const std::optional<Rect> frame =
+        server->windowFrame(static_cast<xcb_window_t>(window->winId()));
+    ASSERT_TRUE(frame);
+    EXPECT_GE(frame->origin.y, 0) << whereTheServerHasIt(*server, *window);
+    // Shown again while open, it fits itself to the frame it now has,
+    // and stays whole on the screen.
+    window->showWindow();
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] {
+        return isFramedWhereTheServerHasIt(*server, *window) &&
+               QRect(0, 0, 1024, 600).contains(window->frameGeometry());
+    })) << "frame "
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
 }
 
 }  // namespace
