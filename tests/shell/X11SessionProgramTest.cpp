@@ -405,6 +405,44 @@ TEST_F(X11ProgramOnTheSessionTest, AWindowLosingEveryTabWhileItsTabsAreShownIsSt
     EXPECT_TRUE(becomesActive(gtkTabs));
 }
 
+// Right after a start the program reads every application's windows and tabs
+// over the accessibility bus, which takes a while on a desktop of many tabs.
+// A held Alt+Tab while that first reading goes on lists what is on screen with
+// the window used before the current one highlighted, and letting go of Alt
+// switches back to it.
+TEST_F(X11ProgramOnTheSessionTest, AHeldSwitchDuringTheFirstReadingGoesBackToThePreviousWindow) {
+    // Windows of many tabs make the first reading long.
+    constexpr int moreWindows = 20;
+    for (test::FixtureApplication* application : {gtk, qt}) {
+        ASSERT_TRUE(application->command("open " + std::to_string(moreWindows) + " 20"));
+    }
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        const std::string last = "Window " + std::to_string(moreWindows - 1);
+        return windowTitled(gtk->title(last)) && windowTitled(qt->title(last));
+    }));
+    // Used last: the previous window, then the current one.
+    const xcb_window_t previous = windowTitled("terminal 2");
+    const xcb_window_t current = windowTitled("terminal 1");
+    for (const xcb_window_t window : {previous, current}) {
+        ASSERT_TRUE(session->desktop().activate(window));
+    }
+
+    ASSERT_TRUE(startSwitcher());
+    // The first reading begins a moment after the program takes the
+    // shortcut; a switch asked for before then lists the windows before it
+    // begins, and the reading starts from that list. The pause puts the press
+    // inside the reading, which lasts more than a second on this desktop. A
+    // press that misses it still has to switch back: a miss makes the test
+    // weaker, never wrong.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(type({"keydown", "alt", "key", "Tab"}));
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] { return mappedOverlay().has_value(); }))
+        << "no overlay\n"
+        << errorOutput();
+    ASSERT_TRUE(type({"keyup", "alt"}));
+    EXPECT_TRUE(becomesActive(previous));
+}
+
 TEST_F(X11ProgramOnTheSessionTest, AccessibilityIsOnOnlyWhileTheUserAsksForItAndTheProgramRuns) {
     std::string whyNot;
     // Without the user's choice the program leaves it alone.
