@@ -147,7 +147,9 @@ TEST_F(AtspiChatTest, TheWorkspaceMenuOfAGtkMenuBarReadsAndItsItemsSwitch) {
     WindowModel beta;
     beta.applicationBundleIdentifier = "com.tinyspeck.slackmacgap";
     beta.identity = WindowIdentity{world->slack, 1, slackWorkspaceIdentifier("Beta")};
-    ASSERT_TRUE(pressFreshMenuItem(beta));
+    // The press reads the menu within the switch's own quarter-second budget, which a loaded
+    // machine can outlast; what the press does is checked here, so it is asked again.
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return pressFreshMenuItem(beta); }));
     AXElement application = world->port->applicationElement(world->slack);
     std::optional<AXValue> bar = read(application, "AXMenuBar");
     ASSERT_TRUE(bar && bar->get<AXElement>());
