@@ -367,7 +367,8 @@ TEST_F(WelcomeWindowControllerTest, ProgramWindowsMakeEachWindowOnceAndStopItsRe
                                                               {},
                                                               {},
                                                               {},
-                                                              false});
+                                                              false,
+                                                              {}});
                             },
                             {},
                             {}});
