@@ -264,6 +264,43 @@ class X11ProgramServersTest : public X11ProgramChatTest {
         ASSERT_TRUE(session->desktop().activate(windowOf(discord)));
     }
 
+    // Waits until the program has read the page's server list. On a loaded machine its reads
+    // can keep running out of their time until it stops asking, which it says; it asks again
+    // when the window comes back to the front, so the test brings it there as a user's click
+    // would, after another window.
+    bool serverListIsRead() {
+        const std::string read = "Discord's server list read in pid";
+        const std::string spent =
+            "is not read again until its window changes or comes to the front";
+        std::size_t spentSeen = 0;
+        unsigned long other = 0;
+        return test::ChildProcess::waitFor(
+            [&] {
+                const std::string log = errorOutput();
+                if (log.find(read) != std::string::npos) {
+                    return true;
+                }
+                std::size_t spentNow = 0;
+                for (std::size_t at = log.find(spent); at != std::string::npos;
+                     at = log.find(spent, at + 1)) {
+                    ++spentNow;
+                }
+                if (spentNow > spentSeen) {
+                    spentSeen = spentNow;
+                    if (other == 0) {
+                        other = session->desktop().startXterm("elsewhere");
+                    }
+                    session->desktop().activate(other);
+                    test::XvfbDesktop::waitFor([&] {
+                        return server->activeWindow() == std::optional<xcb_window_t>(other);
+                    });
+                    session->desktop().activate(windowOf(discord));
+                }
+                return false;
+            },
+            pageLoadCeiling);
+    }
+
     // The titles of the pages the browser publishes on the bus: while it
     // goes from one page to the next it can publish both for a while.
     std::vector<std::string> publishedTitles() {
@@ -276,6 +313,7 @@ class X11ProgramServersTest : public X11ProgramChatTest {
 };
 
 TEST_F(X11ProgramServersTest, AltTabListsEachServerAndChoosingOneShowsIt) {
+    ASSERT_TRUE(serverListIsRead()) << errorOutput();
     ASSERT_TRUE(chooseRow({"Acme - general, Discord", "Beta, Discord"}, "beta"));
     const std::string shown = "general | Beta - Discord";
     EXPECT_TRUE(test::ChildProcess::waitFor(

@@ -262,7 +262,9 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
 
 TEST_F(X11ProgramOnTheSessionTest, TheSelfTestReportsEveryWindowOfTheDesktop) {
     startProgram({"--diagnostics"});
-    ASSERT_TRUE(program.waitForFinished(generousMilliseconds));
+    // Under the sanitizers on a loaded machine the self-test has taken more than a minute; the
+    // wait only guards against a hang.
+    ASSERT_TRUE(program.waitForFinished(5 * generousMilliseconds));
     ASSERT_EQ(program.exitCode(), 0) << errorOutput();
     const nlohmann::json document =
         nlohmann::json::parse(program.readAllStandardOutput().toStdString(), nullptr, false);
