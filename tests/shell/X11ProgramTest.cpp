@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -276,6 +277,37 @@ class X11ProgramTest : public ::testing::Test {
         return ::testing::AssertionFailure() << "the overlay stays mapped\n" << errorOutput();
     }
 
+    // From a held Alt-Tab, searches for `query` and presses Return, until `done` holds after
+    // the Return (`reached` says whether it came to). A row the program finds later than the
+    // test types (read on a queue or over the bus after the start) is not there yet, and a
+    // Return before it does nothing and leaves the overlay open: such an attempt is closed
+    // with Escape and begun again, until a ceiling that only guards a hang.
+    void searchAndReturnUntil(const std::string& query, const std::function<bool()>& done,
+                              bool& reached) {
+        reached = false;
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!reached && std::chrono::steady_clock::now() < giveUpAt) {
+            ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+            const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
+            ASSERT_TRUE(type({"key", "s"}));
+            ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+                return test::holdsInputFocus(*server, overlay);
+            })) << errorOutput();
+            ASSERT_TRUE(type({"keyup", "alt"}));
+            ASSERT_TRUE(type({"type", query}));
+            ASSERT_TRUE(type({"key", "Return"}));
+            for (int check = 0; check < 250 && !reached; ++check) {
+                reached = done();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (!reached) {
+                ASSERT_TRUE(type({"key", "Escape"}));
+                ASSERT_TRUE(overlayIsUnmapped());
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+            }
+        }
+    }
+
     test::TemporaryFolder home;
     std::unique_ptr<test::XvfbDesktop> desktop;
     std::shared_ptr<X11Connection> server;
@@ -505,32 +537,10 @@ class X11ProgramInstalledApplicationTest : public X11ProgramTest {
 
 TEST_F(X11ProgramInstalledApplicationTest, ReturnOnAnApplicationFoundInSearchStartsIt) {
     ASSERT_FALSE(launchedWindow());
-    // The installed applications are searched on a queue of their own: a
-    // Return that comes before the row does nothing and leaves the overlay
-    // open. Such an attempt is closed with Escape and begun again, until a
-    // ceiling that only guards a hang.
+    // The installed applications are searched on a queue of their own.
     bool closed = false;
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (!closed && std::chrono::steady_clock::now() < giveUpAt) {
-        ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
-        const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
-        ASSERT_TRUE(type({"key", "s"}));
-        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
-            return test::holdsInputFocus(*server, overlay);
-        })) << errorOutput();
-        ASSERT_TRUE(type({"keyup", "alt"}));
-        ASSERT_TRUE(type({"type", "quillwort"}));
-        ASSERT_TRUE(type({"key", "Return"}));
-        for (int check = 0; check < 250 && !closed; ++check) {
-            closed = !mappedOverlay();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (!closed) {
-            ASSERT_TRUE(type({"key", "Escape"}));
-            ASSERT_TRUE(overlayIsUnmapped());
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(searchAndReturnUntil(
+        "quillwort", [&] { return !mappedOverlay(); }, closed));
     ASSERT_TRUE(closed) << errorOutput();
     EXPECT_TRUE(test::XvfbDesktop::waitFor([&] { return launchedWindow().has_value(); }))
         << "the application did not start\n"
@@ -730,32 +740,10 @@ TEST_F(X11ProgramTabsTest, SearchingForASecondTabAndReturnShowsThatTabInFront) {
 
     // The program reads the fixture's tabs over the bus after it starts. On a
     // busy machine that can take longer than this test takes to reach the
-    // switch, and a search begun before the tabs are known matches nothing,
-    // so Return changes nothing and the overlay stays. Such an attempt is
-    // closed with Escape and the switch begun again, until a ceiling that
-    // only guards a hang.
+    // switch, and a search begun before the tabs are known matches nothing.
     bool switched = false;
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (!switched && std::chrono::steady_clock::now() < giveUpAt) {
-        ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
-        const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
-        ASSERT_TRUE(type({"key", "s"}));
-        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
-            return test::holdsInputFocus(*server, overlay);
-        })) << errorOutput();
-        ASSERT_TRUE(type({"keyup", "alt"}));
-        ASSERT_TRUE(type({"type", "beta rep"}));
-        ASSERT_TRUE(type({"key", "Return"}));
-        for (int check = 0; check < 250 && !switched; ++check) {
-            switched = currentTab() == "beta report" || !mappedOverlay();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (!switched) {
-            ASSERT_TRUE(type({"key", "Escape"}));
-            ASSERT_TRUE(overlayIsUnmapped());
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(searchAndReturnUntil(
+        "beta rep", [&] { return currentTab() == "beta report" || !mappedOverlay(); }, switched));
 
     EXPECT_TRUE(test::XvfbDesktop::waitFor([&] { return currentTab() == "beta report"; }))
         << currentTab().value_or("no tab") << "\n"

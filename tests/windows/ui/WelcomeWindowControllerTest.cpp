@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,22 @@ void press(QWidget& window, Qt::Key key) {
     QWidget* focused = QApplication::focusWidget();
     QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(focused != nullptr ? focused : &window, &event);
+}
+
+// Presses Tab until the focus comes back to a control it stopped at before, and hands each
+// control it stops at to `visit` with the focus on it.
+void walkTabStops(QWidget& window, const std::function<void(QWidget&)>& visit) {
+    std::vector<QWidget*> reached;
+    for (int stop = 0; stop < 30; ++stop) {
+        press(window, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (std::ranges::find(reached, focused) != reached.end()) {
+            return;
+        }
+        reached.push_back(focused);
+        visit(*focused);
+    }
 }
 
 TEST_F(WelcomeWindowControllerTest, EscapeClosesOnlyOnceAccessibilityIsOn) {
@@ -224,27 +241,21 @@ TEST_F(WelcomeWindowControllerTest, EveryControlTheTabKeyReachesShowsTheFocus) {
     window->showWindow();
     window->activateWindow();
     ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
-    std::vector<QWidget*> reached;
+    std::size_t reached = 0;
     std::vector<std::string> unmarked;
-    for (int stop = 0; stop < 30; ++stop) {
-        press(*window, Qt::Key_Tab);
-        QWidget* focused = QApplication::focusWidget();
-        ASSERT_NE(focused, nullptr);
-        if (std::ranges::find(reached, focused) != reached.end()) {
-            break;
-        }
-        reached.push_back(focused);
-        const QImage withFocus = focused->grab().toImage();
-        focused->clearFocus();
-        const QImage without = focused->grab().toImage();
-        focused->setFocus(Qt::TabFocusReason);
+    ASSERT_NO_FATAL_FAILURE(walkTabStops(*window, [&](QWidget& focused) {
+        ++reached;
+        const QImage withFocus = focused.grab().toImage();
+        focused.clearFocus();
+        const QImage without = focused.grab().toImage();
+        focused.setFocus(Qt::TabFocusReason);
         if (withFocus == without) {
-            unmarked.push_back(std::string(focused->metaObject()->className()) + " " +
-                               focused->accessibleName().toStdString() + " " +
-                               focused->objectName().toStdString());
+            unmarked.push_back(std::string(focused.metaObject()->className()) + " " +
+                               focused.accessibleName().toStdString() + " " +
+                               focused.objectName().toStdString());
         }
-    }
-    EXPECT_GE(reached.size(), 5u);
+    }));
+    EXPECT_GE(reached, 5u);
     EXPECT_EQ(unmarked, std::vector<std::string>{});
 }
 
@@ -263,21 +274,13 @@ TEST_F(WelcomeWindowControllerTest, OnAShortScreenTheKeyboardScrollsTheBody) {
         const QRect where(view->mapTo(body->viewport(), QPoint(0, 0)), view->size());
         return body->viewport()->rect().contains(where);
     };
-    std::vector<QWidget*> reached;
     bool scrolledDown = false;
-    for (int stop = 0; stop < 30; ++stop) {
-        press(*window, Qt::Key_Tab);
-        QWidget* focused = QApplication::focusWidget();
-        ASSERT_NE(focused, nullptr);
-        if (std::ranges::find(reached, focused) != reached.end()) {
-            break;
-        }
-        reached.push_back(focused);
-        if (body->widget()->isAncestorOf(focused)) {
-            EXPECT_TRUE(inView(focused)) << focused->accessibleName().toStdString();
+    ASSERT_NO_FATAL_FAILURE(walkTabStops(*window, [&](QWidget& focused) {
+        if (body->widget()->isAncestorOf(&focused)) {
+            EXPECT_TRUE(inView(&focused)) << focused.accessibleName().toStdString();
             scrolledDown = scrolledDown || scroller->value() > 0;
         }
-    }
+    }));
     EXPECT_TRUE(scrolledDown) << "a control below the fold was reached";
 
     window->settingsButton()->setFocus(Qt::TabFocusReason);
