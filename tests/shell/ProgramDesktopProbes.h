@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
+
+#include <QProcess>
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +16,23 @@
 namespace vorsett::test {
 
 // What the end-to-end tests look at on the desktop the program runs on.
+
+// Ends a running program as a session ends it, with TERM; one that has not quit after
+// `milliseconds` is killed, and the test fails. Says whether it quit when asked (a program
+// that was not running did not).
+inline bool terminateAsASessionDoes(QProcess& program, int milliseconds) {
+    if (program.state() == QProcess::NotRunning) {
+        return false;
+    }
+    program.terminate();
+    if (program.waitForFinished(milliseconds)) {
+        return true;
+    }
+    program.kill();
+    program.waitForFinished();
+    ADD_FAILURE() << "the program did not quit when asked";
+    return false;
+}
 
 // Whether some other client holds the passive grab of Alt+Tab (the program,
 // once it runs): ours is refused. A grab that succeeds is let go of at once.

@@ -74,14 +74,7 @@ class X11ProgramChatTest : public ::testing::Test {
     virtual void prepareClients() = 0;
 
     void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.terminate();
-            if (!program.waitForFinished(generousMilliseconds)) {
-                program.kill();
-                program.waitForFinished();
-                ADD_FAILURE() << "the program did not quit when asked";
-            }
-        }
+        test::terminateAsASessionDoes(program, generousMilliseconds);
         server.reset();
         session.reset();
     }

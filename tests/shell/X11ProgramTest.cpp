@@ -159,16 +159,9 @@ class X11ProgramTest : public ::testing::Test {
     void TearDown() override {
         // Ended as a session ends it; a program that does not quit is
         // killed, so no test leaves it behind.
-        if (program.state() != QProcess::NotRunning) {
-            program.terminate();
-            if (!program.waitForFinished(generousMilliseconds)) {
-                program.kill();
-                program.waitForFinished();
-                ADD_FAILURE() << "the program did not quit when asked";
-            } else {
-                EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-                EXPECT_EQ(program.exitCode(), 0) << errorOutput();
-            }
+        if (test::terminateAsASessionDoes(program, generousMilliseconds)) {
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 0) << errorOutput();
         }
         watch.reset();
         server.reset();

@@ -135,14 +135,7 @@ class X11ProgramWelcomeTest : public ::testing::Test {
     void TearDown() override {
         // Ended as a session ends it; a program that does not quit is
         // killed, so no test leaves it behind.
-        if (program.state() != QProcess::NotRunning) {
-            program.terminate();
-            if (!program.waitForFinished(generousMilliseconds)) {
-                program.kill();
-                program.waitForFinished();
-                ADD_FAILURE() << "the program did not quit when asked";
-            }
-        }
+        test::terminateAsASessionDoes(program, generousMilliseconds);
         tray.reset();
         server.reset();
         desktop.reset();

@@ -119,15 +119,7 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
 
     // Ends the program as a session ends it.
     void stopProgram() {
-        if (program.state() == QProcess::NotRunning) {
-            return;
-        }
-        program.terminate();
-        if (!program.waitForFinished(generousMilliseconds)) {
-            program.kill();
-            program.waitForFinished();
-            ADD_FAILURE() << "the program did not quit when asked";
-        } else {
+        if (test::terminateAsASessionDoes(program, generousMilliseconds)) {
             EXPECT_EQ(program.exitCode(), 0) << errorOutput();
         }
     }
