@@ -361,26 +361,47 @@ WindowSample welcomeSample(const std::string& name, WelcomeState state) {
 }
 
 void addWelcomeSamples(std::vector<WindowSample>& samples) {
+    // Each sample names only what differs from a state, so adding a member to
+    // the state changes no sample.
+    const auto with = [](WelcomeState state, auto&& change) {
+        change(state);
+        return state;
+    };
+    WelcomeState granted;
+    granted.accessibility = true;
+    granted.screenRecording = true;
+    const WelcomeState captureFailed =
+        with(granted, [](WelcomeState& s) { s.captureUnavailable = true; });
+
     samples.push_back(welcomeSample("welcome", {}));
-    samples.push_back(welcomeSample("welcome-ready", {true, true}));
-    samples.push_back(welcomeSample("welcome-capture-failure", {true, true, true}));
+    samples.push_back(welcomeSample("welcome-ready", granted));
+    samples.push_back(welcomeSample("welcome-capture-failure", captureFailed));
     // The desktop's reason is long: it wraps beside Retry, on a large and a
     // small screen.
     const std::string takenReason =
         "Alt+Tab is already taken by another program, most likely the window manager. Remove "
         "that key binding in its keyboard settings, or choose another shortcut in Vorsett's "
         "settings.";
-    samples.push_back(
-        welcomeSample("welcome-capture-failure-reason",
-                      {true, true, true, false, false, QRect(0, 0, 1280, 800), takenReason}));
-    samples.push_back(
-        welcomeSample("welcome-capture-failure-reason-short-screen",
-                      {true, true, true, false, false, QRect(0, 0, 1024, 600), takenReason}));
-    samples.push_back(welcomeSample("welcome-relaunch", {true, true, false, true}));
-    samples.push_back(welcomeSample("welcome-refused-shortcut", {true, false, false, false, true}));
+    samples.push_back(welcomeSample("welcome-capture-failure-reason",
+                                    with(captureFailed, [&](WelcomeState& s) {
+                                        s.visibleFrame = QRect(0, 0, 1280, 800);
+                                        s.captureFailure = takenReason;
+                                    })));
+    samples.push_back(welcomeSample("welcome-capture-failure-reason-short-screen",
+                                    with(captureFailed, [&](WelcomeState& s) {
+                                        s.visibleFrame = QRect(0, 0, 1024, 600);
+                                        s.captureFailure = takenReason;
+                                    })));
+    samples.push_back(welcomeSample(
+        "welcome-relaunch", with(granted, [](WelcomeState& s) { s.relaunchPending = true; })));
+    samples.push_back(welcomeSample("welcome-refused-shortcut", with({}, [](WelcomeState& s) {
+                                        s.accessibility = true;
+                                        s.refusedShortcut = true;
+                                    })));
     // A 1024 by 600 screen: the body scrolls, the footer stays in view.
-    samples.push_back(welcomeSample("welcome-short-screen",
-                                    {false, false, false, false, false, QRect(0, 0, 1024, 600)}));
+    samples.push_back(welcomeSample("welcome-short-screen", with({}, [](WelcomeState& s) {
+                                        s.visibleFrame = QRect(0, 0, 1024, 600);
+                                    })));
 }
 
 }  // namespace
