@@ -3,7 +3,6 @@
 
 #include "platform/x11/AtspiBusConnector.h"
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,7 +12,6 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/x11/AtspiBus.h"
 #include "platform/x11/AtspiBusWatch.h"
-#include "platform/x11/AtspiWire.h"
 #include "support/desktop/AtspiSession.h"
 #include "support/desktop/XvfbDesktop.h"
 
@@ -164,28 +162,13 @@ TEST(AtspiBusWatchTest, TellsEachTimeTheBusesServiceGetsAnOwner) {
     std::atomic<int> appeared{0};
     std::unique_ptr<AtspiBusWatch> watch = AtspiBusWatch::start([&] { ++appeared; }, whyNot);
     ASSERT_TRUE(watch) << whyNot;
-    GDBusConnection* sessionBus = atspiWire::openSessionBus(whyNot);
-    ASSERT_NE(sessionBus, nullptr) << whyNot;
-    // Asking for the address starts the bus's service, once it is not running.
-    auto askForTheBus = [&] {
-        GVariant* address = g_dbus_connection_call_sync(
-            sessionBus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
-            nullptr, G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, nullptr);
-        if (address != nullptr) {
-            g_variant_unref(address);
-        }
-        return address != nullptr;
-    };
     ASSERT_TRUE(XvfbDesktop::waitFor([&] { return watch->listening(); }));
-    ASSERT_TRUE(askForTheBus());
+    // Asking for the address starts the bus's service, once it is not running.
+    ASSERT_TRUE(session->startAccessibilityBus(whyNot)) << whyNot;
     EXPECT_TRUE(XvfbDesktop::waitFor([&] { return appeared == 1; }));
     ASSERT_TRUE(session->stopAccessibilityBus());
-    // The session bus can still hold the name for the launcher that just
-    // ended, and a call that reaches it then fails at once; asked again, it
-    // starts a new one.
-    ASSERT_TRUE(XvfbDesktop::waitFor(askForTheBus));
+    ASSERT_TRUE(session->startAccessibilityBus(whyNot)) << whyNot;
     EXPECT_TRUE(XvfbDesktop::waitFor([&] { return appeared == 2; }));
-    atspiWire::closeBus(sessionBus);
     watch.reset();
 
     // Without a session bus there is nothing to watch, and it says why.

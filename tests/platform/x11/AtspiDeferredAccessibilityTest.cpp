@@ -2,7 +2,6 @@
 
 #include "platform/x11/AtspiDeferredAccessibility.h"
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include "platform/Installed.h"
 #include "platform/ThreadRuntime.h"
 #include "platform/x11/AtspiBus.h"
-#include "platform/x11/AtspiWire.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventHub.h"
@@ -202,13 +200,7 @@ TEST(AtspiDeferredAccessibilityTest, TheTreesGoWithTheBusAndComeBackWithIt) {
 
     // A new bus comes when someone asks the session bus for its address.
     answers = true;
-    GDBusConnection* sessionBus = atspiWire::openSessionBus(whyNot);
-    ASSERT_NE(sessionBus, nullptr) << whyNot;
-    GVariant* address = g_dbus_connection_call_sync(
-        sessionBus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr, nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, nullptr);
-    ASSERT_NE(address, nullptr);
-    g_variant_unref(address);
+    ASSERT_TRUE(session->startAccessibilityBus(whyNot)) << whyNot;
     ASSERT_TRUE(runtime->runMainUntil([&] { return !port->tabsUnavailableReason(); }, 120.0))
         << port->tabsUnavailableReason().value_or("");
     EXPECT_EQ(opened, 2);
@@ -252,7 +244,6 @@ TEST(AtspiDeferredAccessibilityTest, TheTreesGoWithTheBusAndComeBackWithIt) {
     ASSERT_TRUE(later->command("select 2"));
     EXPECT_TRUE(
         runtime->runMainUntil([&] { return toldAbout(*laterBar, "AXValueChanged") > 0; }, 120.0));
-    atspiWire::closeBus(sessionBus);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/desktop/AtspiSession.h"
 
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/x11/AtspiWire.h"
 #include "support/desktop/ChildProcess.h"
 
 namespace vorsett::test {
@@ -192,6 +194,32 @@ bool AtspiSession::stopAccessibilityBus() {
         return sessionProcesses(bus_, "at-spi-bus-laun").empty() &&
                sessionProcesses(bus_, "dbus-daemon").size() <= 1;
     });
+}
+
+bool AtspiSession::startAccessibilityBus(std::string& whyNot) {
+    GDBusConnection* sessionBus = atspiWire::openSessionBus(whyNot);
+    if (sessionBus == nullptr) {
+        return false;
+    }
+    // Right after a stop the session bus can still hold the name for the
+    // launcher that ended, and a call reaching it fails at once; asked again,
+    // the session bus starts a new launcher.
+    const bool started = ChildProcess::waitFor([&] {
+        GError* error = nullptr;
+        GVariant* address = g_dbus_connection_call_sync(
+            sessionBus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+            G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, &error);
+        if (address != nullptr) {
+            g_variant_unref(address);
+            return true;
+        }
+        whyNot = std::string("no accessibility bus: ") +
+                 (error != nullptr ? error->message : "no answer");
+        g_clear_error(&error);
+        return false;
+    });
+    atspiWire::closeBus(sessionBus);
+    return started;
 }
 
 bool AtspiSession::pauseAccessibilityService(bool paused) {

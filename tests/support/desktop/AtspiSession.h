@@ -48,6 +48,10 @@ class AtspiSession {
     // Returns once both have ended; false when there was no launcher or it
     // did not end. The next call for the bus's address starts a new one.
     bool stopAccessibilityBus();
+    // Asks the session bus for the accessibility bus's address until it gives
+    // one, which starts a new bus when none runs (as an application starting
+    // does). False, with the last answer in `whyNot`, when none came.
+    bool startAccessibilityBus(std::string& whyNot);
     // Stops the running accessibility service (the bus's launcher, which
     // answers for the bus's status) as `kill -STOP` does, or lets it go on;
     // false when none runs.
