@@ -15,8 +15,10 @@
 namespace vorsett::test {
 
 // The bound on a benchmark run only keeps a hung program from hanging the
-// tests; the run's own waits take about a minute and a half.
-constexpr int benchmarkRunMilliseconds = 400000;
+// tests. A run takes one and a half to two minutes alone; under the
+// sanitizers on a machine busy with other work, two runs side by side each
+// took more than six and a half.
+constexpr int benchmarkRunMilliseconds = 900000;
 
 // Starts the built program with `arguments` under a private home.
 inline void startBenchmarkProgram(QProcess& process, const std::vector<std::string>& arguments,
