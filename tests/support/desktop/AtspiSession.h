@@ -46,7 +46,7 @@ class AtspiSession {
     // Ends the accessibility bus the way a desktop's service manager does:
     // its launcher is asked to stop (SIGTERM) and takes the bus with it.
     // Returns once both have ended; false when there was no launcher or it
-    // did not end. The next call for the bus's address starts a new one.
+    // did not end. `startAccessibilityBus` starts a new one.
     bool stopAccessibilityBus();
     // Asks the session bus for the accessibility bus's address until it gives
     // one, which starts a new bus when none runs (as an application starting
