@@ -1,6 +1,7 @@
 #include "modes/MarketingMockup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "platform/Confinement.h"
+#include "platform/FileReplacement.h"
 #include "platform/Runtime.h"
 
 namespace vorsett {
@@ -58,6 +60,23 @@ bool writeEveryByte(int descriptor, std::string_view bytes) {
     return true;
 }
 
+// What a file that is not a regular file is, as the refusal names it.
+std::string_view kindOfSpecialFile(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return "a named pipe (FIFO)";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "something other than a file";
+}
+
 }  // namespace
 
 std::int64_t effectiveMockupMoveCount(std::int64_t count, std::size_t listLength) {
@@ -73,10 +92,33 @@ std::int64_t effectiveMockupMoveCount(std::int64_t count, std::size_t listLength
 
 std::optional<std::string> writeMockupImageFile(const std::filesystem::path& file,
                                                 std::string_view bytes) {
+    // What the path leads to, links followed as the system follows them (a
+    // link into /proc included). Only a regular file is ever replaced: a pipe
+    // or a device put there is the user's, and renaming the image over it
+    // would take its place.
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            return std::string(std::strerror(EISDIR));
+        }
+        if (!S_ISREG(status.st_mode)) {
+            return file.string() + " is " + std::string(kindOfSpecialFile(status.st_mode)) +
+                   ", not a regular file, and was left as it is";
+        }
+    } else if (errno != ENOENT) {
+        return std::string(std::strerror(errno));
+    }
+    // A symbolic link stays a link: the file it leads to (which need not
+    // exist yet) is the one replaced, in its own folder.
+    int linkError = 0;
+    const std::optional<std::filesystem::path> target = fileBehindLinks(file, &linkError);
+    if (!target) {
+        return std::string(std::strerror(linkError));
+    }
     std::string partial;
     int descriptor = -1;
     for (int attempt = 0; attempt < namesTried && descriptor < 0; ++attempt) {
-        partial = file.string() + ".partial-" + std::to_string(::getpid()) + "-" +
+        partial = target->string() + ".partial-" + std::to_string(::getpid()) + "-" +
                   std::to_string(attempt);
         // Read and write for everyone the creation mask allows, as for any
         // file the user makes.
@@ -94,7 +136,7 @@ std::optional<std::string> writeMockupImageFile(const std::filesystem::path& fil
         written = false;
         error = errno;
     }
-    if (written && ::rename(partial.c_str(), file.c_str()) == 0) {
+    if (written && ::rename(partial.c_str(), target->c_str()) == 0) {
         return std::nullopt;
     }
     if (written) {
@@ -107,7 +149,8 @@ std::optional<std::string> writeMockupImageFile(const std::filesystem::path& fil
 MockupRunOutput MockupRunOutput::process(std::shared_ptr<ModeOutput> output) {
     return MockupRunOutput{
         [output](std::string_view line) { output->writeLine(line); },
-        [](std::string_view line) { writeStandardError(line); },
+        // Said as the program's other lines are, after its name.
+        [](std::string_view line) { writeStandardError("vorsett: " + std::string(line)); },
         // At once: no completion, no termination sequence, no destructors of
         // the toolkit's objects.
         [](int status) { std::_Exit(status); },

@@ -106,9 +106,12 @@ std::int64_t effectiveMockupMoveCount(std::int64_t count, std::size_t listLength
 
 // Puts `bytes` at `file`, replacing what is there only once all of it is
 // written: the bytes go to a new file beside the target first, which takes
-// the target's name at the end. The path is only ever a file name. Nothing on
-// success; otherwise the system's reason ("No such file or directory", "Is a
-// directory"), with the target left as it was and no new file left behind.
+// the target's name at the end. A symbolic link is followed and the file it
+// leads to replaced; anything at the end that is not a regular file (a pipe,
+// a device, a socket, a folder) is refused and left as it is. The path is
+// only ever a file name. Nothing on success; otherwise the reason ("No such
+// file or directory", "Is a directory", "PATH is a named pipe (FIFO), ..."),
+// with the target left as it was and no new file left behind.
 std::optional<std::string> writeMockupImageFile(const std::filesystem::path& file,
                                                 std::string_view bytes);
 
@@ -121,7 +124,8 @@ struct MockupRunOutput {
     std::function<void(int)> exitProcess;
 
     // Lines to the process's standard output through `output`, which notes
-    // one that cannot be written.
+    // one that cannot be written, and to its standard error after the
+    // program's name.
     static MockupRunOutput process(std::shared_ptr<ModeOutput> output);
 };
 

@@ -216,7 +216,7 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
          "vorsett: option '--benchmark-target-counts': 200000 is too large (at most 100000)\n"
          "Try 'vorsett --help' for more information.\n"},
         // The GNU form of a value reaches the mode like the separate one.
-        {{"--mockup=missing-scene.json"}, std::nullopt, 1, "", "error: "},
+        {{"--mockup=missing-scene.json"}, std::nullopt, 1, "", "vorsett: error: "},
         {{}, std::nullopt, 1, "", "vorsett: no display to run on: DISPLAY is not set.\n"},
         {{}, ":97", 1, "", "vorsett: cannot reach the X server at DISPLAY=:97.\n"},
     };
@@ -227,7 +227,7 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
         EXPECT_EQ(finish(), c.status);
         EXPECT_EQ(p.readAllStandardOutput().toStdString().rfind(c.outStart, 0), 0u);
         const std::string err = p.readAllStandardError().toStdString();
-        if (c.err == "error: ") {
+        if (c.err == "vorsett: error: ") {
             EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
         } else {
             EXPECT_EQ(err, c.err);

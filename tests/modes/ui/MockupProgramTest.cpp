@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "platform/Strings.h"
@@ -95,8 +101,8 @@ TEST_F(MockupProgramTest, EveryExampleSceneRendersToAPng) {
 TEST_F(MockupProgramTest, AMissingSceneEndsWithTheSceneLineAndStatusOne) {
     Finished finished =
         runProgram({"--mockup", "nowhere/../missing.json", "--output", "o.png"}, folder.path());
-    const std::string prefix =
-        "error: mockup scene " + (folder.path() / "missing.json").string() + " could not load: ";
+    const std::string prefix = "vorsett: error: mockup scene " +
+                               (folder.path() / "missing.json").string() + " could not load: ";
     EXPECT_EQ(finished.err.substr(0, prefix.size()), prefix) << finished.err;
     EXPECT_EQ(finished.err.back(), '\n');
     EXPECT_EQ(finished.out, "");
@@ -114,11 +120,12 @@ TEST_F(MockupProgramTest, FailuresSayTheirCause) {
     };
     const std::vector<Case> cases{
         {{"--mockup", scene, "--output", "no-such-folder/o.png"},
-         "error: screencapture failed with status 1: No such file or directory"},
+         "vorsett: error: screencapture failed with status 1: No such file or directory"},
         {{"--mockup", scene, "--output", "taken"},
-         "error: screencapture failed with status 1: Is a directory"},
+         "vorsett: error: screencapture failed with status 1: Is a directory"},
         {{"--mockup", "/dev/zero", "--output", "o.png"},
-         "error: mockup scene /dev/zero could not load: The file \"/dev/zero\" couldn't be "
+         "vorsett: error: mockup scene /dev/zero could not load: The file \"/dev/zero\" couldn't "
+         "be "
          "opened: it is not a regular file"},
     };
     for (const Case& c : cases) {
@@ -130,6 +137,79 @@ TEST_F(MockupProgramTest, FailuresSayTheirCause) {
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "taken"));
     EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "taken"));
+}
+
+// An output path that already names something other than a regular file: a
+// link is followed to the file it leads to, and a pipe or a device is never
+// replaced by the image.
+TEST_F(MockupProgramTest, AnOutputThatIsNoRegularFileIsWrittenThroughItsLinkOrRefused) {
+    namespace fs = std::filesystem;
+    const std::string scene = (resourcesDirectory() / "scenes" / "workday.json").string();
+    fs::create_directory(folder.path() / "kept");
+    folder.write("kept/old.png", "old");
+
+    // A link to a file elsewhere stays a link; the file it leads to gets the
+    // image, as does the file a dangling link names.
+    fs::create_symlink(folder.path() / "kept" / "old.png", folder.path() / "link.png");
+    fs::create_symlink(folder.path() / "kept" / "new.png", folder.path() / "dangling.png");
+    for (const std::string name : {"link.png", "dangling.png"}) {
+        SCOPED_TRACE(name);
+        Finished finished = runProgram({"--mockup", scene, "--output", name}, folder.path());
+        EXPECT_EQ(finished.err, "");
+        EXPECT_EQ(finished.out, "Wrote " + name + "\n");
+        EXPECT_EQ(finished.status, 0);
+        if (!fs::is_symlink(folder.path() / name)) {
+            ADD_FAILURE() << "the link itself was replaced";
+            continue;
+        }
+        const fs::path target = fs::read_symlink(folder.path() / name);
+        EXPECT_FALSE(QImage(QString::fromStdString(target.string()), "PNG").isNull());
+    }
+
+    // A named pipe and a character device of the test's own (the null
+    // device's numbers, so that even a write into it would be harmless) stay
+    // what they are; the refusal says why. Making a device needs the right
+    // to, which a test run by a user may not have.
+    struct Special {
+        std::string name;
+        std::string kind;
+        bool made;
+    };
+    ASSERT_EQ(::mkfifo((folder.path() / "pipe.png").c_str(), 0600), 0) << std::strerror(errno);
+    const std::vector<Special> specials{
+        {"pipe.png", "a named pipe (FIFO)", true},
+        {"device.png", "a character device",
+         ::mknod((folder.path() / "device.png").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0},
+    };
+    for (const Special& special : specials) {
+        if (!special.made) {
+            std::cout << "[ SKIPPED  ] no right to make a device node here\n";
+            continue;
+        }
+        SCOPED_TRACE(special.name);
+        const fs::path path = folder.path() / special.name;
+        // Also when reached through a link.
+        fs::create_symlink(path, folder.path() / ("to-" + special.name));
+        for (const std::string& given : {special.name, "to-" + special.name}) {
+            Finished finished = runProgram({"--mockup", scene, "--output", given}, folder.path());
+            EXPECT_EQ(finished.err, "vorsett: error: screencapture failed with status 1: " + given +
+                                        " is " + special.kind +
+                                        ", not a regular file, and was left as it is\n");
+            EXPECT_EQ(finished.out, "");
+            EXPECT_EQ(finished.status, 1);
+        }
+        const fs::file_status status = fs::symlink_status(path);
+        EXPECT_EQ(status.type(), special.kind == "a character device" ? fs::file_type::character
+                                                                      : fs::file_type::fifo);
+    }
+    // No partial file is left anywhere.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
+    }
 }
 
 }  // namespace
