@@ -254,6 +254,44 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
     }
 }
 
+// The modes that can draw offscreen do so whenever no display can be
+// opened, as without one; the resident switcher says it has none.
+TEST_F(ProgramTest, TheModesDrawOffscreenWhenTheDisplayCannotBeOpened) {
+    const std::string image = (home.path() / "overlay.png").string();
+    const std::vector<std::vector<std::string>> modes = {
+        {"--mockup", (resourcesDirectory() / "scenes" / "workday.json").string(), "--output",
+         image},
+        {"--diagnostics", "--simulated-desktop"},
+        {"--benchmark", "--simulated-desktop", "--benchmark-memory-only", "--benchmark-list-only"},
+        // The demonstration too, told to quit at once.
+        {"--simulated-desktop"},
+    };
+    // Empty, and naming a server that is not there.
+    for (const std::string display : {"", ":97"}) {
+        for (const std::vector<std::string>& arguments : modes) {
+            SCOPED_TRACE("DISPLAY=" + display + " " + ::testing::PrintToString(arguments));
+            start(arguments, display);
+            if (arguments.size() == 1) {
+                process.write("quit\n");
+            }
+            EXPECT_EQ(finish(), 0);
+            EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+            EXPECT_FALSE(process.readAllStandardOutput().isEmpty());
+        }
+    }
+    struct Resident {
+        std::string display;
+        std::string line;
+    };
+    for (const Resident& resident :
+         {Resident{"", "vorsett: no display to run on: DISPLAY is not set.\n"},
+          Resident{":97", "vorsett: cannot reach the X server at DISPLAY=:97.\n"}}) {
+        start({}, resident.display);
+        EXPECT_EQ(finish(), 1);
+        EXPECT_EQ(process.readAllStandardError().toStdString(), resident.line);
+    }
+}
+
 // A mode keeps to its own files: a statistics file the resident switcher
 // could not use is neither moved aside nor reported by a mode.
 TEST_F(ProgramTest, TheModesLeaveTheUsersStatisticsAlone) {

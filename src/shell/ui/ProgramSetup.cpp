@@ -35,8 +35,16 @@ bool reachesXServer(const std::string& display) {
 }
 
 void chooseOffscreenPlatformWithoutDisplay() {
-    if (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
-        std::getenv("QT_QPA_PLATFORM") != nullptr) {
+    const std::optional<std::string> chosen = environmentValue("QT_QPA_PLATFORM");
+    if (chosen && !chosen->empty()) {
+        return;
+    }
+    // The toolkit gives up on a display it cannot open by aborting the
+    // process, so the display is tried first: an empty DISPLAY, or one that
+    // names no server, is no display. The program draws on X11 only, so a
+    // Wayland session without a reachable X server counts as none either.
+    const std::optional<std::string> display = environmentValue("DISPLAY");
+    if (display && !display->empty() && reachesXServer(*display)) {
         return;
     }
     const std::filesystem::path screens = resourcesDirectory() / "offscreen-screen.json";

@@ -31,9 +31,10 @@ namespace vorsett {
 std::optional<std::string> environmentValue(const char* name);
 // Whether an X server answers at `display`.
 bool reachesXServer(const std::string& display);
-// Without a display server the program draws on Qt's offscreen platform, on
-// a screen of a common laptop's size rather than the platform's small
-// default. A platform chosen explicitly is left alone.
+// Without an X server to reach (DISPLAY unset, empty, or naming no server)
+// the program draws on Qt's offscreen platform, on a screen of a common
+// laptop's size rather than the platform's small default. A platform chosen
+// explicitly is left alone.
 void chooseOffscreenPlatformWithoutDisplay();
 // The program promises exactly its own lines on the standard streams, so the
 // toolkit's chatter is shown only when logging to standard error was asked for
