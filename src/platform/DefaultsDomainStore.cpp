@@ -89,6 +89,20 @@ std::shared_ptr<DefaultsDomainStore> DefaultsDomainStore::makeVolatile(std::stri
         new DefaultsDomainStore(std::string(name), std::nullopt));
 }
 
+std::shared_ptr<DefaultsDomainStore> DefaultsDomainStore::readOnlyCopy(const fs::path& directory,
+                                                                       std::string_view name) {
+    std::shared_ptr<DefaultsDomainStore> store = makeVolatile(name);
+    const fs::path file = normalizedDirectory(directory) / (std::string(name) + ".json");
+    auto read = readBoundedFileOrFailure(file, maximumDefaultsFileSize);
+    if (const auto* text = std::get_if<std::string>(&read)) {
+        if (std::optional<DefaultsDocument> document = decodeDefaultsDocument(*text, nullptr)) {
+            std::lock_guard lock(store->mutex_);
+            store->values_ = std::move(document->values);
+        }
+    }
+    return store;
+}
+
 DefaultsDomainStore::DefaultsDomainStore(std::string name, std::optional<fs::path> file)
     : name_(std::move(name)), file_(std::move(file)) {}
 

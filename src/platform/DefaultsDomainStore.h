@@ -23,6 +23,11 @@ class DefaultsDomainStore {
     static std::shared_ptr<DefaultsDomainStore> persistent(const std::filesystem::path& directory,
                                                            std::string_view name);
     static std::shared_ptr<DefaultsDomainStore> makeVolatile(std::string_view name);
+    // A volatile store holding what the domain file `directory/<name>.json`
+    // holds now. The file is only read: one that cannot be read or used
+    // gives an empty store, and is neither moved aside nor reported.
+    static std::shared_ptr<DefaultsDomainStore> readOnlyCopy(const std::filesystem::path& directory,
+                                                             std::string_view name);
 
     DefaultsDomainStore(const DefaultsDomainStore&) = delete;
     DefaultsDomainStore& operator=(const DefaultsDomainStore&) = delete;

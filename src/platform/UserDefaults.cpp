@@ -37,6 +37,16 @@ std::shared_ptr<UserDefaults> UserDefaults::suite(std::string_view suiteName,
         new UserDefaults(DefaultsDomainStore::persistent(folder, suiteName)));
 }
 
+std::shared_ptr<UserDefaults> UserDefaults::readOnlyCopy(std::string_view suiteName,
+                                                         std::optional<fs::path> directory) {
+    if (!isValidDomainName(suiteName)) {
+        return nullptr;
+    }
+    fs::path folder = directory ? *directory : configurationDirectory();
+    return std::shared_ptr<UserDefaults>(
+        new UserDefaults(DefaultsDomainStore::readOnlyCopy(folder, suiteName)));
+}
+
 std::shared_ptr<UserDefaults> UserDefaults::makeVolatile(std::string_view name) {
     return std::shared_ptr<UserDefaults>(new UserDefaults(DefaultsDomainStore::makeVolatile(name)));
 }

@@ -57,6 +57,14 @@ class UserDefaults {
     // and for runs that must not touch the user's files.
     static std::shared_ptr<UserDefaults> makeVolatile(std::string_view name = "volatile");
 
+    // What the persistent domain holds now, in an object of its own that never
+    // writes, renames or reports anything: a file that cannot be read or used
+    // reads as empty and is left exactly as it is, and changes live in memory.
+    // For tools that read the user's settings without keeping them. Null when
+    // `suiteName` is not a usable domain name (see `suite`).
+    static std::shared_ptr<UserDefaults> readOnlyCopy(
+        std::string_view suiteName, std::optional<std::filesystem::path> directory = std::nullopt);
+
     // `$XDG_CONFIG_HOME/vorsett` when that variable holds an absolute path,
     // else `$HOME/.config/vorsett`; read anew on every call.
     static std::filesystem::path configurationDirectory();

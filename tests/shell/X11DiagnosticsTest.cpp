@@ -9,9 +9,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -224,6 +227,54 @@ TEST(X11DiagnosticsTest, TheResidentStartsOverFilesItCannotUseAndSaysSoOnce) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(keptAs)));
     EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
     EXPECT_EQ(fs::read_symlink(statistics), statistics.filename());
+}
+
+// The self-test and the benchmark read the user's settings and keep to that:
+// a settings file they cannot use is neither moved aside nor reported (their
+// standard error is theirs alone), one they can is read and left as it was,
+// and a run leaves no file of its own in the user's folders.
+TEST(X11DiagnosticsTest, TheModesReadTheSettingsWithoutTouchingThem) {
+    namespace fs = std::filesystem;
+    std::string whyNot;
+    std::unique_ptr<test::XvfbDesktop> desktop = test::XvfbDesktop::start(whyNot);
+    ASSERT_TRUE(desktop) << whyNot;
+    ASSERT_NE(desktop->startXterm("first"), 0u);
+    test::TemporaryFolder home;
+    ::chmod(home.path().c_str(), 0700);
+    const fs::path settings = home.path() / "config" / "vorsett" / "app.quorvell.Vorsett.json";
+    fs::create_directories(settings.parent_path());
+    const auto listing = [&home] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+            names.push_back(entry.path().lexically_relative(home.path()).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto contents = [&settings] {
+        std::ifstream in(settings, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const QStringList benchmark{"--benchmark", "--benchmark-memory-only",
+                                "--benchmark-list-only"};
+    for (const std::string text : {"{\"completedWelcome\": tr", "{\"completedWelcome\": true}"}) {
+        SCOPED_TRACE(text);
+        std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+        const std::vector<std::string> before = listing();
+
+        const nlohmann::json document =
+            documentOf(runSelfTest(home.path(), desktop->display(), {"--diagnostics"}));
+        // Read, when it can be.
+        EXPECT_EQ(document["welcomeCompleted"], text.back() == '}');
+
+        const SelfTestRun measured = runSelfTest(home.path(), desktop->display(), benchmark);
+        EXPECT_EQ(measured.exitCode, 0) << measured.standardError;
+        EXPECT_EQ(measured.standardError, "");
+        EXPECT_NE(measured.standardOutput.find("\"benchmarkMode\""), std::string::npos);
+
+        EXPECT_EQ(contents(), text);
+        EXPECT_EQ(listing(), before);
+    }
 }
 
 TEST(X11DiagnosticsTest, OnTheSimulatedDesktopItCountsItsWindows) {

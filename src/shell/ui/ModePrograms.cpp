@@ -136,7 +136,8 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
     if (needsDesktop && desktopKind == DesktopKind::x11) {
 #ifdef VORSETT_HAS_X11
         std::string whyNot;
-        desktop = startX11ResidentDesktop(runtime, *environment.display, whyNot, true);
+        desktop =
+            startX11ResidentDesktop(runtime, *environment.display, whyNot, X11DesktopUser::tool);
         if (!desktop) {
             writeStandardError("vorsett: " + whyNot + ".");
             return 1;

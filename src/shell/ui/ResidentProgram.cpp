@@ -424,8 +424,8 @@ int runProgram(int argc, char** argv, const std::vector<std::string>& arguments,
         return runBenchmark(
             argc, argv, arguments, [display](std::shared_ptr<ThreadRuntime> runtime) {
                 std::string whyNot;
-                std::unique_ptr<ResidentDesktop> desktop =
-                    startX11ResidentDesktop(std::move(runtime), display, whyNot, true);
+                std::unique_ptr<ResidentDesktop> desktop = startX11ResidentDesktop(
+                    std::move(runtime), display, whyNot, X11DesktopUser::tool);
                 if (!desktop) {
                     writeStandardError("vorsett: " + whyNot + ".");
                 }

@@ -67,6 +67,11 @@ std::shared_ptr<Accessibility> makeAccessibility(
 
 class X11ResidentDesktop final : public ResidentDesktop {
   public:
+    explicit X11ResidentDesktop(X11DesktopUser user)
+        : defaults_(user == X11DesktopUser::resident
+                        ? UserDefaults::standard()
+                        : UserDefaults::readOnlyCopy(UserDefaults::standardDomainName)) {}
+
     bool start(const std::shared_ptr<ThreadRuntime>& runtime, const std::string& display,
                std::string& whyNot, bool quiet) {
         connection_ = X11Connection::open(display);
@@ -270,7 +275,7 @@ class X11ResidentDesktop final : public ResidentDesktop {
                                           : std::filesystem::path();
     }
 
-    std::shared_ptr<UserDefaults> defaults_ = UserDefaults::standard();
+    std::shared_ptr<UserDefaults> defaults_;
     std::shared_ptr<SystemProcessInfo> process_ = std::make_shared<SystemProcessInfo>();
     std::shared_ptr<X11KeyTimeSource> keyTime_ = std::make_shared<X11KeyTimeSource>();
     std::shared_ptr<X11Connection> connection_;
@@ -303,9 +308,9 @@ class X11ResidentDesktop final : public ResidentDesktop {
 
 std::unique_ptr<ResidentDesktop> startX11ResidentDesktop(std::shared_ptr<ThreadRuntime> runtime,
                                                          const std::string& display,
-                                                         std::string& whyNot, bool quiet) {
-    auto desktop = std::make_unique<X11ResidentDesktop>();
-    if (!desktop->start(runtime, display, whyNot, quiet)) {
+                                                         std::string& whyNot, X11DesktopUser user) {
+    auto desktop = std::make_unique<X11ResidentDesktop>(user);
+    if (!desktop->start(runtime, display, whyNot, user == X11DesktopUser::tool)) {
         return nullptr;
     }
     return desktop;
