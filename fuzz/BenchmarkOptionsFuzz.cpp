@@ -31,13 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               }),
                   "a target count outside the window numbers was kept");
     fuzz::require(
-        std::all_of(
+        std::none_of(
             configuration.refusedTargetCounts.begin(), configuration.refusedTargetCounts.end(),
-            [](std::int64_t count) { return count > BenchmarkConfiguration::largestTargetCount; }),
+            [](const std::string& piece) {
+                const std::optional<std::int64_t> count = parseDecimalInteger(piece);
+                return count && *count >= 2 && *count <= BenchmarkConfiguration::largestTargetCount;
+            }),
         "a usable target count was refused");
-    fuzz::require(configuration.refusedTargetCountsLine().has_value() ==
-                      !configuration.refusedTargetCounts.empty(),
-                  "refused target counts without their line");
+    fuzz::require(
+        configuration.refusedTargetCountsReason().empty() ==
+            (configuration.refusedTargetCounts.empty() && !configuration.noTargetCountGiven),
+        "refused target counts without their reason");
     fuzz::require(configuration.previewCount >= 1 && configuration.previewCount <= 12,
                   "a preview count outside 1 to 12");
     // Reading the same line twice gives the same options.

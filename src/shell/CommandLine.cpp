@@ -130,20 +130,35 @@ CommandLineRequest readCommandLine(const std::vector<std::string>& arguments) {
         }
         return usageError("unexpected argument '" + argument + "'");
     }
+    // One mode a run: given two, the one that runs would leave the other's
+    // answer missing without a word.
+    std::vector<std::string> modes;
+    for (const std::string& option : options) {
+        const bool isMode = std::any_of(
+            commandLineModeTable().begin(), commandLineModeTable().end(),
+            [&option](const CommandLineModeEntry& entry) { return entry.switchText == option; });
+        if (isMode && std::find(modes.begin(), modes.end(), option) == modes.end()) {
+            modes.push_back(option);
+        }
+    }
+    if (modes.size() > 1) {
+        return usageError("options '" + modes[0] + "' and '" + modes[1] +
+                          "' cannot be used together");
+    }
     for (const std::string& option : options) {
         const std::optional<std::string_view> mode = modeOfOption(option);
         if (mode && std::find(options.begin(), options.end(), *mode) == options.end()) {
             return usageError("option '" + option + "' needs " + std::string(*mode));
         }
     }
-    // A benchmark none of whose lists can be built would measure others than
-    // the ones asked for, for minutes; it is refused before it starts.
+    // A target count the benchmark cannot measure would leave it measuring
+    // other lists than the ones asked for, for minutes; it is refused before
+    // anything starts.
     if (chooseLaunch(request.arguments, false).mode == CommandLineModeKind::benchmark) {
-        const BenchmarkConfiguration configuration =
-            BenchmarkConfiguration::fromArguments(request.arguments);
-        if (configuration.everyTargetCountRefused) {
-            return usageError("option '--benchmark-target-counts': " +
-                              configuration.refusedTargetCountsReason());
+        const std::string reason =
+            BenchmarkConfiguration::fromArguments(request.arguments).refusedTargetCountsReason();
+        if (!reason.empty()) {
+            return usageError("option '--benchmark-target-counts': " + reason);
         }
     }
     return request;

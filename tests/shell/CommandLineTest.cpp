@@ -72,6 +72,16 @@ TEST(CommandLine, ReadsTheOptionsAsALinuxProgramDoes) {
         {{"vorsett", "--diagnostics", "--probe-activation", "--simulated-desktop"},
          Kind::launch,
          true},
+        // One mode a run; a mode given twice is still one.
+        {{"vorsett", "--diagnostics", "--mockup", "workday"},
+         Kind::usageError,
+         false,
+         "options '--diagnostics' and '--mockup' cannot be used together"},
+        {{"vorsett", "--benchmark", "--simulated-desktop", "--diagnostics"},
+         Kind::usageError,
+         false,
+         "options '--benchmark' and '--diagnostics' cannot be used together"},
+        {{"vorsett", "--diagnostics", "--diagnostics"}, Kind::launch},
         // GNU's "--option=value".
         {{"vorsett", "--mockup=s.json", "--output=o.png"}, Kind::launch},
         {{"vorsett", "--mockup="}, Kind::launch},
@@ -80,13 +90,30 @@ TEST(CommandLine, ReadsTheOptionsAsALinuxProgramDoes) {
          false,
          "option '--benchmark' doesn't allow an argument"},
         {{"vorsett", "--bogus=1"}, Kind::usageError, false, "unrecognized option '--bogus'"},
-        // A benchmark that could measure none of the lists asked for is refused;
-        // one that can measure some of them runs those.
+        // A target count the benchmark cannot measure is refused before it
+        // starts, whatever else is given with it.
         {{"vorsett", "--benchmark", "--benchmark-target-counts=200000,1"},
          Kind::usageError,
          false,
+         "option '--benchmark-target-counts': 200000 is too large (at most 100000), 1 is below "
+         "2"},
+        {{"vorsett", "--benchmark", "--benchmark-target-counts", "300,200000"},
+         Kind::usageError,
+         false,
          "option '--benchmark-target-counts': 200000 is too large (at most 100000)"},
-        {{"vorsett", "--benchmark", "--benchmark-target-counts", "300,200000"}, Kind::launch},
+        {{"vorsett", "--benchmark", "--benchmark-target-counts", "0"},
+         Kind::usageError,
+         false,
+         "option '--benchmark-target-counts': 0 is below 2"},
+        {{"vorsett", "--benchmark", "--benchmark-target-counts", "2,abc"},
+         Kind::usageError,
+         false,
+         "option '--benchmark-target-counts': 'abc' is not a number"},
+        {{"vorsett", "--benchmark", "--benchmark-target-counts="},
+         Kind::usageError,
+         false,
+         "option '--benchmark-target-counts': no count given"},
+        {{"vorsett", "--benchmark", "--benchmark-target-counts", "2,100000"}, Kind::launch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -215,6 +215,25 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
          "",
          "vorsett: option '--benchmark-target-counts': 200000 is too large (at most 100000)\n"
          "Try 'vorsett --help' for more information.\n"},
+        {{"--benchmark", "--simulated-desktop", "--benchmark-target-counts", "1"},
+         std::nullopt,
+         2,
+         "",
+         "vorsett: option '--benchmark-target-counts': 1 is below 2\n"
+         "Try 'vorsett --help' for more information.\n"},
+        {{"--benchmark", "--simulated-desktop", "--benchmark-target-counts", "2,abc"},
+         std::nullopt,
+         2,
+         "",
+         "vorsett: option '--benchmark-target-counts': 'abc' is not a number\n"
+         "Try 'vorsett --help' for more information.\n"},
+        // One mode a run.
+        {{"--diagnostics", "--mockup", "workday", "--output", "o.png"},
+         std::nullopt,
+         2,
+         "",
+         "vorsett: options '--diagnostics' and '--mockup' cannot be used together\n"
+         "Try 'vorsett --help' for more information.\n"},
         // The GNU form of a value reaches the mode like the separate one.
         {{"--mockup=missing-scene.json"}, std::nullopt, 1, "", "vorsett: error: "},
         {{}, std::nullopt, 1, "", "vorsett: no display to run on: DISPLAY is not set.\n"},

@@ -63,17 +63,14 @@ BenchmarkConfiguration BenchmarkConfiguration::fromArguments(
                 continue;
             }
             std::optional<std::int64_t> count = parseDecimalInteger(piece);
-            if (!count || *count < 2) {
-                continue;
-            }
-            if (*count > largestTargetCount) {
-                configuration.refusedTargetCounts.push_back(*count);
+            if (!count || *count < 2 || *count > largestTargetCount) {
+                configuration.refusedTargetCounts.push_back(piece);
                 continue;
             }
             counts.push_back(*count);
         }
-        configuration.everyTargetCountRefused =
-            counts.empty() && !configuration.refusedTargetCounts.empty();
+        configuration.noTargetCountGiven =
+            counts.empty() && configuration.refusedTargetCounts.empty();
         if (!counts.empty()) {
             configuration.targetCounts = std::move(counts);
         }
@@ -96,23 +93,22 @@ BenchmarkConfiguration BenchmarkConfiguration::fromArguments(
 }
 
 std::string BenchmarkConfiguration::refusedTargetCountsReason() const {
-    if (refusedTargetCounts.empty()) {
-        return {};
+    if (noTargetCountGiven) {
+        return "no count given";
     }
-    std::string counts;
-    for (std::int64_t count : refusedTargetCounts) {
-        counts += (counts.empty() ? "" : ", ") + std::to_string(count);
+    std::string reason;
+    for (const std::string& piece : refusedTargetCounts) {
+        reason += reason.empty() ? "" : ", ";
+        const std::optional<std::int64_t> count = parseDecimalInteger(piece);
+        if (!count) {
+            reason += "'" + piece + "' is not a number";
+        } else if (*count < 2) {
+            reason += piece + " is below 2";
+        } else {
+            reason += piece + " is too large (at most " + std::to_string(largestTargetCount) + ")";
+        }
     }
-    return counts + (refusedTargetCounts.size() > 1 ? " are" : " is") + " too large (at most " +
-           std::to_string(largestTargetCount) + ")";
-}
-
-std::optional<std::string> BenchmarkConfiguration::refusedTargetCountsLine() const {
-    if (refusedTargetCounts.empty()) {
-        return std::nullopt;
-    }
-    return "vorsett: --benchmark-target-counts: " + refusedTargetCountsReason() + " and " +
-           (refusedTargetCounts.size() > 1 ? "were" : "was") + " left out.";
+    return reason;
 }
 
 }  // namespace vorsett

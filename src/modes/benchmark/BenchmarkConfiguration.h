@@ -11,9 +11,9 @@
 namespace vorsett {
 
 // The benchmark's options, read once from the command line. An unusable value
-// falls back to its default; only a target count above the ceiling is
-// reported, since leaving it out silently would measure other lists than the
-// ones asked for.
+// falls back to its default. Target counts outside 2 to the ceiling are also
+// collected, so that the command line can refuse them before any work: left
+// out silently, the run would measure other lists than the ones asked for.
 struct BenchmarkConfiguration {
     // The largest list the synthetic measurements build. Every count builds
     // lists of that many windows, search records and tabs, about 7 KB a
@@ -34,20 +34,20 @@ struct BenchmarkConfiguration {
     bool observesGraphics = false;
     bool includesNonVisibleWindows = false;
     bool retainsHiddenSurfaces = false;
-    // Counts given that were refused as too large, in the order given.
-    std::vector<std::int64_t> refusedTargetCounts;
-    // Every usable count given was refused as too large: the run would
-    // measure none of the lists asked for.
-    bool everyTargetCountRefused = false;
+    // The pieces of "--benchmark-target-counts" that are no count from 2 to
+    // the ceiling (not a number, below 2, too large), as given and in their
+    // order.
+    std::vector<std::string> refusedTargetCounts;
+    // "--benchmark-target-counts" was given a value that holds no count at
+    // all ("" or ",").
+    bool noTargetCountGiven = false;
 
     // The configuration of a whole argument list (program path included).
     static BenchmarkConfiguration fromArguments(const std::vector<std::string>& arguments);
 
-    // The line that tells the user which target counts were refused; none
-    // when none was.
-    std::optional<std::string> refusedTargetCountsLine() const;
-    // Which counts were refused and why ("200000 is too large (at most
-    // 100000)"); empty when none was.
+    // Why the target counts given cannot be measured ("'abc' is not a
+    // number, 1 is below 2, 200000 is too large (at most 100000)"); empty
+    // when every count given can be.
     std::string refusedTargetCountsReason() const;
 
     friend bool operator==(const BenchmarkConfiguration&, const BenchmarkConfiguration&) = default;

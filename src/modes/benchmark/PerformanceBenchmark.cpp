@@ -50,9 +50,6 @@ PerformanceBenchmark::PerformanceBenchmark(Dependencies dependencies)
     if (!dependencies_.printResult) {
         dependencies_.printResult = [](const nlohmann::json& result) { writeJsonResult(result); };
     }
-    if (!dependencies_.writeErrorLine) {
-        dependencies_.writeErrorLine = [](std::string_view line) { writeStandardError(line); };
-    }
     if (!dependencies_.screenCaptureAccess) {
         dependencies_.screenCaptureAccess = [] {
             return Installed<ScreenCapture>::get().preflightAccess();
@@ -60,9 +57,6 @@ PerformanceBenchmark::PerformanceBenchmark(Dependencies dependencies)
     }
     if (!dependencies_.shareableContentProvider) {
         dependencies_.shareableContentProvider = PreviewCache::defaultShareableContentProvider();
-    }
-    if (std::optional<std::string> line = configuration_.refusedTargetCountsLine()) {
-        dependencies_.writeErrorLine(*line);
     }
 }
 

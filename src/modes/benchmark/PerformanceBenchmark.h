@@ -76,8 +76,6 @@ class PerformanceBenchmark : public std::enable_shared_from_this<PerformanceBenc
         std::optional<std::filesystem::path> executablePath;
         // Empty: the document goes to standard output.
         std::function<void(const nlohmann::json&)> printResult;
-        // Empty: standard error.
-        std::function<void(std::string_view)> writeErrorLine;
         // Empty: the synthetic benchmark over the same desktop ports.
         SyntheticRunner runSynthetic;
     };

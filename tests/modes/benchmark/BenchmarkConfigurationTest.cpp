@@ -26,7 +26,7 @@ TEST(BenchmarkConfigurationTest, NoOptionGivesTheDefaults) {
     EXPECT_EQ(configuration.previewCount, 3);
     EXPECT_EQ(configuration.displayVisibility, std::nullopt);
     EXPECT_EQ(configuration.theme, OverlayTheme::mist);
-    EXPECT_EQ(configuration.refusedTargetCountsLine(), std::nullopt);
+    EXPECT_EQ(configuration.refusedTargetCountsReason(), "");
 }
 
 TEST(BenchmarkConfigurationTest, TargetCounts) {
@@ -54,29 +54,32 @@ TEST(BenchmarkConfigurationTest, TargetCounts) {
     }
 }
 
-TEST(BenchmarkConfigurationTest, CountsAboveTheCeilingAreRefusedAndNamed) {
-    const BenchmarkConfiguration highest = parse({"--benchmark-target-counts", "100000"});
-    EXPECT_EQ(highest.targetCounts, (Counts{100000}));
-    EXPECT_EQ(highest.refusedTargetCountsLine(), std::nullopt);
-
-    const BenchmarkConfiguration one = parse({"--benchmark-target-counts", "300,100001"});
-    EXPECT_EQ(one.targetCounts, (Counts{300}));
-    EXPECT_EQ(one.refusedTargetCounts, (Counts{100001}));
-    EXPECT_FALSE(one.everyTargetCountRefused);
-    EXPECT_EQ(one.refusedTargetCountsLine(),
-              "vorsett: --benchmark-target-counts: 100001 is too large (at most 100000) "
-              "and was left out.");
-
-    const BenchmarkConfiguration all = parse({"--benchmark-target-counts", "100000000,2147483647"});
-    EXPECT_EQ(all.targetCounts, (Counts{300, 1000, 10000}));
-    EXPECT_EQ(all.refusedTargetCountsLine(),
-              "vorsett: --benchmark-target-counts: 100000000, 2147483647 are too large (at most "
-              "100000) and were left out.");
-    EXPECT_TRUE(all.everyTargetCountRefused);
-    // A count dropped as unusable does not make up for a refused one; with
-    // none refused, unusable counts fall back to the defaults as ever.
-    EXPECT_TRUE(parse({"--benchmark-target-counts", "1,abc,200000"}).everyTargetCountRefused);
-    EXPECT_FALSE(parse({"--benchmark-target-counts", "1,abc"}).everyTargetCountRefused);
+// The mode itself measures what it can; every count it cannot is named, so
+// that the command line refuses the run before it starts.
+TEST(BenchmarkConfigurationTest, CountsOutsideTwoToTheCeilingAreNamed) {
+    struct Case {
+        std::string value;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"2,100000,+5", ""},
+        {",,300,", ""},
+        {"1", "1 is below 2"},
+        {"0,-7", "0 is below 2, -7 is below 2"},
+        {"abc", "'abc' is not a number"},
+        {"2,abc", "'abc' is not a number"},
+        {"300, 1000", "' 1000' is not a number"},
+        {"300,100001", "100001 is too large (at most 100000)"},
+        {"9223372036854775808", "'9223372036854775808' is not a number"},
+        {"", "no count given"},
+        {",", "no count given"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse({"--benchmark-target-counts", c.value}).refusedTargetCountsReason(),
+                  c.reason)
+            << c.value;
+    }
+    EXPECT_EQ(parse({"--benchmark-target-counts", "300,100001"}).targetCounts, (Counts{300}));
 }
 
 TEST(BenchmarkConfigurationTest, PreviewCount) {

@@ -44,7 +44,6 @@ struct BenchmarkWorld : ControllerWorld {
     std::shared_ptr<ClockedMeasurements> measurements =
         std::make_shared<ClockedMeasurements>(runtime);
     std::vector<nlohmann::json> printed;
-    std::vector<std::string> errorLines;
     std::optional<PerformanceBenchmark::SyntheticStage> syntheticStage;
     bool screenCapture = true;
     bool completed = false;
@@ -69,9 +68,6 @@ struct BenchmarkWorld : ControllerWorld {
         dependencies.screenCaptureAccess = [this] { return screenCapture; };
         dependencies.printResult = [this](const nlohmann::json& result) {
             printed.push_back(result);
-        };
-        dependencies.writeErrorLine = [this](std::string_view line) {
-            errorLines.emplace_back(line);
         };
         dependencies.runSynthetic =
             [this](PerformanceBenchmark::SyntheticStage stage,
@@ -153,7 +149,6 @@ TEST(PerformanceBenchmarkTest, ListOnlyRunWithoutIdleClosesAfterThePanelOnlyPhas
     // The suite is wiped again: the list-only run stored previews off, and
     // the registered default shows through once more.
     EXPECT_TRUE(world.suite->boolForKey(AppSettings::Key::previewsEnabled));
-    EXPECT_TRUE(world.errorLines.empty());
 }
 
 // The benchmark's tracker reads the chat applications as the program's does, so their
@@ -258,16 +253,6 @@ TEST(PerformanceBenchmarkTest, ObservedGraphicsAddTheHeldAndRepeatedSelectionPha
         EXPECT_NEAR(moves[i] - moves[i - 1], 2000, 1e-6);
     }
     EXPECT_NEAR(phaseEnd(document, "repeatedSelection") - moves.back(), 2000, 1e-6);
-}
-
-TEST(PerformanceBenchmarkTest, RefusedTargetCountsAreNamedOnceAndTheRunGoesOn) {
-    BenchmarkWorld world;
-    const nlohmann::json document =
-        world.run({"--benchmark-memory-only", "--benchmark-skip-idle", "--benchmark-list-only",
-                   "--benchmark-target-counts", "3000000000"});
-    ASSERT_EQ(world.errorLines.size(), 1u);
-    EXPECT_NE(world.errorLines[0].find("3000000000"), std::string::npos);
-    EXPECT_EQ(document["benchmarkMode"], "memoryOnly");
 }
 
 TEST(PerformanceBenchmarkTest, SuiteThatCannotBeOpenedEndsAtOnceWithoutOutput) {
