@@ -62,14 +62,8 @@ std::string modeSuiteName(CommandLineModeKind kind) {
            std::string(commandLineModeEntry(kind).modeName);
 }
 
-std::shared_ptr<UserDefaults> openWipedModeSuite(CommandLineModeKind kind,
-                                                 std::optional<std::filesystem::path> directory) {
-    std::string name = modeSuiteName(kind);
-    std::shared_ptr<UserDefaults> suite = UserDefaults::suite(name, std::move(directory));
-    if (suite) {
-        suite->removePersistentDomain(name);
-    }
-    return suite;
+std::shared_ptr<UserDefaults> makeModeSuite(CommandLineModeKind kind) {
+    return UserDefaults::makeVolatile(modeSuiteName(kind));
 }
 
 bool writeLineToDescriptor(int descriptor, std::string_view line) {

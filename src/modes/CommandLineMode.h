@@ -65,12 +65,10 @@ std::optional<std::string> argumentValue(std::string_view option,
 // "app.quorvell.Vorsett." followed by the mode's name.
 std::string modeSuiteName(CommandLineModeKind kind);
 
-// Opens the mode's own defaults suite and wipes it, so the mode neither sees
-// settings of an earlier run nor shares storage with the user's settings.
-// Null when the suite cannot be opened. `directory` defaults to the
-// configuration folder.
-std::shared_ptr<UserDefaults> openWipedModeSuite(
-    CommandLineModeKind kind, std::optional<std::filesystem::path> directory = std::nullopt);
+// The mode's own defaults suite, empty. It lives in memory only: a mode
+// neither sees settings of an earlier run nor shares storage with the user's
+// settings, and leaves no file behind (not even the configuration folder).
+std::shared_ptr<UserDefaults> makeModeSuite(CommandLineModeKind kind);
 
 // Writes `line` and a line feed to the descriptor in one write. Answers
 // whether every byte was written.

@@ -137,8 +137,8 @@ IntegrationDiagnostics::IntegrationDiagnostics(Dependencies dependencies)
     // The integrations read the chat applications as the program's tracker does; the
     // profile symbols seen are not stored into any settings.
     environment.integrations = std::make_shared<ApplicationIntegrations>();
-    // The mode's suite is wiped before the run, so the tracker reads the
-    // program's default settings: its own defaults serve.
+    // The mode's suite starts empty, so the tracker reads the program's
+    // default settings: its own defaults serve.
     tracker_ = WindowTracker::make(store_, {}, std::move(environment));
 }
 
@@ -161,15 +161,9 @@ std::string IntegrationDiagnostics::launchAtLoginStatusName(std::int64_t status)
 
 void IntegrationDiagnostics::run(ModeCompletion completion) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    std::shared_ptr<UserDefaults> suite =
-        openWipedModeSuite(CommandLineModeKind::diagnostics, dependencies_.suiteDirectory);
-    if (!suite) {
-        completion();
-        return;
-    }
     auto run = std::make_shared<Run>(std::move(completion));
-    run->suite = suite;
-    run->suiteSettings = std::make_shared<AppSettings>(suite);
+    run->suite = makeModeSuite(CommandLineModeKind::diagnostics);
+    run->suiteSettings = std::make_shared<AppSettings>(run->suite);
     run->permissions = std::make_shared<PermissionManager>(dependencies_.standardDefaults);
     run->previewCache = PreviewCache::make();
 

@@ -61,9 +61,6 @@ class IntegrationDiagnostics : public std::enable_shared_from_this<IntegrationDi
     struct Dependencies {
         // The whole command line, read for "--probe-activation".
         std::vector<std::string> arguments;
-        // The folder of the mode's defaults suite; the configuration folder
-        // when absent.
-        std::optional<std::filesystem::path> suiteDirectory;
         // The user's own defaults: the welcome state is read there and the
         // record of suspended system hot keys restored.
         std::shared_ptr<UserDefaults> standardDefaults;

@@ -21,8 +21,6 @@ namespace {
 
 constexpr std::string_view usageLine =
     "error: usage: Vorsett --mockup <scene.json> [--output <image.png>]";
-constexpr std::string_view suiteLine =
-    "error: mockup defaults suite app.quorvell.Vorsett.mockup could not open";
 constexpr std::string_view sessionEndLine =
     "error: mockup session ended before capture, no image written";
 
@@ -259,13 +257,7 @@ void MarketingMockup::run(const std::vector<std::string>& arguments, ModeComplet
         return;
     }
 
-    std::shared_ptr<UserDefaults> suite =
-        openWipedModeSuite(CommandLineModeKind::mockup, dependencies_.suiteDirectory);
-    if (!suite) {
-        fail(suiteLine);
-        return;
-    }
-    settings_ = std::make_shared<AppSettings>(suite);
+    settings_ = std::make_shared<AppSettings>(makeModeSuite(CommandLineModeKind::mockup));
     writeSettings(*settings_, scene.scene);
 
     auto content = std::make_shared<MockupContent>(makeMockupContent(

@@ -148,9 +148,6 @@ class MarketingMockup : public std::enable_shared_from_this<MarketingMockup> {
         Rect mainDisplayBounds;
         std::filesystem::path currentDirectory;
         std::filesystem::path home;
-        // The folder of the mode's defaults suite; the configuration folder
-        // when absent.
-        std::optional<std::filesystem::path> suiteDirectory;
         MockupRunOutput output;
     };
 

@@ -81,7 +81,7 @@ TEST(CommandLineModeTest, ArgumentValueIsTheElementAfterTheFirstOccurrence) {
     }
 }
 
-TEST(CommandLineModeTest, SuitesAreNamedAfterTheModeAndWipedWhenOpened) {
+TEST(CommandLineModeTest, SuitesAreNamedAfterTheModeAndStartEmpty) {
     EXPECT_EQ(modeSuiteName(CommandLineModeKind::benchmark), "app.quorvell.Vorsett.benchmark");
     EXPECT_EQ(modeSuiteName(CommandLineModeKind::mockup), "app.quorvell.Vorsett.mockup");
     EXPECT_EQ(modeSuiteName(CommandLineModeKind::diagnostics), "app.quorvell.Vorsett.diagnostics");
@@ -89,21 +89,13 @@ TEST(CommandLineModeTest, SuitesAreNamedAfterTheModeAndWipedWhenOpened) {
     EXPECT_FALSE(commandLineModeEntry(CommandLineModeKind::mockup).wipesSuiteAfterRun);
     EXPECT_TRUE(commandLineModeEntry(CommandLineModeKind::diagnostics).wipesSuiteAfterRun);
 
-    test::TemporaryFolder folder;
-    {
-        auto earlier = UserDefaults::suite("app.quorvell.Vorsett.mockup", folder.path());
-        ASSERT_TRUE(earlier);
-        earlier->set("overlayTheme", std::string("native"));
-        auto other = UserDefaults::suite("app.quorvell.Vorsett.diagnostics", folder.path());
-        other->set("kept", true);
-    }
-    auto suite = openWipedModeSuite(CommandLineModeKind::mockup, folder.path());
-    ASSERT_TRUE(suite);
+    // An earlier run's settings are not seen, and nothing goes to a file.
+    auto earlier = makeModeSuite(CommandLineModeKind::mockup);
+    earlier->set("overlayTheme", std::string("native"));
+    auto suite = makeModeSuite(CommandLineModeKind::mockup);
     EXPECT_FALSE(suite->hasStoredValue("overlayTheme"));
     EXPECT_EQ(suite->domainName(), "app.quorvell.Vorsett.mockup");
-    // Only the mode's own suite is wiped.
-    auto other = UserDefaults::suite("app.quorvell.Vorsett.diagnostics", folder.path());
-    EXPECT_TRUE(other->boolForKey("kept"));
+    EXPECT_EQ(suite->filePath(), std::nullopt);
 }
 
 std::string readAll(int descriptor) {

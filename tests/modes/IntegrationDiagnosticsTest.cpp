@@ -154,7 +154,6 @@ struct DiagnosticsWorld {
     nlohmann::json run() {
         IntegrationDiagnostics::Dependencies dependencies;
         dependencies.arguments = arguments;
-        dependencies.suiteDirectory = folder.path();
         dependencies.standardDefaults = standard;
         dependencies.screens = screens;
         dependencies.surfaceFactory = std::make_shared<test::RecordingSurfaceFactory>(screens);
@@ -179,8 +178,6 @@ struct DiagnosticsWorld {
 TEST(IntegrationDiagnosticsTest, ReportsEveryFindingOfAWorkingDesktop) {
     DiagnosticsWorld world;
     world.arguments.push_back("--probe-activation");
-    UserDefaults::suite(modeSuiteName(CommandLineModeKind::diagnostics), world.folder.path())
-        ->set("leftOver", true);
     const nlohmann::json document = world.run();
 
     EXPECT_EQ(document["accessibilityPermission"], true);
@@ -204,12 +201,6 @@ TEST(IntegrationDiagnosticsTest, ReportsEveryFindingOfAWorkingDesktop) {
     auto requests = world.desktop->simulatedScreenCapture().captureRequests();
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_EQ(requests.front().window, world.browserWindow);
-    // What an earlier run left in the suite is gone, and the suite is empty
-    // again afterwards.
-    EXPECT_FALSE(
-        UserDefaults::suite(modeSuiteName(CommandLineModeKind::diagnostics), world.folder.path())
-            ->object("leftOver")
-            .has_value());
 }
 
 TEST(IntegrationDiagnosticsTest, PrintsOneSortedObjectFollowedByOneLineFeed) {
@@ -361,7 +352,6 @@ TEST(IntegrationDiagnosticsTest, ATrackerStuckInItsFirstReadingDoesNotKeepTheRep
     double writtenAt = 0;
     IntegrationDiagnostics::Dependencies dependencies;
     dependencies.arguments = world.arguments;
-    dependencies.suiteDirectory = world.folder.path();
     dependencies.standardDefaults = world.standard;
     dependencies.screens = world.screens;
     dependencies.surfaceFactory = std::make_shared<test::RecordingSurfaceFactory>(world.screens);

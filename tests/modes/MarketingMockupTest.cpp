@@ -105,7 +105,6 @@ struct MockupRunTest : ::testing::Test {
         d.mainDisplayBounds = Rect{0, 0, 1000, 800};
         d.currentDirectory = folder.path();
         d.home = folder.path() / "home";
-        d.suiteDirectory = folder.path() / "config";
         d.output.standardOutput = [this](std::string_view line) { out.emplace_back(line); };
         d.output.standardError = [this](std::string_view line) { err.emplace_back(line); };
         d.output.exitProcess = [this](int status) {
@@ -122,10 +121,6 @@ struct MockupRunTest : ::testing::Test {
         runtime->mainQueue()->async(
             [this, arguments, completion] { mockup->run(arguments, completion); });
         runtime->runUntilIdle();
-    }
-
-    std::shared_ptr<UserDefaults> suite() {
-        return UserDefaults::suite("app.quorvell.Vorsett.mockup", folder.path() / "config");
     }
 };
 
@@ -152,8 +147,6 @@ TEST_F(MockupRunTest, LoadFailuresWriteOneLineAndExitWithStatusOne) {
         {{"vorsett", "--mockup", "s/native.json"},
          "error: Native mockup requires nativeColorTable with recorded macOS colors."},
     };
-    // An earlier run's settings are still in the suite: a failed load must not touch them.
-    suite()->set("overlayTheme", std::string("native"));
     for (const Case& c : cases) {
         err.clear();
         exitStatus.reset();
@@ -165,7 +158,6 @@ TEST_F(MockupRunTest, LoadFailuresWriteOneLineAndExitWithStatusOne) {
         EXPECT_TRUE(overlay->events.empty());
         EXPECT_EQ(completions, 0);
         EXPECT_TRUE(out.empty());
-        EXPECT_EQ(suite()->stringForKey("overlayTheme"), "native");
     }
 }
 
@@ -338,13 +330,10 @@ TEST_F(MockupRunTest, SettingsAndWorldReachTheOverlay) {
       "windows": [{"app": "A", "preview": "p1.png", "tabPresentation": "nested"},
                   {"app": "A", "name": "Alpha", "preview": "missing.png", "tabPresentation": "separate"},
                   {"app": "B", "name": "Beta", "preview": "p2.png"}]})");
-    // Settings of an earlier run are gone before the run writes its own.
-    suite()->set("stale", true);
     run({"vorsett", "--mockup", "s/scene.json"});
     ASSERT_TRUE(overlay->request);
     const MockupOverlayRequest& r = *overlay->request;
     UserDefaults& d = r.settings->defaults();
-    EXPECT_FALSE(d.hasStoredValue("stale"));
     EXPECT_EQ(d.stringForKey("overlayTheme"), "mist");
     EXPECT_EQ(d.stringForKey("density"), "comfortable");
     EXPECT_TRUE(d.boolForKey("splitsSafariByProfile"));

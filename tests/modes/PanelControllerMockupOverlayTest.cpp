@@ -89,7 +89,6 @@ struct MockupOverlayRun : ::testing::Test {
         d.mainDisplayBounds = Rect{0, 0, 1440, 900};
         d.currentDirectory = folder.path();
         d.home = folder.path();
-        d.suiteDirectory = folder.path() / "config";
         d.output.standardOutput = [this](std::string_view line) { out.emplace_back(line); };
         d.output.standardError = [this](std::string_view line) { err.emplace_back(line); };
         d.output.exitProcess = [this](int status) { exitStatus = exitStatus.value_or(status); };

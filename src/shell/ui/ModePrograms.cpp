@@ -199,7 +199,7 @@ int runBenchmark(int argc, char** argv, const std::vector<std::string>& argument
     ResidentDesktop* desktopPointer = desktop.get();
     PerformanceBenchmark::Dependencies dependencies;
     dependencies.arguments = arguments;
-    dependencies.openSuite = [] { return openWipedModeSuite(CommandLineModeKind::benchmark); };
+    dependencies.openSuite = [] { return makeModeSuite(CommandLineModeKind::benchmark); };
     dependencies.measurements = std::make_shared<ProcFileMeasurements>();
     dependencies.surfaceFactory = std::make_shared<QtPanelSurfaceFactory>(desktop->iconImages());
     dependencies.screens = qtScreens;

@@ -43,6 +43,7 @@ Finished runProgram(const std::vector<std::string>& arguments, const std::filesy
     environment.remove("QT_QPA_PLATFORM");
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
+    environment.insert("HOME", QString::fromStdString(home.string()));
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
     environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
     environment.remove("VORSETT_LOG");
@@ -96,6 +97,11 @@ TEST_F(MockupProgramTest, EveryExampleSceneRendersToAPng) {
         ++rendered;
     }
     EXPECT_GE(rendered, 4);
+    // A new user's home gets the pictures and nothing else: no settings of
+    // the mode, not even the configuration folder.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+        EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+    }
 }
 
 TEST_F(MockupProgramTest, AMissingSceneEndsWithTheSceneLineAndStatusOne) {

@@ -75,7 +75,6 @@ class QtMockupOverlayTest : public ::testing::Test {
         d.mainDisplayBounds = screens_->mainScreen()->frame;
         d.currentDirectory = folder_.path();
         d.home = folder_.path();
-        d.suiteDirectory = folder_.path() / "config";
         d.output.standardOutput = [this](std::string_view line) { out_.emplace_back(line); };
         d.output.standardError = [this](std::string_view line) { err_.emplace_back(line); };
         d.output.exitProcess = [this](int status) { exitStatus_ = exitStatus_.value_or(status); };
