@@ -478,7 +478,8 @@ TEST_F(ProgramTest, OneResidentInstancePerServerAndAReplacementWaitsForTheOldOne
         // is 0, which would signal the whole process group.
         ASSERT_GT(pid, 0);
         ::kill(pid, signal);
-        EXPECT_EQ(finish(waiting), 0) << "signal " << signal;
+        // The status a shell gives a command the signal ended.
+        EXPECT_EQ(finish(waiting), 128 + signal) << "signal " << signal;
         EXPECT_EQ(waiting.readAllStandardError().toStdString(), "");
     }
     EXPECT_EQ(replacement.state(), QProcess::Running);
@@ -552,7 +553,8 @@ TEST_F(ProgramTest, OneResidentInstanceWhateverTheEnvironmentSaysOfItsFolders) {
 }
 
 // An instance that has frozen takes a later start's request and never
-// answers; Ctrl+C or kill ends that start's wait at once, without a word.
+// answers; Ctrl+C or kill ends that start's wait at once, without a word,
+// with the status of a command the signal ended.
 TEST_F(ProgramTest, ASignalEndsTheWaitForAFrozenInstance) {
     PrivateXServer server;
     if (!server.start()) {
@@ -583,7 +585,8 @@ TEST_F(ProgramTest, ASignalEndsTheWaitForAFrozenInstance) {
         const auto pid = static_cast<pid_t>(later.processId());
         ASSERT_GT(pid, 0);
         ::kill(pid, signal);
-        EXPECT_EQ(finish(later), 0) << "signal " << signal;
+        // 130 for Ctrl+C, as a shell expects of a command it ended.
+        EXPECT_EQ(finish(later), 128 + signal) << "signal " << signal;
         EXPECT_EQ(later.readAllStandardError().toStdString(), "") << "signal " << signal;
         ::close(connection);
     }

@@ -362,7 +362,12 @@ int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
                                "is done).");
             return 0;
         case InstanceStart::Kind::stopped:
-            return 0;
+            // Given up by Ctrl+C or kill before it began: the status a shell
+            // gives a command a signal ended (130 for Ctrl+C), so a script
+            // that started it learns that it did not run.
+            terminationSignals.waitForSignal(0);
+            return terminationSignals.signalNumber() > 0 ? 128 + terminationSignals.signalNumber()
+                                                         : 1;
         case InstanceStart::Kind::unanswered:
             writeStandardError("vorsett: already running on display " + display +
                                ", but it does not answer.");

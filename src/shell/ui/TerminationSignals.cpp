@@ -20,9 +20,10 @@ TerminationSignals::TerminationSignals() {
     }
     writeEnd_ = pipe_[1];
     struct sigaction action {};
-    action.sa_handler = [](int) {
+    action.sa_handler = [](int signal) {
         const int saved = errno;
-        const char byte = 1;
+        // The byte is the signal's number, which a wait reports.
+        const char byte = static_cast<char>(signal);
         [[maybe_unused]] ssize_t n = ::write(writeEnd_, &byte, 1);
         errno = saved;
     };
@@ -51,6 +52,7 @@ bool TerminationSignals::waitForSignal(int milliseconds) {
     if (::poll(&entry, 1, milliseconds) > 0) {
         char byte = 0;
         received_ = ::read(pipe_[0], &byte, 1) == 1;
+        signal_ = received_ ? static_cast<unsigned char>(byte) : 0;
     }
     return received_;
 }

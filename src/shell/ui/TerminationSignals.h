@@ -22,6 +22,8 @@ class TerminationSignals {
     // Waits at most `milliseconds` for a termination signal, before the event
     // loop runs; answers whether one came (it stays noted for `watch`).
     bool waitForSignal(int milliseconds);
+    // The number of the signal `waitForSignal` saw; 0 before one came.
+    int signalNumber() const { return signal_; }
 
     // Readable once a termination signal came, for a wait of its own to
     // watch (-1 when signals could not be set up). Reading it is left to
@@ -36,6 +38,7 @@ class TerminationSignals {
     static inline volatile sig_atomic_t writeEnd_ = -1;
     int pipe_[2] = {-1, -1};
     bool received_ = false;
+    int signal_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
