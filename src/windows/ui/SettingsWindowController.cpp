@@ -19,6 +19,7 @@
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/Confinement.h"
 #include "platform/Strings.h"
+#include "windows/LaunchAtLoginChoice.h"
 #include "windows/WindowSymbolNames.h"
 #include "windows/ui/PaneSegmentButton.h"
 #include "windows/ui/ShortcutRecorderControl.h"
@@ -260,7 +261,10 @@ void SettingsWindowController::refreshLaunchAtLoginStatus() {
     }
     if (launchAtLoginSwitch_) {
         const QSignalBlocker quiet(launchAtLoginSwitch_.data());
-        launchAtLoginSwitch_->setChecked(status == LaunchAtLoginStatus::enabled);
+        // Before the welcome is completed, the choice it will apply: the
+        // welcome's switch shows the same.
+        launchAtLoginSwitch_->setChecked(
+            launchAtLoginShownOn(*dependencies_.launchAtLogin, settings_.defaults()));
     }
     if (messageKind_ == MessageKind::approval) {
         clearMessage();
