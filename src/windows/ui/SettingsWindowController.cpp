@@ -178,7 +178,10 @@ void SettingsWindowController::refreshPermissionStatus() {
     const bool accessibility = permissions.isAccessibilityGranted();
     const bool captureFailure = accessibility && dependencies_.shortcutCaptureUnavailable &&
                                 dependencies_.shortcutCaptureUnavailable();
-    if (captureFailure != showsShortcutCaptureFailure_) {
+    // The accessibility bus comes and goes while the window is open; what
+    // the pane says of it follows, as the failure row does.
+    const bool tabsReasonChanged = tabsUnavailableReason() != shownTabsUnavailableReason_;
+    if (captureFailure != showsShortcutCaptureFailure_ || tabsReasonChanged) {
         showsShortcutCaptureFailure_ = captureFailure;
         if (selectedPane_ == SettingsPane::general && paneView_ != nullptr) {
             // The failure row comes or goes with a new general pane.
@@ -208,6 +211,11 @@ void SettingsWindowController::refreshPermissionStatus() {
     if (selectedPane_ == SettingsPane::general) {
         fitWindowToContent();
     }
+}
+
+std::optional<std::string> SettingsWindowController::tabsUnavailableReason() const {
+    return dependencies_.tabsUnavailableReason ? dependencies_.tabsUnavailableReason()
+                                               : std::nullopt;
 }
 
 void SettingsWindowController::refreshScreenRecordingButton() {

@@ -195,6 +195,7 @@ class SettingsWindowController : public QWidget {
                                QPushButton* button);
     QPushButton* makeLinkButton(const std::string& titleKey, const std::string& nameKey);
     void refreshScreenRecordingButton();
+    std::optional<std::string> tabsUnavailableReason() const;
     void changeLaunchAtLogin(bool on);
     void openScreenRecordingSettings();
     void relaunch();
@@ -250,6 +251,8 @@ class SettingsWindowController : public QWidget {
     // checked again once the window manager has framed it.
     bool awaitsFrame_ = false;
     bool showsShortcutCaptureFailure_ = false;
+    // Why tabs cannot be read, as the general pane says it now.
+    std::optional<std::string> shownTabsUnavailableReason_;
     // The status controls of the general pane, while it is shown.
     QPointer<MistSwitch> launchAtLoginSwitch_;
     QPointer<QPushButton> launchAtLoginApprovalButton_;
