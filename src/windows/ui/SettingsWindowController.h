@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
@@ -98,6 +99,10 @@ class SettingsWindowController : public QWidget {
         // The area the window keeps within; without it, the available area
         // of its screen.
         VisibleFrame visibleFrame;
+        // Where the window opens when not opened from another window: the
+        // available area of the display the overlay would open on. Without
+        // it, the area it keeps within.
+        VisibleFrame openingArea;
     };
 
     enum class MessageKind { approval, error };
@@ -112,7 +117,10 @@ class SettingsWindowController : public QWidget {
     std::function<void()> tabPresentationDidChange;
     std::function<void(ShortcutRecorderControl*)> shortcutCaptureDidChange;
 
-    void showWindow();
+    // Opens the window: over `openedFrom` (the frame of the program's
+    // window it was asked from) when given, else on the display the overlay
+    // would open on, where the user left it there or in the middle.
+    void showWindow(std::optional<QRect> openedFrom = std::nullopt);
     void selectPane(SettingsPane pane);
     SettingsPane selectedPane() const { return selectedPane_; }
     void stopShortcutRecording();
@@ -204,6 +212,10 @@ class SettingsWindowController : public QWidget {
     void resetOverlayGeometry();
     void fitWindowToContent();
     void keepWithinScreen(QPoint topLeft);
+    void placeForOpening(const std::optional<QRect>& openedFrom);
+    // The tallest the window may be within `limit`.
+    int heightLimit(const QRect& limit) const;
+    int tallestPaneHeight();
     void rebuildSelectedPaneLater();
     void refreshResetGeometryButton();
     // Which control of the pane holds the focus, so that a rebuilt pane can
