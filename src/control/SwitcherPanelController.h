@@ -113,6 +113,11 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     // The commands the shortcut interceptor sends, what the program and the
     // modes wire and drive, and read-outs; every other step is private.
 
+    // The display the overlay would open on now (its first panel's), with
+    // the focused window as the anchor a session would take: where the
+    // program's own windows open too. None without screens.
+    std::optional<Screen> openingScreen() const;
+
     // ---- Opening and session start -------------------------------------------
     void prepare() override;
     bool preparationIsReady() const override;

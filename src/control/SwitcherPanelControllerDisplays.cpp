@@ -8,7 +8,11 @@
 #include "control/ListViewportRules.h"
 #include "control/OverlayPlacement.h"
 #include "control/SwitcherPanelController.h"
+#include "inventory/WindowStackingOrder.h"
 #include "platform/Confinement.h"
+#include "platform/Installed.h"
+#include "platform/ProcessInfo.h"
+#include "platform/WindowServer.h"
 #include "previews/PreviewCache.h"
 
 namespace vorsett {
@@ -54,6 +58,26 @@ std::vector<Screen> SwitcherPanelController::chooseScreens(
         chosen.push_back(screens[index]);
     }
     return chosen;
+}
+
+std::optional<Screen> SwitcherPanelController::openingScreen() const {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    // A session anchors on the front window of its list; outside one, the
+    // frontmost normal window of another program stands for it.
+    std::optional<WindowModel> anchor;
+    std::optional<std::vector<PropertyDictionary>> list = Installed<WindowServer>::get().windowList(
+        {WindowListOptions::onScreenOnly | WindowListOptions::excludeDesktopElements});
+    const ProcessIdentifier ownPid = Installed<ProcessInfo>::get().processIdentifier();
+    for (const WindowStackingOrder::NormalWindow& window :
+         WindowStackingOrder::normalWindows(list.value_or(std::vector<PropertyDictionary>{}))) {
+        if (window.processIdentifier != ownPid) {
+            anchor.emplace();
+            anchor->frame = window.bounds;
+            break;
+        }
+    }
+    const std::vector<Screen> chosen = chooseScreens(anchor);
+    return chosen.empty() ? std::nullopt : std::optional<Screen>(chosen.front());
 }
 
 ResolvedOverlayGeometry SwitcherPanelController::fittedGeometry(bool comfortable) const {

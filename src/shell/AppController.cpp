@@ -8,6 +8,7 @@
 #include "platform/Strings.h"
 #include "shell/CommandLine.h"
 #include "shell/InstanceChannel.h"
+#include "windows/LaunchAtLoginChoice.h"
 
 namespace vorsett {
 
@@ -105,9 +106,7 @@ AppController::LaunchOutcome AppController::finishLaunching() {
     dependencies_.switcher->startTracking();
     dependencies_.switcher->preloadApplicationCatalog();
     permissionMonitor_->startMonitoring();
-    if (dependencies_.settings->defaults().boolForKey(AppSettings::Key::completedWelcome)) {
-        applyLaunchAtLogin();
-    }
+    applyLaunchAtLogin();
     const bool accessibility = dependencies_.permissions->isAccessibilityGranted();
     if (!accessibility) {
         log_.log("Accessibility permission is missing; shortcut interception remains disabled");
@@ -131,27 +130,20 @@ void AppController::applyLaunchAtLogin() {
         return;
     }
     UserDefaults& defaults = dependencies_.settings->defaults();
-    // Turned off in the desktop's own session settings: that is the user's
-    // choice now, and it is never undone here.
-    if (dependencies_.launchAtLogin->isSwitchedOffByUser()) {
-        if (defaults.boolForKey(AppSettings::Key::launchAtLogin)) {
-            defaults.set(AppSettings::Key::launchAtLogin, false);
-            log_.log(
-                "Launch at login was switched off in the desktop's session settings; it "
-                "stays off");
-        }
+    // Switched off or on in the desktop's own session settings: that is the
+    // user's choice now, and it is never undone here. Read before the welcome
+    // shows, so that it shows that choice and completing it keeps it.
+    if (std::optional<std::string> adopted =
+            adoptDesktopLaunchAtLoginChoice(*dependencies_.launchAtLogin, defaults)) {
+        log_.log(*adopted);
+    }
+    // Until the welcome is completed, the choice waits for it.
+    if (!defaults.boolForKey(AppSettings::Key::completedWelcome) ||
+        dependencies_.launchAtLogin->isSwitchedOffByUser()) {
         return;
     }
-    bool wanted = defaults.boolForKey(AppSettings::Key::launchAtLogin);
-    // Turned back on there (the program removes its entry when the user
-    // turns it off here, so an entry that starts the program is the
-    // desktop's doing): that choice stands as well, and the settings show it.
-    if (!wanted && dependencies_.launchAtLogin->isEnabled()) {
-        wanted = true;
-        defaults.set(AppSettings::Key::launchAtLogin, true);
-        log_.log("Launch at login was switched on in the desktop's session settings; it stays on");
-    }
-    if (std::optional<std::string> error = dependencies_.launchAtLogin->setEnabled(wanted)) {
+    if (std::optional<std::string> error = dependencies_.launchAtLogin->setEnabled(
+            defaults.boolForKey(AppSettings::Key::launchAtLogin))) {
         log_.error("Launch at login could not update: " + *error);
     }
 }

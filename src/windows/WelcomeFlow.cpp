@@ -3,6 +3,7 @@
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/Confinement.h"
 #include "platform/Strings.h"
+#include "windows/LaunchAtLoginChoice.h"
 #include "windows/ShortcutCaptures.h"
 
 namespace vorsett {
@@ -28,6 +29,10 @@ bool WelcomeFlow::launchAtLoginSetting() const {
     return settings_.defaults().boolForKey(AppSettings::Key::launchAtLogin);
 }
 
+bool WelcomeFlow::launchAtLoginShown() const {
+    return launchAtLoginShownOn(*dependencies_.launchAtLogin, settings_.defaults());
+}
+
 std::string WelcomeFlow::shortcutCaptureStatus() const {
     if (dependencies_.shortcutCaptureFailure) {
         if (std::optional<std::string> reason = dependencies_.shortcutCaptureFailure()) {
@@ -50,7 +55,8 @@ WelcomeState WelcomeFlow::refreshState() {
     inputs.screenRecordingRelaunchPending =
         defaults.boolForKey(AppSettings::Key::screenRecordingRelaunchPending);
     inputs.previewsEnabled = defaults.boolForKey(AppSettings::Key::previewsEnabled);
-    inputs.launchAtLogin = launchAtLoginSetting();
+    inputs.launchAtLogin = launchAtLoginShown();
+    lastLaunchAtLoginShown_ = inputs.launchAtLogin;
     inputs.forwardShortcut = settings_.forwardShortcut();
     inputs.reverseShortcut = settings_.reverseShortcut();
     inputs.hasCustomReverseShortcut = settings_.hasCustomReverseShortcut();
@@ -60,6 +66,9 @@ WelcomeState WelcomeFlow::refreshState() {
 
 void WelcomeFlow::didOpen() {
     VORSETT_ASSERT_MAIN_QUEUE();
+    // The desktop's own switch may have changed since the program started:
+    // the window shows, and completing it keeps, what the user chose there.
+    adoptDesktopLaunchAtLoginChoice(*dependencies_.launchAtLogin, settings_.defaults());
     launchAtLoginPreferenceOnOpen_ = launchAtLoginSetting();
     // Taken now, so the first tick announces no accessibility change that
     // happened while the window was closed.
@@ -72,8 +81,11 @@ bool WelcomeFlow::poll() {
     const bool screenRecording = dependencies_.permissions->isScreenRecordingGranted();
     const bool captureUnavailable = accessibility && dependencies_.shortcutCaptureUnavailable &&
                                     dependencies_.shortcutCaptureUnavailable();
+    // Start at login may have been changed in the settings window, or by the
+    // desktop: the switch follows, as the settings' does.
+    const bool launchAtLoginChanged = launchAtLoginShown() != lastLaunchAtLoginShown_;
     if (accessibility == lastAccessibilityState_ && screenRecording == lastScreenRecordingState_ &&
-        captureUnavailable == lastShortcutCaptureUnavailable_) {
+        captureUnavailable == lastShortcutCaptureUnavailable_ && !launchAtLoginChanged) {
         return false;
     }
     const bool accessibilityChanged = accessibility != lastAccessibilityState_;
@@ -85,6 +97,7 @@ bool WelcomeFlow::poll() {
     }
     lastScreenRecordingState_ = screenRecording;
     lastShortcutCaptureUnavailable_ = captureUnavailable;
+    lastLaunchAtLoginShown_ = launchAtLoginShown();
     if (accessibilityChanged) {
         announce(accessibility ? "accessibility_granted" : "accessibility_missing");
     }
@@ -157,8 +170,20 @@ void WelcomeFlow::applyLaunchAtLoginChangeIfNeeded() {
 
 void WelcomeFlow::setLaunchAtLogin(bool enabled) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    // Applied when the welcome completes or closes, not at each flip.
-    settings_.defaults().set(AppSettings::Key::launchAtLogin, enabled);
+    UserDefaults& defaults = settings_.defaults();
+    defaults.set(AppSettings::Key::launchAtLogin, enabled);
+    // Before the welcome is completed the choice waits for it. After, the
+    // switch shows the login item itself, as the settings window's does, so
+    // a flip takes effect at once.
+    if (!defaults.boolForKey(AppSettings::Key::completedWelcome)) {
+        return;
+    }
+    if (std::optional<std::string> error = dependencies_.launchAtLogin->setEnabled(enabled)) {
+        defaults.set(AppSettings::Key::launchAtLogin, dependencies_.launchAtLogin->isEnabled());
+        message_ = localizedFormat("launch_at_login_error", *error);
+    }
+    // Applied already: closing has nothing left to apply.
+    launchAtLoginPreferenceOnOpen_ = launchAtLoginSetting();
 }
 
 void WelcomeFlow::setPreviewsEnabled(bool enabled) {

@@ -64,6 +64,7 @@ class WelcomeFlow {
     bool shouldClose();
     void didClose();
 
+    // Stored; applied at once only after the welcome is completed.
     void setLaunchAtLogin(bool enabled);
     void setPreviewsEnabled(bool enabled);
     void retryShortcuts();
@@ -81,12 +82,14 @@ class WelcomeFlow {
   private:
     void applyLaunchAtLoginChangeIfNeeded();
     bool launchAtLoginSetting() const;
+    bool launchAtLoginShown() const;
 
     Dependencies dependencies_;
     AppSettings& settings_;
     bool lastAccessibilityState_ = false;
     bool lastShortcutCaptureUnavailable_ = false;
     bool lastScreenRecordingState_ = false;
+    bool lastLaunchAtLoginShown_ = false;
     bool isClosingAfterCompletion_ = false;
     std::optional<bool> launchAtLoginPreferenceOnOpen_;
     std::optional<std::string> message_;

@@ -84,6 +84,28 @@ TEST(SwitcherPanelControllerSurfaces, AnOverlayThatFollowsThePointerOpensOnThePo
     EXPECT_EQ(world.monitors->pointerQueries, queries + 1);
 }
 
+// Outside a session the display the overlay would open on is known too, so
+// the program's windows open where the user is.
+TEST(SwitcherPanelControllerSurfaces, TheOpeningDisplayIsTheOneTheOverlayWouldTake) {
+    TwoDisplayWorld world;
+    SwitcherPanelController& controller = *world.controller;
+    const auto opening = [&] {
+        const std::optional<Screen> screen = controller.openingScreen();
+        return screen ? screen->displayIdentifier : std::nullopt;
+    };
+    EXPECT_EQ(opening(), 1u);
+    world.desktop->focus(world.right);
+    world.run();
+    EXPECT_EQ(opening(), 2u) << "the focused window's display";
+    world.appSettings->setDisplayVisibility(AppSettings::DisplayVisibility::focusedDisplay);
+    EXPECT_EQ(opening(), 2u);
+    world.appSettings->setDisplayVisibility(AppSettings::DisplayVisibility::mainDisplay);
+    EXPECT_EQ(opening(), 1u);
+    world.appSettings->setDisplayVisibility(AppSettings::DisplayVisibility::followMouseCursor);
+    world.monitors->pointer = Point{100, 100};
+    EXPECT_EQ(opening(), 1u) << "the pointer's display";
+}
+
 TEST(SwitcherPanelControllerSurfaces, UnpluggingADisplayDropsItsPanelAndBringsTheRestFront) {
     TwoDisplayWorld world;
     SwitcherPanelController& controller = *world.controller;

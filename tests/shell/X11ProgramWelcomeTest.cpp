@@ -15,10 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/UserDefaults.h"
@@ -172,18 +174,25 @@ class X11ProgramWelcomeTest : public ::testing::Test {
     fs::path configHome() const { return home.path() / "config"; }
     fs::path autostartEntry() const { return configHome() / "autostart" / "vorsett.desktop"; }
 
-    // What the settings file says of the welcome: absent while nothing was
+    fs::path settingsFile() const {
+        return *UserDefaults::suite(UserDefaults::standardDomainName, configHome() / "vorsett")
+                    ->filePath();
+    }
+
+    // What the settings file says under `key`: absent while nothing was
     // stored.
-    std::optional<bool> storedCompletedWelcome() const {
-        std::ifstream file(
-            *UserDefaults::suite(UserDefaults::standardDomainName, configHome() / "vorsett")
-                 ->filePath());
+    std::optional<bool> storedFlag(std::string_view key) const {
+        std::ifstream file(settingsFile());
         const nlohmann::json settings = nlohmann::json::parse(file, nullptr, false);
-        const std::string key(AppSettings::Key::completedWelcome);
-        if (!settings.is_object() || !settings.contains(key) || !settings[key].is_boolean()) {
+        const std::string name(key);
+        if (!settings.is_object() || !settings.contains(name) || !settings[name].is_boolean()) {
             return std::nullopt;
         }
-        return settings[key].get<bool>();
+        return settings[name].get<bool>();
+    }
+
+    std::optional<bool> storedCompletedWelcome() const {
+        return storedFlag(AppSettings::Key::completedWelcome);
     }
 
     std::optional<xcb_window_t> activeWindowOfTheProgram() {
@@ -297,6 +306,49 @@ TEST_F(X11ProgramWelcomeTest, QuittingFromTheWelcomeCompletesNothing) {
         ASSERT_TRUE(quitsThroughItsTerminationSteps());
         EXPECT_NE(storedCompletedWelcome(), true);
         EXPECT_FALSE(fs::exists(autostartEntry()));
+    }
+}
+
+// Start at login switched off in the desktop's own session settings is the
+// user's answer already: a new user (no settings, or a damaged file set
+// aside) finds the welcome showing it off, and Done leaves the entry as the
+// desktop wrote it.
+TEST_F(X11ProgramWelcomeTest, DoneKeepsStartAtLoginThatTheDesktopSwitchedOff) {
+    struct Case {
+        const char* name;
+        const char* switchedOff;
+        bool damagedSettings;
+    };
+    for (const Case& c : {Case{"Hidden", "Hidden=true", false},
+                          Case{"GNOME's switch", "X-GNOME-Autostart-enabled=false", false},
+                          Case{"a damaged settings file", "Hidden=true", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(configHome());
+        fs::create_directories(autostartEntry().parent_path());
+        const std::string entry = std::string(
+                                      "[Desktop Entry]\nType=Application\nName=Vorsett\n"
+                                      "Exec=" VORSETT_PROGRAM "\n") +
+                                  c.switchedOff + "\n";
+        std::ofstream(autostartEntry()) << entry;
+        if (c.damagedSettings) {
+            fs::create_directories(settingsFile().parent_path());
+            std::ofstream(settingsFile()) << "{\"launchAtLogin\": tru";
+        }
+        startProgram();
+        ASSERT_TRUE(welcomeWithTheFocus()) << "no welcome window\n" << errorOutput();
+        // The switch shows what is stored, and the desktop's choice is
+        // stored before the welcome shows.
+        EXPECT_EQ(storedFlag(AppSettings::Key::launchAtLogin), false) << errorOutput();
+
+        // Nothing has the focus at first: Return is Done.
+        ASSERT_TRUE(type({"key", "Return"}));
+        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return storedCompletedWelcome() == true; }))
+            << "Done did not complete the welcome\n"
+            << errorOutput();
+        std::ifstream written(autostartEntry());
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), entry);
+        EXPECT_EQ(storedFlag(AppSettings::Key::launchAtLogin), false);
+        EXPECT_TRUE(test::terminateAsASessionDoes(program, generousMilliseconds));
     }
 }
 

@@ -38,8 +38,12 @@ struct LoginItem : LaunchAtLoginManaging {
         return std::nullopt;
     }
     LaunchAtLoginStatus status() const override {
-        return enabled ? LaunchAtLoginStatus::enabled : LaunchAtLoginStatus::disabled;
+        return enabled && !switchedOff ? LaunchAtLoginStatus::enabled
+                                       : LaunchAtLoginStatus::disabled;
     }
+    // The entry is there, switched off in the desktop's session settings.
+    bool switchedOff = false;
+    bool isSwitchedOffByUser() const override { return switchedOff; }
 };
 
 struct WelcomeFlowTest : ::testing::Test {
@@ -163,6 +167,50 @@ TEST_F(WelcomeFlowTest, AFailingLoginItemKeepsTheWindowOpenOnceThenCloses) {
     EXPECT_EQ(loginItem->calls, calls);
     flow->didClose();
     EXPECT_EQ(flow->message(), std::nullopt);
+}
+
+// The desktop's "off" is the user's answer: the welcome shows it and Done
+// keeps it, while a user who turns the switch on here gets the login item.
+TEST_F(WelcomeFlowTest, TheDesktopsOffIsShownAndKeptUnlessTurnedOnHere) {
+    for (const bool turnedOnHere : {false, true}) {
+        SCOPED_TRACE(turnedOnHere ? "turned on here" : "left as shown");
+        settings->defaults().set(AppSettings::Key::completedWelcome, false);
+        settings->defaults().set(AppSettings::Key::launchAtLogin, true);
+        loginItem->switchedOff = true;
+        loginItem->enabled = false;
+        permissions->accessibility = true;
+        flow->didOpen();
+        EXPECT_FALSE(flow->refreshState().launchSwitchOn);
+        if (turnedOnHere) {
+            flow->setLaunchAtLogin(true);
+            loginItem->switchedOff = false;  // the entry the program writes
+        }
+        EXPECT_TRUE(flow->finish());
+        EXPECT_EQ(loginItem->enabled, turnedOnHere);
+        EXPECT_EQ(flag(AppSettings::Key::launchAtLogin), turnedOnHere);
+    }
+}
+
+// Once the welcome is completed its switch is the login item itself, as the
+// settings window's is: a flip applies at once, and the close that follows
+// has nothing left to apply.
+TEST_F(WelcomeFlowTest, AfterCompletionTheSwitchAppliesAtOnce) {
+    permissions->accessibility = true;
+    settings->defaults().set(AppSettings::Key::completedWelcome, true);
+    flow->didOpen();
+    flow->setLaunchAtLogin(true);
+    EXPECT_TRUE(loginItem->enabled);
+    EXPECT_TRUE(flow->refreshState().launchSwitchOn);
+    EXPECT_TRUE(flow->shouldClose());
+    EXPECT_EQ(loginItem->calls, 1);
+
+    loginItem->failure = "read-only file system";
+    flow->didOpen();
+    flow->setLaunchAtLogin(false);
+    EXPECT_TRUE(flow->refreshState().launchSwitchOn);
+    EXPECT_TRUE(flag(AppSettings::Key::launchAtLogin));
+    EXPECT_EQ(flow->refreshState().error,
+              "Could not change starting at login: read-only file system");
 }
 
 TEST_F(WelcomeFlowTest, LaterClosesReapplyLaunchAtLoginOnlyWhenChanged) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "platform/IntegrationApplicationIdentifiers.h"
@@ -232,13 +233,54 @@ WorkspaceOpenResult X11Workspace::openURL(const std::string& url) {
     return WorkspaceOpenResult::opened();
 }
 
+namespace {
+
+// The program an application's entry names that is not installed (its
+// TryExec, else the first word of its Exec line), as the entry writes it;
+// nothing when the entry cannot be read or every program it names is there.
+std::optional<std::string> missingProgramOf(const std::string& location) {
+    GKeyFile* file = g_key_file_new();
+    std::optional<std::string> missing;
+    if (g_key_file_load_from_file(file, location.c_str(), G_KEY_FILE_NONE, nullptr)) {
+        const auto isMissing = [](const char* program) {
+            gchar* found = g_find_program_in_path(program);
+            g_free(found);
+            return found == nullptr;
+        };
+        gchar* tryExec = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP,
+                                               G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, nullptr);
+        gchar* exec = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP,
+                                            G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
+        gchar** words = nullptr;
+        if (tryExec != nullptr && *tryExec != '\0' && isMissing(tryExec)) {
+            missing = tryExec;
+        } else if (exec != nullptr && g_shell_parse_argv(exec, nullptr, &words, nullptr) &&
+                   words[0] != nullptr && isMissing(words[0])) {
+            missing = words[0];
+        }
+        g_strfreev(words);
+        g_free(exec);
+        g_free(tryExec);
+    }
+    g_key_file_free(file);
+    return missing;
+}
+
+}  // namespace
+
 WorkspaceOpenResult X11Workspace::openApplication(const std::string& location) {
     // The entry is read and started by GIO as the desktop starts it: its
     // Exec line with its own field codes and quoting, never a command line
     // put together here.
     GDesktopAppInfo* entry = g_desktop_app_info_new_from_filename(location.c_str());
     if (entry == nullptr) {
-        // Gone, not an application's entry, or its TryExec program is missing.
+        // Gone, not an application's entry, or a program it names is
+        // missing: the user can do something about the last, given its name.
+        if (std::optional<std::string> program = missingProgramOf(location)) {
+            return WorkspaceOpenResult::failed(
+                WorkspaceOpenError::unknownCode,
+                localizedFormat("application_program_missing", *program));
+        }
         return WorkspaceOpenResult::failed(WorkspaceOpenError::unknownCode,
                                            localizedString("application_entry_unusable"));
     }

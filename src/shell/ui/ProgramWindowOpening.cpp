@@ -1,7 +1,9 @@
 #include "shell/ui/ProgramWindowOpening.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QScreen>
 #include <utility>
 
 #include "platform/EventTap.h"
@@ -199,6 +201,22 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
         dependencies.tabsUnavailableReason = parts.tabsUnavailableReason;
         dependencies.askApplicationsForTabs = parts.askApplicationsForTabs;
         dependencies.fileNotices = parts.fileNotices;
+        if (parts.openingScreen) {
+            dependencies.openingArea = [openingScreen =
+                                            parts.openingScreen]() -> std::optional<QRect> {
+                const std::optional<Screen> screen = openingScreen();
+                if (!screen) {
+                    return std::nullopt;
+                }
+                // The same display as Qt lists it, by name, for its available area.
+                for (QScreen* candidate : QGuiApplication::screens()) {
+                    if (candidate->name().toStdString() == screen->name) {
+                        return candidate->availableGeometry();
+                    }
+                }
+                return std::nullopt;
+            };
+        }
         // The same judgement that pauses interception. No button to a
         // settings page: screen-time tools on Linux each keep their own.
         dependencies.screenTimeLimiting = [slot] {

@@ -8,6 +8,7 @@
 #include "platform/Image.h"
 #include "platform/PermissionProviding.h"
 #include "platform/RunningApplication.h"
+#include "platform/Screens.h"
 #include "settings/AppSettings.h"
 #include "shell/ShellPorts.h"
 #include "switching/InstalledApplication.h"
@@ -48,6 +49,9 @@ class ProgramWindowOpening final : public WindowOpening {
         std::function<void(bool)> askApplicationsForTabs;
         // What the program found wrong with its own files, in sentences.
         std::function<std::vector<std::string>()> fileNotices;
+        // The display the overlay would open on now; the settings window
+        // opens there.
+        std::function<std::optional<Screen>()> openingScreen;
         std::shared_ptr<std::weak_ptr<AppController>> controller;
         // The welcome window's Quit button.
         std::function<void()> quit;

@@ -218,6 +218,11 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
                           : DiscordServerIconAvailability::unavailable;
         };
 
+    windowParts.openingScreen = [weakSwitcher = std::weak_ptr<ProgramSwitcher>(
+                                     programSwitcher)]() -> std::optional<Screen> {
+        auto strong = weakSwitcher.lock();
+        return strong ? strong->panelController()->openingScreen() : std::nullopt;
+    };
     windowParts.installedApplication =
         [weakSwitcher = std::weak_ptr<ProgramSwitcher>(programSwitcher)](
             const std::string& bundleIdentifier) -> std::optional<InstalledApplication> {

@@ -43,7 +43,13 @@ void ProgramWindows::showWelcome() {
 
 void ProgramWindows::showSettings() {
     VORSETT_ASSERT_MAIN_QUEUE();
-    settings().showWindow();
+    // Asked for from the welcome (its button, its keys): the settings open
+    // over it, cascaded, rather than on a display of their own.
+    std::optional<QRect> openedFrom;
+    if (welcome_ && welcome_->isVisible() && welcome_->isActiveWindow()) {
+        openedFrom = welcome_->frameGeometry();
+    }
+    settings().showWindow(openedFrom);
 }
 
 void ProgramWindows::showInsights() {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "platform/AccessibilityAnnouncer.h"
 #include "platform/Confinement.h"
 #include "platform/Strings.h"
+#include "windows/LaunchAtLoginChoice.h"
 #include "windows/WindowSymbolNames.h"
 #include "windows/ui/PaneSegmentButton.h"
 #include "windows/ui/ShortcutRecorderControl.h"
@@ -30,6 +32,9 @@ namespace {
 
 // Between the pane selector and the pane.
 constexpr int selectorSpacing = 24;
+// How far a window opened from another of the program's windows sits from
+// its top-left corner, both ways.
+constexpr int cascadeStep = 48;
 
 const char* paneTitleKey(SettingsPane pane) {
     switch (pane) {
@@ -124,31 +129,81 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
 
 SettingsWindowController::~SettingsWindowController() = default;
 
-void SettingsWindowController::showWindow() {
+void SettingsWindowController::showWindow(std::optional<QRect> openedFrom) {
     VORSETT_ASSERT_MAIN_QUEUE();
     clearMessage();
     // The login item's status is shown afresh, an approval message included.
     lastLaunchAtLoginStatus_.reset();
     refreshControls();
-    const QRect limit = windowLimitArea(*this, dependencies_.visibleFrame);
-    if (!isVisible() && limit.isValid() && !property("vorsettPlaced").toBool()) {
-        // Centred once, title bar included; later the window stays where the
-        // user put it. Placed before it is mapped, by its client's position:
-        // a move after mapping races the window manager's own placement.
-        setProperty("vorsettPlaced", true);
-        awaitsFrame_ = true;
-        const int allowance = windowFrameAllowance(*this);
-        QRect client(QPoint(0, 0), size());
-        client.moveCenter(limit.center());
-        client.translate(0, allowance / 2);
-        client.moveTop(std::max(client.top(), limit.top() + allowance));
-        setGeometry(client);
+    if (!isVisible()) {
+        placeForOpening(openedFrom);
     }
     show();
     bringToFront(*this);
     // The poll's first tick runs at once, so the rows are current when seen.
     pollPermissions();
     permissionTimer_->start();
+}
+
+void SettingsWindowController::placeForOpening(const std::optional<QRect>& openedFrom) {
+    // Placed before it is mapped, by its client's position: a move after
+    // mapping races the window manager's own placement.
+    const int allowance = windowFrameAllowance(*this);
+    QRect area;
+    if (openedFrom) {
+        const QScreen* screen = QGuiApplication::screenAt(openedFrom->center());
+        area = screen != nullptr ? screen->availableGeometry() : QRect();
+    }
+    if (!area.isValid()) {
+        area = dependencies_.openingArea ? dependencies_.openingArea().value_or(QRect()) : QRect();
+    }
+    if (!area.isValid()) {
+        area = windowLimitArea(*this, dependencies_.visibleFrame);
+    }
+    if (!area.isValid()) {
+        return;
+    }
+    // Room for the tallest pane below the top: changing panes then never
+    // moves the window, it only grows and shrinks downwards.
+    const int tallest = std::min(tallestPaneHeight(), area.height() - allowance);
+    QRect frame(QPoint(0, 0), QSize(width(), tallest + allowance));
+    if (openedFrom) {
+        // Over another of the program's windows (the welcome, as wide as this
+        // one): cascaded down and to the right, as desktops place a window
+        // opened from another, so the one beneath shows its own edges instead
+        // of passing its buttons off as this window's.
+        frame.moveTopLeft(openedFrom->topLeft() + QPoint(cascadeStep, cascadeStep));
+    } else if (property("vorsettPlaced").toBool() && area.contains(frameGeometry().center())) {
+        // Where the user left it, on the display it opens on now.
+        frame.moveTopLeft(frameGeometry().topLeft());
+    } else {
+        frame.moveCenter(area.center());
+    }
+    setProperty("vorsettPlaced", true);
+    awaitsFrame_ = true;
+    // The client sits inside the frame by the frame's own margins once the
+    // window has been framed, by room for a title bar before.
+    QPoint margins = geometry().topLeft() - frameGeometry().topLeft();
+    if (margins.y() <= 0) {
+        margins = QPoint(0, allowance);
+    }
+    setGeometry(QRect(positionWithin(frame, area) + margins, size()));
+}
+
+int SettingsWindowController::tallestPaneHeight() {
+    // Each pane as it would show now; the window is not on screen, so
+    // nothing is seen of the round. The applications pane, its list beside
+    // the detail, reads the desktop to be built and is left out: taller than
+    // the room below the top, it scrolls rather than moving the window.
+    const SettingsPane shown = selectedPane_;
+    int tallest = 0;
+    for (SettingsPane pane :
+         {SettingsPane::general, SettingsPane::keyboard, SettingsPane::appearance}) {
+        selectPane(pane);
+        tallest = std::max(tallest, height());
+    }
+    selectPane(shown);
+    return tallest;
 }
 
 void SettingsWindowController::pollPermissions() {
@@ -177,7 +232,10 @@ void SettingsWindowController::refreshPermissionStatus() {
     const bool accessibility = permissions.isAccessibilityGranted();
     const bool captureFailure = accessibility && dependencies_.shortcutCaptureUnavailable &&
                                 dependencies_.shortcutCaptureUnavailable();
-    if (captureFailure != showsShortcutCaptureFailure_) {
+    // The accessibility bus comes and goes while the window is open; what
+    // the pane says of it follows, as the failure row does.
+    const bool tabsReasonChanged = tabsUnavailableReason() != shownTabsUnavailableReason_;
+    if (captureFailure != showsShortcutCaptureFailure_ || tabsReasonChanged) {
         showsShortcutCaptureFailure_ = captureFailure;
         if (selectedPane_ == SettingsPane::general && paneView_ != nullptr) {
             // The failure row comes or goes with a new general pane.
@@ -207,6 +265,11 @@ void SettingsWindowController::refreshPermissionStatus() {
     if (selectedPane_ == SettingsPane::general) {
         fitWindowToContent();
     }
+}
+
+std::optional<std::string> SettingsWindowController::tabsUnavailableReason() const {
+    return dependencies_.tabsUnavailableReason ? dependencies_.tabsUnavailableReason()
+                                               : std::nullopt;
 }
 
 void SettingsWindowController::refreshScreenRecordingButton() {
@@ -260,7 +323,10 @@ void SettingsWindowController::refreshLaunchAtLoginStatus() {
     }
     if (launchAtLoginSwitch_) {
         const QSignalBlocker quiet(launchAtLoginSwitch_.data());
-        launchAtLoginSwitch_->setChecked(status == LaunchAtLoginStatus::enabled);
+        // Before the welcome is completed, the choice it will apply: the
+        // welcome's switch shows the same.
+        launchAtLoginSwitch_->setChecked(
+            launchAtLoginShownOn(*dependencies_.launchAtLogin, settings_.defaults()));
     }
     if (messageKind_ == MessageKind::approval) {
         clearMessage();
@@ -419,7 +485,7 @@ void SettingsWindowController::fitWindowToContent() {
     const QRect limit = windowLimitArea(*this, dependencies_.visibleFrame);
     int height = wanted;
     if (limit.isValid()) {
-        height = std::min(wanted, limit.height() - windowFrameAllowance(*this));
+        height = std::min(wanted, heightLimit(limit));
     }
     int bodyWidth = windowWidth;
     if (height < wanted) {
@@ -435,6 +501,19 @@ void SettingsWindowController::fitWindowToContent() {
         // the top edge stays unless the bottom would leave the screen.
         keepWithinScreen(pos());
     }
+}
+
+int SettingsWindowController::heightLimit(const QRect& limit) const {
+    const int allowance = windowFrameAllowance(*this);
+    const int whole = limit.height() - allowance;
+    if (!isVisible()) {
+        return whole;
+    }
+    // On screen the top edge stays: a pane taller than the room below it
+    // scrolls, unless that room is too small to read a pane in (the user put
+    // the window low), where the window moves up instead.
+    const int below = limit.bottom() + 1 - frameGeometry().top() - allowance;
+    return below >= whole / 2 ? std::min(whole, below) : whole;
 }
 
 void SettingsWindowController::keepWithinScreen(QPoint topLeft) {

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
@@ -98,6 +99,10 @@ class SettingsWindowController : public QWidget {
         // The area the window keeps within; without it, the available area
         // of its screen.
         VisibleFrame visibleFrame;
+        // Where the window opens when not opened from another window: the
+        // available area of the display the overlay would open on. Without
+        // it, the area it keeps within.
+        VisibleFrame openingArea;
     };
 
     enum class MessageKind { approval, error };
@@ -112,7 +117,10 @@ class SettingsWindowController : public QWidget {
     std::function<void()> tabPresentationDidChange;
     std::function<void(ShortcutRecorderControl*)> shortcutCaptureDidChange;
 
-    void showWindow();
+    // Opens the window: over `openedFrom` (the frame of the program's
+    // window it was asked from) when given, else on the display the overlay
+    // would open on, where the user left it there or in the middle.
+    void showWindow(std::optional<QRect> openedFrom = std::nullopt);
     void selectPane(SettingsPane pane);
     SettingsPane selectedPane() const { return selectedPane_; }
     void stopShortcutRecording();
@@ -195,6 +203,7 @@ class SettingsWindowController : public QWidget {
                                QPushButton* button);
     QPushButton* makeLinkButton(const std::string& titleKey, const std::string& nameKey);
     void refreshScreenRecordingButton();
+    std::optional<std::string> tabsUnavailableReason() const;
     void changeLaunchAtLogin(bool on);
     void openScreenRecordingSettings();
     void relaunch();
@@ -203,6 +212,10 @@ class SettingsWindowController : public QWidget {
     void resetOverlayGeometry();
     void fitWindowToContent();
     void keepWithinScreen(QPoint topLeft);
+    void placeForOpening(const std::optional<QRect>& openedFrom);
+    // The tallest the window may be within `limit`.
+    int heightLimit(const QRect& limit) const;
+    int tallestPaneHeight();
     void rebuildSelectedPaneLater();
     void refreshResetGeometryButton();
     // Which control of the pane holds the focus, so that a rebuilt pane can
@@ -250,6 +263,8 @@ class SettingsWindowController : public QWidget {
     // checked again once the window manager has framed it.
     bool awaitsFrame_ = false;
     bool showsShortcutCaptureFailure_ = false;
+    // Why tabs cannot be read, as the general pane says it now.
+    std::optional<std::string> shownTabsUnavailableReason_;
     // The status controls of the general pane, while it is shown.
     QPointer<MistSwitch> launchAtLoginSwitch_;
     QPointer<QPushButton> launchAtLoginApprovalButton_;

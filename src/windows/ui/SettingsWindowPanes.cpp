@@ -186,9 +186,8 @@ QWidget* SettingsWindowController::makeGeneralPane() {
                                             accessibilitySettingsButton_)));
     // Windows are still switched without the accessibility bus; only their
     // tabs are missing, and the user should know why.
-    if (const std::optional<std::string> whyNoTabs = dependencies_.tabsUnavailableReason
-                                                         ? dependencies_.tabsUnavailableReason()
-                                                         : std::nullopt) {
+    shownTabsUnavailableReason_ = tabsUnavailableReason();
+    if (const std::optional<std::string>& whyNoTabs = shownTabsUnavailableReason_) {
         QLabel* note = settingsHelpText(tokens, QString::fromStdString(localizedFormat(
                                                     "settings_tabs_unavailable", *whyNoTabs)));
         // Under the accessibility row's text, which it is about.

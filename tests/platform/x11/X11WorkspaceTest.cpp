@@ -284,19 +284,36 @@ TEST_F(X11WorkspaceTest, AnEntryThatCannotBeStartedIsNotStartedAndSaysWhy) {
     struct Case {
         const char* name;
         std::string text;
+        // The program the reason names, for an entry whose program is missing:
+        // the one thing the user can act on.
+        const char* namedProgram;
     };
     for (const Case& c : {
              Case{"a program that is not installed",
                   "[Desktop Entry]\nType=Application\nName=Missing\n"
-                  "Exec=/nonexistent/vorsett-missing-program\nStartupNotify=true\n"},
-             Case{"not an application", "[Desktop Entry]\nType=Link\nName=Site\nURL=x\n"},
-             Case{"not an entry at all", "not an entry"},
+                  "Exec=/nonexistent/vorsett-missing-program --new-window %U\n"
+                  "StartupNotify=true\n",
+                  "/nonexistent/vorsett-missing-program"},
+             Case{"a program not on the path",
+                  "[Desktop Entry]\nType=Application\nName=Missing\nExec=vorsett-not-on-path\n",
+                  "vorsett-not-on-path"},
+             Case{"a missing TryExec",
+                  "[Desktop Entry]\nType=Application\nName=Missing\n"
+                  "TryExec=vorsett-missing-check\nExec=true\n",
+                  "vorsett-missing-check"},
+             Case{"not an application", "[Desktop Entry]\nType=Link\nName=Site\nURL=x\n", nullptr},
+             Case{"not an entry at all", "not an entry", nullptr},
          }) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path entry = folder.write("entry.desktop", c.text);
         const WorkspaceOpenResult result = workspace->openApplication(entry.string());
         ASSERT_FALSE(result.succeeded());
         EXPECT_FALSE(result.error->description.empty());
+        if (c.namedProgram != nullptr) {
+            EXPECT_NE(result.error->description.find(std::string("“") + c.namedProgram + "”"),
+                      std::string::npos)
+                << result.error->description;
+        }
     }
     EXPECT_FALSE(workspace->openApplication((folder.path() / "gone.desktop").string()));
 }

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QListWidget>
 #include <algorithm>
 
 #include "overlay/theme/ui/MistSwitch.h"
+#include "overlay/theme/ui/MistVerbButton.h"
 #include "platform/MainQueueNotificationCenter.h"
 #include "platform/StandardSystemAppearance.h"
 #include "platform/Strings.h"
@@ -159,6 +161,59 @@ TEST(ProgramWindowOpening, ARecordingRecorderTakesTheNextKeyPressAtTheTap) {
     welcome.forwardRecorder()->recorder().stopRecording();
     EXPECT_FALSE(interception->capture);
     window.close();
+}
+
+// While the welcome is open, start at login is one value: both windows show
+// the welcome's choice before it is completed, and a change in either shows
+// in the other at its next tick.
+TEST(ProgramWindowOpening, TheWelcomeAndTheSettingsShowTheSameStartAtLogin) {
+    ProgramWindowsWorld world;
+    ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
+    ScopedInstall<SystemAppearance> appearance{std::make_shared<StandardSystemAppearance>()};
+    world.setFlag(AppSettings::Key::completedWelcome, false);
+    world.opening->windows().showWelcome();
+    world.opening->windows().showSettings();
+    WelcomeWindowController& welcome = world.opening->windows().welcome();
+    SettingsWindowController& settings = world.opening->windows().settings();
+    MistSwitch* inSettings = settings.switchNamed(localizedString("settings_launch_at_login"));
+    ASSERT_NE(inSettings, nullptr);
+    // Nothing is registered until the welcome completes; its choice is on.
+    EXPECT_TRUE(welcome.launchSwitch()->isChecked());
+    EXPECT_TRUE(inSettings->isChecked());
+
+    inSettings->click();
+    welcome.pollPermissions();
+    EXPECT_FALSE(welcome.launchSwitch()->isChecked());
+
+    welcome.launchSwitch()->click();
+    settings.pollPermissions();
+    inSettings = settings.switchNamed(localizedString("settings_launch_at_login"));
+    ASSERT_NE(inSettings, nullptr);
+    EXPECT_TRUE(inSettings->isChecked());
+    EXPECT_TRUE(welcome.launchSwitch()->isChecked());
+    settings.close();
+    welcome.close();
+}
+
+// Asked for from the welcome, the settings open over it cascaded: the
+// welcome's edges show beside them, not its buttons as if they were the
+// settings' own.
+TEST(ProgramWindowOpening, SettingsAskedForFromTheWelcomeOpenCascadedOverIt) {
+    ProgramWindowsWorld world;
+    ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
+    ScopedInstall<SystemAppearance> appearance{std::make_shared<StandardSystemAppearance>()};
+    world.setFlag(AppSettings::Key::completedWelcome, false);
+    world.opening->windows().showWelcome();
+    WelcomeWindowController& welcome = world.opening->windows().welcome();
+    QApplication::processEvents();
+    ASSERT_TRUE(welcome.isActiveWindow());
+    welcome.settingsButton()->click();
+    SettingsWindowController& settings = world.opening->windows().settings();
+    ASSERT_TRUE(settings.isVisible());
+    EXPECT_GE(settings.frameGeometry().left(), welcome.frameGeometry().left() + 40);
+    EXPECT_GE(settings.frameGeometry().top(), welcome.frameGeometry().top() + 40);
+    settings.close();
+    welcome.close();
 }
 
 TEST(ProgramWindowOpening, TheInsightsShowTheIconOfARunningApplication) {

@@ -36,6 +36,53 @@ TEST_F(SettingsWindowControllerTest, SwitchingPanesKeepsTheTopLeftCornerAndTheWi
     }
 }
 
+// Placed by the program, the window leaves room below its top for its
+// tallest pane, so changing panes never moves it, on a roomy screen or a
+// short one.
+TEST_F(SettingsWindowControllerTest, PlacedByTheProgramItsTopStaysAsPanesChange) {
+    for (const QRect& area : {QRect(0, 0, 1280, 800), QRect(0, 0, 1024, 600)}) {
+        SCOPED_TRACE(area.height());
+        visibleFrame = area;
+        makeWindow();
+        window->showWindow();
+        const QPoint corner = window->pos();
+        for (SettingsPane pane : {SettingsPane::keyboard, SettingsPane::appearance,
+                                  SettingsPane::apps, SettingsPane::general}) {
+            window->selectPane(pane);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window->pos(), corner) << rawValue(pane);
+            EXPECT_TRUE(area.contains(window->frameGeometry())) << rawValue(pane);
+        }
+        window->close();
+    }
+}
+
+// Opened by the program, the window opens in the middle of the display the
+// overlay would open on, and opened there again, where the user left it.
+TEST_F(SettingsWindowControllerTest, ItOpensOnTheDisplayTheOverlayWouldOpenOn) {
+    const QRect first(0, 0, 1440, 900);
+    const QRect second(1440, 0, 1920, 1080);
+    // Both displays side by side; the window keeps within them.
+    visibleFrame = first.united(second);
+    openingArea = second;
+    makeWindow();
+    window->showWindow();
+    EXPECT_TRUE(second.contains(window->frameGeometry()));
+    EXPECT_LE(std::abs(window->frameGeometry().center().x() - second.center().x()), 1);
+    window->close();
+
+    window->move(1500, 40);
+    window->showWindow();
+    // Give or take the offscreen frame's margins, which a hidden window
+    // reports only roughly.
+    EXPECT_LE((window->pos() - QPoint(1500, 40)).manhattanLength(), 4) << window->pos().x();
+    window->close();
+
+    openingArea = first;
+    window->showWindow();
+    EXPECT_TRUE(first.contains(window->frameGeometry()));
+}
+
 // On a 1024 by 600 screen the tallest pane scrolls below the pane selector,
 // and the window, title bar included, stays on the screen.
 TEST_F(SettingsWindowControllerTest, OnAShortScreenATallPaneScrollsAndTheWindowStaysOnIt) {

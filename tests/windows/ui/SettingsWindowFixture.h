@@ -122,6 +122,7 @@ class SettingsWindowControllerTest : public ::testing::Test {
             made.askApplicationsForTabs = [this](bool on) { askedForTabs.push_back(on); };
         }
         made.visibleFrame = [this] { return visibleFrame; };
+        made.openingArea = [this] { return openingArea; };
         return made;
     }
 
@@ -176,6 +177,8 @@ class SettingsWindowControllerTest : public ::testing::Test {
     // The area the window keeps within: a tall screen unless a test says
     // otherwise.
     std::optional<QRect> visibleFrame = QRect(0, 0, 1280, 2000);
+    // The display the overlay would open on; absent: the area above.
+    std::optional<QRect> openingArea;
 };
 
 }  // namespace vorsett::settingswindow_test

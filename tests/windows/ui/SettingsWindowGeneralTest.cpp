@@ -165,6 +165,33 @@ TEST_F(SettingsWindowGeneralTest, TheAccessSectionSaysWhyTabsAreMissingOnlyWhenT
     EXPECT_LT(at - texts.begin(), labelIndex("welcome_previews_title"));
 }
 
+// The accessibility bus stops and comes back while the window is open: the
+// pane says so at the next tick, either way.
+TEST_F(SettingsWindowGeneralTest, WhatThePaneSaysOfTheBusFollowsItWhileOpen) {
+    const std::string note =
+        localizedFormat("settings_tabs_unavailable", std::string("no accessibility bus"));
+    const std::string ask = localizedString("settings_ask_for_tabs");
+    const auto noteShown = [&] {
+        const std::vector<std::string> texts = labelTexts();
+        return std::count(texts.begin(), texts.end(), note) == 1;
+    };
+    tabsUnavailableReason = "no accessibility bus";
+    canAskForTabs = true;
+    makeWindow();
+    window->showWindow();
+    ASSERT_TRUE(noteShown());
+
+    tabsUnavailableReason.reset();
+    window->pollPermissions();
+    EXPECT_FALSE(noteShown()) << "the bus is back";
+    EXPECT_NE(window->switchNamed(ask), nullptr);
+
+    tabsUnavailableReason = "no accessibility bus";
+    window->pollPermissions();
+    EXPECT_TRUE(noteShown());
+    EXPECT_EQ(window->switchNamed(ask), nullptr);
+}
+
 TEST_F(SettingsWindowGeneralTest, AskingApplicationsForTheirTabsIsASwitchThatTheDesktopCarriesOut) {
     const std::string name = localizedString("settings_ask_for_tabs");
     // Only a desktop that can turn its accessibility on offers it.

@@ -74,6 +74,8 @@ TEST_F(SettingsWindowStatusTest, APendingRelaunchNothingNeedsKeepsTheSettingsBut
 }
 
 TEST_F(SettingsWindowStatusTest, ALoginItemAwaitingApprovalIsSaidOnceAndGoesWithTheStatus) {
+    // Once the welcome is completed the switch shows the login item itself.
+    settings->defaults().set(AppSettings::Key::completedWelcome, true);
     loginItem->forcedStatus = LaunchAtLoginStatus::requiresApproval;
     window->showWindow();
     const std::string approval = localizedString("launch_at_login_requires_approval");
