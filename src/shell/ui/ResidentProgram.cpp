@@ -11,6 +11,7 @@
 #include "control/ui/QtOverlayEventMonitors.h"
 #include "control/ui/QtOverlayMenu.h"
 #include "control/ui/QtPanelSurface.h"
+#include "inventory/MRUStore.h"
 #include "inventory/WindowTracker.h"
 #include "modes/CommandLineMode.h"
 #include "modes/CrashDiagnostics.h"
@@ -48,6 +49,7 @@
 #include "shell/ui/TerminationSignals.h"
 #include "shell/ui/X11ResidentDesktop.h"
 #include "switching/ApplicationCatalog.h"
+#include "windows/SettingsApplications.h"
 #include "windows/SwitchStatisticsStore.h"
 
 namespace vorsett {
@@ -217,6 +219,20 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
             return strong ? strong->tracker()->discordServerIconAvailability()
                           : DiscordServerIconAvailability::unavailable;
         };
+
+    // The inventory's windows as the overlay's next session would take them.
+    windowParts.applicationListsTabs = [weakSwitcher =
+                                            std::weak_ptr<ProgramSwitcher>(programSwitcher),
+                                        settings](const std::string& bundleIdentifier) {
+        auto strong = weakSwitcher.lock();
+        if (!strong) {
+            return false;
+        }
+        return overlayListsTabsOf(*strong->store()->orderedWindowRecords(), bundleIdentifier,
+                                  [settings](const std::string& identifier) {
+                                      return settings->eligibleWindowTabPresentation(identifier);
+                                  });
+    };
 
     windowParts.installedApplication =
         [weakSwitcher = std::weak_ptr<ProgramSwitcher>(programSwitcher)](
