@@ -159,13 +159,34 @@ std::vector<AppSettings::CollapsedApplication> mergeApplicationSources(
 }
 
 std::vector<ApplicationLevel> applicationLevelsOffered(const std::string& bundleIdentifier,
-                                                       ApplicationLevel current) {
+                                                       ApplicationLevel current, bool listsTabs) {
     std::vector<ApplicationLevel> levels{ApplicationLevel::application, ApplicationLevel::windows};
-    if (supportedTabApplicationKind(bundleIdentifier) != TabApplicationKind::other ||
+    if (listsTabs || supportedTabApplicationKind(bundleIdentifier) != TabApplicationKind::other ||
         current == ApplicationLevel::tabs) {
         levels.push_back(ApplicationLevel::tabs);
     }
     return levels;
+}
+
+bool overlayListsTabsOf(const std::vector<WindowRecord>& windows,
+                        const std::string& bundleIdentifier,
+                        const SwitchSession::TabPresentationProvider& tabPresentation) {
+    // The application's windows alone make the same physical windows, so a
+    // session of them counts its tabs as the overlay's session does.
+    SwitchSession::Inputs inputs;
+    for (const WindowRecord& window : windows) {
+        if (window && window->applicationBundleIdentifier == bundleIdentifier) {
+            inputs.windows.push_back(window);
+        }
+    }
+    inputs.tabPresentationProvider = tabPresentation;
+    const std::optional<SwitchSession> session = SwitchSession::make(std::move(inputs));
+    if (!session) {
+        return false;
+    }
+    const auto& counts = session->applicationCountsByBundleIdentifier();
+    const auto found = counts.find(bundleIdentifier);
+    return found != counts.end() && found->second.tabCount > 0;
 }
 
 ApplicationLevel currentApplicationLevel(const AppSettings& settings,

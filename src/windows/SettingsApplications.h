@@ -12,6 +12,7 @@
 #include "inventory/TrackerIntegrations.h"
 #include "platform/RunningApplication.h"
 #include "settings/AppSettings.h"
+#include "switching/SwitchSession.h"
 
 namespace vorsett {
 
@@ -70,10 +71,18 @@ std::vector<AppSettings::CollapsedApplication> mergeApplicationSources(
     const std::vector<std::vector<AppSettings::CollapsedApplication>>& sources);
 
 // The levels offered for an application: application and windows, and tabs
-// for an application whose tabs the switcher can read, or whose level is
-// tabs already.
+// for an application whose tabs the overlay lists now (`listsTabs`), one the
+// switcher has tab rules of its own for, or one whose level is tabs already.
 std::vector<ApplicationLevel> applicationLevelsOffered(const std::string& bundleIdentifier,
-                                                       ApplicationLevel current);
+                                                       ApplicationLevel current, bool listsTabs);
+
+// Whether the overlay lists tabs of this application among `windows` (the
+// inventory's records): one of its windows holds tabs, counted as the overlay
+// counts them for its rows cycle. On Linux these are the tabs an application
+// publishes on the accessibility bus.
+bool overlayListsTabsOf(const std::vector<WindowRecord>& windows,
+                        const std::string& bundleIdentifier,
+                        const SwitchSession::TabPresentationProvider& tabPresentation);
 
 // The level an application's stored grouping and tab presentation make.
 ApplicationLevel currentApplicationLevel(const AppSettings& settings,

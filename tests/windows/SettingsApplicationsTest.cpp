@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SessionWindows.h"
 #include "support/TemporaryFolder.h"
 
 namespace vorsett {
@@ -116,9 +117,12 @@ TEST(SettingsApplicationsTest, LevelsOfferedAndStored) {
     AppSettings settings(UserDefaults::makeVolatile());
     const Record editor{"org.example.editor", "Editor", std::nullopt};
     using L = ApplicationLevel;
-    EXPECT_EQ(applicationLevelsOffered(editor.bundleIdentifier, L::windows),
+    EXPECT_EQ(applicationLevelsOffered(editor.bundleIdentifier, L::windows, false),
               (std::vector<L>{L::application, L::windows}));
-    EXPECT_EQ(applicationLevelsOffered("com.apple.finder", L::tabs),
+    EXPECT_EQ(applicationLevelsOffered("com.apple.finder", L::tabs, false),
+              (std::vector<L>{L::application, L::windows, L::tabs}));
+    // An application without tab rules of its own whose tabs the overlay lists.
+    EXPECT_EQ(applicationLevelsOffered(editor.bundleIdentifier, L::windows, true),
               (std::vector<L>{L::application, L::windows, L::tabs}));
 
     for (L level : {L::application, L::tabs, L::windows}) {
@@ -129,6 +133,59 @@ TEST(SettingsApplicationsTest, LevelsOfferedAndStored) {
     EXPECT_TRUE(customizedApplications(settings, [](const std::string& id) {
                     return Record{id, id, std::nullopt};
                 }).empty());
+}
+
+// Whether the overlay lists an application's tabs is read from the
+// inventory's records as the overlay counts them: tabs read from the
+// accessibility bus under their window or as rows of their own, never a plain
+// window, nor another application's tabs.
+TEST(SettingsApplicationsTest, TheOverlayListsTheTabsOfAnApplicationWhoseWindowsHoldTabs) {
+    test::SessionEnvironment environment;
+    const std::string editor = "org.xfce.mousepad";
+    const std::string terminal = "xterm";
+    const WindowModel host = test::window(10, 100, "notes.txt - Mousepad", "Mousepad", editor);
+    // Tabs as rows: each tab a target of its own inside the one window.
+    auto asRow = [](WindowModel tab) {
+        tab.destinationKind = WindowDestinationKind::windowLevelDestination;
+        tab.parentIdentity.reset();
+        return tab;
+    };
+    const WindowModel shell = test::window(20, 200, "shell", "XTerm", terminal);
+    const WindowModel otherShell = test::window(20, 201, "log", "XTerm", terminal);
+    const WindowModel plainEditor = test::window(11, 110, "todo.txt", "Mousepad", editor);
+    struct Case {
+        const char* name;
+        std::vector<WindowModel> windows;
+        std::string application;
+        bool listsTabs;
+        EligibleWindowTabPresentation presentation = EligibleWindowTabPresentation::nested;
+    };
+    const std::vector<Case> cases = {
+        {"tabs under their window",
+         {host, test::nestedTab(host, 1, "notes.txt", 0, true), test::nestedTab(host, 2, "a.c", 1),
+          shell},
+         editor,
+         true},
+        {"tabs as rows",
+         {asRow(test::nestedTab(host, 1, "notes.txt", 0, true)),
+          asRow(test::nestedTab(host, 2, "a.c", 1)), shell},
+         editor,
+         true,
+         EligibleWindowTabPresentation::separate},
+        {"plain windows only", {plainEditor, shell, otherShell}, editor, false},
+        {"another application's tabs",
+         {host, test::nestedTab(host, 1, "notes.txt", 0, true), test::nestedTab(host, 2, "a.c", 1),
+          shell, otherShell},
+         terminal,
+         false},
+        {"no window of the application", {shell}, editor, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto presentation = [&c](const std::string&) { return c.presentation; };
+        EXPECT_EQ(overlayListsTabsOf(makeWindowRecords(c.windows), c.application, presentation),
+                  c.listsTabs);
+    }
 }
 
 // Discord is found under its identifier, Slack not at all, IntelliJ under

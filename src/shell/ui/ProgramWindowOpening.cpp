@@ -199,6 +199,7 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
             };
         dependencies.discordServerIconAvailability = parts.discordServerIconAvailability;
         dependencies.tabsUnavailableReason = parts.tabsUnavailableReason;
+        dependencies.applicationListsTabs = parts.applicationListsTabs;
         dependencies.askApplicationsForTabs = parts.askApplicationsForTabs;
         dependencies.fileNotices = parts.fileNotices;
         if (parts.openingScreen) {

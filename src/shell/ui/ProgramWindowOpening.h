@@ -45,6 +45,8 @@ class ProgramWindowOpening final : public WindowOpening {
         std::function<DiscordServerIconAvailability()> discordServerIconAvailability;
         // Why applications' tabs cannot be read on this desktop, when they cannot.
         std::function<std::optional<std::string>()> tabsUnavailableReason;
+        // Whether the overlay lists tabs of this application now.
+        std::function<bool(const std::string& bundleIdentifier)> applicationListsTabs;
         // Turns the desktop's accessibility on or off for applications' tabs.
         std::function<void(bool)> askApplicationsForTabs;
         // What the program found wrong with its own files, in sentences.

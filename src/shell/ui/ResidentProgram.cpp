@@ -11,6 +11,7 @@
 #include "control/ui/QtOverlayEventMonitors.h"
 #include "control/ui/QtOverlayMenu.h"
 #include "control/ui/QtPanelSurface.h"
+#include "inventory/MRUStore.h"
 #include "inventory/WindowTracker.h"
 #include "modes/CommandLineMode.h"
 #include "modes/CrashDiagnostics.h"
@@ -48,6 +49,7 @@
 #include "shell/ui/TerminationSignals.h"
 #include "shell/ui/X11ResidentDesktop.h"
 #include "switching/ApplicationCatalog.h"
+#include "windows/SettingsApplications.h"
 #include "windows/SwitchStatisticsStore.h"
 
 namespace vorsett {
@@ -223,6 +225,21 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
         auto strong = weakSwitcher.lock();
         return strong ? strong->panelController()->openingScreen() : std::nullopt;
     };
+
+    // The inventory's windows as the overlay's next session would take them.
+    windowParts.applicationListsTabs = [weakSwitcher =
+                                            std::weak_ptr<ProgramSwitcher>(programSwitcher),
+                                        settings](const std::string& bundleIdentifier) {
+        auto strong = weakSwitcher.lock();
+        if (!strong) {
+            return false;
+        }
+        return overlayListsTabsOf(*strong->store()->orderedWindowRecords(), bundleIdentifier,
+                                  [settings](const std::string& identifier) {
+                                      return settings->eligibleWindowTabPresentation(identifier);
+                                  });
+    };
+
     windowParts.installedApplication =
         [weakSwitcher = std::weak_ptr<ProgramSwitcher>(programSwitcher)](
             const std::string& bundleIdentifier) -> std::optional<InstalledApplication> {

@@ -206,8 +206,10 @@ QWidget* SettingsWindowController::makeApplicationDetail(
     stack->addLayout(names);
 
     const ApplicationLevel level = currentApplicationLevel(settings_, application.bundleIdentifier);
+    const bool listsTabs = dependencies_.applicationListsTabs &&
+                           dependencies_.applicationListsTabs(application.bundleIdentifier);
     const std::vector<ApplicationLevel> levels =
-        applicationLevelsOffered(application.bundleIdentifier, level);
+        applicationLevelsOffered(application.bundleIdentifier, level, listsTabs);
     std::vector<std::string> levelKeys;
     int selectedLevel = 0;
     for (std::size_t index = 0; index < levels.size(); ++index) {
@@ -228,7 +230,13 @@ QWidget* SettingsWindowController::makeApplicationDetail(
     QVBoxLayout* rows = settingsSection(stack, tokens, "settings_switcher_rows");
     rows->addWidget(levelControl, 0, Qt::AlignLeft);
     if (std::find(levels.begin(), levels.end(), ApplicationLevel::tabs) == levels.end()) {
-        rows->addWidget(settingsHelpText(tokens, localizedText("settings_tabs_not_available")));
+        // Where tabs can be read, this application shows none now; the
+        // overlay would list them as soon as it did.
+        const bool tabsReadable =
+            dependencies_.tabsUnavailableReason && !dependencies_.tabsUnavailableReason();
+        rows->addWidget(
+            settingsHelpText(tokens, localizedText(tabsReadable ? "settings_tabs_not_shown"
+                                                                : "settings_tabs_not_available")));
     }
 
     QVBoxLayout* keySection = settingsSection(stack, tokens, "settings_application_key");

@@ -89,6 +89,11 @@ class SettingsWindowController : public QWidget {
         // Why applications' tabs cannot be read on this desktop, when they
         // cannot; the access section then says so beside accessibility.
         std::function<std::optional<std::string>()> tabsUnavailableReason;
+        // Whether the overlay lists tabs of the application with this
+        // identifier now (on Linux: tabs it publishes on the accessibility
+        // bus); without it only the applications the switcher has tab rules
+        // for are offered tabs as rows.
+        std::function<bool(const std::string& bundleIdentifier)> applicationListsTabs;
         // Turns the desktop's accessibility on (or back off) for
         // applications that publish their tabs only then; absent where the
         // desktop cannot. The access section shows the choice as a switch.

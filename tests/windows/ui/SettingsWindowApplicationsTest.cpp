@@ -2,6 +2,7 @@
 // status, adding an application from its file, and the way to the number keys.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -44,6 +45,28 @@ class SettingsWindowApplicationsTest : public SettingsWindowControllerTest {
 
     MistSwitch* iconSwitch() const {
         return window->switchNamed(localizedString("show_server_icons"));
+    }
+
+    // The texts of the detail's level control, in order.
+    std::vector<std::string> levelTexts() const {
+        std::vector<std::string> texts;
+        for (QComboBox* box : window->paneView()->findChildren<QComboBox*>()) {
+            if (box->accessibleName().toStdString() == localizedString("settings_switcher_rows")) {
+                for (int i = 0; i < box->count(); ++i) {
+                    texts.push_back(box->itemText(i).toStdString());
+                }
+            }
+        }
+        return texts;
+    }
+
+    bool showsText(const std::string& key) const {
+        for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
+            if (label->text().toStdString() == localizedString(key)) {
+                return true;
+            }
+        }
+        return false;
     }
 };
 
@@ -221,6 +244,7 @@ TEST_F(SettingsWindowApplicationsTest, ARecordedKeyCanBeRemovedAtOnce) {
 }
 
 TEST_F(SettingsWindowApplicationsTest, TheDetailLeadsToTheNumberKeysAndSaysWhenTabsCannotBeRows) {
+    tabsUnavailableReason = "no accessibility bus";
     showApplication("Editor");
     bool saysNoTabs = false;
     for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
@@ -246,6 +270,51 @@ TEST_F(SettingsWindowApplicationsTest, TheDetailLeadsToTheNumberKeysAndSaysWhenT
     EXPECT_EQ(window->selectedPane(), SettingsPane::keyboard);
     EXPECT_TRUE(window->messageLabel()->isHidden());
     EXPECT_TRUE(window->digitConflictButton()->isHidden());
+}
+
+// The pane offers tabs as rows wherever the overlay lists the application's
+// tabs (its Alt+R reaches them), and where it does not, says why in the
+// desktop's terms: no tabs shown on the bus now, or no tabs readable at all.
+TEST_F(SettingsWindowApplicationsTest, TabsAreOfferedAsRowsWhereTheOverlayListsThem) {
+    const std::vector<std::string> twoLevels = {localizedString("application_level_application"),
+                                                localizedString("application_level_windows")};
+    std::vector<std::string> threeLevels = twoLevels;
+    threeLevels.push_back(localizedString("application_level_tabs"));
+    struct Case {
+        const char* name;
+        bool listsTabs;
+        std::optional<std::string> unreadable;
+        std::vector<std::string> levels;
+        std::optional<std::string> note;
+    };
+    const std::vector<Case> cases = {
+        {"tabs listed", true, std::nullopt, threeLevels, std::nullopt},
+        {"no tabs shown now", false, std::nullopt, twoLevels, "settings_tabs_not_shown"},
+        {"no tabs readable", false, "no accessibility bus", twoLevels,
+         "settings_tabs_not_available"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        listingTabs =
+            c.listsTabs ? std::set<std::string>{"org.example.editor"} : std::set<std::string>{};
+        tabsUnavailableReason = c.unreadable;
+        showApplication("Editor");
+        EXPECT_EQ(levelTexts(), c.levels);
+        for (const char* key : {"settings_tabs_not_shown", "settings_tabs_not_available"}) {
+            EXPECT_EQ(showsText(key), c.note == std::string(key)) << key;
+        }
+    }
+
+    // Choosing tabs stores them as rows of their own.
+    listingTabs = {"org.example.editor"};
+    tabsUnavailableReason.reset();
+    showApplication("Editor");
+    for (QComboBox* box : window->paneView()->findChildren<QComboBox*>()) {
+        if (box->accessibleName().toStdString() == localizedString("settings_switcher_rows")) {
+            box->setCurrentIndex(2);
+        }
+    }
+    EXPECT_EQ(currentApplicationLevel(*settings, "org.example.editor"), ApplicationLevel::tabs);
 }
 
 // Typing a name's first letters in the list moves to it, as in any list:

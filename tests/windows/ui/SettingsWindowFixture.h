@@ -118,6 +118,9 @@ class SettingsWindowControllerTest : public ::testing::Test {
             made.screenTimeLimiting = [this] { return screenTimeLimiting.value_or(false); };
         }
         made.tabsUnavailableReason = [this] { return tabsUnavailableReason; };
+        made.applicationListsTabs = [this](const std::string& bundleIdentifier) {
+            return listingTabs.count(bundleIdentifier) != 0;
+        };
         if (canAskForTabs) {
             made.askApplicationsForTabs = [this](bool on) { askedForTabs.push_back(on); };
         }
@@ -171,6 +174,8 @@ class SettingsWindowControllerTest : public ::testing::Test {
     // Absent: the window is given no screen-time reading.
     std::optional<bool> screenTimeLimiting;
     std::optional<std::string> tabsUnavailableReason;
+    // The applications whose tabs the overlay lists now.
+    std::set<std::string> listingTabs;
     // Whether the desktop can turn its accessibility on, and what it was asked.
     bool canAskForTabs = false;
     std::vector<bool> askedForTabs;
