@@ -502,6 +502,46 @@ TEST_F(X11ProgramTest, ASecondStartOpensTheRunningInstancesSettingsAndEnds) {
     EXPECT_TRUE(becomesActiveInFrontAndFocused(second));
 }
 
+// Two monitors side by side, the focused window and the pointer on the one
+// to the right, which is not the primary one.
+class X11ProgramOnTwoMonitorsTest : public X11ProgramTest {
+  protected:
+    test::XvfbDesktop::Options desktopOptions() const override {
+        test::XvfbDesktop::Options options;
+        options.screenSize = "2560x800";
+        return options;
+    }
+    void prepareDesktop() override {
+        ASSERT_EQ(
+            desktop->run({"xrandr", "--setmonitor", "LEFT", "1280/338x800/211+0+0", "screen"}), 0);
+        ASSERT_EQ(
+            desktop->run({"xrandr", "--setmonitor", "RIGHT", "1280/338x800/211+1280+0", "none"}),
+            0);
+        ASSERT_EQ(desktop->run({"xdotool", "windowmove", std::to_string(first), "1500", "200"}), 0);
+        ASSERT_TRUE(desktop->activate(first));
+        ASSERT_EQ(desktop->run({"xdotool", "mousemove", "1900", "400"}), 0);
+    }
+};
+
+// The settings open where the user is, on the display the overlay would
+// open on, not on the primary one.
+TEST_F(X11ProgramOnTwoMonitorsTest, ASecondStartOpensTheSettingsOnTheFocusedWindowsMonitor) {
+    const auto pid = static_cast<std::uint32_t>(program.processId());
+    QProcess secondStart;
+    startProgram(secondStart);
+    ASSERT_TRUE(secondStart.waitForFinished(generousMilliseconds));
+    std::optional<xcb_window_t> settings;
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        settings = server->activeWindow();
+        return settings && server->windowPID(*settings) == pid;
+    })) << "the running instance showed no window\n"
+        << errorOutput();
+    const std::optional<Rect> frame = server->windowFrame(*settings);
+    ASSERT_TRUE(frame);
+    EXPECT_GE(frame->minX(), 1280) << frame->minX();
+    EXPECT_LE(frame->maxX(), 2560) << frame->maxX();
+}
+
 // The program's first run: its welcome window opens and has the focus.
 // An installed application of the user's own: a desktop entry in the
 // home's applications folder that starts an xterm with a title no other

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -32,9 +31,6 @@ namespace {
 
 // Between the pane selector and the pane.
 constexpr int selectorSpacing = 24;
-// How far a window opened from another of the program's windows sits from
-// its top-left corner, both ways.
-constexpr int cascadeStep = 48;
 
 const char* paneTitleKey(SettingsPane pane) {
     switch (pane) {
@@ -143,67 +139,6 @@ void SettingsWindowController::showWindow(std::optional<QRect> openedFrom) {
     // The poll's first tick runs at once, so the rows are current when seen.
     pollPermissions();
     permissionTimer_->start();
-}
-
-void SettingsWindowController::placeForOpening(const std::optional<QRect>& openedFrom) {
-    // Placed before it is mapped, by its client's position: a move after
-    // mapping races the window manager's own placement.
-    const int allowance = windowFrameAllowance(*this);
-    QRect area;
-    if (openedFrom) {
-        const QScreen* screen = QGuiApplication::screenAt(openedFrom->center());
-        area = screen != nullptr ? screen->availableGeometry() : QRect();
-    }
-    if (!area.isValid()) {
-        area = dependencies_.openingArea ? dependencies_.openingArea().value_or(QRect()) : QRect();
-    }
-    if (!area.isValid()) {
-        area = windowLimitArea(*this, dependencies_.visibleFrame);
-    }
-    if (!area.isValid()) {
-        return;
-    }
-    // Room for the tallest pane below the top: changing panes then never
-    // moves the window, it only grows and shrinks downwards.
-    const int tallest = std::min(tallestPaneHeight(), area.height() - allowance);
-    QRect frame(QPoint(0, 0), QSize(width(), tallest + allowance));
-    if (openedFrom) {
-        // Over another of the program's windows (the welcome, as wide as this
-        // one): cascaded down and to the right, as desktops place a window
-        // opened from another, so the one beneath shows its own edges instead
-        // of passing its buttons off as this window's.
-        frame.moveTopLeft(openedFrom->topLeft() + QPoint(cascadeStep, cascadeStep));
-    } else if (property("vorsettPlaced").toBool() && area.contains(frameGeometry().center())) {
-        // Where the user left it, on the display it opens on now.
-        frame.moveTopLeft(frameGeometry().topLeft());
-    } else {
-        frame.moveCenter(area.center());
-    }
-    setProperty("vorsettPlaced", true);
-    awaitsFrame_ = true;
-    // The client sits inside the frame by the frame's own margins once the
-    // window has been framed, by room for a title bar before.
-    QPoint margins = geometry().topLeft() - frameGeometry().topLeft();
-    if (margins.y() <= 0) {
-        margins = QPoint(0, allowance);
-    }
-    setGeometry(QRect(positionWithin(frame, area) + margins, size()));
-}
-
-int SettingsWindowController::tallestPaneHeight() {
-    // Each pane as it would show now; the window is not on screen, so
-    // nothing is seen of the round. The applications pane, its list beside
-    // the detail, reads the desktop to be built and is left out: taller than
-    // the room below the top, it scrolls rather than moving the window.
-    const SettingsPane shown = selectedPane_;
-    int tallest = 0;
-    for (SettingsPane pane :
-         {SettingsPane::general, SettingsPane::keyboard, SettingsPane::appearance}) {
-        selectPane(pane);
-        tallest = std::max(tallest, height());
-    }
-    selectPane(shown);
-    return tallest;
 }
 
 void SettingsWindowController::pollPermissions() {
@@ -501,19 +436,6 @@ void SettingsWindowController::fitWindowToContent() {
         // the top edge stays unless the bottom would leave the screen.
         keepWithinScreen(pos());
     }
-}
-
-int SettingsWindowController::heightLimit(const QRect& limit) const {
-    const int allowance = windowFrameAllowance(*this);
-    const int whole = limit.height() - allowance;
-    if (!isVisible()) {
-        return whole;
-    }
-    // On screen the top edge stays: a pane taller than the room below it
-    // scrolls, unless that room is too small to read a pane in (the user put
-    // the window low), where the window moves up instead.
-    const int below = limit.bottom() + 1 - frameGeometry().top() - allowance;
-    return below >= whole / 2 ? std::min(whole, below) : whole;
 }
 
 void SettingsWindowController::keepWithinScreen(QPoint topLeft) {
