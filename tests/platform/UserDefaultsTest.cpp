@@ -234,6 +234,40 @@ TEST_F(UserDefaultsTest, DamagedFileIsKeptAsideAndTheDomainStartsEmpty) {
     EXPECT_TRUE(open()->boolForKey("fresh"));
 }
 
+// A tool's look at the settings: what the file holds is read, and the file is
+// never written, moved or reported, whatever it holds.
+TEST_F(UserDefaultsTest, AReadOnlyCopyReadsTheFileAndNeverTouchesIt) {
+    fs::create_directories(folder_);
+    const fs::path file = folder_ / "app.quorvell.Vorsett.test.json";
+    const fs::path pipe = folder_ / "app.quorvell.Vorsett.pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::size_t noticesBefore = FileNotices::shared().all().size();
+
+    writeFile(file, "{\"kept\": true}");
+    auto copy = UserDefaults::readOnlyCopy("app.quorvell.Vorsett.test", folder_);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->boolForKey("kept"));
+    copy->set("changed", true);
+    copy->remove("kept");
+    EXPECT_TRUE(copy->boolForKey("changed"));
+    EXPECT_EQ(readFile(file), "{\"kept\": true}");
+
+    for (const std::string damaged : {"{\"a\": tru", "[1, 2]"}) {
+        writeFile(file, damaged);
+        EXPECT_TRUE(UserDefaults::readOnlyCopy("app.quorvell.Vorsett.test", folder_)
+                        ->dictionaryRepresentation()
+                        .empty());
+        EXPECT_EQ(readFile(file), damaged);
+    }
+    EXPECT_TRUE(UserDefaults::readOnlyCopy("app.quorvell.Vorsett.pipe", folder_)
+                    ->dictionaryRepresentation()
+                    .empty());
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"app.quorvell.Vorsett.pipe.json",
+                                                         "app.quorvell.Vorsett.test.json"}));
+    EXPECT_EQ(FileNotices::shared().all().size(), noticesBefore);
+    EXPECT_EQ(UserDefaults::readOnlyCopy("../elsewhere", folder_), nullptr);
+}
+
 TEST_F(UserDefaultsTest, OneBadValueReadsAsAbsentAndTheOthersStay) {
     fs::create_directories(folder_);
     const fs::path file = folder_ / "app.quorvell.Vorsett.test.json";
