@@ -4,13 +4,38 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "windows/ui/WindowKit.h"
 
 namespace vorsett {
 
+namespace {
+
+// A wrapped text narrower than the column it sits in. A layout asks its
+// items how tall they are at the column's width, not at the narrower width
+// they are then given: measured that way the text has fewer lines than it
+// shows, the pane is made too short, and the rows below it are squeezed
+// until their texts are cut. So its height is that of the width it gets.
+class HelpTextLabel : public QLabel {
+  public:
+    int heightForWidth(int width) const override {
+        return QLabel::heightForWidth(std::min(width, maximumWidth()));
+    }
+};
+
+}  // namespace
+
 QLabel* settingsHelpText(const OverlayThemeTokens& tokens, const QString& text) {
-    QLabel* label = makeWindowLabel(text, 8.5, QFont::Normal, tokens.secondaryText, true);
+    auto* label = new HelpTextLabel();
+    // Plain text: some notes carry other programs' words.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    QFont font = label->font();
+    font.setPointSizeF(8.5);
+    label->setFont(font);
+    label->setWordWrap(true);
+    setLabelColor(label, tokens.secondaryText);
     label->setMaximumWidth(390);
     return label;
 }
