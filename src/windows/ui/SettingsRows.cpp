@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,6 +22,20 @@ class HelpTextLabel : public QLabel {
   public:
     int heightForWidth(int width) const override {
         return QLabel::heightForWidth(std::min(width, maximumWidth()));
+    }
+};
+
+// A drop-down the page keys leave alone. A drop-down would step its value
+// with them and store it at once; in a window that scrolls they are the
+// user's way down the pane, so they go on to the window.
+class ChoiceBox : public QComboBox {
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+            event->ignore();
+            return;
+        }
+        QComboBox::keyPressEvent(event);
     }
 };
 
@@ -79,7 +94,7 @@ QVBoxLayout* settingsSection(QVBoxLayout* pane, const OverlayThemeTokens& tokens
 
 QComboBox* choiceControl(const std::vector<std::string>& titleKeys, int selected,
                          std::function<void(int)> changed) {
-    auto* box = new QComboBox();
+    auto* box = new ChoiceBox();
     for (const std::string& key : titleKeys) {
         box->addItem(localizedText(key));
     }

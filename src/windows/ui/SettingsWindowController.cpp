@@ -520,6 +520,15 @@ void SettingsWindowController::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
+    // Page keys no control took (the pane selector's, a drop-down's): the
+    // pane scrolls by a page.
+    if ((event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == 0) {
+        paneScroll_->verticalScrollBar()->triggerAction(event->key() == Qt::Key_PageUp
+                                                            ? QAbstractSlider::SliderPageStepSub
+                                                            : QAbstractSlider::SliderPageStepAdd);
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
