@@ -20,6 +20,7 @@
 #include "platform/Confinement.h"
 #include "platform/Strings.h"
 #include "windows/WindowSymbolNames.h"
+#include "windows/ui/KeyboardFocus.h"
 #include "windows/ui/PaneSegmentButton.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
@@ -96,6 +97,15 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
     paneScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     paneScroll_->setWidgetResizable(false);
     paneScroll_->viewport()->setAutoFillBackground(false);
+    // Not a Tab stop of its own: a stop that shows nothing looks like a lost
+    // focus. The controls inside scroll into view as they get the focus, and
+    // the page keys scroll it from anywhere in the window.
+    paneScroll_->setFocusPolicy(Qt::NoFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && paneScroll_->widget()->isAncestorOf(now)) {
+            paneScroll_->ensureWidgetVisible(now);
+        }
+    });
     auto* body = new QWidget();
     body->setLayout(rootStack_);
     rootStack_->setContentsMargins(24, 0, 24, 24);
@@ -111,13 +121,11 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
     messageLabel_->hide();
     digitConflictButton_->setText(localizedText("settings_edit_number_keys"));
     digitConflictButton_->hide();
-    connect(digitConflictButton_, &QPushButton::clicked, this, [this] {
-        clearMessage();
-        selectPane(SettingsPane::keyboard);
-    });
+    connect(digitConflictButton_, &QPushButton::clicked, this, [this] { showShortcuts(); });
     rootStack_->addWidget(messageLabel_);
     rootStack_->addWidget(digitConflictButton_, 0, Qt::AlignLeft);
 
+    keepKeyboardFocusPlain(*this);
     refreshControls();
     selectPane(SettingsPane::general);
 }

@@ -450,6 +450,11 @@ QWidget* SettingsWindowController::makeKeyboardPane() {
     connect(editKeys, &QPushButton::clicked, this, [this] {
         clearMessage();
         selectPane(SettingsPane::apps);
+        // The keys are set per application: the focus goes to their list
+        // rather than back to the pane left behind.
+        if (applicationList_) {
+            applicationList_->setFocus(Qt::OtherFocusReason);
+        }
     });
     stack->addWidget(
         settingsRow(tokens, "settings_app_keys", "settings_app_keys_location", editKeys));

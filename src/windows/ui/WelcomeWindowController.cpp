@@ -26,6 +26,7 @@
 #include "platform/qt/QtConversions.h"
 #include "windows/WindowSymbolNames.h"
 #include "windows/ui/ElidedLabel.h"
+#include "windows/ui/KeyboardFocus.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
@@ -95,6 +96,7 @@ WelcomeWindowController::WelcomeWindowController(WelcomeFlow::Dependencies depen
     connect(timer_, &QTimer::timeout, this, [this] { pollPermissions(); });
     background_->appearanceDidChange = [this] { refreshAppearance(); };
     buildWelcomeContent();
+    keepKeyboardFocusPlain(*this);
     refreshState();
 }
 

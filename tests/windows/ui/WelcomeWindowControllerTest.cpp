@@ -22,8 +22,10 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
+#include "windows/ui/FocusMarks.h"
 #include "windows/ui/ProgramWindows.h"
 #include "windows/ui/ShortcutRecorderControl.h"
+#include "windows/ui/WindowSamples.h"
 
 namespace vorsett {
 namespace welcomewindow_test {
@@ -234,29 +236,49 @@ TEST_F(WelcomeWindowControllerTest, StepsAndFooterAreLaidOutInTheirOrder) {
     EXPECT_NEAR(quit.center().y(), done.center().y(), 1) << "one row";
 }
 
-// Every control the Tab key reaches, switches and buttons alike, shows that
-// it has the focus: it looks different while it has it.
+// Every control the Tab key reaches, switches, buttons and the shortcut
+// recorder alike, shows plainly that it has the focus, in light and dark.
 TEST_F(WelcomeWindowControllerTest, EveryControlTheTabKeyReachesShowsTheFocus) {
-    makeWindow([] { return std::optional<QRect>(QRect(0, 0, 1280, 2000)); });
+    for (bool dark : {false, true}) {
+        makeWindow([] { return std::optional<QRect>(QRect(0, 0, 1280, 2000)); });
+        if (dark) {
+            test::applyDarkPalette(*window);
+        }
+        window->showWindow();
+        window->activateWindow();
+        ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+        std::size_t reached = 0;
+        std::vector<std::string> unmarked;
+        ASSERT_NO_FATAL_FAILURE(walkTabStops(*window, [&](QWidget& focused) {
+            ++reached;
+            const double strength = test::focusMarkStrength(focused);
+            if (strength < test::plainFocusMark) {
+                unmarked.push_back(test::describeControl(focused) + " " + std::to_string(strength));
+            }
+        }));
+        SCOPED_TRACE(dark ? "dark" : "light");
+        EXPECT_GE(reached, 5u);
+        EXPECT_EQ(unmarked, std::vector<std::string>{});
+    }
+}
+
+// Return presses the focused button, before the window's Return for Done
+// can take it: on Settings it opens the settings and finishes nothing.
+TEST_F(WelcomeWindowControllerTest, ReturnPressesTheFocusedButtonRatherThanDone) {
+    permissions->accessibility = true;
     window->showWindow();
     window->activateWindow();
     ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
-    std::size_t reached = 0;
-    std::vector<std::string> unmarked;
-    ASSERT_NO_FATAL_FAILURE(walkTabStops(*window, [&](QWidget& focused) {
-        ++reached;
-        const QImage withFocus = focused.grab().toImage();
-        focused.clearFocus();
-        const QImage without = focused.grab().toImage();
-        focused.setFocus(Qt::TabFocusReason);
-        if (withFocus == without) {
-            unmarked.push_back(std::string(focused.metaObject()->className()) + " " +
-                               focused.accessibleName().toStdString() + " " +
-                               focused.objectName().toStdString());
-        }
-    }));
-    EXPECT_GE(reached, 5u);
-    EXPECT_EQ(unmarked, std::vector<std::string>{});
+    int settingsRequests = 0;
+    window->settingsRequested = [&] { ++settingsRequests; };
+    window->settingsButton()->setFocus(Qt::TabFocusReason);
+    QKeyEvent claim(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+    claim.ignore();
+    QCoreApplication::sendEvent(window->settingsButton(), &claim);
+    EXPECT_TRUE(claim.isAccepted()) << "the button takes Return before Done's key equivalent";
+    test::pressKey(*window, Qt::Key_Return);
+    EXPECT_EQ(settingsRequests, 1);
+    EXPECT_TRUE(window->isVisible()) << "the welcome was not finished";
 }
 
 // Where the steps scroll, the keyboard reaches all of them: each control the
