@@ -178,8 +178,10 @@ QWidget* SettingsWindowController::makeGeneralPane() {
         makeLinkButton("settings_permission_how", "open_accessibility_settings");
     connect(accessibilitySettingsButton_, &QPushButton::clicked, this,
             [this] { dependencies_.permissions->requestAccessibility(); });
+    // Windows and keys are read without asking; the accessibility bus this
+    // row is about adds only applications' tabs, so it is optional.
     access->addWidget(
-        makePermissionRow("welcome_accessibility_title", "permission_required",
+        makePermissionRow("welcome_accessibility_title", "permission_optional",
                           WindowSymbolNames::accessibilityPermission,
                           permissionTints::accessibility, "welcome_accessibility_description",
                           makeStatusCluster(accessibilityStatusImage_, accessibilityStatusLabel_,

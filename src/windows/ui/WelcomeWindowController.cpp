@@ -180,8 +180,10 @@ QWidget* WelcomeWindowController::buildHeader() {
 QWidget* WelcomeWindowController::buildSteps() {
     QWidget* stepsStack = insetStack(Qt::Vertical, QMargins(16, 0, 16, 16), 2);
 
-    // Accessibility.
-    accessibilityBadge_ = makeBadge(MistBadgeStyle::required, localizedText("welcome_required"));
+    // Accessibility. On X11 windows and keys are read without asking; what
+    // the step offers, the accessibility bus, only adds applications' tabs,
+    // so it is badged optional, as its text says.
+    accessibilityBadge_ = makeBadge(MistBadgeStyle::optional, localizedText("welcome_optional"));
     accessibilityResult_ = makeBadge(MistBadgeStyle::allowed, localizedText("permission_allowed"));
     accessibilityButton_ = makeWelcomeVerbButton(localizedText("welcome_open_accessibility"),
                                                  WindowSymbolNames::externalLink);
@@ -208,7 +210,7 @@ QWidget* WelcomeWindowController::buildSteps() {
         new MistStepView(std::string(WindowSymbolNames::accessibilityStep),
                          localizedText("welcome_accessibility_title"),
                          localizedText("welcome_accessibility_description"), accessibilityBadge_,
-                         accessibilityAccessory, MistBadgeStyle::required, nullptr,
+                         accessibilityAccessory, MistBadgeStyle::optional, nullptr,
                          shortcutCaptureStatus_, {retryShortcutCaptureButton_});
 
     // Window previews: what screen recording stands for on this desktop.

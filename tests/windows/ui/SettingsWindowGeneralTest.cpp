@@ -95,8 +95,10 @@ TEST_F(SettingsWindowGeneralTest, ThePermissionRowsCarryIconsBadgesAndTheScreenT
     for (MistBadge* badge : window->permissionBadges()) {
         badges.emplace_back(badge->label()->text().toStdString(), badge->style);
     }
+    // Accessibility is optional, as its text says: windows are switched
+    // without the accessibility bus, which adds only applications' tabs.
     EXPECT_EQ(badges, (std::vector<std::pair<std::string, MistBadgeStyle>>{
-                          {localizedString("permission_required"), MistBadgeStyle::required},
+                          {localizedString("permission_optional"), MistBadgeStyle::optional},
                           {localizedString("permission_optional"), MistBadgeStyle::optional},
                           {localizedString("permission_setup_tip"), MistBadgeStyle::setupTip}}));
     const auto icons = window->paneView()->findChildren<QLabel*>(QStringLiteral("permissionIcon"));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "overlay/theme/ui/MistBadge.h"
 #include "overlay/theme/ui/MistStartButton.h"
 #include "overlay/theme/ui/MistStepView.h"
 #include "overlay/theme/ui/MistSwitch.h"
@@ -260,6 +261,22 @@ TEST_F(WelcomeWindowControllerTest, EveryControlTheTabKeyReachesShowsTheFocus) {
         EXPECT_GE(reached, 5u);
         EXPECT_EQ(unmarked, std::vector<std::string>{});
     }
+}
+
+// No step is badged "Required" beside a text that says what it offers is
+// needed only for tabs: accessibility and window previews are optional.
+TEST_F(WelcomeWindowControllerTest, TheBadgesAgreeWithTheStepsTexts) {
+    permissions->accessibility = true;
+    window->showWindow();
+    std::vector<std::string> badges;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        auto* badge = dynamic_cast<MistBadge*>(child);
+        if (badge != nullptr && badge->isVisibleTo(window.get())) {
+            badges.push_back(badge->label()->text().toStdString());
+        }
+    }
+    EXPECT_EQ(std::ranges::count(badges, localizedString("welcome_required")), 0);
+    EXPECT_EQ(std::ranges::count(badges, localizedString("welcome_optional")), 2);
 }
 
 // Return presses the focused button, before the window's Return for Done
