@@ -187,9 +187,11 @@ void SettingsWindowController::refreshPermissionStatus() {
                                 dependencies_.shortcutCaptureUnavailable();
     if (captureFailure != showsShortcutCaptureFailure_) {
         showsShortcutCaptureFailure_ = captureFailure;
-        if (selectedPane_ == SettingsPane::general && paneView_ != nullptr) {
-            // The failure row comes or goes with a new general pane.
-            selectPane(SettingsPane::general);
+        if ((selectedPane_ == SettingsPane::general || selectedPane_ == SettingsPane::keyboard) &&
+            paneView_ != nullptr) {
+            // The failure comes or goes with a new pane: the general pane's
+            // row, the note under the shortcut in the keyboard pane.
+            selectPane(selectedPane_);
         }
     }
     const bool screenRecording = permissions.isScreenRecordingGranted();

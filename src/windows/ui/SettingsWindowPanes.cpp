@@ -38,6 +38,10 @@ constexpr Color screenTime = Color::rgb8(48, 176, 199);
 constexpr Color limiting = Color::rgb8(230, 126, 34);
 }  // namespace permissionTints
 
+// The colour of the message line's errors, for the keys that cannot be
+// caught.
+constexpr Color captureFailureRed = Color::rgb8(215, 58, 73);
+
 // Where a permission row's texts start: after its 22-point icon and the
 // 10 points beside it.
 constexpr int permissionTextIndent = 32;
@@ -410,6 +414,21 @@ QWidget* SettingsWindowController::makeKeyboardPane() {
             makeRecorder(
                 localizedString("shortcut_reverse"), settings_.reverseShortcut(), false, false,
                 [this](const Candidate& c) { return captures_.captureOpeningShortcut(c, true); })));
+    }
+    if (showsShortcutCaptureFailure_) {
+        // The shortcut shown above is not the one that works now: the user
+        // is told so here, where the reason says to choose another.
+        const std::optional<std::string> reason = dependencies_.shortcutCaptureFailure
+                                                      ? dependencies_.shortcutCaptureFailure()
+                                                      : std::nullopt;
+        QLabel* failure = settingsHelpText(
+            tokens, QString::fromStdString(
+                        reason.value_or(localizedString("shortcut_capture_unavailable"))));
+        failure->setObjectName(QStringLiteral("shortcutCaptureFailure"));
+        failure->setMaximumWidth(QWIDGETSIZE_MAX);
+        failure->setContentsMargins(0, 0, 0, 6);
+        setLabelColor(failure, captureFailureRed);
+        global->addWidget(failure);
     }
     global->addWidget(settingsRow(
         tokens, "shortcut_search", std::nullopt,

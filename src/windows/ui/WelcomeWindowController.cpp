@@ -210,8 +210,7 @@ QWidget* WelcomeWindowController::buildSteps() {
         new MistStepView(std::string(WindowSymbolNames::accessibilityStep),
                          localizedText("welcome_accessibility_title"),
                          localizedText("welcome_accessibility_description"), accessibilityBadge_,
-                         accessibilityAccessory, MistBadgeStyle::optional, nullptr,
-                         shortcutCaptureStatus_, {retryShortcutCaptureButton_});
+                         accessibilityAccessory, MistBadgeStyle::optional, nullptr, nullptr, {});
 
     // Window previews: what screen recording stands for on this desktop.
     previewBadge_ = makeBadge(MistBadgeStyle::optional, localizedText("welcome_optional"));
@@ -277,10 +276,13 @@ QWidget* WelcomeWindowController::buildSteps() {
             shortcutCaptureDidChange(recording ? forwardRecorder_ : nullptr);
         }
     });
+    // Keys that cannot be caught are the shortcut's trouble, not
+    // accessibility's (which is allowed): the reason and the way to try
+    // again sit under the shortcut they are about.
     shortcutStep_ = new MistStepView(
         std::string(WindowSymbolNames::shortcutStep), localizedText("welcome_shortcut_title"),
         localizedText("welcome_shortcut_add_shift"), nullptr, forwardRecorder_,
-        MistBadgeStyle::required, nullptr, nullptr, {});
+        MistBadgeStyle::required, nullptr, shortcutCaptureStatus_, {retryShortcutCaptureButton_});
 
     // Screen-time tools: no one settings page exists for them on Linux, so
     // the step explains where their limits are set instead of opening one.
@@ -362,7 +364,8 @@ void WelcomeWindowController::refreshState() {
     QWidget* focused = focusWidget();
     const WelcomeState state = flow_->refreshState();
     accessibilityButton_->setVisible(state.accessibilityButtonShown);
-    if (QWidget* row = accessibilityStep_->actionRow()) {
+    // The capture status and its retry button, under the shortcut.
+    if (QWidget* row = shortcutStep_->actionRow()) {
         row->setVisible(state.accessibilityActionRowShown);
     }
     const QString captureStatus = QString::fromStdString(flow_->shortcutCaptureStatus());
@@ -378,9 +381,13 @@ void WelcomeWindowController::refreshState() {
     previewButton_->setVisible(state.previewButtonShown);
     relaunchButton_->setVisible(state.relaunchPending);
     previewStatus_->setText(QString::fromStdString(state.previewStatus));
-    accessibilityStep_->isLifted = state.accessibilityStepLifted;
+    // Keys that cannot be caught lift the shortcut's step, where they are
+    // explained, rather than accessibility's.
+    accessibilityStep_->isLifted = state.accessibilityStepLifted && !state.captureUnavailable;
+    shortcutStep_->isLifted = state.captureUnavailable;
     previewStep_->isLifted = state.previewStepLifted;
     accessibilityStep_->updateAppearance();
+    shortcutStep_->updateAppearance();
     previewStep_->updateAppearance();
     heading_->setText(localizedText(state.headingKey));
     introduction_->setText(QString::fromStdString(state.introduction));

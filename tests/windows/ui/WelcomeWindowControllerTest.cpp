@@ -73,6 +73,9 @@ class WelcomeWindowControllerTest : public ::testing::Test {
             std::move(visibleFrame));
     }
 
+    // The step of the forward shortcut.
+    MistStepView* shortcutStep() const { return window->steps().at(3); }
+
     // Where `view` is, in the window's coordinates.
     QRect inWindow(const QWidget* view) const {
         return QRect(view->mapTo(window.get(), QPoint(0, 0)), view->size());
@@ -344,8 +347,12 @@ TEST_F(WelcomeWindowControllerTest, ALongReasonTheKeysWereNotCaughtWraps) {
         makeWindow([screen] { return std::optional<QRect>(screen); });
         window->showWindow();
         QCoreApplication::processEvents();
-        QLabel* status = window->steps().front()->actionStatus();
+        // Under the shortcut it is about, not in the accessibility step
+        // that shows Allowed.
+        EXPECT_EQ(window->steps().front()->actionStatus(), nullptr);
+        QLabel* status = shortcutStep()->actionStatus();
         ASSERT_NE(status, nullptr);
+        EXPECT_TRUE(shortcutStep()->isAncestorOf(window->forwardRecorder()));
         ASSERT_TRUE(status->isVisibleTo(window.get()));
         EXPECT_EQ(status->text().toStdString(), *captureFailure);
         const QFontMetrics metrics(status->font());
@@ -355,7 +362,7 @@ TEST_F(WelcomeWindowControllerTest, ALongReasonTheKeysWereNotCaughtWraps) {
         EXPECT_GE(status->height(), needed.height());
         EXPECT_LE(needed.width(), status->width());
 
-        QWidget* row = window->steps().front()->actionRow();
+        QWidget* row = shortcutStep()->actionRow();
         ASSERT_NE(row, nullptr);
         for (QAbstractButton* retry : row->findChildren<QAbstractButton*>()) {
             EXPECT_FALSE(inWindow(retry).intersects(inWindow(status)));

@@ -259,6 +259,11 @@ void addSettingsSamples(std::vector<WindowSample>& samples) {
         samples.push_back(
             settingsSample("settings-general-shortcut-taken-" + std::to_string(screen.height()),
                            SettingsPane::general, taken));
+        if (screen.height() == 600) {
+            // The shortcuts pane says so under the shortcut.
+            samples.push_back(
+                settingsSample("settings-keyboard-shortcut-taken", SettingsPane::keyboard, taken));
+        }
     }
 
     // Starting at login could not be changed: the message line wraps below.
