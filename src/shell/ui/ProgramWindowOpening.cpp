@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <utility>
 
 #include "platform/EventTap.h"
@@ -172,6 +173,7 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
         dependencies.retryShortcutCapture =
             onController(slot, [](AppController& c) { c.retryShortcutCapture(); });
         dependencies.shortcutCaptureFailure = shortcutCaptureFailure;
+        dependencies.desktopHasTray = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
         dependencies.relaunch =
             [slot](SettingsWindowController::Dependencies::RelaunchCompletion done) {
                 auto controller = slot->lock();

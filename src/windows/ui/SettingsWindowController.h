@@ -98,6 +98,9 @@ class SettingsWindowController : public QWidget {
         // The area the window keeps within; without it, the available area
         // of its screen.
         VisibleFrame visibleFrame;
+        // Whether the desktop has a panel tray for the program's icon;
+        // without it the window assumes one.
+        std::function<bool()> desktopHasTray;
     };
 
     enum class MessageKind { approval, error };

@@ -38,8 +38,8 @@ constexpr Color screenTime = Color::rgb8(48, 176, 199);
 constexpr Color limiting = Color::rgb8(230, 126, 34);
 }  // namespace permissionTints
 
-// The colour of the message line's errors, for the keys that cannot be
-// caught.
+// The colour of the message line's errors, for what does not work as the
+// user asked: keys that cannot be caught, a tray icon with no tray.
 constexpr Color captureFailureRed = Color::rgb8(215, 58, 73);
 
 // Where a permission row's texts start: after its 22-point icon and the
@@ -159,13 +159,29 @@ QWidget* SettingsWindowController::makeGeneralPane() {
     launchLine->addWidget(launchAtLoginSwitch_);
     startup->addWidget(settingsRow(tokens, "settings_launch_at_login", "welcome_launch_description",
                                    launchControls));
-    startup->addWidget(settingsRow(
-        tokens, "settings_menu_bar_icon", "show_menu_bar_icon_description",
-        makeSwitch("settings_menu_bar_icon", defaults.boolForKey(AppSettings::Key::showMenuBarIcon),
-                   [this](bool on) {
-                       settings_.defaults().set(AppSettings::Key::showMenuBarIcon, on);
-                       settingsChanged();
-                   })));
+    // Asked for on a desktop without a tray, the icon has nowhere to show:
+    // the window says so, and where the same menu is.
+    QLabel* noTray = settingsHelpText(tokens, localizedText("settings_menu_bar_icon_no_tray"));
+    noTray->setObjectName(QStringLiteral("noTray"));
+    setLabelColor(noTray, captureFailureRed);
+    noTray->setContentsMargins(0, 0, 0, 6);
+    const auto showNoTray = [this, noTray = QPointer<QLabel>(noTray)](bool on) {
+        if (noTray) {
+            noTray->setVisible(on && dependencies_.desktopHasTray &&
+                               !dependencies_.desktopHasTray());
+        }
+    };
+    const bool trayIcon = defaults.boolForKey(AppSettings::Key::showMenuBarIcon);
+    startup->addWidget(
+        settingsRow(tokens, "settings_menu_bar_icon", "show_menu_bar_icon_description",
+                    makeSwitch("settings_menu_bar_icon", trayIcon, [this, showNoTray](bool on) {
+                        settings_.defaults().set(AppSettings::Key::showMenuBarIcon, on);
+                        settingsChanged();
+                        showNoTray(on);
+                        fitWindowToContent();
+                    })));
+    startup->addWidget(noTray);
+    showNoTray(trayIcon);
     if (dependencies_.softwareUpdater) {
         startup->addWidget(settingsRow(
             tokens, "check_for_updates_automatically",

@@ -122,6 +122,9 @@ class SettingsWindowControllerTest : public ::testing::Test {
             made.askApplicationsForTabs = [this](bool on) { askedForTabs.push_back(on); };
         }
         made.visibleFrame = [this] { return visibleFrame; };
+        if (hasTray) {
+            made.desktopHasTray = [this] { return hasTray.value_or(true); };
+        }
         return made;
     }
 
@@ -173,6 +176,8 @@ class SettingsWindowControllerTest : public ::testing::Test {
     // Whether the desktop can turn its accessibility on, and what it was asked.
     bool canAskForTabs = false;
     std::vector<bool> askedForTabs;
+    // Whether the desktop has a panel tray; absent: the window is not told.
+    std::optional<bool> hasTray;
     // The area the window keeps within: a tall screen unless a test says
     // otherwise.
     std::optional<QRect> visibleFrame = QRect(0, 0, 1280, 2000);

@@ -207,6 +207,33 @@ TEST_F(SettingsWindowGeneralTest, AskingApplicationsForTheirTabsIsASwitchThatThe
     EXPECT_EQ(window->switchNamed(name), nullptr);
 }
 
+// The tray icon turned on where the desktop has no tray: the window says
+// the icon has nowhere to show, under its switch, for as long as it is on.
+TEST_F(SettingsWindowGeneralTest, ATrayIconWithoutATraySaysSo) {
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        hasTray = tray;
+        makeWindow();
+        window->showWindow();
+        const auto said = [&] {
+            QLabel* note = window->paneView()->findChild<QLabel*>(QStringLiteral("noTray"));
+            return note != nullptr && note->isVisibleTo(window.get()) &&
+                   note->text().toStdString() == localizedString("settings_menu_bar_icon_no_tray");
+        };
+        MistSwitch* icon = window->switchNamed(localizedString("settings_menu_bar_icon"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(said()) << "off";
+        icon->click();
+        EXPECT_TRUE(settings->defaults().boolForKey(AppSettings::Key::showMenuBarIcon));
+        EXPECT_EQ(said(), !tray) << "turned on";
+        window->close();
+        window->showWindow();
+        EXPECT_EQ(said(), !tray) << "shown again while on";
+        window->switchNamed(localizedString("settings_menu_bar_icon"))->click();
+        EXPECT_FALSE(said()) << "turned off";
+    }
+}
+
 TEST_F(SettingsWindowGeneralTest, RestoringAllDefaultsAsksFirstAndThenResetsEverything) {
     auto updater = std::make_shared<Updater>();
     makeWindow(updater);
