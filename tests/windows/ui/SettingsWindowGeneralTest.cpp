@@ -234,6 +234,18 @@ TEST_F(SettingsWindowGeneralTest, ATrayIconWithoutATraySaysSo) {
     }
 }
 
+// The question before restoring every default names all that the pane's
+// text says is put back: the user agrees to what will happen.
+TEST_F(SettingsWindowGeneralTest, TheRestoreQuestionNamesAllThatThePaneSaysIsPutBack) {
+    const QString said = localizedText("settings_restore_all_description").toLower();
+    const QString asked = localizedText("settings_restore_all_confirm_text").toLower();
+    for (const char* part : {"shortcut", "application key", "rule", "appearance", "at login"}) {
+        SCOPED_TRACE(part);
+        ASSERT_TRUE(said.contains(QString::fromUtf8(part))) << "the pane says it";
+        EXPECT_TRUE(asked.contains(QString::fromUtf8(part))) << "the question says it too";
+    }
+}
+
 TEST_F(SettingsWindowGeneralTest, RestoringAllDefaultsAsksFirstAndThenResetsEverything) {
     auto updater = std::make_shared<Updater>();
     makeWindow(updater);
