@@ -170,12 +170,37 @@ void SettingsWindowController::pollPermissions() {
     lastScreenRecordingState_ = screenRecording;
     refreshPermissionStatus();
     refreshLaunchAtLoginStatus();
+    followKeyboardLayout();
     if (selectedPane_ == SettingsPane::apps && isVisible() && updateDiscordServerIconStatus()) {
         fitWindowToContent();
     }
     if (changed && Installed<AccessibilityAnnouncer>::isInstalled()) {
         announceForAccessibility(localizedString(screenRecording ? "screen_recording_granted"
                                                                  : "screen_recording_missing"));
+    }
+}
+
+void SettingsWindowController::followKeyboardLayout() {
+    // The toolkit does not say when the user switches keyboard layouts on
+    // X11, so the poll looks: a key shown with another label than the
+    // layout gives it now means the layout changed, and the pane is built
+    // again with the labels of the new one, as the switcher's hints are. Not
+    // while a key is being recorded, which a rebuild would end.
+    for (ShortcutRecorderControl* recorder : recorders_) {
+        if (recorder->recorder().isRecording()) {
+            return;
+        }
+    }
+    for (ShortcutRecorderControl* recorder : recorders_) {
+        const std::optional<KeyboardShortcut>& shown = recorder->recorder().shortcut();
+        if (!shown) {
+            continue;
+        }
+        const std::optional<KeyboardShortcut> now = KeyboardShortcut::fromStored(*shown);
+        if (now && now->keyLabel != shown->keyLabel) {
+            rebuildSelectedPaneLater();
+            return;
+        }
     }
 }
 

@@ -207,6 +207,9 @@ class SettingsWindowController : public QWidget {
     void fitWindowToContent();
     void keepWithinScreen(QPoint topLeft);
     void rebuildSelectedPaneLater();
+    // Builds the pane again when the keyboard layout changed the labels of
+    // the keys it shows.
+    void followKeyboardLayout();
     void refreshResetGeometryButton();
     // Which control of the pane holds the focus, so that a rebuilt pane can
     // give it to the same control again.

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "platform/KeyboardLayout.h"
 #include "windows/ui/FocusMarks.h"
 #include "windows/ui/SettingsWindowFixture.h"
 #include "windows/ui/WindowSamples.h"
@@ -154,6 +155,45 @@ TEST_F(SettingsWindowKeyboardTest, AButtonThatLeadsToAnotherPaneTakesTheFocusAlo
     EXPECT_EQ(window->selectedPane(), SettingsPane::apps);
     EXPECT_NE(qobject_cast<QListWidget*>(QApplication::focusWidget()), nullptr)
         << "the list of applications whose keys are set";
+}
+
+// A keyboard layout the test switches: German swaps the keys of Y and Z.
+struct SwitchedLayout : KeyboardLayout {
+    bool german = false;
+    std::optional<std::string> displayText(std::uint16_t keyCode) const override {
+        if (keyCode == 6) {  // Z on the ANSI keyboard
+            return std::string(german ? "y" : "z");
+        }
+        if (keyCode == 16) {  // Y on the ANSI keyboard
+            return std::string(german ? "z" : "y");
+        }
+        return AnsiKeyboardLayout().displayText(keyCode);
+    }
+};
+
+// After the user switches keyboard layouts, the shortcuts pane shows the
+// keys by the new layout's labels by the next poll, without being reopened;
+// with the layout unchanged, the poll leaves the pane alone.
+TEST_F(SettingsWindowKeyboardTest, TheShortcutsFollowAKeyboardLayoutSwitchedWhileOpen) {
+    auto layout = std::make_shared<SwitchedLayout>();
+    ScopedInstall<KeyboardLayout> installLayout(layout);
+    settings->setSearchShortcut(KeyboardShortcut(6, ModifierFlags::control, "Z"));
+    window->showWindow();
+    window->selectPane(SettingsPane::keyboard);
+    const auto searchTitle = [&] {
+        return window->recorderNamed(localizedString("shortcut_search"))->text().toStdString();
+    };
+    EXPECT_EQ(searchTitle(), "Ctrl+Z");
+    const QWidget* pane = window->paneView();
+    window->pollPermissions();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->paneView(), pane) << "the same layout: nothing rebuilt";
+
+    layout->german = true;
+    window->pollPermissions();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(searchTitle(), "Ctrl+Y");
+    EXPECT_EQ(window->selectedPane(), SettingsPane::keyboard);
 }
 
 // In every pane, light and dark, the Tab key stops only at controls, and
