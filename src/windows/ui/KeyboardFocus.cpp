@@ -140,8 +140,11 @@ class ReturnPressesButton : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A switch or a pane button is turned with Space; Return on it is
+        // left to the window (the welcome's Done).
         auto* button = qobject_cast<QAbstractButton*>(watched);
-        if (button == nullptr || !button->hasFocus() || !button->isEnabled() ||
+        if (button == nullptr || button->isCheckable() || !button->hasFocus() ||
+            !button->isEnabled() ||
             (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)) {
             return QObject::eventFilter(watched, event);
         }

@@ -9,8 +9,9 @@ namespace vorsett {
 //    colour, unless it draws a ring of its own (the mist controls, the pane
 //    buttons); the toolkit's own marks on buttons, drop-downs and lists are
 //    a shade of their outline, too faint to find at a glance;
-//  - Return or Enter presses the focused button, whatever the platform
-//    theme, before any key equivalent of the window takes the key.
+//  - Return or Enter presses the focused push button (not a switch),
+//    whatever the platform theme, before any key equivalent of the window
+//    takes the key.
 // The window owns what this installs.
 void keepKeyboardFocusPlain(QWidget& window);
 

@@ -89,6 +89,9 @@ WelcomeWindowController::WelcomeWindowController(WelcomeFlow::Dependencies depen
     VORSETT_ASSERT_MAIN_QUEUE();
     setWindowTitle(localizedText("welcome_window_title"));
     setFixedWidth(windowWidth);
+    // It takes the focus when opened, so that no control has it at first;
+    // Tab does not stop at it.
+    setFocusPolicy(Qt::ClickFocus);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(background_);
@@ -481,9 +484,9 @@ void WelcomeWindowController::showWindow() {
     }
     bringToFront(*this);
     // Nothing is focused at first: Return finishes, Tab starts at the top.
-    if (QWidget* focused = focusWidget()) {
-        focused->clearFocus();
-    }
+    // The window holds the focus itself; with none, the toolkit would hand
+    // it to the first control (a switch, ringed) once the window is active.
+    setFocus(Qt::OtherFocusReason);
     timer_->start();
     pollPermissions();
 }

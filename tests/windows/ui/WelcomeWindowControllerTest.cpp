@@ -282,6 +282,30 @@ TEST_F(WelcomeWindowControllerTest, TheBadgesAgreeWithTheStepsTexts) {
     EXPECT_EQ(std::ranges::count(badges, localizedString("welcome_optional")), 2);
 }
 
+// Opened, the window has no control focused (none ringed), so Return is
+// left to Done; a switch reached with Tab leaves Return to Done too.
+TEST_F(WelcomeWindowControllerTest, AtFirstNoControlHasTheFocusAndReturnIsLeftToDone) {
+    permissions->accessibility = true;
+    window->showWindow();
+    window->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    QCoreApplication::processEvents();
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == nullptr || focused == window.get())
+        << (focused != nullptr ? focused->metaObject()->className() : "");
+    for (QWidget* switchControl : std::initializer_list<QWidget*>{nullptr, window->previewSwitch()}) {
+        if (switchControl != nullptr) {
+            switchControl->setFocus(Qt::TabFocusReason);
+        }
+        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget()
+                                                                 : window.get();
+        QKeyEvent claim(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+        claim.ignore();
+        QCoreApplication::sendEvent(target, &claim);
+        EXPECT_FALSE(claim.isAccepted()) << "Return is left to Done";
+    }
+}
+
 // Return presses the focused button, before the window's Return for Done
 // can take it: on Settings it opens the settings and finishes nothing.
 TEST_F(WelcomeWindowControllerTest, ReturnPressesTheFocusedButtonRatherThanDone) {
