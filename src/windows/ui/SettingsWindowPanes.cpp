@@ -229,7 +229,10 @@ QWidget* SettingsWindowController::makeGeneralPane() {
         retry->setAccessibleName(retry->text());
         connect(retry, &QPushButton::clicked, this, [this] { retryShortcuts(); });
         QWidget* failure = settingsRow(tokens, "shortcut_capture_unavailable", std::nullopt, retry);
-        failure->layout()->setContentsMargins(permissionTextIndent, 6, 0, 6);
+        // A row of its own, not indented under accessibility's text: the
+        // keys are refused by another program, while accessibility is
+        // allowed.
+        failure->layout()->setContentsMargins(0, 6, 0, 6);
         access->addWidget(failure);
         if (std::optional<std::string> reason = dependencies_.shortcutCaptureFailure
                                                     ? dependencies_.shortcutCaptureFailure()
@@ -238,7 +241,7 @@ QWidget* SettingsWindowController::makeGeneralPane() {
             // a guess at who took them.
             QLabel* why = settingsHelpText(tokens, QString::fromStdString(*reason));
             why->setTextFormat(Qt::PlainText);
-            why->setContentsMargins(permissionTextIndent, 0, 0, 6);
+            why->setContentsMargins(0, 0, 0, 6);
             access->addWidget(why);
         }
     }

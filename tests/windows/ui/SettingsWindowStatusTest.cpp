@@ -145,6 +145,20 @@ TEST_F(SettingsWindowStatusTest, TheCaptureFailureRowComesWithTheFailureAndRetri
     captureFailure = reason.toStdString();
     window->selectPane(SettingsPane::general);
     EXPECT_TRUE(says(reason));
+    // A row of its own, at the section's edge, not indented under the text
+    // of accessibility, which is allowed.
+    const auto leftOf = [this](const QString& text) {
+        for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
+            if (label->text() == text) {
+                return label->mapTo(window.get(), label->contentsRect().topLeft()).x();
+            }
+        }
+        ADD_FAILURE() << text.toStdString();
+        return 0;
+    };
+    EXPECT_LT(leftOf(localizedText("shortcut_capture_unavailable")),
+              leftOf(localizedText("welcome_accessibility_description")));
+    EXPECT_LT(leftOf(reason), leftOf(localizedText("welcome_accessibility_description")));
     retry = retryButton();
     // Without accessibility the keys cannot be caught anyway; its own row says so.
     permissions->accessibility = false;
