@@ -416,11 +416,24 @@ void AppController::checkForUpdates() {
 }
 
 void AppController::openWhatsNew() {
-    dependencies_.host->openAddress(changelogAddress);
+    openPage(changelogAddress);
 }
 
 void AppController::openHelp() {
-    dependencies_.host->openAddress(helpAddress);
+    openPage(helpAddress);
+}
+
+void AppController::openPage(const std::string& address) {
+    if (dependencies_.host->openAddress(address)) {
+        return;
+    }
+    // Nothing opened: without a word the menu item would seem to do
+    // nothing. The address is given, so the user can open it by hand.
+    ApplicationHost& host = *dependencies_.host;
+    host.activate();
+    host.showWarning(localizedString("address_open_error_title"),
+                     localizedFormat("address_open_error", address),
+                     localizedString("crash_report_dismiss"));
 }
 
 void AppController::sendFeedback() {

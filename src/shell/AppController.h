@@ -111,6 +111,8 @@ class AppController : public std::enable_shared_from_this<AppController> {
     void checkForUpdates();
     void openWhatsNew();
     void openHelp();
+    // Opens a page of the web site in the user's browser, or says why not.
+    void openPage(const std::string& address);
     void sendFeedback();
     void sendCrashReport();
     // Tells the user why a crash report could not be mailed; nothing when it was.

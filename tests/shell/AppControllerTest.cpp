@@ -442,6 +442,25 @@ TEST(AppControllerMenus, EachStatusMenuActionReachesItsWindowOrService) {
     }
 }
 
+// Where no browser starts, What's New and Help say so, with the address to
+// open by hand, rather than seem to do nothing.
+TEST(AppControllerMenus, APageThatNoBrowserOpensIsSaid) {
+    for (const auto& [key, address] : std::vector<std::pair<const char*, std::string>>{
+             {"menu_whats_new", "https://vorsett.quorvell.app/changelog/"},
+             {"menu_help", "https://vorsett.quorvell.app/help/"}}) {
+        SCOPED_TRACE(key);
+        ShellWorld world;
+        world.make();
+        world.host->opensAddresses = false;
+        itemTitled(world.controller->makeStatusMenu(), key).action();
+        EXPECT_EQ(world.log.events(),
+                  (std::vector<std::string>{
+                      "host.open " + address, "host.activate",
+                      "host.warning " + localizedString("address_open_error_title") + " / " +
+                          localizedString("crash_report_dismiss")}));
+    }
+}
+
 TEST(AppControllerMenus, TheCrashReportItemIsDisabledWithoutReportsAndActionsOutliveNothing) {
     ShellWorld world;
     world.make();

@@ -133,7 +133,7 @@ class FakeHost final : public ApplicationHost {
     }
     bool openAddress(const std::string& address) override {
         log_.add("host.open " + address);
-        return true;
+        return opensAddresses;
     }
     void showMessage(const std::string& title, const std::string&) override {
         log_.add("host.message " + title);
@@ -151,6 +151,8 @@ class FakeHost final : public ApplicationHost {
 
     // What the user answers to a question.
     bool confirms = false;
+    // Whether a browser or mail program starts for an address.
+    bool opensAddresses = true;
     std::vector<MenuItemDescription> mainMenu;
     std::vector<MenuItemDescription> statusMenu;
     std::optional<AboutPanelContent> about;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "platform/Strings.h"
 #include "support/TemporaryFolder.h"
 
@@ -54,6 +58,28 @@ TEST(SoftwareUpdaterTest, TheAdviceFollowsWhereTheProgramWasInstalled) {
     EXPECT_EQ(told, (std::vector<std::string>{localizedString("update_check_title"),
                                               updateAdvice({Installation::buildFolder, build})}));
     EXPECT_FALSE(updater.automaticallyChecksForUpdates());
+}
+
+// A folder in the advice is a line of its own: wrapped inside a sentence a
+// path breaks after its first slash ("/" at a line's end, "tmp/…" below), and
+// reads as two words.
+TEST(SoftwareUpdaterTest, EachFolderTheAdviceNamesIsALineOfItsOwn) {
+    const fs::path folder = "/tmp/vorsett-checkout/build";
+    for (const auto& [place, line] : std::vector<std::pair<InstallationPlace, std::string>>{
+             {{Installation::buildFolder, folder}, folder.string()},
+             {{Installation::otherPrefix, "/opt/vorsett"}, "/opt/vorsett"},
+             {{Installation::systemPrefix, "/usr"}, "/usr/bin"},
+             {{Installation::unknown, folder}, folder.string()}}) {
+        const std::string advice = updateAdvice(place);
+        SCOPED_TRACE(advice);
+        std::vector<std::string> lines;
+        for (std::size_t from = 0; from <= advice.size();) {
+            const std::size_t end = std::min(advice.find('\n', from), advice.size());
+            lines.push_back(advice.substr(from, end - from));
+            from = end + 1;
+        }
+        EXPECT_NE(std::ranges::find(lines, line), lines.end());
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <utility>
 
 #include "platform/EventTap.h"
@@ -174,6 +175,7 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
         dependencies.retryShortcutCapture =
             onController(slot, [](AppController& c) { c.retryShortcutCapture(); });
         dependencies.shortcutCaptureFailure = shortcutCaptureFailure;
+        dependencies.desktopHasTray = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
         dependencies.relaunch =
             [slot](SettingsWindowController::Dependencies::RelaunchCompletion done) {
                 auto controller = slot->lock();

@@ -333,6 +333,8 @@ void QtApplicationHost::showAbout(const AboutPanelContent& content) {
                                 QString::fromStdString(content.linkText).toHtmlEscaped()));
         link->setTextFormat(Qt::RichText);
         link->setOpenExternalLinks(true);
+        // Reached with the Tab key and opened with Return, not only clicked.
+        link->setTextInteractionFlags(Qt::TextBrowserInteraction);
         addLine(link);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);

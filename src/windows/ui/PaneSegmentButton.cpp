@@ -61,10 +61,20 @@ void PaneSegmentButton::paintEvent(QPaintEvent*) {
         textColor = tokens.tertiaryText;
     }
     if (hasFocus() && showsFocus_) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius + 1,
-                            cornerRadius + 1);
-        painter.strokePath(ring, QPen(toQColor(tokens.fieldFocusRing), 1.5));
+        if (isChecked()) {
+            // A ring of the focus colour would vanish on the accent fill, so
+            // the chosen segment is ringed inside, in its title's colour.
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), cornerRadius - 3,
+                                cornerRadius - 3);
+            painter.strokePath(ring, QPen(toQColor(textColor), 2));
+        } else {
+            // In the accent, as the chosen segment is filled: the desktop's
+            // lighter focus colour is too faint on the quiet fill.
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+            painter.strokePath(ring, QPen(toQColor(tokens.accentText), 2));
+        }
     }
     painter.setPen(toQColor(textColor));
     QFont titleFont = font();

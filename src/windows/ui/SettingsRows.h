@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "overlay/theme/OverlayThemeTokens.h"
+#include "platform/Color.h"
 
 class QComboBox;
 class QLabel;
@@ -16,6 +17,11 @@ class QWidget;
 namespace vorsett {
 
 // The building blocks of the settings window's panes.
+
+// The colour of the settings' errors (the message line's), and of what does
+// not work as the user asked: keys that cannot be caught, a tray icon with
+// no tray.
+inline constexpr Color settingsErrorColor = Color::rgb8(215, 58, 73);
 
 // A settings row: title and optional description on the left, the control
 // on the right. The description is also the control's accessible help.

@@ -1,3 +1,4 @@
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -434,6 +435,16 @@ void SettingsWindowController::showShortcuts() {
     VORSETT_ASSERT_MAIN_QUEUE();
     clearMessage();
     selectPane(SettingsPane::keyboard);
+    // The button that led here went with the pane it was on; the focus goes
+    // to what it leads to, the number keys' switch, rather than back to the
+    // pane left behind.
+    MistSwitch* numbered = switchNamed(localizedString("numbered_shortcuts"));
+    if (numbered != nullptr && numbered->isEnabled()) {
+        numbered->setFocus(Qt::OtherFocusReason);
+    } else {
+        paneControl_->button(static_cast<int>(SettingsPane::keyboard))
+            ->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 }  // namespace vorsett

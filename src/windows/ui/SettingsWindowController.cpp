@@ -21,6 +21,7 @@
 #include "platform/Strings.h"
 #include "windows/LaunchAtLoginChoice.h"
 #include "windows/WindowSymbolNames.h"
+#include "windows/ui/KeyboardFocus.h"
 #include "windows/ui/PaneSegmentButton.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
@@ -97,6 +98,15 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
     paneScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     paneScroll_->setWidgetResizable(false);
     paneScroll_->viewport()->setAutoFillBackground(false);
+    // Not a Tab stop of its own: a stop that shows nothing looks like a lost
+    // focus. The controls inside scroll into view as they get the focus, and
+    // the page keys scroll it from anywhere in the window.
+    paneScroll_->setFocusPolicy(Qt::NoFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && paneScroll_->widget()->isAncestorOf(now)) {
+            paneScroll_->ensureWidgetVisible(now);
+        }
+    });
     auto* body = new QWidget();
     body->setLayout(rootStack_);
     rootStack_->setContentsMargins(24, 0, 24, 24);
@@ -112,13 +122,11 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
     messageLabel_->hide();
     digitConflictButton_->setText(localizedText("settings_edit_number_keys"));
     digitConflictButton_->hide();
-    connect(digitConflictButton_, &QPushButton::clicked, this, [this] {
-        clearMessage();
-        selectPane(SettingsPane::keyboard);
-    });
+    connect(digitConflictButton_, &QPushButton::clicked, this, [this] { showShortcuts(); });
     rootStack_->addWidget(messageLabel_);
     rootStack_->addWidget(digitConflictButton_, 0, Qt::AlignLeft);
 
+    keepKeyboardFocusPlain(*this);
     refreshControls();
     selectPane(SettingsPane::general);
 }
@@ -152,12 +160,37 @@ void SettingsWindowController::pollPermissions() {
     lastScreenRecordingState_ = screenRecording;
     refreshPermissionStatus();
     refreshLaunchAtLoginStatus();
+    followKeyboardLayout();
     if (selectedPane_ == SettingsPane::apps && isVisible() && updateDiscordServerIconStatus()) {
         fitWindowToContent();
     }
     if (changed && Installed<AccessibilityAnnouncer>::isInstalled()) {
         announceForAccessibility(localizedString(screenRecording ? "screen_recording_granted"
                                                                  : "screen_recording_missing"));
+    }
+}
+
+void SettingsWindowController::followKeyboardLayout() {
+    // The toolkit does not say when the user switches keyboard layouts on
+    // X11, so the poll looks: a key shown with another label than the
+    // layout gives it now means the layout changed, and the pane is built
+    // again with the labels of the new one, as the switcher's hints are. Not
+    // while a key is being recorded, which a rebuild would end.
+    for (ShortcutRecorderControl* recorder : recorders_) {
+        if (recorder->recorder().isRecording()) {
+            return;
+        }
+    }
+    for (ShortcutRecorderControl* recorder : recorders_) {
+        const std::optional<KeyboardShortcut>& shown = recorder->recorder().shortcut();
+        if (!shown) {
+            continue;
+        }
+        const std::optional<KeyboardShortcut> now = KeyboardShortcut::fromStored(*shown);
+        if (now && now->keyLabel != shown->keyLabel) {
+            rebuildSelectedPaneLater();
+            return;
+        }
     }
 }
 
@@ -172,9 +205,11 @@ void SettingsWindowController::refreshPermissionStatus() {
     const bool tabsReasonChanged = tabsUnavailableReason() != shownTabsUnavailableReason_;
     if (captureFailure != showsShortcutCaptureFailure_ || tabsReasonChanged) {
         showsShortcutCaptureFailure_ = captureFailure;
-        if (selectedPane_ == SettingsPane::general && paneView_ != nullptr) {
-            // The failure row comes or goes with a new general pane.
-            selectPane(SettingsPane::general);
+        if ((selectedPane_ == SettingsPane::general || selectedPane_ == SettingsPane::keyboard) &&
+            paneView_ != nullptr) {
+            // The failure comes or goes with a new pane: the general pane's
+            // row, the note under the shortcut in the keyboard pane.
+            selectPane(selectedPane_);
         }
     }
     const bool screenRecording = permissions.isScreenRecordingGranted();
@@ -519,6 +554,15 @@ void SettingsWindowController::keyPressEvent(QKeyEvent* event) {
     // Escape alone closes; with a modifier it is left to the focused control.
     if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
         close();
+        return;
+    }
+    // Page keys no control took (the pane selector's, a drop-down's): the
+    // pane scrolls by a page.
+    if ((event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == 0) {
+        paneScroll_->verticalScrollBar()->triggerAction(event->key() == Qt::Key_PageUp
+                                                            ? QAbstractSlider::SliderPageStepSub
+                                                            : QAbstractSlider::SliderPageStepAdd);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -108,6 +108,9 @@ class SettingsWindowController : public QWidget {
         // available area of the display the overlay would open on. Without
         // it, the area it keeps within.
         VisibleFrame openingArea;
+        // Whether the desktop has a panel tray for the program's icon;
+        // without it the window assumes one.
+        std::function<bool()> desktopHasTray;
     };
 
     enum class MessageKind { approval, error };
@@ -222,6 +225,9 @@ class SettingsWindowController : public QWidget {
     int heightLimit(const QRect& limit) const;
     int tallestPaneHeight();
     void rebuildSelectedPaneLater();
+    // Builds the pane again when the keyboard layout changed the labels of
+    // the keys it shows.
+    void followKeyboardLayout();
     void refreshResetGeometryButton();
     // Which control of the pane holds the focus, so that a rebuilt pane can
     // give it to the same control again.

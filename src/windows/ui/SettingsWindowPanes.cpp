@@ -155,13 +155,29 @@ QWidget* SettingsWindowController::makeGeneralPane() {
     launchLine->addWidget(launchAtLoginSwitch_);
     startup->addWidget(settingsRow(tokens, "settings_launch_at_login", "welcome_launch_description",
                                    launchControls));
-    startup->addWidget(settingsRow(
-        tokens, "settings_menu_bar_icon", "show_menu_bar_icon_description",
-        makeSwitch("settings_menu_bar_icon", defaults.boolForKey(AppSettings::Key::showMenuBarIcon),
-                   [this](bool on) {
-                       settings_.defaults().set(AppSettings::Key::showMenuBarIcon, on);
-                       settingsChanged();
-                   })));
+    // Asked for on a desktop without a tray, the icon has nowhere to show:
+    // the window says so, and where the same menu is.
+    QLabel* noTray = settingsHelpText(tokens, localizedText("settings_menu_bar_icon_no_tray"));
+    noTray->setObjectName(QStringLiteral("noTray"));
+    setLabelColor(noTray, settingsErrorColor);
+    noTray->setContentsMargins(0, 0, 0, 6);
+    const auto showNoTray = [this, noTray = QPointer<QLabel>(noTray)](bool on) {
+        if (noTray) {
+            noTray->setVisible(on && dependencies_.desktopHasTray &&
+                               !dependencies_.desktopHasTray());
+        }
+    };
+    const bool trayIcon = defaults.boolForKey(AppSettings::Key::showMenuBarIcon);
+    startup->addWidget(
+        settingsRow(tokens, "settings_menu_bar_icon", "show_menu_bar_icon_description",
+                    makeSwitch("settings_menu_bar_icon", trayIcon, [this, showNoTray](bool on) {
+                        settings_.defaults().set(AppSettings::Key::showMenuBarIcon, on);
+                        settingsChanged();
+                        showNoTray(on);
+                        fitWindowToContent();
+                    })));
+    startup->addWidget(noTray);
+    showNoTray(trayIcon);
     if (dependencies_.softwareUpdater) {
         startup->addWidget(settingsRow(
             tokens, "check_for_updates_automatically",
@@ -178,8 +194,10 @@ QWidget* SettingsWindowController::makeGeneralPane() {
         makeLinkButton("settings_permission_how", "open_accessibility_settings");
     connect(accessibilitySettingsButton_, &QPushButton::clicked, this,
             [this] { dependencies_.permissions->requestAccessibility(); });
+    // Windows and keys are read without asking; the accessibility bus this
+    // row is about adds only applications' tabs, so it is optional.
     access->addWidget(
-        makePermissionRow("welcome_accessibility_title", "permission_required",
+        makePermissionRow("welcome_accessibility_title", "permission_optional",
                           WindowSymbolNames::accessibilityPermission,
                           permissionTints::accessibility, "welcome_accessibility_description",
                           makeStatusCluster(accessibilityStatusImage_, accessibilityStatusLabel_,
@@ -210,7 +228,10 @@ QWidget* SettingsWindowController::makeGeneralPane() {
         retry->setAccessibleName(retry->text());
         connect(retry, &QPushButton::clicked, this, [this] { retryShortcuts(); });
         QWidget* failure = settingsRow(tokens, "shortcut_capture_unavailable", std::nullopt, retry);
-        failure->layout()->setContentsMargins(permissionTextIndent, 6, 0, 6);
+        // A row of its own, not indented under accessibility's text: the
+        // keys are refused by another program, while accessibility is
+        // allowed.
+        failure->layout()->setContentsMargins(0, 6, 0, 6);
         access->addWidget(failure);
         if (std::optional<std::string> reason = dependencies_.shortcutCaptureFailure
                                                     ? dependencies_.shortcutCaptureFailure()
@@ -219,7 +240,7 @@ QWidget* SettingsWindowController::makeGeneralPane() {
             // a guess at who took them.
             QLabel* why = settingsHelpText(tokens, QString::fromStdString(*reason));
             why->setTextFormat(Qt::PlainText);
-            why->setContentsMargins(permissionTextIndent, 0, 0, 6);
+            why->setContentsMargins(0, 0, 0, 6);
             access->addWidget(why);
         }
     }
@@ -382,89 +403,6 @@ void SettingsWindowController::restoreDefaults() {
     if (settingsDidChange) {
         settingsDidChange();
     }
-}
-
-QWidget* SettingsWindowController::makeKeyboardPane() {
-    const OverlayThemeTokens tokens = windowTokens(*this);
-    auto* pane = new QWidget();
-    auto* stack = new QVBoxLayout(pane);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(14);
-    using Candidate = std::optional<KeyboardShortcut>;
-
-    QVBoxLayout* global = settingsSection(stack, tokens, "settings_global_shortcuts");
-    const bool customReverse = settings_.hasCustomReverseShortcut();
-    global->addWidget(settingsRow(
-        tokens, "shortcut_forward",
-        customReverse ? "settings_custom_reverse_description"
-                      : "shortcut_reverse_shift_description",
-        makeRecorder(
-            localizedString("shortcut_forward"), settings_.forwardShortcut(), false, false,
-            [this](const Candidate& c) { return captures_.captureOpeningShortcut(c, false); })));
-    if (customReverse) {
-        global->addWidget(settingsRow(
-            tokens, "shortcut_reverse", std::nullopt,
-            makeRecorder(
-                localizedString("shortcut_reverse"), settings_.reverseShortcut(), false, false,
-                [this](const Candidate& c) { return captures_.captureOpeningShortcut(c, true); })));
-    }
-    global->addWidget(settingsRow(
-        tokens, "shortcut_search", std::nullopt,
-        makeRecorder(localizedString("shortcut_search"), settings_.searchShortcut(), true, false,
-                     [this](const Candidate& c) { return captures_.captureSearchShortcut(c); })));
-    global->addWidget(settingsRow(
-        tokens, "shortcut_current_application", "shortcut_current_application_description",
-        makeRecorder(localizedString("shortcut_current_application"),
-                     settings_.currentApplicationShortcut(), true, false,
-                     [this](const Candidate& c) {
-                         return captures_.captureCurrentApplicationShortcut(c);
-                     })));
-
-    QVBoxLayout* overlay = settingsSection(stack, tokens, "settings_in_overlay");
-    const ShortcutCaptures::NumberedShortcuts numbered = captures_.numberedShortcuts();
-    MistSwitch* numberedSwitch = makeSwitch("numbered_shortcuts", numbered.on, [this](bool on) {
-        settings_.defaults().set(AppSettings::Key::numberedShortcutsEnabled, on);
-        if (settingsDidChange) {
-            settingsDidChange();
-        }
-    });
-    numberedSwitch->setEnabled(numbered.enabled);
-    QWidget* numberedRow = settingsRow(tokens, "numbered_shortcuts", std::nullopt, numberedSwitch);
-    auto* numberedDescription = makeWindowLabel(QString::fromStdString(numbered.description), 8.5,
-                                                QFont::Normal, tokens.secondaryText, true);
-    static_cast<QVBoxLayout*>(static_cast<QHBoxLayout*>(numberedRow->layout())->itemAt(0)->layout())
-        ->addWidget(numberedDescription);
-    overlay->addWidget(numberedRow);
-    overlay->addWidget(settingsRow(
-        tokens, "shortcut_rows_cycle", "shortcut_rows_cycle_description",
-        makeRecorder(localizedString("shortcut_rows_cycle"), settings_.rowsCycleKey(), true, true,
-                     [this](const Candidate& c) { return captures_.captureRowsCycleKey(c); })));
-    overlay->addWidget(settingsRow(
-        tokens, "shortcut_group_toggle", "shortcut_group_toggle_description",
-        makeRecorder(localizedString("shortcut_group_toggle"), settings_.groupToggleKey(), true,
-                     true,
-                     [this](const Candidate& c) { return captures_.captureGroupToggleKey(c); })));
-
-    auto* editKeys = new QPushButton(localizedText("settings_edit_app_keys"));
-    connect(editKeys, &QPushButton::clicked, this, [this] {
-        clearMessage();
-        selectPane(SettingsPane::apps);
-    });
-    stack->addWidget(
-        settingsRow(tokens, "settings_app_keys", "settings_app_keys_location", editKeys));
-    auto* restore = new QPushButton(localizedText("restore_defaults"));
-    restore->setAccessibleName(localizedText("settings_restore_shortcuts"));
-    connect(restore, &QPushButton::clicked, this, [this] {
-        captures_.restoreShortcutDefaults();
-        rebuildSelectedPaneLater();
-        if (settingsDidChange) {
-            settingsDidChange();
-        }
-    });
-    stack->addWidget(settingsRow(tokens, "settings_restore_shortcuts",
-                                 "settings_restore_shortcuts_description", restore));
-    stack->addStretch(1);
-    return pane;
 }
 
 QWidget* SettingsWindowController::makeAppearancePane() {

@@ -26,6 +26,7 @@
 #include "platform/qt/QtConversions.h"
 #include "windows/WindowSymbolNames.h"
 #include "windows/ui/ElidedLabel.h"
+#include "windows/ui/KeyboardFocus.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
@@ -88,6 +89,9 @@ WelcomeWindowController::WelcomeWindowController(WelcomeFlow::Dependencies depen
     VORSETT_ASSERT_MAIN_QUEUE();
     setWindowTitle(localizedText("welcome_window_title"));
     setFixedWidth(windowWidth);
+    // It takes the focus when opened, so that no control has it at first;
+    // Tab does not stop at it.
+    setFocusPolicy(Qt::ClickFocus);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(background_);
@@ -95,6 +99,7 @@ WelcomeWindowController::WelcomeWindowController(WelcomeFlow::Dependencies depen
     connect(timer_, &QTimer::timeout, this, [this] { pollPermissions(); });
     background_->appearanceDidChange = [this] { refreshAppearance(); };
     buildWelcomeContent();
+    keepKeyboardFocusPlain(*this);
     refreshState();
 }
 
@@ -178,8 +183,10 @@ QWidget* WelcomeWindowController::buildHeader() {
 QWidget* WelcomeWindowController::buildSteps() {
     QWidget* stepsStack = insetStack(Qt::Vertical, QMargins(16, 0, 16, 16), 2);
 
-    // Accessibility.
-    accessibilityBadge_ = makeBadge(MistBadgeStyle::required, localizedText("welcome_required"));
+    // Accessibility. On X11 windows and keys are read without asking; what
+    // the step offers, the accessibility bus, only adds applications' tabs,
+    // so it is badged optional, as its text says.
+    accessibilityBadge_ = makeBadge(MistBadgeStyle::optional, localizedText("welcome_optional"));
     accessibilityResult_ = makeBadge(MistBadgeStyle::allowed, localizedText("permission_allowed"));
     accessibilityButton_ = makeWelcomeVerbButton(localizedText("welcome_open_accessibility"),
                                                  WindowSymbolNames::externalLink);
@@ -206,8 +213,7 @@ QWidget* WelcomeWindowController::buildSteps() {
         new MistStepView(std::string(WindowSymbolNames::accessibilityStep),
                          localizedText("welcome_accessibility_title"),
                          localizedText("welcome_accessibility_description"), accessibilityBadge_,
-                         accessibilityAccessory, MistBadgeStyle::required, nullptr,
-                         shortcutCaptureStatus_, {retryShortcutCaptureButton_});
+                         accessibilityAccessory, MistBadgeStyle::optional, nullptr, nullptr, {});
 
     // Window previews: what screen recording stands for on this desktop.
     previewBadge_ = makeBadge(MistBadgeStyle::optional, localizedText("welcome_optional"));
@@ -273,10 +279,13 @@ QWidget* WelcomeWindowController::buildSteps() {
             shortcutCaptureDidChange(recording ? forwardRecorder_ : nullptr);
         }
     });
+    // Keys that cannot be caught are the shortcut's trouble, not
+    // accessibility's (which is allowed): the reason and the way to try
+    // again sit under the shortcut they are about.
     shortcutStep_ = new MistStepView(
         std::string(WindowSymbolNames::shortcutStep), localizedText("welcome_shortcut_title"),
         localizedText("welcome_shortcut_add_shift"), nullptr, forwardRecorder_,
-        MistBadgeStyle::required, nullptr, nullptr, {});
+        MistBadgeStyle::required, nullptr, shortcutCaptureStatus_, {retryShortcutCaptureButton_});
 
     // Screen-time tools: no one settings page exists for them on Linux, so
     // the step explains where their limits are set instead of opening one.
@@ -358,7 +367,8 @@ void WelcomeWindowController::refreshState() {
     QWidget* focused = focusWidget();
     const WelcomeState state = flow_->refreshState();
     accessibilityButton_->setVisible(state.accessibilityButtonShown);
-    if (QWidget* row = accessibilityStep_->actionRow()) {
+    // The capture status and its retry button, under the shortcut.
+    if (QWidget* row = shortcutStep_->actionRow()) {
         row->setVisible(state.accessibilityActionRowShown);
     }
     const QString captureStatus = QString::fromStdString(flow_->shortcutCaptureStatus());
@@ -374,9 +384,13 @@ void WelcomeWindowController::refreshState() {
     previewButton_->setVisible(state.previewButtonShown);
     relaunchButton_->setVisible(state.relaunchPending);
     previewStatus_->setText(QString::fromStdString(state.previewStatus));
-    accessibilityStep_->isLifted = state.accessibilityStepLifted;
+    // Keys that cannot be caught lift the shortcut's step, where they are
+    // explained, rather than accessibility's.
+    accessibilityStep_->isLifted = state.accessibilityStepLifted && !state.captureUnavailable;
+    shortcutStep_->isLifted = state.captureUnavailable;
     previewStep_->isLifted = state.previewStepLifted;
     accessibilityStep_->updateAppearance();
+    shortcutStep_->updateAppearance();
     previewStep_->updateAppearance();
     heading_->setText(localizedText(state.headingKey));
     introduction_->setText(QString::fromStdString(state.introduction));
@@ -470,9 +484,9 @@ void WelcomeWindowController::showWindow() {
     }
     bringToFront(*this);
     // Nothing is focused at first: Return finishes, Tab starts at the top.
-    if (QWidget* focused = focusWidget()) {
-        focused->clearFocus();
-    }
+    // The window holds the focus itself; with none, the toolkit would hand
+    // it to the first control (a switch, ringed) once the window is active.
+    setFocus(Qt::OtherFocusReason);
     timer_->start();
     pollPermissions();
 }

@@ -242,6 +242,42 @@ TEST(QtApplicationHost, TheAboutBoxIsWideEnoughForItsTitleAndShowsNameVersionAnd
         "<a href=\"https://vorsett.example/?a=1&amp;b=&lt;2&gt;\">vorsett.example</a>"));
 }
 
+// The about box's link is reached with the Tab key, as its button is, so the
+// keyboard can open it.
+TEST(QtApplicationHost, TheAboutBoxsLinkIsReachedWithTheTabKey) {
+    ensureQtApplication();
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    QtApplicationHost host;
+    bool shown = false;
+    bool linkReached = false;
+    // Whether the box waits for its answer or not, it is found on screen.
+    QTimer::singleShot(0, [&] {
+        QDialog* about = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) {
+                about = dialog;
+            }
+        }
+        if (about == nullptr) {
+            return;
+        }
+        shown = true;
+        about->activateWindow();
+        processEventsUntil([&] { return about->isActiveWindow(); });
+        for (int stop = 0; stop < 6 && !linkReached; ++stop) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused != nullptr ? focused : about, Qt::Key_Tab);
+            auto* label = qobject_cast<QLabel*>(QApplication::focusWidget());
+            linkReached = label != nullptr && label->text().contains("href");
+        }
+        about->reject();
+    });
+    host.showAbout({"Vorsett", "1.2 (34)", "vorsett.example", "https://vorsett.example/"});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(linkReached);
+}
+
 // The program's windows and its about box carry the program's own icon, which
 // the taskbar and the window list show, not the toolkit's generic one.
 TEST(QtApplicationHost, TheProgramsWindowsAndItsAboutBoxCarryTheProgramsIcon) {

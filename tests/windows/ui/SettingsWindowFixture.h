@@ -126,6 +126,9 @@ class SettingsWindowControllerTest : public ::testing::Test {
         }
         made.visibleFrame = [this] { return visibleFrame; };
         made.openingArea = [this] { return openingArea; };
+        if (hasTray) {
+            made.desktopHasTray = [this] { return hasTray.value_or(true); };
+        }
         return made;
     }
 
@@ -179,6 +182,8 @@ class SettingsWindowControllerTest : public ::testing::Test {
     // Whether the desktop can turn its accessibility on, and what it was asked.
     bool canAskForTabs = false;
     std::vector<bool> askedForTabs;
+    // Whether the desktop has a panel tray; absent: the window is not told.
+    std::optional<bool> hasTray;
     // The area the window keeps within: a tall screen unless a test says
     // otherwise.
     std::optional<QRect> visibleFrame = QRect(0, 0, 1280, 2000);

@@ -95,8 +95,10 @@ TEST_F(SettingsWindowGeneralTest, ThePermissionRowsCarryIconsBadgesAndTheScreenT
     for (MistBadge* badge : window->permissionBadges()) {
         badges.emplace_back(badge->label()->text().toStdString(), badge->style);
     }
+    // Accessibility is optional, as its text says: windows are switched
+    // without the accessibility bus, which adds only applications' tabs.
     EXPECT_EQ(badges, (std::vector<std::pair<std::string, MistBadgeStyle>>{
-                          {localizedString("permission_required"), MistBadgeStyle::required},
+                          {localizedString("permission_optional"), MistBadgeStyle::optional},
                           {localizedString("permission_optional"), MistBadgeStyle::optional},
                           {localizedString("permission_setup_tip"), MistBadgeStyle::setupTip}}));
     const auto icons = window->paneView()->findChildren<QLabel*>(QStringLiteral("permissionIcon"));
@@ -230,6 +232,45 @@ TEST_F(SettingsWindowGeneralTest, AskingApplicationsForTheirTabsIsASwitchThatThe
     makeWindow();
     window->showWindow();
     EXPECT_EQ(window->switchNamed(name), nullptr);
+}
+
+// The tray icon turned on where the desktop has no tray: the window says
+// the icon has nowhere to show, under its switch, for as long as it is on.
+TEST_F(SettingsWindowGeneralTest, ATrayIconWithoutATraySaysSo) {
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        hasTray = tray;
+        makeWindow();
+        window->showWindow();
+        const auto said = [&] {
+            QLabel* note = window->paneView()->findChild<QLabel*>(QStringLiteral("noTray"));
+            return note != nullptr && note->isVisibleTo(window.get()) &&
+                   note->text().toStdString() == localizedString("settings_menu_bar_icon_no_tray");
+        };
+        MistSwitch* icon = window->switchNamed(localizedString("settings_menu_bar_icon"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(said()) << "off";
+        icon->click();
+        EXPECT_TRUE(settings->defaults().boolForKey(AppSettings::Key::showMenuBarIcon));
+        EXPECT_EQ(said(), !tray) << "turned on";
+        window->close();
+        window->showWindow();
+        EXPECT_EQ(said(), !tray) << "shown again while on";
+        window->switchNamed(localizedString("settings_menu_bar_icon"))->click();
+        EXPECT_FALSE(said()) << "turned off";
+    }
+}
+
+// The question before restoring every default names all that the pane's
+// text says is put back: the user agrees to what will happen.
+TEST_F(SettingsWindowGeneralTest, TheRestoreQuestionNamesAllThatThePaneSaysIsPutBack) {
+    const QString said = localizedText("settings_restore_all_description").toLower();
+    const QString asked = localizedText("settings_restore_all_confirm_text").toLower();
+    for (const char* part : {"shortcut", "application key", "rule", "appearance", "at login"}) {
+        SCOPED_TRACE(part);
+        ASSERT_TRUE(said.contains(QString::fromUtf8(part))) << "the pane says it";
+        EXPECT_TRUE(asked.contains(QString::fromUtf8(part))) << "the question says it too";
+    }
 }
 
 TEST_F(SettingsWindowGeneralTest, RestoringAllDefaultsAsksFirstAndThenResetsEverything) {

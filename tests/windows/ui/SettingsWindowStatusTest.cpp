@@ -147,6 +147,20 @@ TEST_F(SettingsWindowStatusTest, TheCaptureFailureRowComesWithTheFailureAndRetri
     captureFailure = reason.toStdString();
     window->selectPane(SettingsPane::general);
     EXPECT_TRUE(says(reason));
+    // A row of its own, at the section's edge, not indented under the text
+    // of accessibility, which is allowed.
+    const auto leftOf = [this](const QString& text) {
+        for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
+            if (label->text() == text) {
+                return label->mapTo(window.get(), label->contentsRect().topLeft()).x();
+            }
+        }
+        ADD_FAILURE() << text.toStdString();
+        return 0;
+    };
+    EXPECT_LT(leftOf(localizedText("shortcut_capture_unavailable")),
+              leftOf(localizedText("welcome_accessibility_description")));
+    EXPECT_LT(leftOf(reason), leftOf(localizedText("welcome_accessibility_description")));
     retry = retryButton();
     // Without accessibility the keys cannot be caught anyway; its own row says so.
     permissions->accessibility = false;
@@ -157,6 +171,43 @@ TEST_F(SettingsWindowStatusTest, TheCaptureFailureRowComesWithTheFailureAndRetri
     retryButton()->click();
     EXPECT_EQ(retries, 1);
     EXPECT_EQ(retryButton(), nullptr);
+}
+
+// While the shortcut cannot be caught, the shortcuts pane says so under it,
+// with the desktop's reason, which tells the user to choose another there;
+// it says so as soon as the poll finds it, and no more once it is caught.
+TEST_F(SettingsWindowStatusTest, TheShortcutsPaneSaysWhenItsShortcutCannotBeCaught) {
+    captureFailure =
+        "Alt+Tab is already taken by another program, most likely the window "
+        "manager (Openbox). Remove that key binding in its keyboard settings, or "
+        "choose another shortcut in Vorsett's settings.";
+    window->showWindow();
+    window->selectPane(SettingsPane::keyboard);
+    const auto note = [&]() -> QLabel* {
+        for (QLabel* label : window->paneView()->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(window.get()) &&
+                label->text().toStdString() == *captureFailure) {
+                return label;
+            }
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(note(), nullptr) << "nothing said while the keys are caught";
+    captureUnavailable = true;
+    window->pollPermissions();
+    QLabel* said = note();
+    ASSERT_NE(said, nullptr);
+    ShortcutRecorderControl* forward = window->recorderNamed(localizedString("shortcut_forward"));
+    ASSERT_NE(forward, nullptr);
+    EXPECT_GT(said->mapTo(window.get(), QPoint(0, 0)).y(),
+              forward->mapTo(window.get(), QPoint(0, 0)).y())
+        << "under the shortcut it is about";
+    window->selectPane(SettingsPane::general);
+    window->selectPane(SettingsPane::keyboard);
+    EXPECT_NE(note(), nullptr) << "said again in a rebuilt pane";
+    captureUnavailable = false;
+    window->pollPermissions();
+    EXPECT_EQ(note(), nullptr);
 }
 
 TEST_F(SettingsWindowStatusTest, TheUpdateRowExistsOnlyWithAnUpdater) {

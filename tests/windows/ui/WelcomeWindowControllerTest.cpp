@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "overlay/theme/ui/MistBadge.h"
 #include "overlay/theme/ui/MistStartButton.h"
 #include "overlay/theme/ui/MistStepView.h"
 #include "overlay/theme/ui/MistSwitch.h"
@@ -22,8 +23,10 @@
 #include "platform/VirtualRuntime.h"
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
+#include "windows/ui/FocusMarks.h"
 #include "windows/ui/ProgramWindows.h"
 #include "windows/ui/ShortcutRecorderControl.h"
+#include "windows/ui/WindowSamples.h"
 
 namespace vorsett {
 namespace welcomewindow_test {
@@ -69,6 +72,9 @@ class WelcomeWindowControllerTest : public ::testing::Test {
                                       [this] { return captureFailure; }},
             std::move(visibleFrame));
     }
+
+    // The step of the forward shortcut.
+    MistStepView* shortcutStep() const { return window->steps().at(3); }
 
     // Where `view` is, in the window's coordinates.
     QRect inWindow(const QWidget* view) const {
@@ -234,29 +240,89 @@ TEST_F(WelcomeWindowControllerTest, StepsAndFooterAreLaidOutInTheirOrder) {
     EXPECT_NEAR(quit.center().y(), done.center().y(), 1) << "one row";
 }
 
-// Every control the Tab key reaches, switches and buttons alike, shows that
-// it has the focus: it looks different while it has it.
+// Every control the Tab key reaches, switches, buttons and the shortcut
+// recorder alike, shows plainly that it has the focus, in light and dark.
 TEST_F(WelcomeWindowControllerTest, EveryControlTheTabKeyReachesShowsTheFocus) {
-    makeWindow([] { return std::optional<QRect>(QRect(0, 0, 1280, 2000)); });
+    for (bool dark : {false, true}) {
+        makeWindow([] { return std::optional<QRect>(QRect(0, 0, 1280, 2000)); });
+        if (dark) {
+            test::applyDarkPalette(*window);
+        }
+        window->showWindow();
+        window->activateWindow();
+        ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+        std::size_t reached = 0;
+        std::vector<std::string> unmarked;
+        ASSERT_NO_FATAL_FAILURE(walkTabStops(*window, [&](QWidget& focused) {
+            ++reached;
+            const double strength = test::focusMarkStrength(focused);
+            if (strength < test::plainFocusMark) {
+                unmarked.push_back(test::describeControl(focused) + " " + std::to_string(strength));
+            }
+        }));
+        SCOPED_TRACE(dark ? "dark" : "light");
+        EXPECT_GE(reached, 5u);
+        EXPECT_EQ(unmarked, std::vector<std::string>{});
+    }
+}
+
+// No step is badged "Required" beside a text that says what it offers is
+// needed only for tabs: accessibility and window previews are optional.
+TEST_F(WelcomeWindowControllerTest, TheBadgesAgreeWithTheStepsTexts) {
+    permissions->accessibility = true;
+    window->showWindow();
+    std::vector<std::string> badges;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        auto* badge = dynamic_cast<MistBadge*>(child);
+        if (badge != nullptr && badge->isVisibleTo(window.get())) {
+            badges.push_back(badge->label()->text().toStdString());
+        }
+    }
+    EXPECT_EQ(std::ranges::count(badges, localizedString("welcome_required")), 0);
+    EXPECT_EQ(std::ranges::count(badges, localizedString("welcome_optional")), 2);
+}
+
+// Opened, the window has no control focused (none ringed), so Return is
+// left to Done; a switch reached with Tab leaves Return to Done too.
+TEST_F(WelcomeWindowControllerTest, AtFirstNoControlHasTheFocusAndReturnIsLeftToDone) {
+    permissions->accessibility = true;
     window->showWindow();
     window->activateWindow();
     ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
-    std::size_t reached = 0;
-    std::vector<std::string> unmarked;
-    ASSERT_NO_FATAL_FAILURE(walkTabStops(*window, [&](QWidget& focused) {
-        ++reached;
-        const QImage withFocus = focused.grab().toImage();
-        focused.clearFocus();
-        const QImage without = focused.grab().toImage();
-        focused.setFocus(Qt::TabFocusReason);
-        if (withFocus == without) {
-            unmarked.push_back(std::string(focused.metaObject()->className()) + " " +
-                               focused.accessibleName().toStdString() + " " +
-                               focused.objectName().toStdString());
+    QCoreApplication::processEvents();
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == nullptr || focused == window.get())
+        << (focused != nullptr ? focused->metaObject()->className() : "");
+    for (QWidget* switchControl : std::initializer_list<QWidget*>{nullptr, window->previewSwitch()}) {
+        if (switchControl != nullptr) {
+            switchControl->setFocus(Qt::TabFocusReason);
         }
-    }));
-    EXPECT_GE(reached, 5u);
-    EXPECT_EQ(unmarked, std::vector<std::string>{});
+        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget()
+                                                                 : window.get();
+        QKeyEvent claim(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+        claim.ignore();
+        QCoreApplication::sendEvent(target, &claim);
+        EXPECT_FALSE(claim.isAccepted()) << "Return is left to Done";
+    }
+}
+
+// Return presses the focused button, before the window's Return for Done
+// can take it: on Settings it opens the settings and finishes nothing.
+TEST_F(WelcomeWindowControllerTest, ReturnPressesTheFocusedButtonRatherThanDone) {
+    permissions->accessibility = true;
+    window->showWindow();
+    window->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    int settingsRequests = 0;
+    window->settingsRequested = [&] { ++settingsRequests; };
+    window->settingsButton()->setFocus(Qt::TabFocusReason);
+    QKeyEvent claim(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+    claim.ignore();
+    QCoreApplication::sendEvent(window->settingsButton(), &claim);
+    EXPECT_TRUE(claim.isAccepted()) << "the button takes Return before Done's key equivalent";
+    test::pressKey(*window, Qt::Key_Return);
+    EXPECT_EQ(settingsRequests, 1);
+    EXPECT_TRUE(window->isVisible()) << "the welcome was not finished";
 }
 
 // Where the steps scroll, the keyboard reaches all of them: each control the
@@ -305,8 +371,12 @@ TEST_F(WelcomeWindowControllerTest, ALongReasonTheKeysWereNotCaughtWraps) {
         makeWindow([screen] { return std::optional<QRect>(screen); });
         window->showWindow();
         QCoreApplication::processEvents();
-        QLabel* status = window->steps().front()->actionStatus();
+        // Under the shortcut it is about, not in the accessibility step
+        // that shows Allowed.
+        EXPECT_EQ(window->steps().front()->actionStatus(), nullptr);
+        QLabel* status = shortcutStep()->actionStatus();
         ASSERT_NE(status, nullptr);
+        EXPECT_TRUE(shortcutStep()->isAncestorOf(window->forwardRecorder()));
         ASSERT_TRUE(status->isVisibleTo(window.get()));
         EXPECT_EQ(status->text().toStdString(), *captureFailure);
         const QFontMetrics metrics(status->font());
@@ -316,7 +386,7 @@ TEST_F(WelcomeWindowControllerTest, ALongReasonTheKeysWereNotCaughtWraps) {
         EXPECT_GE(status->height(), needed.height());
         EXPECT_LE(needed.width(), status->width());
 
-        QWidget* row = window->steps().front()->actionRow();
+        QWidget* row = shortcutStep()->actionRow();
         ASSERT_NE(row, nullptr);
         for (QAbstractButton* retry : row->findChildren<QAbstractButton*>()) {
             EXPECT_FALSE(inWindow(retry).intersects(inWindow(status)));

@@ -109,6 +109,8 @@ RunningApplication running(const std::string& identifier, const std::string& nam
 struct SettingsState {
     // Read at every poll, so a sample can turn it on while shown.
     std::shared_ptr<bool> captureUnavailable = std::make_shared<bool>(false);
+    // Why the keys could not be caught, as the desktop said.
+    std::optional<std::string> captureFailure;
     std::optional<std::string> tabsUnavailableReason;
     std::optional<std::string> loginItemFailure;
     bool screenTimeLimiting = false;
@@ -169,6 +171,7 @@ WindowSample settingsSample(const std::string& name, SettingsPane pane, Settings
     dependencies.shortcutCaptureUnavailable = [unavailable = state.captureUnavailable] {
         return *unavailable;
     };
+    dependencies.shortcutCaptureFailure = [failure = state.captureFailure] { return failure; };
     dependencies.tabsUnavailableReason = [reason = state.tabsUnavailableReason] { return reason; };
     dependencies.visibleFrame = [screen = state.screen] { return std::optional<QRect>(screen); };
     auto window = std::make_unique<SettingsWindowController>(std::move(dependencies));
@@ -241,6 +244,27 @@ void addSettingsSamples(std::vector<WindowSample>& samples) {
     };
     samples.push_back(
         settingsSample("settings-general-capture-failure", SettingsPane::general, failing));
+
+    // A window manager that holds Alt-Tab itself, on a desktop with an
+    // accessibility bus: the desktop's reason is shown under the failure, on
+    // the two common laptop screens.
+    for (const QRect& screen : {QRect(0, 0, 1280, 800), QRect(0, 0, 1024, 600)}) {
+        SettingsState taken;
+        taken.screen = screen;
+        taken.captureFailure = localizedFormat("x11_shortcut_taken_by", "Alt+Tab", "Openbox");
+        taken.act = [unavailable = taken.captureUnavailable](SettingsWindowController& window) {
+            *unavailable = true;
+            window.pollPermissions();
+        };
+        samples.push_back(
+            settingsSample("settings-general-shortcut-taken-" + std::to_string(screen.height()),
+                           SettingsPane::general, taken));
+        if (screen.height() == 600) {
+            // The shortcuts pane says so under the shortcut.
+            samples.push_back(
+                settingsSample("settings-keyboard-shortcut-taken", SettingsPane::keyboard, taken));
+        }
+    }
 
     // Starting at login could not be changed: the message line wraps below.
     SettingsState loginError;

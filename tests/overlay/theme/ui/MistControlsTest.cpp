@@ -5,12 +5,14 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "overlay/theme/ColorArithmetic.h"
 #include "overlay/theme/MistControlStyle.h"
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/OverlayThemeCache.h"
 #include "overlay/theme/ui/MistBackgroundView.h"
 #include "overlay/theme/ui/MistBadge.h"
 #include "overlay/theme/ui/MistFillView.h"
+#include "overlay/theme/ui/MistFocusRing.h"
 #include "overlay/theme/ui/MistStartButton.h"
 #include "overlay/theme/ui/MistSwitch.h"
 #include "overlay/theme/ui/MistVerbButton.h"
@@ -159,7 +161,6 @@ TEST_F(MistControlsTest, SwitchAndVerbButtonShowKeyboardFocusAndTheDisabledState
     window.show();
     window.activateWindow();
     ASSERT_TRUE(processEventsUntil([&] { return window.isActiveWindow(); }));
-    const QColor highlight = window.palette().color(QPalette::Active, QPalette::Highlight);
     // The window hands its first control the focus when it is activated.
     elsewhere->setFocus(Qt::TabFocusReason);
 
@@ -179,8 +180,14 @@ TEST_F(MistControlsTest, SwitchAndVerbButtonShowKeyboardFocusAndTheDisabledState
         ASSERT_TRUE(c.control->hasFocus());
         const QImage focused = c.control->grab().toImage();
         EXPECT_NE(focused.pixel(c.ring), resting.pixel(c.ring));
-        EXPECT_TRUE(test::near(fromQColor(focused.pixelColor(c.ring)), fromQColor(highlight)))
+        // The desktop's highlight, deepened until it stands out from the
+        // window.
+        EXPECT_TRUE(
+            test::near(fromQColor(focused.pixelColor(c.ring)), mistFocusRingColor(*c.control)))
             << test::describe(fromQColor(focused.pixelColor(c.ring)));
+        EXPECT_GE(contrastRatio(fromQColor(focused.pixelColor(c.ring)),
+                                fromQColor(window.palette().color(QPalette::Window))),
+                  3.0);
         elsewhere->setFocus(Qt::TabFocusReason);
         EXPECT_EQ(c.control->grab().toImage(), resting) << "the ring goes with the focus";
 
