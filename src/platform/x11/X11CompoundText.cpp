@@ -304,15 +304,19 @@ class CompoundTextDecoder {
         }
     }
 
-    // UTF-8 up to "ESC % @" or the end.
+    // UTF-8 up to "ESC % @" or the end. Another escape sequence inside the
+    // segment is not text either: it ends the segment and is read as such.
     void utf8Segment() {
-        const std::size_t end = bytes_.find("\x1B%@", at_);
+        const std::size_t end = bytes_.find(escape, at_);
         std::string_view text = bytes_.substr(at_, end == std::string_view::npos ? end : end - at_);
         if (end == std::string_view::npos && cut_) {
             dropCutUTF8Sequence(text);
         }
         out_.append(validUTF8(text));
-        at_ = end == std::string_view::npos ? bytes_.size() : end + 3;
+        at_ = end == std::string_view::npos ? bytes_.size() : end;
+        if (bytes_.substr(at_, 3) == "\x1B%@") {
+            at_ += 3;
+        }
     }
 
     // "ESC % / n", two length bytes, then that many bytes: the encoding's

@@ -93,6 +93,7 @@ TEST(X11PropertyDecodingTest, DecodesCompoundText) {
         {"an unknown sequence", "a\x1B[b", "a" + replaced + "b"},
         {"a character outside its set", "\x1B$(B\x22\x2F\x1B(B!", replaced + "!"},
         {"ill-formed UTF-8", "\x1B%G\xFF\x1B%@z", replaced + "z"},
+        {"another sequence ends a UTF-8 segment", "\x1B%G\xC3\xA9;\x1B$(BF|", "\u00E9;\u65E5"},
         {"a C1 control",
          "a\x85"
          "b",
