@@ -289,6 +289,25 @@ TEST_F(X11ProgramOnTheSessionTest, ATabOfEitherToolkitChosenInTheSwitcherComesTo
         "GTK Sec", [&] { return server->activeWindow() == windowTitled(gtk->title("Second")); }));
 }
 
+// A dialog of its own that the user may minimise (an application's
+// preferences) is a window to switch to.
+TEST_F(X11ProgramOnTheSessionTest, ADialogTheUserMayMinimiseIsChosenInTheSwitcher) {
+    ASSERT_TRUE(qt->command("dialog Fixture Preferences"));
+    ASSERT_TRUE(test::XvfbDesktop::waitFor(
+        [&] { return windowTitled("Fixture Preferences") != XCB_WINDOW_NONE; }));
+    ASSERT_TRUE(startSwitcher());
+    // The dialog took the focus as it opened; it must be the switch that
+    // brings it back, not a return to the Qt application (whose focused
+    // window the dialog is), so the windows before it are terminals.
+    for (const char* terminal : {"terminal 1", "terminal 2"}) {
+        ASSERT_TRUE(session->desktop().activate(windowTitled(terminal)));
+        ASSERT_TRUE(becomesActive(windowTitled(terminal)));
+    }
+    EXPECT_TRUE(chooseBySearch("Fixture Pref", [&] {
+        return server->activeWindow() == windowTitled("Fixture Preferences");
+    }));
+}
+
 TEST_F(X11ProgramOnTheSessionTest, AStoppedApplicationDoesNotKeepTheSwitcherFromSwitching) {
     ASSERT_TRUE(startSwitcher());
     const xcb_window_t gtkTabs = windowTitled(gtk->title("Tabs"));

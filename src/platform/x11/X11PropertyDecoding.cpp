@@ -169,6 +169,23 @@ std::pair<std::string, std::string> decodeWindowClass(std::string_view bytes) {
     return {validUTF8(instance), validUTF8(className)};
 }
 
+bool allowsMinimize(const std::optional<std::vector<std::uint32_t>>& allowedActions,
+                    std::uint32_t minimizeAction,
+                    const std::optional<std::vector<std::uint32_t>>& motifHints) {
+    if (allowedActions) {
+        return std::find(allowedActions->begin(), allowedActions->end(), minimizeAction) !=
+               allowedActions->end();
+    }
+    constexpr std::uint32_t functionsGiven = 1u << 0;  // in the hints' flags
+    constexpr std::uint32_t allFunctions = 1u << 0;    // all but those named
+    constexpr std::uint32_t minimizeFunction = 1u << 3;
+    if (!motifHints || motifHints->size() < 2 || ((*motifHints)[0] & functionsGiven) == 0) {
+        return true;
+    }
+    const std::uint32_t functions = (*motifHints)[1];
+    return ((functions & allFunctions) != 0) != ((functions & minimizeFunction) != 0);
+}
+
 X11FrameExtents decodeFrameExtents(const std::optional<std::vector<std::uint32_t>>& values) {
     if (!values || values->size() != 4) {
         return {};

@@ -68,6 +68,15 @@ void dropCutUTF8Sequence(std::string_view& text);
 // each valid UTF-8. A missing class part is empty.
 std::pair<std::string, std::string> decodeWindowClass(std::string_view bytes);
 
+// Whether the user may minimise a window: by the window manager's list of
+// the actions it allows on it ("_NET_WM_ALLOWED_ACTIONS", holding
+// `minimizeAction` or not) where the window has one; otherwise by the
+// functions of the client's "_MOTIF_WM_HINTS" where they name any; otherwise
+// yes, since nobody said no.
+bool allowsMinimize(const std::optional<std::vector<std::uint32_t>>& allowedActions,
+                    std::uint32_t minimizeAction,
+                    const std::optional<std::vector<std::uint32_t>>& motifHints);
+
 // The decorations the window manager adds around a client ("_NET_FRAME_EXTENTS").
 struct X11FrameExtents {
     double left = 0;

@@ -112,6 +112,36 @@ TEST(X11PropertyDecodingTest, DecodesCompoundText) {
     }
 }
 
+// The window manager's list of allowed actions wins; without one, the
+// client's Motif functions say it ("all but" when their first bit is set).
+TEST(X11PropertyDecodingTest, AWindowMayBeMinimisedUnlessSomebodySaysNo) {
+    constexpr std::uint32_t minimizeAction = 301;
+    using Values = std::optional<std::vector<std::uint32_t>>;
+    struct Case {
+        const char* name;
+        Values allowedActions;
+        Values motifHints;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"allowed by the window manager", std::vector<std::uint32_t>{300, 301}, std::nullopt, true},
+        {"not among the allowed actions", std::vector<std::uint32_t>{300},
+         std::vector<std::uint32_t>{1, 1 << 3}, false},
+        {"an empty list allows nothing", std::vector<std::uint32_t>{}, std::nullopt, false},
+        {"nobody says anything", std::nullopt, std::nullopt, true},
+        {"Motif functions not given", std::nullopt, std::vector<std::uint32_t>{2, 0, 0}, true},
+        {"Motif: minimize named", std::nullopt, std::vector<std::uint32_t>{1, 1 << 3}, true},
+        {"Motif: others only", std::nullopt, std::vector<std::uint32_t>{1, 1 << 2}, false},
+        {"Motif: all but minimize", std::nullopt, std::vector<std::uint32_t>{1, 1 | 1 << 3}, false},
+        {"Motif: all but resize", std::nullopt, std::vector<std::uint32_t>{1, 1 | 1 << 1}, true},
+        {"Motif hints cut short", std::nullopt, std::vector<std::uint32_t>{1}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(allowsMinimize(c.allowedActions, minimizeAction, c.motifHints), c.allowed)
+            << c.name;
+    }
+}
+
 TEST(X11PropertyDecodingTest, ReadsTheTwoPartsOfAClass) {
     using Class = std::pair<std::string, std::string>;
     EXPECT_EQ(decodeWindowClass(std::string("xterm\0XTerm\0", 12)), Class("xterm", "XTerm"));
