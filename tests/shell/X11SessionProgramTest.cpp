@@ -13,6 +13,8 @@
 #include <QProcessEnvironment>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -305,6 +307,30 @@ TEST_F(X11ProgramOnTheSessionTest, ADialogTheUserMayMinimiseIsChosenInTheSwitche
     }
     EXPECT_TRUE(chooseBySearch("Fixture Pref", [&] {
         return server->activeWindow() == windowTitled("Fixture Preferences");
+    }));
+}
+
+// An application installed while the program runs (its entry written into
+// the user's application folder, which did not exist when the program
+// started) is offered by the search, and opened from it.
+TEST_F(X11ProgramOnTheSessionTest, AnApplicationInstalledWhileTheProgramRunsIsOfferedByTheSearch) {
+    ASSERT_TRUE(startSwitcher());
+    const std::filesystem::path folder = session->home() / "data" / "applications";
+    ASSERT_FALSE(std::filesystem::exists(folder));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "fixture-notebook.desktop") << "[Desktop Entry]\n"
+                                                          "Type=Application\n"
+                                                          "Name=Fixture Notebook\n"
+                                                          "Exec=xterm -class FixtureNotebook -T "
+                                                          "\"notebook window\"\n"
+                                                          "StartupWMClass=FixtureNotebook\n";
+    for (const char* terminal : {"terminal 1", "terminal 2"}) {
+        ASSERT_TRUE(session->desktop().activate(windowTitled(terminal)));
+        ASSERT_TRUE(becomesActive(windowTitled(terminal)));
+    }
+    EXPECT_TRUE(chooseBySearch("Fixture Noteb", [&] {
+        const xcb_window_t opened = windowTitled("notebook window");
+        return opened != XCB_WINDOW_NONE && server->activeWindow() == opened;
     }));
 }
 
