@@ -1,4 +1,5 @@
-// Window properties any X client may write: titles, classes, states and
+// Window properties any X client may write: titles (in UTF-8, Latin-1 and
+// compound text), classes, states and
 // window types, and the frame extents. The first byte is the reply's header
 // (its format and type), the rest its value.
 #include "FuzzCheck.h"
@@ -17,10 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (std::optional<std::string> bytes = decodeByteProperty(reply)) {
         for (X11TextEncoding encoding :
-             {X11TextEncoding::utf8, X11TextEncoding::latin1, X11TextEncoding::other}) {
+             {X11TextEncoding::utf8, X11TextEncoding::latin1, X11TextEncoding::compoundText}) {
             std::string title = decodeTitle(*bytes, encoding, titleLimit);
             fuzz::require(title.size() <= titleLimit, "a title beyond its byte limit");
             fuzz::require(fuzz::isWellFormedUtf8(title), "a title that is not UTF-8");
+            fuzz::require(encoding != X11TextEncoding::compoundText ||
+                              title.find('\x1B') == std::string::npos,
+                          "an escape sequence left in a compound text title");
         }
         const auto [instance, windowClass] = decodeWindowClass(*bytes);
         fuzz::require(fuzz::isWellFormedUtf8(instance) && fuzz::isWellFormedUtf8(windowClass),

@@ -178,4 +178,8 @@ void ProgramSwitcher::preloadApplicationCatalog() {
     applicationCatalog()->preload();
 }
 
+void ProgramSwitcher::installedApplicationsChanged() {
+    applicationCatalog()->installedApplicationsChanged();
+}
+
 }  // namespace vorsett

@@ -76,6 +76,9 @@ class ProgramSwitcher final : public SwitcherServices {
     const std::shared_ptr<WindowTracker>& tracker();
     const std::shared_ptr<SwitcherPanelController>& panelController();
     const std::shared_ptr<ApplicationCatalog>& applicationCatalog();
+    // The desktop's installed applications changed: the search's catalog
+    // reads them again.
+    void installedApplicationsChanged();
     const std::shared_ptr<MRUStore>& store() const { return store_; }
     // Whether a window the user chose is still being brought to the front.
     bool isActivatingWindow() const;

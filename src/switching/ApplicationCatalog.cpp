@@ -235,6 +235,14 @@ void ApplicationCatalog::preload() {
         [](ApplicationCatalog& catalog) { catalog.loadInstalledApplications(); });
 }
 
+void ApplicationCatalog::installedApplicationsChanged() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    hop(*queue_, weak_from_this(), [](ApplicationCatalog& catalog) {
+        catalog.loadedAt_.reset();
+        catalog.loadInstalledApplications();
+    });
+}
+
 void ApplicationCatalog::requestApplications(std::string query, int limit, Completion completion) {
     VORSETT_ASSERT_MAIN_QUEUE();
     std::int64_t number = 0;

@@ -86,6 +86,11 @@ class ApplicationCatalog : public std::enable_shared_from_this<ApplicationCatalo
     // Main queue. Schedules a scan on the catalog's queue and returns.
     void preload();
 
+    // Main queue. The desktop says that entries of the application folders
+    // were added, removed or changed: the catalog scans again now, whatever
+    // the age of its list, so the next search finds what is installed.
+    void installedApplicationsChanged();
+
     // Main queue. Later calls `completion` on the main queue with at most
     // `limit` matching applications, best first, unless a newer request or a
     // cancellation comes before the work passes its last test.

@@ -13,6 +13,8 @@
 #include <QProcessEnvironment>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -287,6 +289,49 @@ TEST_F(X11ProgramOnTheSessionTest, ATabOfEitherToolkitChosenInTheSwitcherComesTo
     // Windows without tabs are listed too.
     EXPECT_TRUE(chooseBySearch(
         "GTK Sec", [&] { return server->activeWindow() == windowTitled(gtk->title("Second")); }));
+}
+
+// A dialog of its own that the user may minimise (an application's
+// preferences) is a window to switch to.
+TEST_F(X11ProgramOnTheSessionTest, ADialogTheUserMayMinimiseIsChosenInTheSwitcher) {
+    ASSERT_TRUE(qt->command("dialog Fixture Preferences"));
+    ASSERT_TRUE(test::XvfbDesktop::waitFor(
+        [&] { return windowTitled("Fixture Preferences") != XCB_WINDOW_NONE; }));
+    ASSERT_TRUE(startSwitcher());
+    // The dialog took the focus as it opened; it must be the switch that
+    // brings it back, not a return to the Qt application (whose focused
+    // window the dialog is), so the windows before it are terminals.
+    for (const char* terminal : {"terminal 1", "terminal 2"}) {
+        ASSERT_TRUE(session->desktop().activate(windowTitled(terminal)));
+        ASSERT_TRUE(becomesActive(windowTitled(terminal)));
+    }
+    EXPECT_TRUE(chooseBySearch("Fixture Pref", [&] {
+        return server->activeWindow() == windowTitled("Fixture Preferences");
+    }));
+}
+
+// An application installed while the program runs (its entry written into
+// the user's application folder, which did not exist when the program
+// started) is offered by the search, and opened from it.
+TEST_F(X11ProgramOnTheSessionTest, AnApplicationInstalledWhileTheProgramRunsIsOfferedByTheSearch) {
+    ASSERT_TRUE(startSwitcher());
+    const std::filesystem::path folder = session->home() / "data" / "applications";
+    ASSERT_FALSE(std::filesystem::exists(folder));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "fixture-notebook.desktop") << "[Desktop Entry]\n"
+                                                          "Type=Application\n"
+                                                          "Name=Fixture Notebook\n"
+                                                          "Exec=xterm -class FixtureNotebook -T "
+                                                          "\"notebook window\"\n"
+                                                          "StartupWMClass=FixtureNotebook\n";
+    for (const char* terminal : {"terminal 1", "terminal 2"}) {
+        ASSERT_TRUE(session->desktop().activate(windowTitled(terminal)));
+        ASSERT_TRUE(becomesActive(windowTitled(terminal)));
+    }
+    EXPECT_TRUE(chooseBySearch("Fixture Noteb", [&] {
+        const xcb_window_t opened = windowTitled("notebook window");
+        return opened != XCB_WINDOW_NONE && server->activeWindow() == opened;
+    }));
 }
 
 TEST_F(X11ProgramOnTheSessionTest, AStoppedApplicationDoesNotKeepTheSwitcherFromSwitching) {

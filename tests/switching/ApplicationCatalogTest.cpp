@@ -272,6 +272,20 @@ TEST_F(ApplicationCatalogTest, AScanStaysInUseForFiveMinutes) {
     EXPECT_EQ(found(*catalog, "cal"), (std::vector<std::string>{"Calibre", "Calendar"}));
 }
 
+// The desktop tells of entries installed or removed: the next search sees
+// them, however young the scan.
+TEST_F(ApplicationCatalogTest, ANoticeOfChangedEntriesScansAgainAtOnce) {
+    folder.write("user/calendar.desktop", entry("Calendar"));
+    auto catalog = makeCatalog();
+    catalog->preload();
+    runtime->runUntilIdle();
+    folder.write("user/calibre.desktop", entry("Calibre"));
+    fs::remove(user / "calendar.desktop");
+    catalog->installedApplicationsChanged();
+    runtime->runUntilIdle();
+    EXPECT_EQ(found(*catalog, "cal"), std::vector<std::string>{"Calibre"});
+}
+
 TEST_F(ApplicationCatalogTest, AClockThatWentBackKeepsTheScan) {
     double now = 5000;
     folder.write("user/calendar.desktop", entry("Calendar"));

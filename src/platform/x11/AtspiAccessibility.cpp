@@ -140,10 +140,11 @@ AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, float 
     }
     AXError error = windows_->setMessagingTimeout(element, seconds);
     // An application element keeps its time-out under no window, for what is
-    // read of its whole tree (its menu bar).
+    // read of its whole tree (its menu bar). A minimize button is read from
+    // the window manager alone and keeps none.
     std::optional<xcb_window_t> window = X11Accessibility::windowOf(element);
     std::optional<ProcessIdentifier> pid = windows_->processIdentifier(element);
-    if (error == AXError::success && pid) {
+    if (error == AXError::success && pid && !X11Accessibility::isMinimizeButton(element)) {
         std::lock_guard lock(mutex_);
         windowTimeouts_[{*pid, window.value_or(XCB_WINDOW_NONE)}] = seconds;
     }

@@ -5,30 +5,38 @@
 
 #include "platform/x11/X11AccessibilityObserver.h"
 #include "platform/x11/X11EventHub.h"
+#include "platform/x11/X11PropertyDecoding.h"
 
 namespace vorsett {
 
 namespace {
 
-// An application (window 0) or one of its client windows.
+// An application (window 0), one of its client windows, or the minimize
+// button of one: the window manager's frame around the window, which is
+// there to be pressed when the window manager allows it.
 class X11Node final : public AXNode {
   public:
-    X11Node(ProcessIdentifier pid, xcb_window_t window) : pid_(pid), window_(window) {}
+    X11Node(ProcessIdentifier pid, xcb_window_t window, bool minimizeButton = false)
+        : pid_(pid), window_(window), minimizeButton_(minimizeButton) {}
 
     bool isEqual(const AXNode& other) const override {
         const auto* node = dynamic_cast<const X11Node*>(&other);
-        return node != nullptr && node->pid_ == pid_ && node->window_ == window_;
+        return node != nullptr && node->pid_ == pid_ && node->window_ == window_ &&
+               node->minimizeButton_ == minimizeButton_;
     }
     std::uint64_t hashValue() const override {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pid_)) << 32) ^ window_;
+        return ((static_cast<std::uint64_t>(static_cast<std::uint32_t>(pid_)) << 32) ^ window_) +
+               (minimizeButton_ ? 1 : 0);
     }
 
     ProcessIdentifier pid() const { return pid_; }
     xcb_window_t window() const { return window_; }
+    bool isMinimizeButton() const { return minimizeButton_; }
 
   private:
     ProcessIdentifier pid_;
     xcb_window_t window_;
+    bool minimizeButton_;
 };
 
 const X11Node* nodeOf(const AXElement& element) {
@@ -63,10 +71,15 @@ AXElement X11Accessibility::windowElement(ProcessIdentifier processIdentifier,
 
 std::optional<xcb_window_t> X11Accessibility::windowOf(const AXElement& element) {
     const X11Node* node = nodeOf(element);
-    if (node == nullptr || node->window() == XCB_WINDOW_NONE) {
+    if (node == nullptr || node->window() == XCB_WINDOW_NONE || node->isMinimizeButton()) {
         return std::nullopt;
     }
     return node->window();
+}
+
+bool X11Accessibility::isMinimizeButton(const AXElement& element) {
+    const X11Node* node = nodeOf(element);
+    return node != nullptr && node->isMinimizeButton();
 }
 
 std::optional<ProcessIdentifier> X11Accessibility::processIdentifier(const AXElement& element) {
@@ -115,9 +128,10 @@ AXAttributeResult X11Accessibility::copyAttributeValue(const AXElement& element,
         return failure(AXError::illegalArgument);
     }
     countAccessibilityRequest();
-    AXAttributeResult result = node->window() == XCB_WINDOW_NONE
-                                   ? applicationAttribute(node->pid(), attribute)
-                                   : windowAttribute(node->pid(), node->window(), attribute);
+    AXAttributeResult result =
+        node->window() == XCB_WINDOW_NONE
+            ? applicationAttribute(node->pid(), attribute)
+            : windowAttribute(node->pid(), node->window(), node->isMinimizeButton(), attribute);
     // A broken connection answers nothing, which must not read as a window
     // or an application that went away.
     if (connection_->failed()) {
@@ -176,6 +190,7 @@ AXAttributeResult X11Accessibility::applicationAttribute(ProcessIdentifier pid,
 }
 
 AXAttributeResult X11Accessibility::windowAttribute(ProcessIdentifier pid, xcb_window_t window,
+                                                    bool minimizeButton,
                                                     const std::string& attribute) {
     // The map says whether the window is still there and whose it is; what
     // the server said of it is kept until the hub hears of a change.
@@ -183,8 +198,14 @@ AXAttributeResult X11Accessibility::windowAttribute(ProcessIdentifier pid, xcb_w
     if (!belongsTo(window, pid)) {
         return failure(AXError::invalidUIElement);
     }
+    if (minimizeButton) {
+        return minimizeButtonAttribute(pid, window, *clients, attribute);
+    }
     if (attribute == "AXRole") {
         return value("AXWindow");
+    }
+    if (attribute == "AXMinimizeButton") {
+        return value(AXElement(std::make_shared<X11Node>(pid, window, true)));
     }
     if (attribute == "AXMain" || attribute == "AXFocused") {
         return value(AXValue::boolean(clients->active() == window));
@@ -240,6 +261,31 @@ AXAttributeResult X11Accessibility::windowAttribute(ProcessIdentifier pid, xcb_w
     return failure(AXError::attributeUnsupported);
 }
 
+AXAttributeResult X11Accessibility::minimizeButtonAttribute(ProcessIdentifier pid,
+                                                            xcb_window_t window,
+                                                            const X11ClientWindows::State& clients,
+                                                            const std::string& attribute) {
+    if (attribute == "AXRole") {
+        return value("AXButton");
+    }
+    if (attribute == "AXSubrole") {
+        return value("AXMinimizeButton");
+    }
+    if (attribute == "AXParent") {
+        return value(windowElement(pid, window));
+    }
+    if (attribute != "AXEnabled") {
+        return failure(AXError::attributeUnsupported);
+    }
+    std::optional<X11Connection::WindowFacts> facts =
+        events_->windowFacts().facts(*connection_, {window}, clients).front();
+    if (!facts) {
+        return failure(AXError::invalidUIElement);
+    }
+    return value(AXValue::boolean(allowsMinimize(
+        facts->allowedActions, connection_->atom("_NET_WM_ACTION_MINIMIZE"), facts->motifHints)));
+}
+
 AXError X11Accessibility::setAttributeValue(const AXElement& element, const std::string& attribute,
                                             const AXValue& newValue) {
     const X11Node* node = nodeOf(element);
@@ -252,6 +298,9 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, const std:
         return AXError::illegalArgument;
     }
     countAccessibilityRequest();
+    if (node->isMinimizeButton()) {
+        return AXError::attributeUnsupported;
+    }
     bool on = number->boolValue();
     if (node->window() == XCB_WINDOW_NONE) {
         if (attribute != "AXFrontmost") {
@@ -314,6 +363,9 @@ AXActionNamesResult X11Accessibility::copyActionNames(const AXElement& element) 
     if (!isAlive(node->window())) {
         return {AXError::invalidUIElement, std::nullopt};
     }
+    if (node->isMinimizeButton()) {
+        return {AXError::success, std::vector<std::string>{}};
+    }
     return {AXError::success, std::vector<std::string>{"AXRaise"}};
 }
 
@@ -323,7 +375,7 @@ AXError X11Accessibility::performAction(const AXElement& element, const std::str
         return AXError::illegalArgument;
     }
     countAccessibilityRequest();
-    if (node->window() == XCB_WINDOW_NONE || action != "AXRaise") {
+    if (node->window() == XCB_WINDOW_NONE || node->isMinimizeButton() || action != "AXRaise") {
         return AXError::actionUnsupported;
     }
     if (!isAlive(node->window())) {

@@ -18,7 +18,9 @@ namespace vorsett {
 // manager publishes: an application is a process, its children are its
 // managed client windows, front to back. X11 shows nothing inside a window
 // (no tabs, no buttons), so a window has no children and the attributes that
-// would need them are unsupported rather than made up.
+// would need them are unsupported rather than made up. The one exception is
+// the window manager's own minimize button, whose "AXEnabled" says whether the
+// window manager lets the user minimise the window.
 //
 // Which windows a process has, and which one is active, come from the event
 // hub's map of client windows: reading an application asks the server nothing
@@ -48,6 +50,8 @@ class X11Accessibility final : public X11AccessibilityPort {
     // The X window an element stands for; absent for applications and
     // foreign handles.
     static std::optional<xcb_window_t> windowOf(const AXElement& element);
+    // Whether an element is the window manager's minimize button of a window.
+    static bool isMinimizeButton(const AXElement& element);
 
     // The private-function table this backend can honour: the window number
     // of a window element. Everything else is missing.
@@ -67,7 +71,13 @@ class X11Accessibility final : public X11AccessibilityPort {
     AXAttributeResult applicationAttribute(ProcessIdentifier processIdentifier,
                                            const std::string& attribute);
     AXAttributeResult windowAttribute(ProcessIdentifier processIdentifier, xcb_window_t window,
-                                      const std::string& attribute);
+                                      bool minimizeButton, const std::string& attribute);
+    // The window manager's minimize button of `window`: enabled when it
+    // allows the window to be minimised.
+    AXAttributeResult minimizeButtonAttribute(ProcessIdentifier processIdentifier,
+                                              xcb_window_t window,
+                                              const X11ClientWindows::State& clients,
+                                              const std::string& attribute);
     bool isAlive(xcb_window_t window);
     // Makes `window` (an element) the application's focused window.
     AXError focusWindowOfApplication(ProcessIdentifier pid, const AXValue& window);

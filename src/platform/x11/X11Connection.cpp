@@ -242,9 +242,9 @@ std::optional<std::string> X11Connection::titleReply(const TitleRequest& request
             return decodeTitle(*title, X11TextEncoding::utf8, titleByteLimit);
         }
     }
-    // The legacy name is Latin-1 unless the client stored it as UTF-8;
-    // compound text is not decoded and passes on only its ASCII subset, so
-    // that a title is always valid UTF-8.
+    // The legacy name is Latin-1 when stored as STRING, UTF-8 when stored as
+    // such, and otherwise compound text (what Xt programs and xterm's "-T"
+    // write), decoded into valid UTF-8.
     if (!legacy) {
         return std::nullopt;
     }
@@ -253,8 +253,9 @@ std::optional<std::string> X11Connection::titleReply(const TitleRequest& request
         return std::nullopt;
     }
     const X11TextEncoding encoding = legacy->type == atom("UTF8_STRING") ? X11TextEncoding::utf8
-                                     : legacy->type == XCB_ATOM_STRING   ? X11TextEncoding::latin1
-                                                                         : X11TextEncoding::other;
+                                     : legacy->type == XCB_ATOM_STRING
+                                         ? X11TextEncoding::latin1
+                                         : X11TextEncoding::compoundText;
     return decodeTitle(*title, encoding, titleByteLimit);
 }
 

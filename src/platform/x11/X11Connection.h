@@ -115,6 +115,10 @@ class X11Connection {
         std::optional<std::uint32_t> pid;
         std::optional<std::pair<std::string, std::string>> windowClass;
         std::optional<std::string> title;
+        // "_NET_WM_ALLOWED_ACTIONS" and "_MOTIF_WM_HINTS"; absent where the
+        // window has no such property.
+        std::optional<std::vector<xcb_atom_t>> allowedActions;
+        std::optional<std::vector<std::uint32_t>> motifHints;
     };
     // Nothing for a window that is gone.
     std::vector<std::optional<WindowFacts>> windowFacts(const std::vector<xcb_window_t>& windows);

@@ -48,9 +48,14 @@ std::vector<std::optional<X11Connection::WindowFacts>> X11Connection::windowFact
         ProcessRequest process;
         xcb_get_property_cookie_t windowClass;
         TitleRequest title;
+        xcb_get_property_cookie_t allowedActions;
+        xcb_get_property_cookie_t motifHints;
     };
     const xcb_atom_t typeAtom = atom("_NET_WM_WINDOW_TYPE");
     const xcb_atom_t stateAtom = atom("_NET_WM_STATE");
+    const xcb_atom_t allowedActionsAtom = atom("_NET_WM_ALLOWED_ACTIONS");
+    const xcb_atom_t motifHintsAtom = atom("_MOTIF_WM_HINTS");
+    constexpr std::uint32_t motifHintsLength = 5;  // flags, functions, decorations, input, status
     std::vector<Pending> pending;
     pending.reserve(windows.size());
     for (xcb_window_t window : windows) {
@@ -63,14 +68,19 @@ std::vector<std::optional<X11Connection::WindowFacts>> X11Connection::windowFact
                         requestProcess(window),
                         xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
                                          0, classByteLimit / 4),
-                        requestTitle(window)};
+                        requestTitle(window),
+                        xcb_get_property(connection_, 0, window, allowedActionsAtom, XCB_ATOM_ATOM,
+                                         0, defaultPropertyLength),
+                        xcb_get_property(connection_, 0, window, motifHintsAtom, XCB_ATOM_ANY, 0,
+                                         motifHintsLength)};
         pending.push_back(request);
     }
-    auto atoms = [this](xcb_get_property_cookie_t cookie) {
+    auto items = [this](xcb_get_property_cookie_t cookie) {
         auto reply = ownReply(xcb_get_property_reply(connection_, cookie, nullptr));
-        std::optional<std::vector<std::uint32_t>> values =
-            reply ? decodeCardinalProperty(propertyReplyOf(*reply)) : std::nullopt;
-        return values.value_or(std::vector<std::uint32_t>{});
+        return reply ? decodeCardinalProperty(propertyReplyOf(*reply)) : std::nullopt;
+    };
+    auto atoms = [&items](xcb_get_property_cookie_t cookie) {
+        return items(cookie).value_or(std::vector<std::uint32_t>{});
     };
     std::vector<std::optional<WindowFacts>> result(windows.size());
     for (std::size_t index = 0; index < pending.size(); ++index) {
@@ -94,6 +104,8 @@ std::vector<std::optional<X11Connection::WindowFacts>> X11Connection::windowFact
             }
         }
         facts.title = titleReply(request.title);
+        facts.allowedActions = items(request.allowedActions);
+        facts.motifHints = items(request.motifHints);
         if (!frame || !attributes) {
             continue;  // gone
         }

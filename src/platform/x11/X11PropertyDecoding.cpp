@@ -6,15 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/X11CompoundText.h"
+
 namespace vorsett {
 
-namespace {
-
-// Another program's bytes, made valid UTF-8: each ill-formed sequence
-// becomes U+FFFD, so that everything downstream can count on valid text. The
-// replacement is longer than most broken sequences, so the text stops before
-// a character that would take it past `byteLimit`.
-std::string validUTF8(std::string_view bytes, std::size_t byteLimit = std::string::npos) {
+// Made valid so that everything downstream can count on valid text.
+std::string validUTF8(std::string_view bytes, std::size_t byteLimit) {
     static constexpr std::string_view replacement = "\xEF\xBF\xBD";
     std::string result;
     result.reserve(std::min(bytes.size(), byteLimit));
@@ -37,8 +34,7 @@ std::string validUTF8(std::string_view bytes, std::size_t byteLimit = std::strin
     return result;
 }
 
-// Drops a UTF-8 sequence that a read cut short at the end of `text`.
-void dropCutSequence(std::string_view& text) {
+void dropCutUTF8Sequence(std::string_view& text) {
     std::size_t lead = text.size();
     while (lead > 0 && text.size() - lead < 4 &&
            (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
@@ -53,6 +49,8 @@ void dropCutSequence(std::string_view& text) {
         text = text.substr(0, lead - 1);
     }
 }
+
+namespace {
 
 std::uint32_t premultiplied(std::uint32_t argb) {
     const std::uint32_t alpha = argb >> 24;
@@ -129,9 +127,20 @@ std::string decodeTitle(std::string_view bytes, X11TextEncoding encoding, std::s
     if (encoding == X11TextEncoding::utf8) {
         if (bytes.size() >= byteLimit) {
             bytes = bytes.substr(0, byteLimit);
-            dropCutSequence(bytes);
+            dropCutUTF8Sequence(bytes);
         }
         return validUTF8(bytes, byteLimit);
+    }
+    if (encoding == X11TextEncoding::compoundText) {
+        std::string title = decodeCompoundText(bytes, bytes.size() >= byteLimit);
+        if (title.size() > byteLimit) {
+            std::size_t end = byteLimit;
+            while (end > 0 && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80) {
+                --end;  // the text is valid UTF-8: back to the start of a character
+            }
+            title.resize(end);
+        }
+        return title;
     }
     std::string title;
     for (char c : bytes) {
@@ -141,7 +150,7 @@ std::string decodeTitle(std::string_view bytes, X11TextEncoding encoding, std::s
         }
         if (byte < 0x80) {
             title.push_back(c);
-        } else if (encoding == X11TextEncoding::latin1) {
+        } else {
             title += static_cast<char>(0xC0 | (byte >> 6));
             title += static_cast<char>(0x80 | (byte & 0x3F));
         }
@@ -158,6 +167,23 @@ std::pair<std::string, std::string> decodeWindowClass(std::string_view bytes) {
         className = rest.substr(0, std::min(rest.find('\0'), rest.size()));
     }
     return {validUTF8(instance), validUTF8(className)};
+}
+
+bool allowsMinimize(const std::optional<std::vector<std::uint32_t>>& allowedActions,
+                    std::uint32_t minimizeAction,
+                    const std::optional<std::vector<std::uint32_t>>& motifHints) {
+    if (allowedActions) {
+        return std::find(allowedActions->begin(), allowedActions->end(), minimizeAction) !=
+               allowedActions->end();
+    }
+    constexpr std::uint32_t functionsGiven = 1u << 0;  // in the hints' flags
+    constexpr std::uint32_t allFunctions = 1u << 0;    // all but those named
+    constexpr std::uint32_t minimizeFunction = 1u << 3;
+    if (!motifHints || motifHints->size() < 2 || ((*motifHints)[0] & functionsGiven) == 0) {
+        return true;
+    }
+    const std::uint32_t functions = (*motifHints)[1];
+    return ((functions & allFunctions) != 0) != ((functions & minimizeFunction) != 0);
 }
 
 X11FrameExtents decodeFrameExtents(const std::optional<std::vector<std::uint32_t>>& values) {

@@ -43,19 +43,39 @@ std::optional<std::string> decodeByteProperty(const X11PropertyReply& reply);
 enum class X11TextEncoding {
     utf8,    // UTF8_STRING, and "_NET_WM_NAME" whatever its type
     latin1,  // STRING
-    other,   // COMPOUND_TEXT and anything else: only its ASCII subset is kept
+    // COMPOUND_TEXT, and anything else: without escape sequences that is
+    // Latin-1, so it is the reading that fits the most clients.
+    compoundText,
 };
 
 // A title as valid UTF-8 of at most `byteLimit` bytes. `bytes` is at most
 // what a read of `byteLimit` bytes returned: when it fills the limit, a UTF-8
 // sequence the read cut short at its end is dropped rather than shown as a
-// replacement character. Ill-formed UTF-8 becomes U+FFFD; Latin-1 is
-// converted, and stops before a character that would not fit whole.
+// replacement character. Ill-formed UTF-8 becomes U+FFFD; Latin-1 and
+// compound text are converted, and stop before a character that would not
+// fit whole.
 std::string decodeTitle(std::string_view bytes, X11TextEncoding encoding, std::size_t byteLimit);
+
+// Another program's bytes as valid UTF-8: each ill-formed sequence becomes
+// U+FFFD. The replacement is longer than most broken sequences, so the text
+// stops before a character that would take it past `byteLimit`.
+std::string validUTF8(std::string_view bytes, std::size_t byteLimit = std::string::npos);
+
+// Drops a UTF-8 sequence that a read cut short at the end of `text`.
+void dropCutUTF8Sequence(std::string_view& text);
 
 // The instance and class names of "WM_CLASS" (two NUL-terminated strings),
 // each valid UTF-8. A missing class part is empty.
 std::pair<std::string, std::string> decodeWindowClass(std::string_view bytes);
+
+// Whether the user may minimise a window: by the window manager's list of
+// the actions it allows on it ("_NET_WM_ALLOWED_ACTIONS", holding
+// `minimizeAction` or not) where the window has one; otherwise by the
+// functions of the client's "_MOTIF_WM_HINTS" where they name any; otherwise
+// yes, since nobody said no.
+bool allowsMinimize(const std::optional<std::vector<std::uint32_t>>& allowedActions,
+                    std::uint32_t minimizeAction,
+                    const std::optional<std::vector<std::uint32_t>>& motifHints);
 
 // The decorations the window manager adds around a client ("_NET_FRAME_EXTENTS").
 struct X11FrameExtents {

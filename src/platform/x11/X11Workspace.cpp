@@ -370,20 +370,26 @@ bool X11Workspace::describesAlready(const Catalog& catalog, const X11ClientWindo
     return true;
 }
 
+void X11Workspace::setInstalledApplications(DesktopApplicationIndex applications) {
+    std::lock_guard lock(followMutex_);
+    installed_ = std::move(applications);
+    follow(*events_->clients().state(), XCB_WINDOW_NONE, false, true);
+}
+
 void X11Workspace::follow(const X11ClientWindows::State& clients, xcb_window_t iconChanged,
-                          bool quietly) {
+                          bool quietly, bool describeAgain) {
     std::shared_ptr<const Applications> before = running();
     std::shared_ptr<const Catalog> catalog = before->catalog;
     // Windows restacked or renamed, or only another window active: nothing
     // an application is described by.
-    if (!describesAlready(*catalog, clients, iconChanged)) {
+    if (describeAgain || !describesAlready(*catalog, clients, iconChanged)) {
         auto next = std::make_shared<Catalog>();
         for (const auto& [pid, windows] : clients.byProcess()) {
             const xcb_window_t naming = *clients.oldestWindowOf(pid);
             const X11ClientWindows::Client& client = *clients.client(naming);
             auto known = catalog->byProcess.find(pid);
-            if (known != catalog->byProcess.end() && known->second.namingWindow == naming &&
-                known->second.instance == client.instance &&
+            if (!describeAgain && known != catalog->byProcess.end() &&
+                known->second.namingWindow == naming && known->second.instance == client.instance &&
                 known->second.className == client.className && naming != iconChanged) {
                 next->byProcess.emplace(pid, known->second);
                 continue;

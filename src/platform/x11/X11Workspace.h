@@ -71,6 +71,11 @@ class X11Workspace final : public Workspace {
     // The theme's icon of an application that has no icon of its own.
     static constexpr const char* genericApplicationIconName = "application-x-executable";
 
+    // The installed applications as they are now (entries added or removed
+    // while the program runs): every running application is described
+    // again by them. Any thread.
+    void setInstalledApplications(DesktopApplicationIndex applications);
+
     // Posts the distributed notice that the screen was locked or unlocked.
     // Any thread.
     void postScreenLockChange(bool locked);
@@ -109,7 +114,9 @@ class X11Workspace final : public Workspace {
     void handle(const X11EventHub::Event& event);  // hub thread
     // Brings the applications in line with `clients`; `iconChanged` names a
     // window whose icon changed. Posts what changed unless `quietly`.
-    void follow(const X11ClientWindows::State& clients, xcb_window_t iconChanged, bool quietly);
+    // With `describeAgain`, applications described already are too.
+    void follow(const X11ClientWindows::State& clients, xcb_window_t iconChanged, bool quietly,
+                bool describeAgain = false);
     // Whether `catalog` describes every application of `clients` as it is.
     static bool describesAlready(const Catalog& catalog, const X11ClientWindows::State& clients,
                                  xcb_window_t iconChanged);
@@ -124,7 +131,7 @@ class X11Workspace final : public Workspace {
                                              const std::string& className) const;
 
     std::shared_ptr<X11Connection> connection_;
-    DesktopApplicationIndex installed_;
+    DesktopApplicationIndex installed_;  // guarded by `followMutex_`
     X11WindowIcons icons_;
     std::shared_ptr<ThemedIcons> themedIcons_;
     MainQueueNotificationCenter workspaceCenter_;

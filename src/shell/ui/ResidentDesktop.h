@@ -33,6 +33,11 @@ class ResidentDesktop {
     applicationIconLoader() {
         return {};
     }
+    // Calls `changed` on the main queue each time the installed
+    // applications changed while the program runs (once the desktop's own
+    // ports know them); only where the desktop watches its application
+    // folders.
+    virtual void watchInstalledApplications(std::function<void()> /*changed*/) {}
     // Why windows' tabs cannot be read on this desktop (for the settings and
     // the self-test to show); nothing when they can.
     virtual std::optional<std::string> tabsUnavailableReason() const { return std::nullopt; }

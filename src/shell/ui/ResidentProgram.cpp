@@ -213,6 +213,12 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
         auto strong = weakSwitcher.lock();
         return strong && strong->hasSwitchUnderWay();
     });
+    desktop->watchInstalledApplications(
+        [weakSwitcher = std::weak_ptr<ProgramSwitcher>(programSwitcher)] {
+            if (auto strong = weakSwitcher.lock()) {
+                strong->installedApplicationsChanged();
+            }
+        });
     windowParts.discordServerIconAvailability =
         [weakSwitcher = std::weak_ptr<ProgramSwitcher>(programSwitcher)] {
             auto strong = weakSwitcher.lock();

@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ThemedIcons.h"
+#include "platform/qt/QtFolderWatch.h"
 #include "platform/qt/QtImageFileDecoder.h"
 #include "platform/x11/X11Accessibility.h"
 #include "settings/AppSettings.h"
@@ -159,10 +160,35 @@ class X11ResidentDesktop final : public ResidentDesktop {
         keyTime_->set(tap_);
         installedTap_ = std::make_unique<ScopedInstall<EventTap>>(tap_);
         applicationRoots_ = ApplicationCatalog::defaultApplicationRoots(environment, home);
+        entriesQueue_ = runtime->makeQueue("app.quorvell.Vorsett.application-entries",
+                                           QualityOfService::utility);
         return true;
     }
 
+    // The application folders are watched while the program runs: an
+    // application installed (or removed) after the start is named, drawn and
+    // offered by the search as if it had been there. The entries are read
+    // again off the main queue, and the workspace knows them before the
+    // search's catalog is told.
+    void watchInstalledApplications(std::function<void()> changed) override {
+        std::weak_ptr<X11Workspace> workspace = workspace_;
+        folderWatch_ = std::make_unique<QtFolderWatch>(
+            applicationRoots_, installedApplicationsSettle,
+            [workspace, folders = applicationRoots_, queue = entriesQueue_,
+             changed = std::move(changed)] {
+                queue->async([workspace, folders, changed] {
+                    DesktopApplicationIndex index = DesktopApplicationIndex::load(
+                        folders, DesktopEntry::currentMessagesLocale());
+                    if (auto strong = workspace.lock()) {
+                        strong->setInstalledApplications(std::move(index));
+                    }
+                    runtime().mainQueue()->async(changed);
+                });
+            });
+    }
+
     ~X11ResidentDesktop() override {
+        folderWatch_.reset();
         askApplicationsForTabs(false);
         sentinelWindow_.reset();
         installedTap_.reset();
@@ -293,6 +319,11 @@ class X11ResidentDesktop final : public ResidentDesktop {
     std::shared_ptr<X11EventTap> tap_;
     std::unique_ptr<ScopedInstall<EventTap>> installedTap_;
     std::vector<std::string> applicationRoots_;
+    // A package writes its files over a moment: the entries are read again
+    // once the folders have been quiet this long.
+    static constexpr std::chrono::milliseconds installedApplicationsSettle{1000};
+    std::unique_ptr<QtFolderWatch> folderWatch_;
+    std::shared_ptr<SerialQueue> entriesQueue_;
     // The icon theme's icons, shared by the workspace and the application
     // catalog, so that an installed application and its running windows
     // draw the same icon.

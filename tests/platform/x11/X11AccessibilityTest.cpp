@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <atomic>
 
+#include "inventory/AccessibilityReaders.h"
+#include "platform/Installed.h"
 #include "platform/x11/X11AccessibilityObserver.h"
 #include "platform/x11/X11EventHub.h"
 #include "platform/x11/X11WindowServer.h"
 #include "support/RuntimeHarness.h"
 #include "support/desktop/ChildProcess.h"
+#include "support/desktop/FixtureApplication.h"
 #include "support/desktop/XvfbDesktop.h"
 
 namespace vorsett {
@@ -126,6 +129,55 @@ TEST_F(X11AccessibilityTest, MinimizesRestoresRaisesAndFocuses) {
     ASSERT_TRUE(
         XvfbDesktop::waitFor([&] { return connection->clientListStacking().back() == first; }));
     EXPECT_EQ(accessibility->performAction(element, "AXPress"), AXError::actionUnsupported);
+}
+
+// A dialog the user may minimise is a window to switch to; one modal for its
+// parent window stays with it. Whether it may be minimised is the window
+// manager's word, read through the window's minimize button.
+TEST_F(X11AccessibilityTest, ADialogIsAWindowOfItsOwnWhenTheWindowManagerLetsItBeMinimised) {
+    std::string whyNot;
+    test::FixtureApplication::Options options;
+    options.display = desktop->display();
+    std::unique_ptr<test::FixtureApplication> fixture =
+        test::FixtureApplication::start(options, whyNot);
+    ASSERT_TRUE(fixture) << whyNot;
+    ASSERT_TRUE(fixture->command("dialog Fixture Preferences"));
+    ASSERT_TRUE(fixture->command("modal Fixture Confirm"));
+    auto windowTitled = [&](const std::string& title) {
+        for (xcb_window_t window : connection->clientListStacking()) {
+            if (connection->windowTitle(window) == title) {
+                return window;
+            }
+        }
+        return xcb_window_t{XCB_WINDOW_NONE};
+    };
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        return windowTitled("Fixture Preferences") != XCB_WINDOW_NONE &&
+               windowTitled("Fixture Confirm") != XCB_WINDOW_NONE;
+    }));
+    const AXElement preferences =
+        X11Accessibility::windowElement(fixture->pid(), windowTitled("Fixture Preferences"));
+    const AXElement confirm =
+        X11Accessibility::windowElement(fixture->pid(), windowTitled("Fixture Confirm"));
+    EXPECT_EQ(read(preferences, "AXSubrole"), AXValue("AXDialog"));
+    EXPECT_EQ(read(confirm, "AXSubrole"), AXValue("AXDialog"));
+
+    std::optional<AXValue> button = read(preferences, "AXMinimizeButton");
+    ASSERT_TRUE(button && button->get<AXElement>());
+    const AXElement minimize = *button->get<AXElement>();
+    EXPECT_EQ(read(minimize, "AXSubrole"), AXValue("AXMinimizeButton"));
+    EXPECT_EQ(read(minimize, "AXParent"), AXValue(preferences));
+    EXPECT_FALSE(X11Accessibility::windowOf(minimize));
+    EXPECT_EQ(accessibility->setAttributeValue(minimize, "AXMinimized", AXValue::boolean(true)),
+              AXError::attributeUnsupported);
+
+    auto port = std::make_shared<X11Accessibility>(
+        connection, [this]() -> Runtime& { return *harness.runtime; }, events);
+    ScopedInstall<Accessibility> installed(port);
+    // The window manager says what it allows once it has taken the window in.
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return isStandardAccessibilityWindow(preferences); }));
+    EXPECT_TRUE(flag(minimize, "AXEnabled"));
+    EXPECT_FALSE(isStandardAccessibilityWindow(confirm));
 }
 
 TEST_F(X11AccessibilityTest, ObserversHearWhatHappensToTheProcessWindows) {

@@ -47,12 +47,98 @@ TEST(X11PropertyDecodingTest, ATitleIsValidTextWithinItsLimit) {
         {"Latin-1 converted", "Caf\xE9", X11TextEncoding::latin1, 64, "Caf\xC3\xA9"},
         {"Latin-1 stops before a character that does not fit", "ab\xE9", X11TextEncoding::latin1, 3,
          "ab"},
-        {"compound text keeps its ASCII", "a\x1B\xE9z", X11TextEncoding::other, 64, "a\x1Bz"},
     };
     for (const Case& c : cases) {
         std::string title = decodeTitle(c.bytes, c.encoding, c.limit);
         EXPECT_EQ(title, c.title) << c.name;
         EXPECT_LE(title.size(), c.limit) << c.name;
+    }
+}
+
+// Compound text as Xlib writes it for xterm's "-T" and Xt programs' titles,
+// and as a broken client might: the escape sequences choose character sets,
+// and none of their bytes reaches the title.
+TEST(X11PropertyDecodingTest, DecodesCompoundText) {
+    const std::string replaced = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string title;
+        std::size_t limit = 64;
+    };
+    const std::vector<Case> cases = {
+        {"a UTF-8 segment", "Build log \x1B%G\xE2\x80\x94\x1B%@ make", "Build log \u2014 make"},
+        {"the right half of Latin-1 from the start", "caf\xE9", "caf\u00E9"},
+        {"JIS X 0208 in GL", "\x1B$(BF|K\\8l", "\u65E5\u672C\u8A9E"},
+        {"back to ASCII", "\x1B$(BF|\x1B(B ok", "\u65E5 ok"},
+        {"GB 2312 in GR", "\x1B$)A\xC4\xE3\xBA\xC3", "\u4F60\u597D"},
+        {"KS C 5601", "\x1B$(CGQ19>n", "\uD55C\uAD6D\uC5B4"},
+        {"JIS X 0212", "\x1B$(DB/", "\u6639"},
+        {"Cyrillic", "\x1B-L\xBF\xE0\xD8\xD2\xD5\xE2", "\u041F\u0440\u0438\u0432\u0435\u0442"},
+        {"Latin-9", "\x1B-b\xA4uro", "\u20ACuro"},
+        {"JIS X 0201 Katakana", "a\x1B(I1", "a\uFF71"},
+        {"an extended segment",
+         "\x1B%/1\x80\x8B"
+         "big5-0\x02\xA4\xA4\xA4\xE5",
+         "\u4E2D\u6587"},
+        {"an encoding nobody reads",
+         "\x1B%/1\x80\x88"
+         "nobody\x02x!",
+         replaced + "!"},
+        {"direction changes dropped",
+         "\x9B"
+         "1]x\x9B]",
+         "x"},
+        {"a set nobody reads", "\x1B$(Zxx\x1B(B!", replaced + "!"},
+        {"an unknown sequence", "a\x1B[b", "a" + replaced + "b"},
+        {"a character outside its set", "\x1B$(B\x22\x2F\x1B(B!", replaced + "!"},
+        {"ill-formed UTF-8", "\x1B%G\xFF\x1B%@z", replaced + "z"},
+        {"another sequence ends a UTF-8 segment", "\x1B%G\xC3\xA9;\x1B$(BF|", "\u00E9;\u65E5"},
+        {"a C1 control",
+         "a\x85"
+         "b",
+         "a" + replaced + "b"},
+        {"half a character at the end", "ab\x1B$(B0", "ab" + replaced},
+        {"a sequence broken off", "ab\x1B$", "ab" + replaced},
+        // The read stopped at the limit: what it cut is dropped, not replaced.
+        {"half a character cut by the read", "ab\x1B$(B0", "ab", 6},
+        {"a UTF-8 sequence cut by the read", "\x1B%G\xE2\x80", "", 5},
+        {"stops before a character that does not fit", "\x1B$(BF|K\\8l", "\u65E5\u672C", 8},
+    };
+    for (const Case& c : cases) {
+        std::string title = decodeTitle(c.bytes, X11TextEncoding::compoundText, c.limit);
+        EXPECT_EQ(title, c.title) << c.name;
+        EXPECT_EQ(title.find('\x1B'), std::string::npos) << c.name;
+    }
+}
+
+// The window manager's list of allowed actions wins; without one, the
+// client's Motif functions say it ("all but" when their first bit is set).
+TEST(X11PropertyDecodingTest, AWindowMayBeMinimisedUnlessSomebodySaysNo) {
+    constexpr std::uint32_t minimizeAction = 301;
+    using Values = std::optional<std::vector<std::uint32_t>>;
+    struct Case {
+        const char* name;
+        Values allowedActions;
+        Values motifHints;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"allowed by the window manager", std::vector<std::uint32_t>{300, 301}, std::nullopt, true},
+        {"not among the allowed actions", std::vector<std::uint32_t>{300},
+         std::vector<std::uint32_t>{1, 1 << 3}, false},
+        {"an empty list allows nothing", std::vector<std::uint32_t>{}, std::nullopt, false},
+        {"nobody says anything", std::nullopt, std::nullopt, true},
+        {"Motif functions not given", std::nullopt, std::vector<std::uint32_t>{2, 0, 0}, true},
+        {"Motif: minimize named", std::nullopt, std::vector<std::uint32_t>{1, 1 << 3}, true},
+        {"Motif: others only", std::nullopt, std::vector<std::uint32_t>{1, 1 << 2}, false},
+        {"Motif: all but minimize", std::nullopt, std::vector<std::uint32_t>{1, 1 | 1 << 3}, false},
+        {"Motif: all but resize", std::nullopt, std::vector<std::uint32_t>{1, 1 | 1 << 1}, true},
+        {"Motif hints cut short", std::nullopt, std::vector<std::uint32_t>{1}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(allowsMinimize(c.allowedActions, minimizeAction, c.motifHints), c.allowed)
+            << c.name;
     }
 }
 

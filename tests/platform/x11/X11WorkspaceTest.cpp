@@ -197,6 +197,34 @@ TEST_F(X11WorkspaceTest, ChatApplicationsAreFiledByTheirWindowClass) {
     }
 }
 
+// An application whose entry is installed after it started is named by
+// that entry once the workspace is given the entries again.
+TEST_F(X11WorkspaceTest, ARunningApplicationIsDescribedAgainByEntriesInstalledWhileItRuns) {
+    ASSERT_NE(desktop->startXterm("notebook", {"-class", "FixtureNotebook"}), 0u);
+    const pid_t pid = desktop->pidOfLastClient();
+    std::optional<RunningApplication> application;
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        application = workspace->runningApplication(pid);
+        return application.has_value();
+    }));
+    EXPECT_EQ(application->bundleIdentifier, "debian-xterm");
+
+    test::TemporaryFolder folder;
+    const std::filesystem::path entry = folder.write("fixture-notebook.desktop",
+                                                     "[Desktop Entry]\n"
+                                                     "Type=Application\n"
+                                                     "Name=Fixture Notebook\n"
+                                                     "Exec=fixture-notebook\n"
+                                                     "StartupWMClass=FixtureNotebook\n");
+    workspace->setInstalledApplications(
+        DesktopApplicationIndex::load({folder.path().string(), "/usr/share/applications"}, ""));
+    application = workspace->runningApplication(pid);
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->bundleIdentifier, "fixture-notebook");
+    EXPECT_EQ(application->localizedName, "Fixture Notebook");
+    EXPECT_EQ(application->bundleLocation, entry.string());
+}
+
 TEST_F(X11WorkspaceTest, AnUnhandledURLIsNotOpenedAndSaysWhy) {
     const WorkspaceOpenResult result = workspace->openURL("vorsett-no-such-scheme:nothing");
     ASSERT_FALSE(result.succeeded());

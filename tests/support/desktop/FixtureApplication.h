@@ -16,6 +16,8 @@ namespace vorsett::test {
 //   rename <index> <title>   add <title>   close <index>   select <index>
 //   open <windows> <tabs>    hang <seconds> (its main thread stops answering)
 //   publish (GTK 3 started with NO_AT_BRIDGE=1: it joins the accessibility bus now)
+//   dialog <title>   (Qt) a dialog of its own, not modal
+//   modal <title>    (Qt) a dialog modal for the tab window
 // The tab window's first tabs are "alpha notes", "beta report", "gamma list"
 // (Qt) and "north wiki", "south mail", "east chat" (GTK 3, where "south mail"
 // carries the identifier "south-mail-tab"; Qt 6's bridge has no identifiers).
