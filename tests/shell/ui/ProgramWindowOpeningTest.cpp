@@ -121,8 +121,10 @@ TEST(ProgramWindowOpening, TheStatusMenusSettingsOpensTheWindowWhoseChangesReloa
 // the switcher's again.
 TEST(ProgramWindowOpening, ARecordingRecorderTakesTheNextKeyPressAtTheTap) {
     ProgramWindowsWorld world;
-    // The welcome window draws its steps' symbols.
+    // The welcome window draws its steps' symbols; the settings measure every
+    // pane, the appearance pane's theme buttons among them, as they open.
     ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
+    ScopedInstall<SystemAppearance> appearance{std::make_shared<StandardSystemAppearance>()};
     world.controller->finishLaunching();
     world.opening->windows().showSettings();
     SettingsWindowController& window = world.opening->windows().settings();
