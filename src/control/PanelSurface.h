@@ -150,8 +150,10 @@ class OverlayMenu {
   public:
     virtual ~OverlayMenu() = default;
     // Shows the menu with its top left at `location` (screen coordinates) and
-    // returns when it closes.
-    virtual void popUp(Point location) = 0;
+    // returns when it closes, with the action of the item chosen (empty when
+    // the menu was dismissed). The action is not run here: the caller closes
+    // the overlay first, so that what the item opens is not covered by it.
+    virtual std::function<void()> popUp(Point location) = 0;
     // Closes the menu while it is shown.
     virtual void cancelTracking() = 0;
 };

@@ -80,11 +80,17 @@ void SwitcherPanelController::showApplicationMenu(const Rect& anchor) {
     // release the controller under this call.
     const std::shared_ptr<SwitcherPanelController> keepAlive = shared_from_this();
     openApplicationMenu_ = menu;
-    menu->popUp(Point{anchor.minX(), anchor.minY()});
+    std::function<void()> chosen = menu->popUp(Point{anchor.minX(), anchor.minY()});
     openApplicationMenu_.reset();
     // Choosing an item or dismissing the menu closes an overlay still shown.
     if (panels_->primary()->isVisible()) {
         endSessionAndReport();
+    }
+    // The chosen item runs once the overlay is gone and the input that chose
+    // it has been handled: a window or dialog it opens is neither covered by
+    // the overlay nor run inside the menu's own loop.
+    if (chosen) {
+        runtime().mainQueue()->async(std::move(chosen));
     }
 }
 

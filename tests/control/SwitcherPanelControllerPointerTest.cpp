@@ -73,7 +73,8 @@ TEST(SwitcherPanelControllerPointer, ADragWritesItsGeometryAndAnUnchangedOneWrit
     auto panel = world.primary();
 
     // Out and back again: nothing is written.
-    for (DragKind kind : {DragKind::move(), DragKind::divider(), DragKind::resize(OverlayDrag::Edges::right())}) {
+    for (DragKind kind :
+         {DragKind::move(), DragKind::divider(), DragKind::resize(OverlayDrag::Edges::right())}) {
         panel->overlayDragDidBegin(kind);
         panel->overlayDragDidChange(Size{60, -200});
         panel->overlayDragDidChange(Size{0, 0});
@@ -171,12 +172,23 @@ TEST(SwitcherPanelControllerPointer, TheApplicationMenuClosesTheOverlayWhenItClo
         // A second click on the menu button opens no second menu.
         world.primary()->menuDidClick(Rect{5, 5, 10, 10});
     };
+    // The chosen item runs after the overlay has closed, not inside the
+    // menu's call: a dialog it opens is then neither under the overlay nor
+    // held by the menu.
+    std::vector<std::string> ran;
+    menu->chosen = [&] {
+        ran.push_back(std::string(controller.hasSession() ? "overlay open" : "overlay closed") +
+                      (world.primary()->isVisible() ? ", shown" : ", hidden") +
+                      (menu->isOpen ? ", in the menu" : ""));
+    };
     world.primary()->menuDidClick(Rect{100, 200, 20, 20});
     EXPECT_TRUE(clickIgnored);
     EXPECT_EQ(menu->poppedUpAt, (std::vector<Point>{{100, 200}}));
     EXPECT_FALSE(controller.applicationMenuIsOpen());
     EXPECT_FALSE(controller.hasSession());
     EXPECT_EQ(world.sessionDidEndCount, 1);
+    world.run();
+    EXPECT_EQ(ran, (std::vector<std::string>{"overlay closed, hidden"}));
 }
 
 }  // namespace

@@ -285,18 +285,21 @@ class RecordingMoveGuide final : public OverlayMoveGuideWindow {
 // A menu whose pop-up runs what the test asks while it is "open".
 class RecordingMenu final : public OverlayMenu {
   public:
-    void popUp(Point location) override {
+    std::function<void()> popUp(Point location) override {
         poppedUpAt.push_back(location);
         isOpen = true;
         if (whileOpen) {
             whileOpen();
         }
         isOpen = false;
+        return chosen;
     }
     void cancelTracking() override { cancelCount += 1; }
 
     std::vector<Point> poppedUpAt;
     std::function<void()> whileOpen;
+    // The action of the item the user chose, handed back when the menu closes.
+    std::function<void()> chosen;
     bool isOpen = false;
     int cancelCount = 0;
 };
