@@ -16,6 +16,7 @@ using P = ShortcutStateMachine::Phase::Kind;
 // Key codes of the ANSI keyboard that the routing gives a meaning.
 namespace Key {
 constexpr std::int64_t s = 1;
+constexpr std::int64_t q = 12;
 constexpr std::int64_t returnKey = 36;
 constexpr std::int64_t comma = 43;
 constexpr std::int64_t tab = 48;
@@ -296,13 +297,21 @@ bool ShortcutInterceptor::routeSessionKeyLocked(const KeyEvent& event, std::uint
     }
     const std::uint64_t otherModifiers =
         ModifierFlags::shift | ModifierFlags::control | ModifierFlags::option;
-    if (keyCode == Key::comma && (mods & ModifierFlags::command) != 0 &&
+    // The key equivalents the overlay's menu shows (Settings, Quit) work
+    // while the overlay is open, as they say: the overlay closes first. Quit
+    // waits until the overlay is on screen, so that a letter typed hard on
+    // the heels of a quick switch cannot end the program.
+    const bool quitKey = keyCode == Key::q && (overlayShown || phase == P::searching);
+    if ((keyCode == Key::comma || quitKey) && (mods & ModifierFlags::command) != 0 &&
         (mods & otherModifiers & ~openingModifiers_) == 0) {
+        const bool quit = keyCode == Key::q;
         dispatchActions(handleLocked(Event::of(E::cancel), true));
-        dispatchPanelCommand([](ShortcutInterceptor& self) {
+        dispatchPanelCommand([quit](ShortcutInterceptor& self) {
             self.closeOverlay();
-            if (auto settingsRequested = self.panelController_->settingsRequested()) {
-                settingsRequested();
+            const std::function<void()> command = quit ? self.panelController_->quitRequested()
+                                                       : self.panelController_->settingsRequested();
+            if (command) {
+                command();
             }
         });
         return swallowLocked(keyCode);

@@ -120,6 +120,9 @@ class SwitcherPanelCommands {
     virtual std::function<void()> sessionDidEnd() const = 0;
     // Opens the settings window (given to the controller at construction).
     virtual std::function<void()> settingsRequested() const = 0;
+    // Quits the program (given to the controller at construction; may be
+    // empty).
+    virtual std::function<void()> quitRequested() const = 0;
 };
 
 }  // namespace vorsett

@@ -353,6 +353,10 @@ std::function<void()> SwitcherPanelController::sessionDidEnd() const {
 std::function<void()> SwitcherPanelController::settingsRequested() const {
     return services_.settingsRequested;
 }
+
+std::function<void()> SwitcherPanelController::quitRequested() const {
+    return services_.quitRequested;
+}
 void SwitcherPanelController::setOverlayOpenDidEnd(
     std::function<void(OverlayOpenOutcome, double)> callback) {
     callbacks_.overlayOpenDidEnd = std::move(callback);

@@ -85,6 +85,9 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
         // Empty: the catalog's snapshot of the running applications.
         RunningApplicationDiscovery runningApplicationDiscovery;
         std::function<void()> settingsRequested;
+        // Quits the program, as the menu's Quit item does. Empty: the key
+        // that asks for it only closes the overlay.
+        std::function<void()> quitRequested;
         // Told, on the main queue, the name of an application that could not
         // be opened and the system's reason, so the user learns why nothing
         // came up. Empty: the failure is only logged.
@@ -198,6 +201,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void setSearchDidConfirm(std::function<void()> callback) override;
     std::function<void()> sessionDidEnd() const override;
     std::function<void()> settingsRequested() const override;
+    std::function<void()> quitRequested() const override;
     void setOverlayOpenDidEnd(std::function<void(OverlayOpenOutcome, double)> callback);
     void setSwitchDidActivate(std::function<void(const SwitchRecord&)> callback);
 

@@ -211,6 +211,9 @@ class RecordingPanel final : public SwitcherPanelCommands {
         return
             [this] { const_cast<RecordingPanel*>(this)->commands.push_back("settingsRequested"); };
     }
+    std::function<void()> quitRequested() const override {
+        return [this] { const_cast<RecordingPanel*>(this)->commands.push_back("quitRequested"); };
+    }
 
     bool secureInput = false;
     std::vector<std::string> typed;

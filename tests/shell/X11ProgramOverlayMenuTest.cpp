@@ -221,5 +221,16 @@ TEST_F(X11ProgramOverlayMenuTest, AboutAndCheckForUpdatesOpenWithTheOverlayGone)
     }
 }
 
+// The menu shows Quit with Alt+Q: held with the overlay open, the keys quit.
+TEST_F(X11ProgramOverlayMenuTest, AltQQuitsWhileTheOverlayIsOpen) {
+    ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+    ASSERT_TRUE(type({"key", "q"}));
+    ASSERT_TRUE(type({"keyup", "alt"}));
+    ASSERT_TRUE(program.waitForFinished(generousMilliseconds)) << "Alt+Q did not quit\n"
+                                                               << errorOutput();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << errorOutput();
+}
+
 }  // namespace
 }  // namespace vorsett
