@@ -22,6 +22,9 @@ constexpr std::int64_t comma = 43;
 constexpr std::int64_t tab = 48;
 constexpr std::int64_t escape = 53;
 constexpr std::int64_t enter = 76;
+constexpr std::int64_t f10 = 109;
+// The context-menu key of PC keyboards (Menu).
+constexpr std::int64_t contextMenu = 110;
 constexpr std::int64_t left = 123;
 constexpr std::int64_t right = 124;
 constexpr std::int64_t down = 125;
@@ -188,6 +191,15 @@ bool ShortcutInterceptor::handleKeyDownLocked(const KeyEvent& event) {
     if (idle && frontmostApplicationTakesShortcuts_) {
         return false;
     }
+    // The overlay's menu has the keyboard: its keys move in it and choose,
+    // as in any menu. Escape and the key equivalents it shows are still
+    // taken here, as the menu does not see them while the overlay's
+    // modifier is held; they close the menu with the overlay.
+    const bool keyEquivalent =
+        (keyCode == Key::comma || keyCode == Key::q) && (mods & ModifierFlags::command) != 0;
+    if (applicationMenuIsOpen_ && keyCode != Key::escape && !keyEquivalent) {
+        return false;
+    }
     if (idle && configuration_.searchShortcut &&
         exactMatch(keyCode, mods, *configuration_.searchShortcut)) {
         beginSearchSessionLocked(mods);
@@ -250,6 +262,17 @@ bool ShortcutInterceptor::routeSessionKeyLocked(const KeyEvent& event, std::uint
         overlayMatch(keyCode, mods, *activeOverlayRowsShortcut_)) {
         dispatchPanelCommand([](ShortcutInterceptor& self) { self.panelController_->cycleRows(); });
         return swallowLocked(keyCode);
+    }
+    // The keys that open a context menu anywhere open the overlay's menu.
+    // The key is not kept: the menu lets go of the tap's hold on the
+    // keyboard as it opens, and a key kept here could take the keyboard
+    // back from it.
+    if (overlayShown && !searchPhase &&
+        (keyCode == Key::contextMenu ||
+         (keyCode == Key::f10 && (mods & ModifierFlags::shift) != 0))) {
+        dispatchPanelCommand(
+            [](ShortcutInterceptor& self) { self.panelController_->openApplicationMenu(); });
+        return false;
     }
     if (!searchPhase && keyCode == Key::left) {
         dispatchPanelCommand(

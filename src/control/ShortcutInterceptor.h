@@ -195,6 +195,8 @@ class ShortcutInterceptor : public std::enable_shared_from_this<ShortcutIntercep
     std::optional<std::int64_t> capturedKeyCode_;
     std::set<std::int64_t> swallowedKeyCodes_;
     bool frontmostApplicationTakesShortcuts_ = false;
+    // Whether the overlay's menu is open, and so takes the keyboard.
+    bool applicationMenuIsOpen_ = false;
 };
 
 }  // namespace vorsett

@@ -344,6 +344,9 @@ void SwitcherPanelController::setSearchDidConfirm(std::function<void()> callback
 void SwitcherPanelController::setRowsDidCycle(std::function<void()> callback) {
     callbacks_.rowsDidCycle = std::move(callback);
 }
+void SwitcherPanelController::setApplicationMenuDidChange(std::function<void(bool)> callback) {
+    callbacks_.applicationMenuDidChange = std::move(callback);
+}
 void SwitcherPanelController::setSearchFieldDidFocus(std::function<void()> callback) {
     callbacks_.searchFieldDidFocus = std::move(callback);
 }

@@ -172,6 +172,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     // The hover rule without the pointer (benchmark and mock-up modes).
     void setHoveredIndex(std::optional<std::int64_t> index);
     bool applicationMenuIsOpen() const override;
+    void openApplicationMenu() override;
     void cancelApplicationMenuTracking() override;
 
     // ---- The open session, as the interceptor asks about it ------------------
@@ -199,6 +200,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void setRowsDidCycle(std::function<void()> callback) override;
     void setSearchFieldDidFocus(std::function<void()> callback) override;
     void setSearchDidConfirm(std::function<void()> callback) override;
+    void setApplicationMenuDidChange(std::function<void(bool)> callback) override;
     std::function<void()> sessionDidEnd() const override;
     std::function<void()> settingsRequested() const override;
     std::function<void()> quitRequested() const override;
@@ -261,6 +263,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
         std::function<void()> sessionDidEnd;
         std::function<void()> rowsDidCycle;
         std::function<void(const SwitchRecord&)> switchDidActivate;
+        std::function<void(bool)> applicationMenuDidChange;
     };
 
     // What the mock-up mode forces; all absent in normal use.

@@ -141,6 +141,30 @@ TEST(ShortcutInterceptorRoutingTest, KeysRouteByPhase) {
          {"endSession", "endSession", "quitRequested"}},
         {"visible command-shift-q", K::visible, keys::q, cmd | shift, true, K::visible, {}},
         {"visible unbound letter", K::visible, keys::a, cmd, true, K::visible, {}},
+        // The keys that open a context menu open the overlay's menu.
+        {"visible menu key",
+         K::visible,
+         keys::contextMenu,
+         cmd,
+         false,
+         K::visible,
+         {"openApplicationMenu"}},
+        {"visible shift-F10",
+         K::visible,
+         keys::f10,
+         cmd | shift,
+         false,
+         K::visible,
+         {"openApplicationMenu"}},
+        {"visible F10", K::visible, keys::f10, cmd, true, K::visible, {}},
+        {"held menu key",
+         K::heldOpen,
+         keys::contextMenu,
+         0,
+         false,
+         K::heldOpen,
+         {"openApplicationMenu"}},
+        {"pending menu key", K::pending, keys::contextMenu, cmd, true, K::pending, {}},
         {"visible zero", K::visible, keys::zero, cmd, true, K::visible, {}},
         // Held open: the overlay stays after the release.
         {"held down", K::heldOpen, keys::down, 0, true, K::heldOpen, {"move forward"}},
@@ -193,6 +217,40 @@ TEST(ShortcutInterceptorRoutingTest, KeysRouteByPhase) {
         // A swallowed key-down has its key-up swallowed too; a passed one not.
         EXPECT_EQ(!world.up(c.keyCode, c.flags), c.swallowed);
     }
+}
+
+// While the overlay's menu is open it has the keyboard: its keys pass to it
+// and drive nothing of the session; once it has closed, they do again.
+TEST(ShortcutInterceptorRoutingTest, WhileTheOverlaysMenuIsOpenItsKeysReachIt) {
+    InterceptorWorld world;
+    world.reach(K::visible);
+    world.panel->take();
+    ASSERT_TRUE(world.panel->applicationMenuDidChange);
+    world.panel->applicationMenuDidChange(true);
+    for (std::uint16_t key : {keys::down, keys::up, keys::returnKey, keys::a}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(world.down(key, cmd));
+        EXPECT_TRUE(world.up(key, cmd));
+        world.run();
+        EXPECT_EQ(world.panel->take(), Strings{});
+        EXPECT_EQ(world.phase().kind, K::visible);
+    }
+    // Escape and the key equivalents the menu shows close it with the
+    // overlay, whose modifier keeps them from the menu.
+    world.panel->menuOpen = true;
+    EXPECT_FALSE(world.down(keys::q, cmd));
+    world.run();
+    EXPECT_EQ(world.panel->take(), (Strings{"cancelTracking", "endSession", "cancelTracking",
+                                            "endSession", "quitRequested"}));
+
+    InterceptorWorld other;
+    other.reach(K::visible);
+    other.panel->applicationMenuDidChange(true);
+    other.panel->applicationMenuDidChange(false);
+    other.panel->take();
+    EXPECT_FALSE(other.down(keys::down, cmd));
+    other.run();
+    EXPECT_EQ(other.panel->take(), Strings{"move forward"});
 }
 
 TEST(ShortcutInterceptorRoutingTest, AutoRepeatOfTheOpeningKeyIsSwallowedUntilReleased) {

@@ -191,5 +191,30 @@ TEST(SwitcherPanelControllerPointer, TheApplicationMenuClosesTheOverlayWhenItClo
     EXPECT_EQ(ran, (std::vector<std::string>{"overlay closed, hidden"}));
 }
 
+// The keyboard's way to the menu opens it under its button, as a click does,
+// and says so before it opens and once it has closed; without an overlay on
+// screen it opens nothing.
+TEST(SwitcherPanelControllerPointer, TheMenuOpensFromTheKeyboardUnderItsButton) {
+    PointerWorld world;
+    auto menu = std::make_shared<test::RecordingMenu>();
+    SwitcherPanelController& controller =
+        world.make([menu](SwitcherPanelController::Dependencies& dependencies) {
+            dependencies.applicationMenu = [menu] { return menu; };
+        });
+    std::vector<std::string> told;
+    controller.setApplicationMenuDidChange(
+        [&](bool isOpen) { told.push_back(isOpen ? "open" : "closed"); });
+    menu->whileOpen = [&] { told.push_back(menu->isOpen ? "shown" : "?"); };
+    controller.openApplicationMenu();
+    EXPECT_TRUE(menu->poppedUpAt.empty()) << "no overlay, no menu";
+
+    world.open();
+    world.primary()->menuButtonFrame = Rect{640, 500, 30, 30};
+    controller.openApplicationMenu();
+    EXPECT_EQ(menu->poppedUpAt, (std::vector<Point>{{640, 500}}));
+    EXPECT_EQ(told, (std::vector<std::string>{"open", "shown", "closed"}));
+    EXPECT_FALSE(controller.hasSession());
+}
+
 }  // namespace
 }  // namespace vorsett

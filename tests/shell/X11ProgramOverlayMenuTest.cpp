@@ -221,6 +221,44 @@ TEST_F(X11ProgramOverlayMenuTest, AboutAndCheckForUpdatesOpenWithTheOverlayGone)
     }
 }
 
+// The menu opens from the keyboard (Shift+F10 or the Menu key) and its keys
+// work in it as in any menu, Alt held or let go: the arrows move, Return
+// chooses, Escape closes it with the overlay. With no tray icon this is the
+// keyboard's way to About and Insights.
+TEST_F(X11ProgramOverlayMenuTest, TheMenuOpensFromTheKeyboardAndItsKeysWorkInIt) {
+    const std::optional<xcb_window_t> before = server->activeWindow();
+    ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+    ASSERT_TRUE(type({"key", "Menu"}));
+    ASSERT_TRUE(menuIsShown());
+    ASSERT_TRUE(type({"key", "Escape"}));
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] { return !shownMenu(); })) << errorOutput();
+    EXPECT_TRUE(overlayIsUnmapped());
+    ASSERT_TRUE(type({"keyup", "alt"}));
+    EXPECT_EQ(server->activeWindow(), before) << "closing the menu switched";
+
+    // About is the first item: down twice, up once, with Alt held and then
+    // without.
+    ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+    ASSERT_TRUE(type({"key", "shift+F10"}));
+    ASSERT_TRUE(menuIsShown());
+    ASSERT_TRUE(type({"key", "Down", "key", "Down"}));
+    ASSERT_TRUE(type({"keyup", "alt"}));
+    ASSERT_TRUE(type({"key", "Up", "key", "Return"}));
+    EXPECT_TRUE(overlayIsUnmapped());
+    ASSERT_TRUE(programWindowIsActive(localizedString("menu_about")));
+    ASSERT_TRUE(type({"key", "Escape"}));
+
+    // Insights is the fourth (the separators are passed over).
+    ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+    ASSERT_TRUE(type({"key", "shift+F10"}));
+    ASSERT_TRUE(menuIsShown());
+    ASSERT_TRUE(type({"keyup", "alt"}));
+    ASSERT_TRUE(
+        type({"key", "Down", "key", "Down", "key", "Down", "key", "Down", "key", "Return"}));
+    EXPECT_TRUE(overlayIsUnmapped());
+    ASSERT_TRUE(programWindowIsActive(localizedString("insights_title")));
+}
+
 // The menu shows Quit with Alt+Q: held with the overlay open, the keys quit.
 TEST_F(X11ProgramOverlayMenuTest, AltQQuitsWhileTheOverlayIsOpen) {
     ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
