@@ -307,6 +307,7 @@ void OverlayChromeView::applyHeader(const std::optional<TargetHeaderPresentation
     targetSubtitle_->setVisible(content.visible);
     targetTitle_->setText(qs(content.title));
     targetSubtitle_->setText(qs(content.subtitle));
+    titleText_ = content.title;
     subtitleText_ = content.subtitle;
     headerLayout_.reset();
     foldedChip_->clear();
