@@ -415,6 +415,16 @@ TEST_F(OverlayChromeViewTest, ALongHeaderTitleEndsInAnEllipsis) {
     }
 }
 
+// A target without an icon of its own (an installed application found in
+// search) shows the placeholder in the header, as its row does.
+TEST_F(OverlayChromeViewTest, AHeaderWithoutAnIconShowsThePlaceholder) {
+    const TargetHeaderPresentation header{
+        "Quillwort", {TargetHeaderText::Window{"Editor", {1, 0}}}, {}, {}};
+    apply(model(false, false), header);
+    EXPECT_FALSE(chrome_->targetIcon()->isHidden());
+    EXPECT_NE(chrome_->targetIcon()->sourceImage, nullptr);
+}
+
 TEST_F(OverlayChromeViewTest, HitTesting) {
     const auto center = [](const QWidget* w) {
         const QRect g = w->geometry();
