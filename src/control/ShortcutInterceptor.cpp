@@ -191,13 +191,18 @@ bool ShortcutInterceptor::handleKeyDownLocked(const KeyEvent& event) {
     if (idle && frontmostApplicationTakesShortcuts_) {
         return false;
     }
-    // The overlay's menu has the keyboard: its keys move in it and choose,
-    // as in any menu. Escape and the key equivalents it shows are still
-    // taken here, as the menu does not see them while the overlay's
-    // modifier is held; they close the menu with the overlay.
-    const bool keyEquivalent =
-        (keyCode == Key::comma || keyCode == Key::q) && (mods & ModifierFlags::command) != 0;
-    if (applicationMenuIsOpen_ && keyCode != Key::escape && !keyEquivalent) {
+    if (applicationMenuIsOpen_) {
+        // The overlay's menu has the keyboard: its keys move in it and
+        // choose, as in any menu. Escape and the key equivalents it shows
+        // are acted on here too, as the menu does not see them while the
+        // overlay's modifier is held; they close the menu with the overlay.
+        // No key is kept: a kept key would make the tap take the keyboard
+        // back from the menu.
+        const bool keyEquivalent =
+            (keyCode == Key::comma || keyCode == Key::q) && (mods & ModifierFlags::command) != 0;
+        if (!idle && (keyCode == Key::escape || keyEquivalent)) {
+            closeOverlayForKeyLocked(keyCode);
+        }
         return false;
     }
     if (idle && configuration_.searchShortcut &&
@@ -229,14 +234,29 @@ bool ShortcutInterceptor::handleKeyDownLocked(const KeyEvent& event) {
         if (idle) {
             return false;
         }
-        dispatchActions(handleLocked(Event::of(E::cancel), true));
-        dispatchPanelCommand([](ShortcutInterceptor& self) { self.closeOverlay(); });
+        closeOverlayForKeyLocked(keyCode);
         return swallowLocked(keyCode);
     }
     if (idle) {
         return false;
     }
     return routeSessionKeyLocked(event, mods);
+}
+
+void ShortcutInterceptor::closeOverlayForKeyLocked(std::int64_t keyCode) {
+    dispatchActions(handleLocked(Event::of(E::cancel), true));
+    dispatchPanelCommand([keyCode](ShortcutInterceptor& self) {
+        self.closeOverlay();
+        std::function<void()> command;
+        if (keyCode == Key::comma) {
+            command = self.panelController_->settingsRequested();
+        } else if (keyCode == Key::q) {
+            command = self.panelController_->quitRequested();
+        }
+        if (command) {
+            command();
+        }
+    });
 }
 
 bool ShortcutInterceptor::routeSessionKeyLocked(const KeyEvent& event, std::uint64_t mods) {
@@ -327,16 +347,7 @@ bool ShortcutInterceptor::routeSessionKeyLocked(const KeyEvent& event, std::uint
     const bool quitKey = keyCode == Key::q && (overlayShown || phase == P::searching);
     if ((keyCode == Key::comma || quitKey) && (mods & ModifierFlags::command) != 0 &&
         (mods & otherModifiers & ~openingModifiers_) == 0) {
-        const bool quit = keyCode == Key::q;
-        dispatchActions(handleLocked(Event::of(E::cancel), true));
-        dispatchPanelCommand([quit](ShortcutInterceptor& self) {
-            self.closeOverlay();
-            const std::function<void()> command = quit ? self.panelController_->quitRequested()
-                                                       : self.panelController_->settingsRequested();
-            if (command) {
-                command();
-            }
-        });
+        closeOverlayForKeyLocked(keyCode);
         return swallowLocked(keyCode);
     }
     if (!searchPhase) {

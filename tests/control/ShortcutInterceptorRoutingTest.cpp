@@ -236,12 +236,31 @@ TEST(ShortcutInterceptorRoutingTest, WhileTheOverlaysMenuIsOpenItsKeysReachIt) {
         EXPECT_EQ(world.phase().kind, K::visible);
     }
     // Escape and the key equivalents the menu shows close it with the
-    // overlay, whose modifier keeps them from the menu.
-    world.panel->menuOpen = true;
-    EXPECT_FALSE(world.down(keys::q, cmd));
-    world.run();
-    EXPECT_EQ(world.panel->take(), (Strings{"cancelTracking", "endSession", "cancelTracking",
-                                            "endSession", "quitRequested"}));
+    // overlay, whose modifier keeps them from the menu; they are not kept
+    // either, so the tap never takes the keyboard back from the menu.
+    struct Case {
+        std::uint16_t key;
+        Strings commands;
+    } cases[] = {
+        {keys::escape, {"cancelTracking", "endSession", "cancelTracking", "endSession"}},
+        {keys::q,
+         {"cancelTracking", "endSession", "cancelTracking", "endSession", "quitRequested"}},
+        {keys::comma,
+         {"cancelTracking", "endSession", "cancelTracking", "endSession", "settingsRequested"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        InterceptorWorld open;
+        open.reach(K::visible);
+        open.panel->applicationMenuDidChange(true);
+        open.panel->menuOpen = true;
+        open.panel->take();
+        EXPECT_TRUE(open.down(c.key, cmd));
+        EXPECT_TRUE(open.up(c.key, cmd));
+        open.run();
+        EXPECT_EQ(open.panel->take(), c.commands);
+        EXPECT_EQ(open.phase().kind, K::idle);
+    }
 
     InterceptorWorld other;
     other.reach(K::visible);
