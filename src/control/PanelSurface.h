@@ -117,6 +117,10 @@ class PanelSurface {
     virtual void setRowScrollToVisibleDidRequest(std::function<void(std::int64_t)> callback) = 0;
     // The menu button's frame in screen coordinates.
     virtual void setMenuDidClick(std::function<void(Rect)> callback) = 0;
+    // Asks for the menu as a click on the menu button does: the menu
+    // callback is told the button's rectangle. Nothing while the button is
+    // not shown.
+    virtual void requestMenu() = 0;
     virtual void setSearchDidChange(std::function<void(std::string)> callback) = 0;
     virtual void setSearchClearDidRequest(std::function<void()> callback) = 0;
     virtual void setSearchDidRequest(std::function<void()> callback) = 0;
@@ -150,8 +154,10 @@ class OverlayMenu {
   public:
     virtual ~OverlayMenu() = default;
     // Shows the menu with its top left at `location` (screen coordinates) and
-    // returns when it closes.
-    virtual void popUp(Point location) = 0;
+    // returns when it closes, with the action of the item chosen (empty when
+    // the menu was dismissed). The action is not run here: the caller closes
+    // the overlay first, so that what the item opens is not covered by it.
+    virtual std::function<void()> popUp(Point location) = 0;
     // Closes the menu while it is shown.
     virtual void cancelTracking() = 0;
 };

@@ -16,11 +16,15 @@ using P = ShortcutStateMachine::Phase::Kind;
 // Key codes of the ANSI keyboard that the routing gives a meaning.
 namespace Key {
 constexpr std::int64_t s = 1;
+constexpr std::int64_t q = 12;
 constexpr std::int64_t returnKey = 36;
 constexpr std::int64_t comma = 43;
 constexpr std::int64_t tab = 48;
 constexpr std::int64_t escape = 53;
 constexpr std::int64_t enter = 76;
+constexpr std::int64_t f10 = 109;
+// The context-menu key of PC keyboards (Menu).
+constexpr std::int64_t contextMenu = 110;
 constexpr std::int64_t left = 123;
 constexpr std::int64_t right = 124;
 constexpr std::int64_t down = 125;
@@ -187,6 +191,20 @@ bool ShortcutInterceptor::handleKeyDownLocked(const KeyEvent& event) {
     if (idle && frontmostApplicationTakesShortcuts_) {
         return false;
     }
+    if (applicationMenuIsOpen_) {
+        // The overlay's menu has the keyboard: its keys move in it and
+        // choose, as in any menu. Escape and the key equivalents it shows
+        // are acted on here too, as the menu does not see them while the
+        // overlay's modifier is held; they close the menu with the overlay.
+        // No key is kept: a kept key would make the tap take the keyboard
+        // back from the menu.
+        const bool keyEquivalent =
+            (keyCode == Key::comma || keyCode == Key::q) && (mods & ModifierFlags::command) != 0;
+        if (!idle && (keyCode == Key::escape || keyEquivalent)) {
+            closeOverlayForKeyLocked(keyCode);
+        }
+        return false;
+    }
     if (idle && configuration_.searchShortcut &&
         exactMatch(keyCode, mods, *configuration_.searchShortcut)) {
         beginSearchSessionLocked(mods);
@@ -216,14 +234,29 @@ bool ShortcutInterceptor::handleKeyDownLocked(const KeyEvent& event) {
         if (idle) {
             return false;
         }
-        dispatchActions(handleLocked(Event::of(E::cancel), true));
-        dispatchPanelCommand([](ShortcutInterceptor& self) { self.closeOverlay(); });
+        closeOverlayForKeyLocked(keyCode);
         return swallowLocked(keyCode);
     }
     if (idle) {
         return false;
     }
     return routeSessionKeyLocked(event, mods);
+}
+
+void ShortcutInterceptor::closeOverlayForKeyLocked(std::int64_t keyCode) {
+    dispatchActions(handleLocked(Event::of(E::cancel), true));
+    dispatchPanelCommand([keyCode](ShortcutInterceptor& self) {
+        self.closeOverlay();
+        std::function<void()> command;
+        if (keyCode == Key::comma) {
+            command = self.panelController_->settingsRequested();
+        } else if (keyCode == Key::q) {
+            command = self.panelController_->quitRequested();
+        }
+        if (command) {
+            command();
+        }
+    });
 }
 
 bool ShortcutInterceptor::routeSessionKeyLocked(const KeyEvent& event, std::uint64_t mods) {
@@ -249,6 +282,17 @@ bool ShortcutInterceptor::routeSessionKeyLocked(const KeyEvent& event, std::uint
         overlayMatch(keyCode, mods, *activeOverlayRowsShortcut_)) {
         dispatchPanelCommand([](ShortcutInterceptor& self) { self.panelController_->cycleRows(); });
         return swallowLocked(keyCode);
+    }
+    // The keys that open a context menu anywhere open the overlay's menu.
+    // The key is not kept: the menu lets go of the tap's hold on the
+    // keyboard as it opens, and a key kept here could take the keyboard
+    // back from it.
+    if (overlayShown && !searchPhase &&
+        (keyCode == Key::contextMenu ||
+         (keyCode == Key::f10 && (mods & ModifierFlags::shift) != 0))) {
+        dispatchPanelCommand(
+            [](ShortcutInterceptor& self) { self.panelController_->openApplicationMenu(); });
+        return false;
     }
     if (!searchPhase && keyCode == Key::left) {
         dispatchPanelCommand(
@@ -296,15 +340,14 @@ bool ShortcutInterceptor::routeSessionKeyLocked(const KeyEvent& event, std::uint
     }
     const std::uint64_t otherModifiers =
         ModifierFlags::shift | ModifierFlags::control | ModifierFlags::option;
-    if (keyCode == Key::comma && (mods & ModifierFlags::command) != 0 &&
+    // The key equivalents the overlay's menu shows (Settings, Quit) work
+    // while the overlay is open, as they say: the overlay closes first. Quit
+    // waits until the overlay is on screen, so that a letter typed hard on
+    // the heels of a quick switch cannot end the program.
+    const bool quitKey = keyCode == Key::q && (overlayShown || phase == P::searching);
+    if ((keyCode == Key::comma || quitKey) && (mods & ModifierFlags::command) != 0 &&
         (mods & otherModifiers & ~openingModifiers_) == 0) {
-        dispatchActions(handleLocked(Event::of(E::cancel), true));
-        dispatchPanelCommand([](ShortcutInterceptor& self) {
-            self.closeOverlay();
-            if (auto settingsRequested = self.panelController_->settingsRequested()) {
-                settingsRequested();
-            }
-        });
+        closeOverlayForKeyLocked(keyCode);
         return swallowLocked(keyCode);
     }
     if (!searchPhase) {

@@ -112,6 +112,9 @@ class ShortcutInterceptor : public std::enable_shared_from_this<ShortcutIntercep
     bool handleTapEventLocked(std::uint32_t type, const KeyEvent& event);
     bool handleKeyDownLocked(const KeyEvent& event);
     bool routeSessionKeyLocked(const KeyEvent& event, std::uint64_t mods);
+    // Ends the session and closes the overlay for a key: Escape, or a key
+    // equivalent of the overlay's menu, whose command runs after.
+    void closeOverlayForKeyLocked(std::int64_t keyCode);
     bool typeIntoSearchLocked(const KeyEvent& event, std::uint64_t mods);
     void handleFlagsChangedLocked(std::uint64_t mods);
     std::vector<Action> handleLocked(const Event& event, bool buffering);
@@ -195,6 +198,8 @@ class ShortcutInterceptor : public std::enable_shared_from_this<ShortcutIntercep
     std::optional<std::int64_t> capturedKeyCode_;
     std::set<std::int64_t> swallowedKeyCodes_;
     bool frontmostApplicationTakesShortcuts_ = false;
+    // Whether the overlay's menu is open, and so takes the keyboard.
+    bool applicationMenuIsOpen_ = false;
 };
 
 }  // namespace vorsett

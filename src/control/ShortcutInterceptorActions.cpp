@@ -321,6 +321,23 @@ void ShortcutInterceptor::installPanelCallbacks() {
             self->feedAndPerform(Event::of(E::activate), true);
         }
     });
+    panel.setApplicationMenuDidChange([weak](bool isOpen) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        std::shared_ptr<KeyEventTap> tap;
+        {
+            std::lock_guard lock(self->stateLock_);
+            self->applicationMenuIsOpen_ = isOpen;
+            tap = self->eventTap_;
+        }
+        // The menu takes the keyboard itself once it opens, which it cannot
+        // while the tap holds it for the session.
+        if (isOpen && tap) {
+            tap->releaseKeyboard();
+        }
+    });
     panel.setRowsDidCycle([weak] {
         auto self = weak.lock();
         if (!self) {

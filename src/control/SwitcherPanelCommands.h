@@ -92,6 +92,9 @@ class SwitcherPanelCommands {
     virtual bool hasActiveSearchFieldEditor() const = 0;
     // Whether the application menu is open over the overlay.
     virtual bool applicationMenuIsOpen() const = 0;
+    // Opens the overlay's menu under its button, as a click does; nothing
+    // without an overlay on screen or while the menu is open.
+    virtual void openApplicationMenu() = 0;
     // Closes the application menu when it is open.
     virtual void cancelApplicationMenuTracking() = 0;
 
@@ -117,9 +120,15 @@ class SwitcherPanelCommands {
     virtual void setRowsDidCycle(std::function<void()> callback) = 0;
     virtual void setSearchFieldDidFocus(std::function<void()> callback) = 0;
     virtual void setSearchDidConfirm(std::function<void()> callback) = 0;
+    // Told with true before the overlay's menu opens and with false once it
+    // has closed: while it is open the menu takes the keyboard.
+    virtual void setApplicationMenuDidChange(std::function<void(bool isOpen)> callback) = 0;
     virtual std::function<void()> sessionDidEnd() const = 0;
     // Opens the settings window (given to the controller at construction).
     virtual std::function<void()> settingsRequested() const = 0;
+    // Quits the program (given to the controller at construction; may be
+    // empty).
+    virtual std::function<void()> quitRequested() const = 0;
 };
 
 }  // namespace vorsett

@@ -344,6 +344,9 @@ void SwitcherPanelController::setSearchDidConfirm(std::function<void()> callback
 void SwitcherPanelController::setRowsDidCycle(std::function<void()> callback) {
     callbacks_.rowsDidCycle = std::move(callback);
 }
+void SwitcherPanelController::setApplicationMenuDidChange(std::function<void(bool)> callback) {
+    callbacks_.applicationMenuDidChange = std::move(callback);
+}
 void SwitcherPanelController::setSearchFieldDidFocus(std::function<void()> callback) {
     callbacks_.searchFieldDidFocus = std::move(callback);
 }
@@ -352,6 +355,10 @@ std::function<void()> SwitcherPanelController::sessionDidEnd() const {
 }
 std::function<void()> SwitcherPanelController::settingsRequested() const {
     return services_.settingsRequested;
+}
+
+std::function<void()> SwitcherPanelController::quitRequested() const {
+    return services_.quitRequested;
 }
 void SwitcherPanelController::setOverlayOpenDidEnd(
     std::function<void(OverlayOpenOutcome, double)> callback) {

@@ -85,6 +85,9 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
         // Empty: the catalog's snapshot of the running applications.
         RunningApplicationDiscovery runningApplicationDiscovery;
         std::function<void()> settingsRequested;
+        // Quits the program, as the menu's Quit item does. Empty: the key
+        // that asks for it only closes the overlay.
+        std::function<void()> quitRequested;
         // Told, on the main queue, the name of an application that could not
         // be opened and the system's reason, so the user learns why nothing
         // came up. Empty: the failure is only logged.
@@ -174,6 +177,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     // The hover rule without the pointer (benchmark and mock-up modes).
     void setHoveredIndex(std::optional<std::int64_t> index);
     bool applicationMenuIsOpen() const override;
+    void openApplicationMenu() override;
     void cancelApplicationMenuTracking() override;
 
     // ---- The open session, as the interceptor asks about it ------------------
@@ -201,8 +205,10 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void setRowsDidCycle(std::function<void()> callback) override;
     void setSearchFieldDidFocus(std::function<void()> callback) override;
     void setSearchDidConfirm(std::function<void()> callback) override;
+    void setApplicationMenuDidChange(std::function<void(bool)> callback) override;
     std::function<void()> sessionDidEnd() const override;
     std::function<void()> settingsRequested() const override;
+    std::function<void()> quitRequested() const override;
     void setOverlayOpenDidEnd(std::function<void(OverlayOpenOutcome, double)> callback);
     void setSwitchDidActivate(std::function<void(const SwitchRecord&)> callback);
 
@@ -262,6 +268,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
         std::function<void()> sessionDidEnd;
         std::function<void()> rowsDidCycle;
         std::function<void(const SwitchRecord&)> switchDidActivate;
+        std::function<void(bool)> applicationMenuDidChange;
     };
 
     // What the mock-up mode forces; all absent in normal use.

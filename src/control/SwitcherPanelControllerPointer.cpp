@@ -80,12 +80,34 @@ void SwitcherPanelController::showApplicationMenu(const Rect& anchor) {
     // release the controller under this call.
     const std::shared_ptr<SwitcherPanelController> keepAlive = shared_from_this();
     openApplicationMenu_ = menu;
-    menu->popUp(Point{anchor.minX(), anchor.minY()});
+    // Told first, so that the keyboard is free for the menu when it opens.
+    if (callbacks_.applicationMenuDidChange) {
+        callbacks_.applicationMenuDidChange(true);
+    }
+    std::function<void()> chosen = menu->popUp(Point{anchor.minX(), anchor.minY()});
     openApplicationMenu_.reset();
+    if (callbacks_.applicationMenuDidChange) {
+        callbacks_.applicationMenuDidChange(false);
+    }
     // Choosing an item or dismissing the menu closes an overlay still shown.
     if (panels_->primary()->isVisible()) {
         endSessionAndReport();
     }
+    // The chosen item runs once the overlay is gone and the input that chose
+    // it has been handled: a window or dialog it opens is neither covered by
+    // the overlay nor run inside the menu's own loop.
+    if (chosen) {
+        runtime().mainQueue()->async(std::move(chosen));
+    }
+}
+
+void SwitcherPanelController::openApplicationMenu() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (!session_ || openApplicationMenu_ || drag_.isDragging() ||
+        !panels_->primary()->isVisible()) {
+        return;
+    }
+    panels_->primary()->requestMenu();
 }
 
 bool SwitcherPanelController::applicationMenuIsOpen() const {

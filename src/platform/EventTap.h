@@ -28,6 +28,11 @@ class KeyEventTap {
     // took too long, or user input) and tells the callback so.
     virtual void setEnabled(bool enabled) = 0;
     virtual bool isEnabled() const = 0;
+    // Any thread. Lets go of the keyboard where the tap holds it for a
+    // session's keys, so that a window of the program that takes the
+    // keyboard itself (a menu) can have it; the tap still sees every event.
+    // Nothing where a tap holds no keyboard.
+    virtual void releaseKeyboard() {}
 };
 
 // The key-event tap service of the window system.

@@ -115,6 +115,7 @@ const std::shared_ptr<SwitcherPanelController>& ProgramSwitcher::panelController
         dependencies.permissions = dependencies_.permissions;
         dependencies.applicationCatalog = applicationCatalog();
         dependencies.settingsRequested = dependencies_.settingsRequested;
+        dependencies.quitRequested = dependencies_.quitRequested;
         dependencies.applicationOpenDidFail = dependencies_.applicationOpenDidFail;
         dependencies.applicationMenu = dependencies_.applicationMenu;
         dependencies.hiddenSurfaceReleaseDelay = 10;

@@ -55,6 +55,7 @@ class ProgramSwitcher final : public SwitcherServices {
         std::function<bool()> screenIsLocked;
         // What the panel controller hands back up to the shell.
         std::function<void()> settingsRequested;
+        std::function<void()> quitRequested;
         SwitcherPanelController::ApplicationMenuProvider applicationMenu;
         std::function<void(const SwitchRecord&)> switchDidActivate;
         std::function<void(const std::string& name, const std::string& reason)>

@@ -4,13 +4,16 @@
 #include <string_view>
 #include <vector>
 
+#include "overlay/views/OverlaySymbolNames.h"
+
 namespace vorsett {
 
 // The symbols the settings, welcome and insights windows draw, by what they
 // stand for. Every one of them ships as a drawing of our own.
 struct WindowSymbolNames {
     // An application whose own icon cannot be found.
-    static constexpr std::string_view applicationPlaceholder = "app.dashed";
+    static constexpr std::string_view applicationPlaceholder =
+        OverlaySymbolNames::applicationPlaceholder;
     static constexpr std::string_view insightsHeader = "chart.bar.xaxis";
     static constexpr std::string_view privacyNote = "lock";
     // A granted permission's row.

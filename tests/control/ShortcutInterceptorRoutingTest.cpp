@@ -132,7 +132,39 @@ TEST(ShortcutInterceptorRoutingTest, KeysRouteByPhase) {
          {"endSession", "endSession", "settingsRequested"}},
         {"visible command-shift-comma", K::visible, keys::comma, cmd | shift, true, K::visible, {}},
         {"visible search", K::visible, keys::s, cmd, true, K::searching, {"beginSearch"}},
-        {"visible unbound letter", K::visible, keys::q, cmd, true, K::visible, {}},
+        {"visible command-q",
+         K::visible,
+         keys::q,
+         cmd,
+         true,
+         K::idle,
+         {"endSession", "endSession", "quitRequested"}},
+        {"visible command-shift-q", K::visible, keys::q, cmd | shift, true, K::visible, {}},
+        {"visible unbound letter", K::visible, keys::a, cmd, true, K::visible, {}},
+        // The keys that open a context menu open the overlay's menu.
+        {"visible menu key",
+         K::visible,
+         keys::contextMenu,
+         cmd,
+         false,
+         K::visible,
+         {"openApplicationMenu"}},
+        {"visible shift-F10",
+         K::visible,
+         keys::f10,
+         cmd | shift,
+         false,
+         K::visible,
+         {"openApplicationMenu"}},
+        {"visible F10", K::visible, keys::f10, cmd, true, K::visible, {}},
+        {"held menu key",
+         K::heldOpen,
+         keys::contextMenu,
+         0,
+         false,
+         K::heldOpen,
+         {"openApplicationMenu"}},
+        {"pending menu key", K::pending, keys::contextMenu, cmd, true, K::pending, {}},
         {"visible zero", K::visible, keys::zero, cmd, true, K::visible, {}},
         // Held open: the overlay stays after the release.
         {"held down", K::heldOpen, keys::down, 0, true, K::heldOpen, {"move forward"}},
@@ -147,7 +179,13 @@ TEST(ShortcutInterceptorRoutingTest, KeysRouteByPhase) {
         {"searching letter", K::searching, keys::a, cmd & 0, true, K::searching, {}},
         {"searching tab", K::searching, keys::tab, 0, true, K::searching, {}},
         {"searching command-tab moves", K::searching, keys::tab, cmd, true, K::searching, {}},
-        {"searching command-q", K::searching, keys::q, cmd, true, K::searching, {}},
+        {"searching command-q",
+         K::searching,
+         keys::q,
+         cmd,
+         true,
+         K::idle,
+         {"endSession", "endSession", "quitRequested"}},
         {"searching left", K::searching, keys::left, 0, true, K::searching, {}},
         {"searching escape",
          K::searching,
@@ -179,6 +217,59 @@ TEST(ShortcutInterceptorRoutingTest, KeysRouteByPhase) {
         // A swallowed key-down has its key-up swallowed too; a passed one not.
         EXPECT_EQ(!world.up(c.keyCode, c.flags), c.swallowed);
     }
+}
+
+// While the overlay's menu is open it has the keyboard: its keys pass to it
+// and drive nothing of the session; once it has closed, they do again.
+TEST(ShortcutInterceptorRoutingTest, WhileTheOverlaysMenuIsOpenItsKeysReachIt) {
+    InterceptorWorld world;
+    world.reach(K::visible);
+    world.panel->take();
+    ASSERT_TRUE(world.panel->applicationMenuDidChange);
+    world.panel->applicationMenuDidChange(true);
+    for (std::uint16_t key : {keys::down, keys::up, keys::returnKey, keys::a}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(world.down(key, cmd));
+        EXPECT_TRUE(world.up(key, cmd));
+        world.run();
+        EXPECT_EQ(world.panel->take(), Strings{});
+        EXPECT_EQ(world.phase().kind, K::visible);
+    }
+    // Escape and the key equivalents the menu shows close it with the
+    // overlay, whose modifier keeps them from the menu; they are not kept
+    // either, so the tap never takes the keyboard back from the menu.
+    struct Case {
+        std::uint16_t key;
+        Strings commands;
+    } cases[] = {
+        {keys::escape, {"cancelTracking", "endSession", "cancelTracking", "endSession"}},
+        {keys::q,
+         {"cancelTracking", "endSession", "cancelTracking", "endSession", "quitRequested"}},
+        {keys::comma,
+         {"cancelTracking", "endSession", "cancelTracking", "endSession", "settingsRequested"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        InterceptorWorld open;
+        open.reach(K::visible);
+        open.panel->applicationMenuDidChange(true);
+        open.panel->menuOpen = true;
+        open.panel->take();
+        EXPECT_TRUE(open.down(c.key, cmd));
+        EXPECT_TRUE(open.up(c.key, cmd));
+        open.run();
+        EXPECT_EQ(open.panel->take(), c.commands);
+        EXPECT_EQ(open.phase().kind, K::idle);
+    }
+
+    InterceptorWorld other;
+    other.reach(K::visible);
+    other.panel->applicationMenuDidChange(true);
+    other.panel->applicationMenuDidChange(false);
+    other.panel->take();
+    EXPECT_FALSE(other.down(keys::down, cmd));
+    other.run();
+    EXPECT_EQ(other.panel->take(), Strings{"move forward"});
 }
 
 TEST(ShortcutInterceptorRoutingTest, AutoRepeatOfTheOpeningKeyIsSwallowedUntilReleased) {

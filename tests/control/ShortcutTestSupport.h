@@ -69,6 +69,7 @@ class RecordingPanel final : public SwitcherPanelCommands {
     std::function<void()> searchDidConfirm;
     std::function<void()> rowsDidCycle;
     std::function<void()> searchFieldDidFocus;
+    std::function<void(bool)> applicationMenuDidChange;
 
     // The panel's side of things.
     void present() {
@@ -179,6 +180,7 @@ class RecordingPanel final : public SwitcherPanelCommands {
     bool primaryPanelIsKeyWindow() const override { return keyWindow; }
     bool hasActiveSearchFieldEditor() const override { return searchEditor; }
     bool applicationMenuIsOpen() const override { return menuOpen; }
+    void openApplicationMenu() override { commands.push_back("openApplicationMenu"); }
     void cancelApplicationMenuTracking() override {
         if (menuOpen) {
             commands.push_back("cancelTracking");
@@ -203,6 +205,9 @@ class RecordingPanel final : public SwitcherPanelCommands {
     void setSearchDidBegin(std::function<void()> f) override { searchDidBegin = std::move(f); }
     void setSearchDidConfirm(std::function<void()> f) override { searchDidConfirm = std::move(f); }
     void setRowsDidCycle(std::function<void()> f) override { rowsDidCycle = std::move(f); }
+    void setApplicationMenuDidChange(std::function<void(bool)> f) override {
+        applicationMenuDidChange = std::move(f);
+    }
     void setSearchFieldDidFocus(std::function<void()> f) override {
         searchFieldDidFocus = std::move(f);
     }
@@ -210,6 +215,9 @@ class RecordingPanel final : public SwitcherPanelCommands {
     std::function<void()> settingsRequested() const override {
         return
             [this] { const_cast<RecordingPanel*>(this)->commands.push_back("settingsRequested"); };
+    }
+    std::function<void()> quitRequested() const override {
+        return [this] { const_cast<RecordingPanel*>(this)->commands.push_back("quitRequested"); };
     }
 
     bool secureInput = false;
@@ -219,7 +227,8 @@ class RecordingPanel final : public SwitcherPanelCommands {
 namespace keys {
 constexpr std::uint16_t a = 0, s = 1, c = 8, v = 9, q = 12, r = 15, one = 18, three = 20,
                         returnKey = 36, comma = 43, tab = 48, escape = 53, enter = 76, zero = 29,
-                        left = 123, right = 124, down = 125, up = 126, grave = 50, m = 46;
+                        left = 123, right = 124, down = 125, up = 126, grave = 50, m = 46,
+                        f10 = 109, contextMenu = 110;
 }  // namespace keys
 
 // A started interceptor on a simulated desktop in virtual time, with a

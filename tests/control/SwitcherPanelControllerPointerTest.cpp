@@ -73,7 +73,8 @@ TEST(SwitcherPanelControllerPointer, ADragWritesItsGeometryAndAnUnchangedOneWrit
     auto panel = world.primary();
 
     // Out and back again: nothing is written.
-    for (DragKind kind : {DragKind::move(), DragKind::divider(), DragKind::resize(OverlayDrag::Edges::right())}) {
+    for (DragKind kind :
+         {DragKind::move(), DragKind::divider(), DragKind::resize(OverlayDrag::Edges::right())}) {
         panel->overlayDragDidBegin(kind);
         panel->overlayDragDidChange(Size{60, -200});
         panel->overlayDragDidChange(Size{0, 0});
@@ -171,12 +172,48 @@ TEST(SwitcherPanelControllerPointer, TheApplicationMenuClosesTheOverlayWhenItClo
         // A second click on the menu button opens no second menu.
         world.primary()->menuDidClick(Rect{5, 5, 10, 10});
     };
+    // The chosen item runs after the overlay has closed, not inside the
+    // menu's call: a dialog it opens is then neither under the overlay nor
+    // held by the menu.
+    std::vector<std::string> ran;
+    menu->chosen = [&] {
+        ran.push_back(std::string(controller.hasSession() ? "overlay open" : "overlay closed") +
+                      (world.primary()->isVisible() ? ", shown" : ", hidden") +
+                      (menu->isOpen ? ", in the menu" : ""));
+    };
     world.primary()->menuDidClick(Rect{100, 200, 20, 20});
     EXPECT_TRUE(clickIgnored);
     EXPECT_EQ(menu->poppedUpAt, (std::vector<Point>{{100, 200}}));
     EXPECT_FALSE(controller.applicationMenuIsOpen());
     EXPECT_FALSE(controller.hasSession());
     EXPECT_EQ(world.sessionDidEndCount, 1);
+    world.run();
+    EXPECT_EQ(ran, (std::vector<std::string>{"overlay closed, hidden"}));
+}
+
+// The keyboard's way to the menu opens it under its button, as a click does,
+// and says so before it opens and once it has closed; without an overlay on
+// screen it opens nothing.
+TEST(SwitcherPanelControllerPointer, TheMenuOpensFromTheKeyboardUnderItsButton) {
+    PointerWorld world;
+    auto menu = std::make_shared<test::RecordingMenu>();
+    SwitcherPanelController& controller =
+        world.make([menu](SwitcherPanelController::Dependencies& dependencies) {
+            dependencies.applicationMenu = [menu] { return menu; };
+        });
+    std::vector<std::string> told;
+    controller.setApplicationMenuDidChange(
+        [&](bool isOpen) { told.push_back(isOpen ? "open" : "closed"); });
+    menu->whileOpen = [&] { told.push_back(menu->isOpen ? "shown" : "?"); };
+    controller.openApplicationMenu();
+    EXPECT_TRUE(menu->poppedUpAt.empty()) << "no overlay, no menu";
+
+    world.open();
+    world.primary()->menuButtonFrame = Rect{640, 500, 30, 30};
+    controller.openApplicationMenu();
+    EXPECT_EQ(menu->poppedUpAt, (std::vector<Point>{{640, 500}}));
+    EXPECT_EQ(told, (std::vector<std::string>{"open", "shown", "closed"}));
+    EXPECT_FALSE(controller.hasSession());
 }
 
 }  // namespace

@@ -193,6 +193,8 @@ class RecordingPanelSurface final : public PanelSurface {
     std::function<void(double)> scrollDidMove;
     std::function<void(std::int64_t)> rowScrollToVisibleDidRequest;
     std::function<void(Rect)> menuDidClick;
+    // Where the menu button is, in screen coordinates.
+    Rect menuButtonFrame{600, 700, 30, 30};
     std::function<void(std::string)> searchDidChange;
     std::function<void()> searchClearDidRequest;
     std::function<void()> searchDidRequest;
@@ -221,6 +223,12 @@ class RecordingPanelSurface final : public PanelSurface {
         rowScrollToVisibleDidRequest = std::move(f);
     }
     void setMenuDidClick(std::function<void(Rect)> f) override { menuDidClick = std::move(f); }
+    void requestMenu() override {
+        events.push_back("requestMenu");
+        if (menuDidClick && visible_) {
+            menuDidClick(menuButtonFrame);
+        }
+    }
     void setSearchDidChange(std::function<void(std::string)> f) override {
         searchDidChange = std::move(f);
     }
@@ -285,18 +293,21 @@ class RecordingMoveGuide final : public OverlayMoveGuideWindow {
 // A menu whose pop-up runs what the test asks while it is "open".
 class RecordingMenu final : public OverlayMenu {
   public:
-    void popUp(Point location) override {
+    std::function<void()> popUp(Point location) override {
         poppedUpAt.push_back(location);
         isOpen = true;
         if (whileOpen) {
             whileOpen();
         }
         isOpen = false;
+        return chosen;
     }
     void cancelTracking() override { cancelCount += 1; }
 
     std::vector<Point> poppedUpAt;
     std::function<void()> whileOpen;
+    // The action of the item the user chose, handed back when the menu closes.
+    std::function<void()> chosen;
     bool isOpen = false;
     int cancelCount = 0;
 };

@@ -79,25 +79,20 @@ QPoint QtOverlayMenu::globalPosition(Point location, const Rect& primaryTopDown)
                   static_cast<int>(std::lround(topDown.y)));
 }
 
-void QtOverlayMenu::popUp(Point location) {
+std::function<void()> QtOverlayMenu::popUp(Point location) {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (shown_) {
-        return;
+        return nullptr;
     }
     std::unique_ptr<QMenu> menu = makeMenu(items_);
     shown_ = menu.get();
     QAction* chosen = menu->exec(globalPosition(location, QtScreens::primaryTopDown()));
     shown_.clear();
     if (chosen == nullptr || !chosen->isEnabled()) {
-        return;
+        return nullptr;
     }
     const auto index = static_cast<std::size_t>(chosen->data().toULongLong());
-    // Copied: the action may drop the last owner of this menu.
-    const std::function<void()> action = index < items_.size() ? items_[index].action : nullptr;
-    menu.reset();
-    if (action) {
-        action();
-    }
+    return index < items_.size() ? items_[index].action : nullptr;
 }
 
 void QtOverlayMenu::cancelTracking() {

@@ -14,9 +14,9 @@ namespace vorsett {
 
 // The menu of the overlay's menu button on the Qt host: a `QMenu` built from
 // the program's description of its items, shown as a pop-up that runs its
-// own event loop until it closes. A chosen item's action runs after the menu
-// has closed and before `popUp` returns, so the controller, which ends the
-// session once `popUp` returns, sees the action's effects first.
+// own event loop until it closes. `popUp` hands back the chosen item's
+// action without running it; the controller runs it after the overlay has
+// closed.
 class QtOverlayMenu final : public OverlayMenu {
   public:
     explicit QtOverlayMenu(std::vector<MenuItemDescription> items);
@@ -28,7 +28,7 @@ class QtOverlayMenu final : public OverlayMenu {
     // `location` is in the controller's y-up screen coordinates; the menu's
     // top left goes there. A second call while the menu is shown does
     // nothing.
-    void popUp(Point location) override;
+    std::function<void()> popUp(Point location) override;
     // Closes the shown menu without a choice; nothing when none is shown.
     void cancelTracking() override;
 

@@ -229,6 +229,13 @@ void QtPanelSurface::resetSearchField() {
     view_->resetSearchField();
 }
 
+void QtPanelSurface::requestMenu() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (OverlayChromeView* chrome = view_->chromeView()) {
+        chrome->requestMenu();
+    }
+}
+
 void QtPanelSurface::focusSearchField() {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (focusOnlyForTextInput()) {

@@ -71,6 +71,7 @@ class QtPanelSurface final : public PanelSurface {
     void setNeedsDisplay() override;
     void resetSearchField() override;
     void focusSearchField() override;
+    void requestMenu() override;
     bool searchFieldIsEditing() const override;
     bool handleSearchKeyDown(const KeyEvent& event) override;
     std::optional<OverlayRailSnapshot> makeRailSnapshot() override;

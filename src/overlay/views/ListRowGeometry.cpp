@@ -229,13 +229,22 @@ RowTextLayout rowTextLayout(const RowTextLayoutInput& input) {
         return layout;
     }
     const double rest = layout.usableWidth - w - gap;
+    // The context keeps room for a few letters and the ellipsis; a long
+    // title is cut sooner instead. Without that much room it is left out
+    // whole: a lone ellipsis, or a name shown on one row and not the next,
+    // says nothing.
+    const double wanted = input.contextIsEmpty
+                              ? 0
+                              : std::min({input.contextWidth, input.contextColumnWidth,
+                                          RowTextLayout::minimumContextWidth});
+    const bool contextFits = wanted > 0 && rest - wanted - 12 >= 0;
     if (!input.keepsContextWhole && rest >= 0) {
-        layout.titleShare = std::min(rest, input.titleWidth);
+        layout.titleShare = std::min(contextFits ? rest - wanted - 12 : rest, input.titleWidth);
     }
     const double room = rest - layout.titleShare - 12;
-    if (!input.contextIsEmpty && rest >= 0 && room >= 0) {
+    if (contextFits && rest >= 0 && room >= 0) {
         const double c = std::min({room, input.contextWidth, input.contextColumnWidth});
-        if (c > 0) {
+        if (c >= wanted) {
             layout.contextWidth = c;
         }
     }

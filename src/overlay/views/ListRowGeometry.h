@@ -93,6 +93,10 @@ struct RowTextLayoutInput {
 };
 
 struct RowTextLayout {
+    // The least width the context keeps on the title's line: a few letters
+    // and the ellipsis.
+    static constexpr double minimumContextWidth = 40;
+
     double textLeft = 0;
     double textRight = 0;
     double usableWidth = 0;

@@ -8,9 +8,13 @@
 namespace vorsett {
 
 std::vector<std::string> OverlaySymbolNames::all() {
-    std::vector<std::string> names{std::string(back),        std::string(menu),
-                                   std::string(clearSearch), std::string(secureInput),
-                                   std::string(rootScope),   std::string(windowTabsHeader)};
+    std::vector<std::string> names{std::string(back),
+                                   std::string(menu),
+                                   std::string(clearSearch),
+                                   std::string(secureInput),
+                                   std::string(rootScope),
+                                   std::string(windowTabsHeader),
+                                   std::string(applicationPlaceholder)};
     for (std::vector<std::string> more :
          {WindowStatusPresentation::symbolNames(), previewFooterSymbolNames()}) {
         names.insert(names.end(), more.begin(), more.end());

@@ -15,6 +15,8 @@ struct OverlaySymbolNames {
     static constexpr std::string_view secureInput = "lock";
     static constexpr std::string_view rootScope = "square.3.layers.3d";
     static constexpr std::string_view windowTabsHeader = "macwindow";
+    // Stands for an application that has no icon of its own.
+    static constexpr std::string_view applicationPlaceholder = "app.dashed";
 
     // Every name the overlay's views can ask for: those above, the state
     // chips' and the preview footer's, sorted, each once.

@@ -127,8 +127,16 @@ Rect previewImageFrame(const SwitcherContentViewModel& model) {
     if (!model.showsPreviewColumn || model.targets.empty() || !model.previewImage) {
         return {};
     }
-    return aspectFitRect(model.previewImage->size(),
-                         previewContentRect(model.overlayLayout().previewRegionFrame()));
+    const Size size = model.previewImage->size();
+    const Rect region = previewContentRect(model.overlayLayout().previewRegionFrame());
+    const Rect fitted = aspectFitRect(size, region);
+    // A window smaller than the preview is shown at its own size, centred:
+    // enlarged, it would only be blurred.
+    if (size.width > 0 && size.height > 0 && fitted.width() > size.width) {
+        return {region.midX() - size.width / 2, region.midY() - size.height / 2, size.width,
+                size.height};
+    }
+    return fitted;
 }
 
 std::optional<IconHandle> headerGhostIcon(const SwitcherContentViewModel& model) {

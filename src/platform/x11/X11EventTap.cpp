@@ -95,6 +95,17 @@ class X11EventTap::Tap final : public KeyEventTap {
     }
     bool isEnabled() const override { return channel_->enabled.load(); }
 
+    void releaseKeyboard() override {
+        std::lock_guard lock(keyboardMutex_);
+        if (keyboardGrabbed_) {
+            grabs_->ungrabKeyboard(XCB_CURRENT_TIME);
+            keyboardGrabbed_ = false;
+            // Taken by the server before whatever grabs next on another
+            // connection asks.
+            grabConnection_->sync();
+        }
+    }
+
     const std::shared_ptr<Channel>& channel() const { return channel_; }
 
     // On the thread whose run loop hosts the tap's source; `time` is the
@@ -242,14 +253,6 @@ class X11EventTap::Tap final : public KeyEventTap {
         }
         grabbedPresses_.erase(grabbedPresses_.begin(), found + 1);
         return true;
-    }
-
-    void releaseKeyboard() {
-        std::lock_guard lock(keyboardMutex_);
-        if (keyboardGrabbed_) {
-            grabs_->ungrabKeyboard(XCB_CURRENT_TIME);
-            keyboardGrabbed_ = false;
-        }
     }
 
     const Callback callback_;

@@ -87,6 +87,8 @@ const std::map<std::uint16_t, std::uint16_t>& evdevCodes() {
         {116, 104},
         {121, 109},
         {114, 110},
+        // The context-menu key (Menu).
+        {110, 127},
         // Arrows.
         {123, 105},
         {124, 106},

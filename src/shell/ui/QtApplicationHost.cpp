@@ -133,6 +133,7 @@ QtApplicationHost::QtApplicationHost(PanelTextColor panelTextColor)
 
 QtApplicationHost::~QtApplicationHost() {
     removeStatusItem();
+    delete about_.data();
 }
 
 void QtApplicationHost::installMainMenu(std::vector<MenuItemDescription> items) {
@@ -300,7 +301,17 @@ void QtApplicationHost::hideWindows() {
 }
 
 void QtApplicationHost::showAbout(const AboutPanelContent& content) {
-    QDialog about;
+    // One about window, shown beside the others rather than run modally: a
+    // modal loop would hold whoever asked for it (the overlay's menu, a
+    // shortcut) and block every other window of the program meanwhile.
+    if (about_) {
+        about_->raise();
+        about_->activateWindow();
+        return;
+    }
+    about_ = new QDialog();
+    QDialog& about = *about_;
+    about.setAttribute(Qt::WA_DeleteOnClose);
     const QString title = QString::fromStdString(localizedString("menu_about"));
     about.setWindowTitle(title);
     auto* column = new QVBoxLayout(&about);
@@ -347,7 +358,9 @@ void QtApplicationHost::showAbout(const AboutPanelContent& content) {
     // besides the frame's buttons.
     const int titleRoom = about.fontMetrics().horizontalAdvance(title) + 160;
     about.setMinimumWidth(std::max(320, titleRoom));
-    about.exec();
+    about.show();
+    about.raise();
+    about.activateWindow();
 }
 
 bool QtApplicationHost::openAddress(const std::string& address) {
@@ -359,8 +372,15 @@ bool QtApplicationHost::openAddress(const std::string& address) {
 }
 
 void QtApplicationHost::showMessage(const std::string& title, const std::string& message) {
-    QMessageBox::information(nullptr, QString::fromStdString(title),
-                             QString::fromStdString(message));
+    // Shown, not run modally: nothing waits for the acknowledgement, and a
+    // modal loop would block the program's other windows meanwhile.
+    auto* box = new QMessageBox(QMessageBox::Information, QString::fromStdString(title),
+                                QString::fromStdString(message));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 void QtApplicationHost::showWarning(const std::string& title, const std::string& message,

@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "shell/ShellPorts.h"
 
+class QDialog;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -82,6 +83,8 @@ class QtApplicationHost final : public ApplicationHost {
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
     std::unique_ptr<QMenu> trayMenu_;
     std::vector<MenuItemDescription> trayItems_;
+    // The about window while it is open.
+    QPointer<QDialog> about_;
 };
 
 }  // namespace vorsett

@@ -207,6 +207,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
             strong->requestTermination();
         }
     };
+    switcher.quitRequested = windowParts.quit;
 
     auto programSwitcher = std::make_shared<ProgramSwitcher>(std::move(switcher));
     desktop->watchSwitches([weakSwitcher = std::weak_ptr<ProgramSwitcher>(programSwitcher)] {

@@ -138,9 +138,13 @@ struct MenuWorld : ControllerWorld {
                 MenuItemDescription settings;
                 settings.title = "Settings";
                 settings.action = [this] {
-                    // The overlay is still up when the action runs.
-                    chosen.push_back(controller->hasSession() ? "settings, overlay open"
-                                                              : "settings, overlay closed");
+                    // What the item opens must not be covered by the overlay,
+                    // nor run inside the menu's loop.
+                    chosen.push_back(
+                        std::string(controller->hasSession() || primary()->isVisible()
+                                        ? "settings, overlay open"
+                                        : "settings, overlay closed") +
+                        (QApplication::activePopupWidget() != nullptr ? ", in the menu" : ""));
                 };
                 MenuItemDescription disabled;
                 disabled.title = "Unavailable";
@@ -156,7 +160,7 @@ struct MenuWorld : ControllerWorld {
     void clickMenuButton() { primary()->menuDidClick(Rect{100, 700, 24, 24}); }
 };
 
-TEST(QtOverlayMenuTest, ChoosingAnItemRunsItThenClosesTheOverlayWithoutSwitching) {
+TEST(QtOverlayMenuTest, ChoosingAnItemClosesTheOverlayThenRunsItWithoutSwitching) {
     MenuWorld world;
     ASSERT_EQ(world.selectedTitle(), "B");
     whileShown([&](QMenu& menu) {
@@ -165,7 +169,7 @@ TEST(QtOverlayMenuTest, ChoosingAnItemRunsItThenClosesTheOverlayWithoutSwitching
     });
     world.clickMenuButton();
     world.run();
-    EXPECT_EQ(world.chosen, (std::vector<std::string>{"settings, overlay open"}));
+    EXPECT_EQ(world.chosen, (std::vector<std::string>{"settings, overlay closed"}));
     EXPECT_FALSE(world.controller->applicationMenuIsOpen());
     EXPECT_FALSE(world.controller->hasSession());
     EXPECT_FALSE(world.primary()->isVisible());

@@ -147,12 +147,11 @@ TEST_F(ListGeometryTest, WorkedStateStripOfOneLineRows) {
     EXPECT_EQ(layout.textRight, 526);
     EXPECT_EQ(layout.contextWidth, 90);
     EXPECT_EQ(layout.stripFrame, (Rect{392, 72, 36, 44}));
-    input.titleWidth = 330;
-    EXPECT_EQ(rowTextLayout(input).stripFrame, (Rect{472, 72, 36, 44}));
+    // A long title is cut to leave the context a few letters.
     input.titleWidth = 345;
     layout = rowTextLayout(input);
-    EXPECT_EQ(layout.contextWidth, 0);
-    EXPECT_EQ(layout.stripFrame, (Rect{490, 72, 36, 44}));
+    EXPECT_EQ(layout.contextWidth, 40);
+    EXPECT_EQ(layout.stripFrame, (Rect{442, 72, 36, 44}));
 
     input.keepsContextWhole = true;  // the context is sized before the title
     EXPECT_EQ(rowTextLayout(input).stripFrame, (Rect{392, 72, 36, 44}));
@@ -160,6 +159,44 @@ TEST_F(ListGeometryTest, WorkedStateStripOfOneLineRows) {
     input.isComfortable = true;
     input.rowFrame = {80, 72, 500, 56};
     EXPECT_EQ(rowTextLayout(input).stripFrame, (Rect{130 + 90 + 8, 72 + 28 + 1, 36, 18}));
+}
+
+// Squeezed by its title, the application's name keeps room for a few letters
+// and the ellipsis on every row, or is left out on every row that has no room
+// for that: never a lone ellipsis, never a name on one row and not the next.
+TEST_F(ListGeometryTest, AContextSqueezedByItsTitleKeepsAFewLettersOrGoes) {
+    struct Case {
+        double rowWidth;
+        double titleWidth;
+        double contextWidth;
+        double shown;
+    } cases[] = {
+        {500, 100, 90, 90},   // room for the whole name
+        {500, 300, 90, 76},   // the title leaves less than the name
+        {500, 340, 90, 40},   // a few letters, the title cut sooner
+        {500, 2000, 90, 40},  // however long the title
+        {500, 2000, 30, 30},  // a name shorter than the least room stays whole
+        {170, 2000, 90, 40},  // a narrow row still shows a few letters
+        {150, 2000, 90, 0},   // no room for them: no name, and no lone ellipsis
+        {150, 20, 90, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rowWidth) + " " + std::to_string(c.titleWidth));
+        RowTextLayoutInput input;
+        input.rowFrame = {80, 72, c.rowWidth, 44};
+        input.trailingWidth = 30;
+        input.titleWidth = c.titleWidth;
+        input.contextWidth = c.contextWidth;
+        input.contextIsEmpty = false;
+        input.contextColumnWidth = 120;
+        const RowTextLayout layout = rowTextLayout(input);
+        EXPECT_EQ(layout.contextWidth, c.shown);
+        // The title never runs into the name.
+        if (layout.contextWidth > 0) {
+            EXPECT_LE(layout.textLeft + layout.titleShare + 12,
+                      layout.textRight - layout.contextWidth + 1e-9);
+        }
+    }
 }
 
 TEST_F(ListGeometryTest, StateToolTipOfTheWorkedRow) {
@@ -320,6 +357,37 @@ TEST_F(ListGeometryTest, PreviewRedisplayAndFit) {
     EXPECT_EQ(aspectFitRect({200, 100}, {0, 0, 100, 100}), (Rect{0, 25, 100, 50}));
     EXPECT_EQ(aspectFitRect({200, 0}, {5, 5, 100, 100}), (Rect{5, 5, 100, 100}));
     EXPECT_EQ(previewContentRect({0, 0, 300, 40}), (Rect{0, 20, 300, 0}));
+}
+
+// A window smaller than the preview is shown at its own size, centred, not
+// enlarged and blurred; a larger one is fitted. Sizes are in points, so a
+// capture of twice the pixels at scale 2 is as small.
+TEST_F(ListGeometryTest, ThePreviewShowsASmallWindowAtItsOwnSize) {
+    SwitcherContentViewModel model =
+        compactModel({makeWindowTarget(window(1, 1, "a", "A", "org.a"))}, 420, true);
+    const Rect region = previewContentRect(model.overlayLayout().previewRegionFrame());
+    struct Case {
+        int width;
+        int height;
+        double scale;
+        Size shown;
+    } cases[] = {
+        {120, 80, 1, {120, 80}},
+        {240, 160, 2, {120, 80}},
+        {4000, 1000, 1, {region.width(), region.width() / 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        model.previewImage = std::make_shared<Image>(
+            c.width, c.height,
+            std::vector<std::uint32_t>(static_cast<std::size_t>(c.width * c.height), 0xff808080u),
+            c.scale);
+        const Rect frame = previewImageFrame(model);
+        EXPECT_DOUBLE_EQ(frame.width(), c.shown.width);
+        EXPECT_DOUBLE_EQ(frame.height(), c.shown.height);
+        EXPECT_DOUBLE_EQ(frame.midX(), region.midX());
+        EXPECT_DOUBLE_EQ(frame.midY(), region.midY());
+    }
 }
 
 TEST_F(ListGeometryTest, HeaderGhostOnlyForAWindowThatOpens) {

@@ -41,6 +41,18 @@ MenuItemDescription item(std::string title, std::function<void()> action, bool e
     return description;
 }
 
+// The about window the host shows, if one is shown.
+QDialog* shownAbout() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog != nullptr && dialog->isVisible() &&
+            dialog->windowTitle().toStdString() == localizedString("menu_about")) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
 // Shows `window` and waits until it is the active window, as a click on it
 // would make it.
 ::testing::AssertionResult showActive(QWidget& window) {
@@ -217,29 +229,55 @@ TEST(QtApplicationHost, TheAboutBoxIsWideEnoughForItsTitleAndShowsNameVersionAnd
     ensureQtApplication();
     ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
     QtApplicationHost host;
-    QString title;
-    int width = 0;
-    int titleWidth = 0;
-    QStringList texts;
-    QTimer::singleShot(0, [&] {
-        auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(about, nullptr);
-        title = about->windowTitle();
-        width = about->width();
-        titleWidth = about->fontMetrics().horizontalAdvance(title);
-        for (QLabel* label : about->findChildren<QLabel*>()) {
-            texts << label->text();
-        }
-        about->reject();
-    });
     host.showAbout(
         {"Vorsett", "1.2 (34)", "vorsett.example", "https://vorsett.example/?a=1&b=<2>"});
-    EXPECT_EQ(title.toStdString(), localizedString("menu_about"));
-    EXPECT_GE(width, titleWidth + 100) << "room for the title beside the frame's buttons";
+    // Shown beside the program's other windows, not run modally: the call
+    // has returned with the window open.
+    QDialog* about = shownAbout();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    const QString title = about->windowTitle();
+    QStringList texts;
+    for (QLabel* label : about->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_GE(about->width(), about->fontMetrics().horizontalAdvance(title) + 100)
+        << "room for the title beside the frame's buttons";
     EXPECT_TRUE(texts.contains("Vorsett"));
     EXPECT_TRUE(texts.contains("1.2 (34)"));
     EXPECT_TRUE(texts.contains(
         "<a href=\"https://vorsett.example/?a=1&amp;b=&lt;2&gt;\">vorsett.example</a>"));
+
+    // Asked again, the open one comes forward; none is added.
+    host.showAbout({"Vorsett", "1.2 (34)", {}, {}});
+    int abouts = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        abouts += window->isVisible() && window->windowTitle() == title ? 1 : 0;
+    }
+    EXPECT_EQ(abouts, 1);
+    about->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shownAbout(), nullptr);
+}
+
+TEST(QtApplicationHost, AMessageIsShownWithoutAModalLoop) {
+    ensureQtApplication();
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    QtApplicationHost host;
+    host.showMessage("Check for Updates", "Updates come with the system's packages.");
+    QMessageBox* shown = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box != nullptr && box->isVisible() &&
+            box->text() == "Updates come with the system's packages.") {
+            shown = box;
+        }
+    }
+    ASSERT_NE(shown, nullptr) << "the message is not on screen once the call returns";
+    EXPECT_EQ(shown->windowTitle(), "Check for Updates");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    shown->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The about box's link is reached with the Tab key, as its button is, so the
@@ -296,17 +334,16 @@ TEST(QtApplicationHost, TheProgramsWindowsAndItsAboutBoxCarryTheProgramsIcon) {
     EXPECT_EQ(drawn(window.windowIcon(), QSize(48, 48)), own);
 
     QPixmap aboutIcon;
-    QTimer::singleShot(0, [&] {
-        auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(about, nullptr);
-        for (QLabel* label : about->findChildren<QLabel*>()) {
-            if (!label->pixmap().isNull()) {
-                aboutIcon = label->pixmap();
-            }
-        }
-        about->reject();
-    });
     host.showAbout(AboutPanelContent{"Vorsett", "1.0", {}, {}});
+    QDialog* about = shownAbout();
+    ASSERT_NE(about, nullptr);
+    for (QLabel* label : about->findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull()) {
+            aboutIcon = label->pixmap();
+        }
+    }
+    about->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(aboutIcon.isNull());
     EXPECT_EQ(aboutIcon.toImage().convertToFormat(QImage::Format_ARGB32),
               drawn(programIcon(), aboutIcon.size()));

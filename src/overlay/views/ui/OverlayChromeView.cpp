@@ -307,6 +307,7 @@ void OverlayChromeView::applyHeader(const std::optional<TargetHeaderPresentation
     targetSubtitle_->setVisible(content.visible);
     targetTitle_->setText(qs(content.title));
     targetSubtitle_->setText(qs(content.subtitle));
+    titleText_ = content.title;
     subtitleText_ = content.subtitle;
     headerLayout_.reset();
     foldedChip_->clear();
@@ -317,8 +318,18 @@ void OverlayChromeView::applyHeader(const std::optional<TargetHeaderPresentation
     if (content.icon && iconImages) {
         icon = iconImages(*content.icon);
     }
-    showImage(targetIcon_, icon, true);
-    targetIcon_->setVisible(content.visible && icon != nullptr);
+    if (icon) {
+        showImage(targetIcon_, icon, true);
+    } else {
+        // Without an icon of its own the target shows the placeholder its
+        // row shows.
+        showImage(
+            targetIcon_,
+            OverlaySymbolImages::image(std::string(OverlaySymbolNames::applicationPlaceholder),
+                                       t.secondaryText, 22, FontWeight::regular),
+            false);
+    }
+    targetIcon_->setVisible(content.visible && targetIcon_->sourceImage != nullptr);
     setOpacity(targetIcon_, iconOpacity_);
 
     targetGhost_->setVisible(content.ghostVisible);

@@ -172,6 +172,8 @@ class OverlayChromeView : public QWidget {
     std::vector<QPointer<QWidget>> searchSharedFocusElements_;
     // The subtitle text the header was given, so the spoken header can add it
     // when the subtitle has no room.
+    // The header's texts whole; their labels show them cut to their room.
+    std::string titleText_;
     std::string subtitleText_;
     bool secureNoticeShown_ = false;
     double iconOpacity_ = 1;

@@ -138,8 +138,9 @@ void OverlayChromeView::layoutHeader(const Rect& h) {
     }
     input.foldedWidth =
         foldedChip_->foldedWidth(std::max<std::int64_t>(static_cast<std::int64_t>(k) - 1, 0));
-    input.titleWidth = measured(targetTitle_, targetTitleFont);
-    input.subtitleWidth = measured(targetSubtitle_, OverlayHeaderLayout::subtitleFont());
+    input.titleWidth = textMeasurer().measuredTextWidth(titleText_, targetTitleFont);
+    input.subtitleWidth =
+        textMeasurer().measuredTextWidth(subtitleText_, OverlayHeaderLayout::subtitleFont());
     const QFontMetricsF chipMetrics(QtTextMeasurer::qFont(OverlayHeaderLayout::chipFont()));
     input.chipLabelTopInset = (19 - chipMetrics.ascent() - chipMetrics.descent()) / 2;
     headerLayout_ = fitHeader(input);
@@ -173,13 +174,26 @@ void OverlayChromeView::layoutHeader(const Rect& h) {
 
     setFrame(targetTitle_, layout.titleFrame);
     setFrame(targetSubtitle_, layout.subtitleFrame);
+    // A text longer than its room ends in an ellipsis, so it never looks
+    // whole when it is not; the tooltip and the spoken label keep it whole.
+    const auto fitted = [](const QLabel* label, const std::string& text, double measured,
+                           double width) {
+        const QString whole = qs(text);
+        return measured <= width
+                   ? whole
+                   : QFontMetricsF(label->font()).elidedText(whole, Qt::ElideRight, width);
+    };
+    targetTitle_->setText(
+        fitted(targetTitle_, titleText_, input.titleWidth, layout.titleFrame.width()));
+    targetSubtitle_->setText(
+        fitted(targetSubtitle_, subtitleText_, input.subtitleWidth, layout.subtitleFrame.width()));
     const bool subtitleHidden = layout.subtitleFrame.width() == 0;
     if (subtitleHidden) {
         targetSubtitle_->hide();
     }
-    targetTitle_->setToolTip(targetTitle_->text());
-    targetSubtitle_->setToolTip(targetSubtitle_->text());
-    targetSubtitle_->setAccessibleName(targetSubtitle_->text());
+    targetTitle_->setToolTip(qs(titleText_));
+    targetSubtitle_->setToolTip(qs(subtitleText_));
+    targetSubtitle_->setAccessibleName(qs(subtitleText_));
 
     for (std::size_t i = 0; i < verbs.size(); ++i) {
         if (verbs[i]->keyOnly != layout.verbsAreCompact) {
@@ -189,9 +203,8 @@ void OverlayChromeView::layoutHeader(const Rect& h) {
         setFrame(verbs[i], layout.verbFrames[i]);
     }
 
-    const ChromeHeaderSpeech speech =
-        chromeHeaderSpeech(targetTitle_->text().toStdString(), subtitleText_, subtitleHidden,
-                           header_->stateChips, layout.statesAreOmitted);
+    const ChromeHeaderSpeech speech = chromeHeaderSpeech(
+        titleText_, subtitleText_, subtitleHidden, header_->stateChips, layout.statesAreOmitted);
     setAccessibleName(qs(speech.headerLabel));
     targetIcon_->setToolTip(qs(speech.headerLabel));
     targetTitle_->setAccessibleName(qs(speech.titleLabel));

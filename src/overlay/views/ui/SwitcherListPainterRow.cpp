@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "overlay/theme/OverlayImageRaster.h"
+#include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/views/ListRowGeometry.h"
+#include "overlay/views/OverlaySymbolNames.h"
 #include "overlay/views/ui/ListPaintingSupport.h"
 #include "overlay/views/ui/SwitcherListPainter.h"
 #include "platform/qt/QtConversions.h"
@@ -167,11 +169,20 @@ void SwitcherListPainter::fillStackedCard(const ListRowContent& row, const Rect&
 
 void SwitcherListPainter::drawRowIcon(const ListRowContent& row, const Rect& iconRect,
                                       double opacity) {
-    if (!row.icon || !input_.icons.image) {
-        return;
-    }
-    const std::shared_ptr<const Image> image = input_.icons.image(*row.icon);
+    const std::shared_ptr<const Image> image =
+        row.icon && input_.icons.image ? input_.icons.image(*row.icon) : nullptr;
     if (!image) {
+        // An application without an icon of its own (an installed one found
+        // in search, say) shows the placeholder the settings show for it,
+        // so that its row is not left with a hole.
+        const double side = std::round(iconRect.width() * 0.75);
+        if (auto symbol =
+                OverlaySymbolImages::image(std::string(OverlaySymbolNames::applicationPlaceholder),
+                                           tokens_.secondaryText, side, FontWeight::regular)) {
+            drawImageFitted(
+                painter_, *symbol,
+                Rect{iconRect.midX() - side / 2, iconRect.midY() - side / 2, side, side}, opacity);
+        }
         return;
     }
     // Icons carry a margin inside their artwork: enlarge about the centre so

@@ -388,6 +388,43 @@ TEST_F(OverlayChromeViewTest, ALongScopeTitleIsCutShortWithinItsToken) {
     }
 }
 
+// A header title longer than its room ends in an ellipsis, so that it does
+// not look whole; the tooltip and the spoken title keep it whole.
+TEST_F(OverlayChromeViewTest, ALongHeaderTitleEndsInAnEllipsis) {
+    std::string longTitle = "A report on the state of every window of the desktop";
+    for (int more = 0; more < 4; ++more) {
+        longTitle += ", and then of every window of the desktop once more";
+    }
+    for (const auto& [title, width, cutShort] :
+         {std::tuple{std::string("Notes"), 40.0, false}, std::tuple{longTitle, 4000.0, true}}) {
+        SCOPED_TRACE(width);
+        measurer_.measurer().setWidth(title, width);
+        const TargetHeaderPresentation header{
+            title, {TargetHeaderText::Window{"Editor", {1, 0}}}, {}, {TargetHeaderVerb::open()}};
+        apply(model(false, false), header);
+        const QLabel* label = chrome_->targetTitle();
+        const QString shown = label->text();
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), cutShort);
+        EXPECT_EQ(shown == QString::fromStdString(title), !cutShort);
+        if (cutShort) {
+            EXPECT_GT(shown.size(), 10) << "more than the ellipsis";
+            EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(shown), label->width());
+        }
+        EXPECT_EQ(label->toolTip().toStdString(), title);
+        EXPECT_NE(label->accessibleName().toStdString().find(title), std::string::npos);
+    }
+}
+
+// A target without an icon of its own (an installed application found in
+// search) shows the placeholder in the header, as its row does.
+TEST_F(OverlayChromeViewTest, AHeaderWithoutAnIconShowsThePlaceholder) {
+    const TargetHeaderPresentation header{
+        "Quillwort", {TargetHeaderText::Window{"Editor", {1, 0}}}, {}, {}};
+    apply(model(false, false), header);
+    EXPECT_FALSE(chrome_->targetIcon()->isHidden());
+    EXPECT_NE(chrome_->targetIcon()->sourceImage, nullptr);
+}
+
 TEST_F(OverlayChromeViewTest, HitTesting) {
     const auto center = [](const QWidget* w) {
         const QRect g = w->geometry();

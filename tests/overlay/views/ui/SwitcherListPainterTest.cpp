@@ -264,6 +264,33 @@ TEST_F(SwitcherListPainterTest, DimmedRowsDrawTheirIconAtHalfOpacity) {
     EXPECT_COLOR(dimmed, half);
 }
 
+// An installed application found in search without an icon of its own shows
+// the placeholder symbol where the icon goes, not a hole.
+TEST_F(SwitcherListPainterTest, AnApplicationWithoutAnIconShowsThePlaceholder) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        auto model = workday(OverlayTheme::mist, dark, false);
+        model.targets[twoStatesRow] = makeApplicationTarget(ApplicationTarget{
+            InstalledApplication("Quillwort", "/usr/share/applications/quillwort.desktop",
+                                 std::nullopt, "org.example.Quillwort", std::nullopt,
+                                 WindowState()),
+            ApplicationTargetSource::searchResult});
+        const Rect list = model.overlayLayout().listFrame();
+        const Rect icon =
+            listRowGeometry(model.rowFrame(twoStatesRow, list), 0, 0, false).iconFrame;
+        const QImage image = render(model);
+        // What the row shows beside the icon is its own background.
+        const Color ground = at(image, icon.minX() - 3, icon.midY());
+        int ink = 0;
+        for (int y = static_cast<int>(icon.minY()); y < static_cast<int>(icon.maxY()); ++y) {
+            for (int x = static_cast<int>(icon.minX()); x < static_cast<int>(icon.maxX()); ++x) {
+                ink += !near(fromQColor(QColor(image.pixel(x, y))), ground, 24.0 / 255);
+            }
+        }
+        EXPECT_GT(ink, 20) << "nothing stands where the icon goes";
+    }
+}
+
 // Titles come from other programs: drawn as they stand, on one line.
 TEST_F(SwitcherListPainterTest, TitlesAreDataOnOneLine) {
     auto model = workday(OverlayTheme::mist, false, false);
