@@ -349,7 +349,17 @@ ChaosWorld::Broken ChaosWorld::checkRowOrder(const SwitchSession& session) const
 // The first nine rows carry the numbers 1 to 9 (pressed with the modifier), the others none.
 ChaosWorld::Broken ChaosWorld::checkRowNumbers(const SwitchSession& session) const {
     const SwitcherContentViewModel* model = primary()->lastModel();
-    if (!model || !model->showsNumberShortcuts || !model->applicationKeyLabels.empty()) {
+    if (!model || !model->applicationKeyLabels.empty()) {
+        return std::nullopt;
+    }
+    if (model->showsNumberShortcuts !=
+        defaults->boolForKey(AppSettings::Key::numberedShortcutsEnabled)) {
+        return std::make_pair(std::string("rows-numbers"),
+                              std::string("the overlay ") +
+                                  (model->showsNumberShortcuts ? "shows" : "hides") +
+                                  " the row numbers against the setting");
+    }
+    if (!model->showsNumberShortcuts) {
         return std::nullopt;
     }
     if (model->targets != session.targets()) {
