@@ -510,11 +510,19 @@ ChaosWorld::Broken ChaosWorld::checkSearch(const Step& step) {
     if (words.empty()) {
         return std::nullopt;
     }
-    std::string query = words[step.a % words.size()];
-    if (step.b % 2) {
-        query.resize(1 + (step.b >> 1) % query.size());
+    // The word whole, and the start of it.
+    const std::string word = words[step.a % words.size()];
+    if (auto broken = checkSearchFor(*session, word)) {
+        return broken;
     }
-    SwitchSession probe = *session;
+    return word.size() > 1
+               ? checkSearchFor(*session, word.substr(0, 1 + step.b % (word.size() - 1)))
+               : std::nullopt;
+}
+
+ChaosWorld::Broken ChaosWorld::checkSearchFor(const SwitchSession& session,
+                                              const std::string& query) {
+    SwitchSession probe = session;
     probe.beginSearch();
     probe.setSearchQuery(query);
     if (probe.searchDomain().kind != SearchDomain::Kind::global) {

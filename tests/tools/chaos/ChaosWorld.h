@@ -92,6 +92,7 @@ class ChaosWorld : public test::SwitchWorld {
     Broken checkFirstSelection(const SwitchSession& session);
     Broken checkTabCounts(const SwitchSession& session);
     Broken checkSearch(const Step& step);
+    Broken checkSearchFor(const SwitchSession& session, const std::string& query);
     // Folds what the user could see into `digest`.
     void noteDigest();
 
