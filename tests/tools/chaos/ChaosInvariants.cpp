@@ -158,7 +158,10 @@ void ChaosWorld::noteLog() {
 }
 
 ChaosWorld::Broken ChaosWorld::check(const Step& step) {
-    readFolding();
+    // The settings are parsed anew at each read, so only an open overlay's rows read them.
+    if (controller->hasSession()) {
+        readFolding();
+    }
     if (auto broken = checkRecency()) {
         return broken;
     }
