@@ -158,10 +158,7 @@ void ChaosWorld::noteLog() {
 }
 
 ChaosWorld::Broken ChaosWorld::check(const Step& step) {
-    // The settings are parsed anew at each read, so only an open overlay's rows read them.
-    if (controller->hasSession()) {
-        readFolding();
-    }
+    readFolding();
     if (auto broken = checkRecency()) {
         return broken;
     }

@@ -88,8 +88,12 @@ std::string ChaosWorld::rowKey(const WindowModel& window) const {
     return "window " + std::to_string(window.hostIdentity().windowIdentifier);
 }
 
-// Reads the settings that decide how windows fold into rows.
+// Reads the settings that decide how windows fold into rows, when the life has changed a
+// setting since the last read (each read parses them).
 void ChaosWorld::readFolding() {
+    if (std::exchange(foldingRead_, true)) {
+        return;
+    }
     folding_.grouped = appSettings->groupedApplicationBundleIdentifiers();
     folding_.separateTabs.clear();
     // Read once for all applications: the life's applications have no presentation of

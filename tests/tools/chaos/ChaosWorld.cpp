@@ -478,6 +478,7 @@ void ChaosWorld::press(std::uint16_t key) {
 }
 
 void ChaosWorld::changeSetting(std::uint32_t a, std::uint32_t b) {
+    foldingRead_ = false;
     switch (a % 4) {
         case 0:
             appSettings->setDisplayVisibility(static_cast<AppSettings::DisplayVisibility>(b % 4));

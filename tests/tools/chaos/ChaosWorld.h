@@ -144,6 +144,7 @@ class ChaosWorld : public test::SwitchWorld {
         friend bool operator==(const Folding&, const Folding&) = default;
     };
     Folding folding_;
+    bool foldingRead_ = false;
     // The overlay open now, as the oracle of the rows saw it open: the inventory's windows
     // then, most recent first, those whose place it cannot tell (they came or turned visible
     // or not since the shortcut was pressed), the applications without windows, the folding
