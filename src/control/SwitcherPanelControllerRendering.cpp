@@ -5,6 +5,7 @@
 #include "control/SwitcherPanelController.h"
 #include "overlay/views/SwitcherSessionContent.h"
 #include "platform/Confinement.h"
+#include "platform/FaultInjection.h"
 #include "previews/PreviewCache.h"
 
 namespace vorsett {
@@ -66,7 +67,8 @@ void SwitcherPanelController::renderSession() {
     model.previewFooterState =
         makePreviewFooterState(highlightedWindow.get(), previewImage != nullptr);
     model.screenRecordingRequired = previewsEnabled && !sessionHasScreenRecordingPermission_;
-    model.showsNumberShortcuts = defaults.boolForKey(AppSettings::Key::numberedShortcutsEnabled);
+    model.showsNumberShortcuts = defaults.boolForKey(AppSettings::Key::numberedShortcutsEnabled) &&
+                                 !VORSETT_INJECTED_FAULT(rowNumbersHidden);
     model.theme = services_.settings->overlayTheme();
     model.appearanceEnvironment = mockup_.appearanceEnvironment;
     for (const AppSettings::ApplicationKey& key : services_.settings->applicationKeys()) {

@@ -137,7 +137,8 @@ void SwitcherPanelController::refreshSession() {
     // what a release chooses. Only a rows cycle, which is not a choice of a
     // row, keeps a release from switching.
     session_->refresh(std::move(windows), std::move(applications),
-                      services_.tracker->store()->applicationRecencyList(), true);
+                      services_.tracker->store()->applicationRecencyList(),
+                      !VORSETT_INJECTED_FAULT(openListFollowsRecency));
     if (!(session_->scope() == previousScope)) {
         if (session_->scope().isRoot() && !session_->isSearching()) {
             forgetRootRail();

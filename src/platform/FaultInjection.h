@@ -19,6 +19,19 @@ enum class InjectedFault : unsigned {
     quickSwitchSkipsOne = 1u << 3,
     // A window keeps the title the inventory first saw it with.
     titleKeptFromFirstSight = 1u << 4,
+    // The first selection counts a row once for each of its windows, so that with the two
+    // most recent windows in one row it stays on the row the user is on.
+    firstSelectionRepeatsRow = 1u << 5,
+    // An open overlay takes the new recency order at each change of the inventory.
+    openListFollowsRecency = 1u << 6,
+    // A search ranks a word that starts with the query as if the query were inside it.
+    searchPrefixAsInside = 1u << 7,
+    // The overlay hides the row numbers while they are on.
+    rowNumbersHidden = 1u << 8,
+    // An open overlay leaves out windows that came since it opened.
+    openListDropsNewWindows = 1u << 9,
+    // A move of the selection goes two rows.
+    moveGoesTwoRows = 1u << 10,
 };
 
 // The faults injected now; none unless the chaos driver asked for some.

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/Confinement.h"
+#include "platform/FaultInjection.h"
 #include "platform/Text.h"
 #include "settings/AppSettings.h"
 
@@ -242,7 +243,8 @@ void SwitchSession::selectInitialTarget(const std::vector<WindowRecord>& windows
     for (const auto& window : windows) {
         const SwitchTarget target = window;
         const auto root = rootLevelIdentity(&target);
-        if (root && targetIndex(*root) && listed.insert(*root).second) {
+        if (root && targetIndex(*root) &&
+            (listed.insert(*root).second || VORSETT_INJECTED_FAULT(firstSelectionRepeatsRow))) {
             order.push_back(*root);
             if (order.size() == needed) {
                 break;

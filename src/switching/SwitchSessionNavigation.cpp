@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/Confinement.h"
+#include "platform/FaultInjection.h"
 #include "switching/SwitchSession.h"
 
 namespace vorsett {
@@ -76,7 +77,8 @@ void SwitchSession::moveSelection(SwitchDirection direction) {
     }
     hoveredIndex_.reset();
     applicationKeyBundleIdentifier_.reset();
-    const int step = direction == SwitchDirection::forward ? 1 : -1;
+    const int step = (direction == SwitchDirection::forward ? 1 : -1) *
+                     (VORSETT_INJECTED_FAULT(moveGoesTwoRows) ? 2 : 1);
     // A selection outside the list (nothing to point at) starts from row 0.
     const int from = selectedIndex_ >= 0 && selectedIndex_ < n ? selectedIndex_ : 0;
     selectedIndex_ = (from + step + n) % n;

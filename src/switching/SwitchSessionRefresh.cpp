@@ -2,6 +2,7 @@
 #include <cassert>
 
 #include "platform/Confinement.h"
+#include "platform/FaultInjection.h"
 
 #include "switching/SwitchSession.h"
 
@@ -69,7 +70,9 @@ bool SwitchSession::refresh(std::vector<WindowRecord> windows,
             }
         }
         for (const auto* window : added) {
-            list.allWindows.push_back(*window);
+            if (!VORSETT_INJECTED_FAULT(openListDropsNewWindows)) {
+                list.allWindows.push_back(*window);
+            }
         }
     } else {
         IdentitySet seen;

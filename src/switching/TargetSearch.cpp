@@ -1,5 +1,6 @@
 #include "switching/TargetSearch.h"
 
+#include "platform/FaultInjection.h"
 #include "platform/Text.h"
 
 namespace vorsett {
@@ -32,7 +33,7 @@ int oneWordMatchQuality(std::string_view queryWord, std::string_view word, int b
         return 0;
     }
     if (best > 1 && startsWithWholeCharacters(word, queryWord)) {
-        return 1;
+        return VORSETT_INJECTED_FAULT(searchPrefixAsInside) ? 2 : 1;
     }
     if (best > 2 && containsWholeCharacters(word, queryWord)) {
         return 2;

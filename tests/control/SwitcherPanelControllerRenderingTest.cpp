@@ -89,6 +89,20 @@ TEST(SwitcherPanelControllerRendering, ApplicationKeyLabelsShowOnlyAtTheRoot) {
     EXPECT_TRUE(world.model().applicationKeyLabels.empty()) << "a search shows no keys";
 }
 
+TEST(SwitcherPanelControllerRendering, RowNumbersShowAsTheirSettingSays) {
+    RenderingWorld world;
+    SwitcherPanelController& controller = world.make();
+    world.open();
+    EXPECT_TRUE(world.model().showsNumberShortcuts) << "on by default";
+    EXPECT_EQ(world.model().shortcut(0), RowShortcut::forNumber(1));
+    controller.endSession();
+
+    world.defaults->set(AppSettings::Key::numberedShortcutsEnabled, false);
+    world.open();
+    EXPECT_FALSE(world.model().showsNumberShortcuts);
+    EXPECT_EQ(world.model().shortcut(0), std::nullopt);
+}
+
 TEST(SwitcherPanelControllerRendering, ASavedPreviewShowsItsAgeInWholeMinutes) {
     RenderingWorld world;
     world.defaults->set(AppSettings::Key::previewsEnabled, true);

@@ -256,6 +256,17 @@ TEST_F(SwitchSessionTest, InitialSelection) {
          SessionOptions().direction(SwitchDirection::backward).groupsNonVisibleTargets(true),
          1});
     cases.push_back({"a single window", {editor}, {}, 0});
+    // The two most recent windows share the front row: forward goes past both.
+    const auto tab1 = nestedTab(browser1, 1, "News", 0, true);
+    const auto tab2 = nestedTab(browser1, 2, "Mail", 1);
+    cases.push_back({"grouped: two windows of a collapsed application in front",
+                     {browser1, browser2, editor, terminal},
+                     SessionOptions().collapsed({"org.browser"}).groupsNonVisibleTargets(true),
+                     1});
+    cases.push_back({"grouped: two tabs of one window in front",
+                     {tab1, tab2, browser1, editor, terminal},
+                     SessionOptions().groupsNonVisibleTargets(true),
+                     1});
     for (auto& c : cases) {
         auto session = makeSession(c.windows, c.options);
         ASSERT_TRUE(session) << c.why;

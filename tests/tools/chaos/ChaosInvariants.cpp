@@ -158,6 +158,7 @@ void ChaosWorld::noteLog() {
 }
 
 ChaosWorld::Broken ChaosWorld::check(const Step& step) {
+    readFolding();
     if (auto broken = checkRecency()) {
         return broken;
     }
@@ -170,6 +171,9 @@ ChaosWorld::Broken ChaosWorld::check(const Step& step) {
     // Right after each step, not only once things settled: a quick Alt-Tab made at once
     // goes by the order as it is then.
     if (auto broken = checkRecencyFollowsFocus()) {
+        return broken;
+    }
+    if (auto broken = checkRows()) {
         return broken;
     }
     if (step.kind == StepKind::changeSetting) {
@@ -198,6 +202,9 @@ ChaosWorld::Broken ChaosWorld::check(const Step& step) {
         return broken;
     }
     if (auto broken = checkInventory()) {
+        return broken;
+    }
+    if (auto broken = checkSearch(step)) {
         return broken;
     }
     noteDigest();

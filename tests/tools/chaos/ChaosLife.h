@@ -95,6 +95,12 @@ struct Coverage {
     std::size_t quickSwitchesChecked = 0;
     std::size_t recencyChecked = 0;
     std::size_t sessionsChecked = 0;
+    // What the oracle of the rows compared: open overlays' row lists, first selections,
+    // tab counts and searches.
+    std::size_t rowListsChecked = 0;
+    std::size_t firstSelectionsChecked = 0;
+    std::size_t tabCountsChecked = 0;
+    std::size_t searchesChecked = 0;
 };
 
 struct LifeResult {

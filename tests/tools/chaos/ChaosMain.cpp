@@ -47,7 +47,11 @@ std::string describe(const Coverage& coverage) {
            "checked: " + std::to_string(coverage.recencyChecked) + " recency orders, " +
            std::to_string(coverage.commitsChecked) + " commits, " +
            std::to_string(coverage.quickSwitchesChecked) + " quick switches, " +
-           std::to_string(coverage.sessionsChecked) + " open overlays";
+           std::to_string(coverage.sessionsChecked) + " open overlays, " +
+           std::to_string(coverage.rowListsChecked) + " row lists, " +
+           std::to_string(coverage.firstSelectionsChecked) + " first selections, " +
+           std::to_string(coverage.tabCountsChecked) + " tab counts, " +
+           std::to_string(coverage.searchesChecked) + " searches";
 }
 
 // Lives the seed once per mutant, with its fault injected: each must break the check that

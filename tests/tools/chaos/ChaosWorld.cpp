@@ -2,6 +2,7 @@
 // it starts from and what each step does to the desktop or to the switcher.
 
 #include <algorithm>
+#include <limits>
 
 #include "ChaosWorld.h"
 #include "platform/FaultInjection.h"
@@ -95,6 +96,8 @@ void ChaosWorld::apply(const Step& step) {
             upset();
         }
     }
+    const bool hadSession = controller->hasSession();
+    noteOpeningInput(step, hadSession);
     noteCommitExpectation(step);
     expectedQuickSwitch_.reset();
     switch (step.kind) {
@@ -102,7 +105,7 @@ void ChaosWorld::apply(const Step& step) {
             if (alive_.size() < maximumApplications) {
                 const ProcessIdentifier process = launchApplication();
                 if (step.b % 2 == 0) {
-                    desktop->openWindow(process, windowSpec(step.b));
+                    openedAt_[desktop->openWindow(process, windowSpec(step.b))] = runtime->uptime();
                 }
             }
             break;
@@ -168,6 +171,7 @@ void ChaosWorld::apply(const Step& step) {
             if (auto process = pickProcess(step.a)) {
                 if (desktop->windowsOf(*process).size() < maximumWindowsPerApplication) {
                     const WindowNumber window = desktop->openWindow(*process, windowSpec(step.b));
+                    openedAt_[window] = runtime->uptime();
                     if (step.b % 4 == 0) {
                         desktop->focus(window);
                     }
@@ -187,6 +191,7 @@ void ChaosWorld::apply(const Step& step) {
             break;
         case StepKind::move:
             if (auto window = pickWindow(step.a, step.b)) {
+                unsettleTabs(*window);
                 desktop->moveWindow(*window,
                                     Point{static_cast<double>(step.b % 1700) - 200,
                                           static_cast<double>((step.b >> 11) % 1100) - 100});
@@ -194,16 +199,19 @@ void ChaosWorld::apply(const Step& step) {
             break;
         case StepKind::minimize:
             if (auto window = pickWindow(step.a, step.b)) {
+                unsettleTabs(*window);
                 desktop->minimize(*window);
             }
             break;
         case StepKind::restore:
             if (auto window = pickWindow(step.a, step.b)) {
+                unsettleTabs(*window);
                 desktop->deminimize(*window);
             }
             break;
         case StepKind::changeSpace:
             if (auto window = pickWindow(step.a, step.b)) {
+                unsettleTabs(*window);
                 desktop->moveToSpace(*window, 1 + static_cast<int>((step.b >> 8) % 3));
             }
             break;
@@ -222,13 +230,17 @@ void ChaosWorld::apply(const Step& step) {
                     titles.push_back(titleFrom(step.b + i * 37));
                 }
                 if ((step.b >> 16) % 2 == 0) {
-                    for (WindowNumber tab : desktop->makeNativeTabs(*window, titles)) {
+                    const std::vector<WindowNumber> tabs = desktop->makeNativeTabs(*window, titles);
+                    for (WindowNumber tab : tabs) {
                         tabbed_.insert(tab);
+                        nativeTabs_[tab] = tabs;
+                        tabsAddedAt_[tab] = runtime->uptime();
                     }
                 } else {
                     desktop->addInWindowTabs(*window, titles);
                     tabbed_.insert(*window);
                 }
+                tabsAddedAt_[*window] = runtime->uptime();
             }
             break;
         case StepKind::selectTab:
@@ -346,6 +358,7 @@ void ChaosWorld::apply(const Step& step) {
     run();
     noteFocus();
     noteLog();
+    noteOverlay(hadSession);
 }
 
 // The user comes back to a machine left asleep, locked or dark, and wakes it.
@@ -425,8 +438,21 @@ std::optional<WindowNumber> ChaosWorld::pickWindow(std::uint32_t a, std::uint32_
     return windows[b % windows.size()];
 }
 
+// A native tab moved, minimized or sent to another desktop on its own may leave its set,
+// as the window list then shows it; its set's count is no longer told.
+void ChaosWorld::unsettleTabs(WindowNumber window) {
+    if (auto set = nativeTabs_.find(window); set != nativeTabs_.end()) {
+        for (WindowNumber tab : std::vector<WindowNumber>(set->second)) {
+            tabsAddedAt_[tab] = std::numeric_limits<double>::infinity();
+        }
+    }
+}
+
 void ChaosWorld::close(WindowNumber window) {
     closedAt_[window] = runtime->uptime();
+    if (const std::optional<ProcessIdentifier> owner = ownerOf(window)) {
+        lastClosedAt_[*owner] = runtime->uptime();
+    }
     desktop->closeWindow(window);
 }
 
@@ -452,6 +478,7 @@ void ChaosWorld::press(std::uint16_t key) {
 }
 
 void ChaosWorld::changeSetting(std::uint32_t a, std::uint32_t b) {
+    foldingRead_ = false;
     switch (a % 4) {
         case 0:
             appSettings->setDisplayVisibility(static_cast<AppSettings::DisplayVisibility>(b % 4));
@@ -521,13 +548,31 @@ const std::vector<Mutant>& mutants() {
          {"commit-highlighted"}},
         {"an open session ignores the inventory",
          static_cast<unsigned>(InjectedFault::sessionIgnoresInventory),
-         {"session-inventory"}},
+         {"session-inventory", "rows-missing", "rows-closed"}},
         {"a quick switch goes to the third most recent window",
          static_cast<unsigned>(InjectedFault::quickSwitchSkipsOne),
          {"quick-switch"}},
         {"a window keeps the title it was first seen with",
          static_cast<unsigned>(InjectedFault::titleKeptFromFirstSight),
          {"inventory-title", "session-title"}},
+        {"the first selection stays in the front row when it holds the two most recent windows",
+         static_cast<unsigned>(InjectedFault::firstSelectionRepeatsRow),
+         {"rows-first-selection"}},
+        {"an open overlay takes the new recency order",
+         static_cast<unsigned>(InjectedFault::openListFollowsRecency),
+         {"rows-order"}},
+        {"a search ranks a word's start as a match inside it",
+         static_cast<unsigned>(InjectedFault::searchPrefixAsInside),
+         {"search-ranks"}},
+        {"the overlay hides the row numbers",
+         static_cast<unsigned>(InjectedFault::rowNumbersHidden),
+         {"rows-numbers"}},
+        {"an open overlay leaves out windows that came since it opened",
+         static_cast<unsigned>(InjectedFault::openListDropsNewWindows),
+         {"rows-missing", "session-inventory"}},
+        {"a move of the selection goes two rows",
+         static_cast<unsigned>(InjectedFault::moveGoesTwoRows),
+         {"rows-first-selection"}},
     };
     return list;
 }

@@ -62,6 +62,7 @@ class ChaosWorld : public test::SwitchWorld {
     bool titleMayLag(WindowNumber window) const;
     bool recentlyClosedTab(WindowNumber window) const;
     void close(WindowNumber window);
+    void unsettleTabs(WindowNumber window);
     bool windowExists(std::int32_t process, std::uint32_t window) const;
     std::optional<ProcessIdentifier> ownerOf(WindowNumber window) const;
     std::string trackerState() const;
@@ -77,6 +78,21 @@ class ChaosWorld : public test::SwitchWorld {
     Broken checkSessionTitles() const;
     Broken checkInventory() const;
     Broken checkSettingsOnDisk();
+    // The oracle of the rows (ChaosOracle.cpp).
+    std::string rowKey(const WindowModel& window) const;
+    void readFolding();
+    bool isTabbed(const WindowModel& window) const;
+    bool justOpened(WindowNumber window) const;
+    bool justClosed(WindowNumber window) const;
+    void noteOpeningInput(const Step& step, bool hadSession);
+    void noteOverlay(bool hadSession);
+    Broken checkRows();
+    Broken checkRowOrder(const SwitchSession& session) const;
+    Broken checkRowNumbers(const SwitchSession& session) const;
+    Broken checkFirstSelection(const SwitchSession& session);
+    Broken checkTabCounts(const SwitchSession& session);
+    Broken checkSearch(const Step& step);
+    Broken checkSearchFor(const SwitchSession& session, const std::string& query);
     // Folds what the user could see into `digest`.
     void noteDigest();
 
@@ -120,6 +136,45 @@ class ChaosWorld : public test::SwitchWorld {
     bool activationUnconfirmed_ = false;
     // The windows the user was on, the latest first, each once.
     std::vector<WindowNumber> focusHistory_;
+    // The settings that fold windows into rows: grouped applications, and those whose tabs
+    // are rows of their own.
+    struct Folding {
+        std::set<std::string> grouped;
+        std::set<std::string> separateTabs;
+        friend bool operator==(const Folding&, const Folding&) = default;
+    };
+    Folding folding_;
+    bool foldingRead_ = false;
+    // The overlay open now, as the oracle of the rows saw it open: the inventory's windows
+    // then, most recent first, those whose place it cannot tell (they came or turned visible
+    // or not since the shortcut was pressed), the applications without windows, the folding
+    // of rows, and the presses that opened it.
+    struct OverlayAtOpen {
+        std::vector<WindowModel> windows;
+        std::vector<WindowIdentity> unplaced;
+        bool orderKnown = true;
+        std::set<ProcessIdentifier> windowless;
+        Folding folding;
+        bool openedThisStep = false;
+        std::optional<SwitchDirection> openingPress;
+        int laterMoves = 0;
+    };
+    std::optional<OverlayAtOpen> overlay_;
+    // The presses of the shortcut (and of Tab on it) since it went down with no overlay
+    // open, each a move of the selection once the overlay opens; broken off by any other
+    // input or change of the desktop.
+    std::vector<SwitchDirection> openingPresses_;
+    bool openingPressesOnly_ = false;
+    // The tabs the life made: each native tab's set, and when tabs came, by window.
+    std::map<WindowNumber, std::vector<WindowNumber>> nativeTabs_;
+    std::map<WindowNumber, double> tabsAddedAt_;
+    std::map<WindowNumber, double> openedAt_;
+    // When each application last closed a window.
+    std::map<ProcessIdentifier, double> lastClosedAt_;
+    // The inventory's windows when the shortcut was first pressed, and before this step.
+    std::shared_ptr<const MRUStore::OrderedRecords> windowsAtPress_;
+    std::shared_ptr<const MRUStore::OrderedRecords> windowsBeforeStep_;
+    bool pressStartedOpening_ = false;
 };
 
 }  // namespace vorsett::chaos
