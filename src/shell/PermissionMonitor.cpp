@@ -83,7 +83,7 @@ void PermissionMonitor::accessibilityPermissionDidChange() {
         if (!granted) {
             dependencies_.windows->stopShortcutRecording();
             dependencies_.switcher->interceptor().stop();
-            dependencies_.windows->showWelcome();
+            dependencies_.windows->showWelcomeUnasked();
         } else {
             dependencies_.switcher->restartAccessibilityTracking();
         }
@@ -160,7 +160,7 @@ void PermissionMonitor::noteCaptureFailure(bool failing) {
         failureStartedAt_ = now;
     } else if (now - *failureStartedAt_ >= captureFailurePromptDelay) {
         didShowWelcomeForFailure_ = true;
-        dependencies_.windows->showWelcome();
+        dependencies_.windows->showWelcomeUnasked();
     }
 }
 

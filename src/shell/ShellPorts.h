@@ -17,6 +17,10 @@ class WindowOpening {
   public:
     virtual ~WindowOpening() = default;
     virtual void showWelcome() = 0;
+    // The welcome shown on the program's own account (the shortcut cannot be
+    // caught, accessibility was taken away), not because the user asked: it
+    // leaves the keyboard with a program window the user is typing in.
+    virtual void showWelcomeUnasked() = 0;
     virtual void showSettings() = 0;
     virtual void showInsights() = 0;
     // Ends a shortcut recording in progress in the settings window, if any.

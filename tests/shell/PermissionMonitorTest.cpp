@@ -112,9 +112,9 @@ TEST(PermissionMonitorInterception,
     for (int second = 1; second < 10; ++second) {
         world.tick();
     }
-    EXPECT_EQ(world.countEvents("window.welcome"), 0u) << "not before ten seconds";
+    EXPECT_EQ(world.countEvents("window.welcome.unasked"), 0u) << "not before ten seconds";
     world.tick();  // t = 10
-    EXPECT_EQ(world.countEvents("window.welcome"), 1u);
+    EXPECT_EQ(world.countEvents("window.welcome.unasked"), 1u);
     EXPECT_EQ(world.count("Shortcut interception could not start; retrying after one second"), 1u);
     EXPECT_GE(world.countEvents("interceptor.start"), 11u) << "retried at every tick";
 
@@ -127,7 +127,7 @@ TEST(PermissionMonitorInterception,
     for (int second = 0; second < 15; ++second) {
         world.tick();
     }
-    EXPECT_EQ(world.countEvents("window.welcome"), 1u);
+    EXPECT_EQ(world.countEvents("window.welcome.unasked"), 1u);
     EXPECT_EQ(world.count("Shortcut interception could not start; retrying after one second"), 2u);
 }
 
@@ -158,7 +158,7 @@ TEST(PermissionMonitorAccessibility, RevokingAndGrantingAgainActInOneTickEach) {
     world.tick();
     EXPECT_EQ(world.eventsSince(before),
               (std::vector<std::string>{"window.stopShortcutRecording", "interceptor.stop",
-                                        "window.welcome"}));
+                                        "window.welcome.unasked"}));
     world.tick();
     EXPECT_FALSE(world.switcher->interception->tap) << "not started without Accessibility";
 

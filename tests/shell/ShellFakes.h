@@ -104,6 +104,7 @@ class FakeWindows final : public WindowOpening {
   public:
     explicit FakeWindows(Recorder& log) : log_(log) {}
     void showWelcome() override { log_.add("window.welcome"); }
+    void showWelcomeUnasked() override { log_.add("window.welcome.unasked"); }
     void showSettings() override { log_.add("window.settings"); }
     void showInsights() override { log_.add("window.insights"); }
     void stopShortcutRecording() override { log_.add("window.stopShortcutRecording"); }

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/UserDefaults.h"
@@ -361,6 +363,42 @@ TEST_F(X11ProgramWelcomeTest, TerminationEndsTheProgramWhenStartAtLoginCannotBeT
     ASSERT_TRUE(welcomeWithTheFocus()) << "no welcome window\n" << errorOutput();
     program.terminate();
     EXPECT_TRUE(quitsThroughItsTerminationSteps());
+}
+
+// Where the window manager holds Alt+Tab, the program shows its welcome again
+// once the shortcut has stayed out of reach for ten seconds. A user who went
+// on from the welcome to the settings keeps the keyboard there: a key meant
+// for the settings (Return) must not land in the welcome.
+TEST_F(X11ProgramWelcomeTest, TheWelcomeShownAgainLeavesTheKeyboardWithTheSettings) {
+    tray.reset();
+    server.reset();
+    desktop.reset();
+    std::string whyNot;
+    test::XvfbDesktop::Options options;
+    options.windowManagerBindsAltTab = true;
+    desktop = test::XvfbDesktop::start(whyNot, options);
+    ASSERT_TRUE(desktop) << whyNot;
+    server = X11Connection::open(desktop->display());
+    ASSERT_TRUE(server);
+
+    startProgram();
+    const std::optional<xcb_window_t> welcome = welcomeWithTheFocus();
+    ASSERT_TRUE(welcome) << "no welcome window\n" << errorOutput();
+    ASSERT_TRUE(type({"key", "ctrl+comma"}));
+    std::optional<xcb_window_t> settings;
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        settings = activeWindowOfTheProgram();
+        return settings && *settings != *welcome && test::holdsInputFocus(*server, *settings);
+    })) << "Ctrl+, did not open the settings\n"
+        << errorOutput();
+
+    // The shortcut has been out of reach since the start; the welcome comes
+    // back ten seconds on, as a tick of the program's one-second poll.
+    std::this_thread::sleep_for(std::chrono::seconds(13));
+    errorOutput();
+    EXPECT_EQ(activeWindowOfTheProgram(), settings) << errorOutput();
+    EXPECT_TRUE(test::holdsInputFocus(*server, *settings));
+    EXPECT_EQ(server->isViewable(*welcome), true) << "the welcome is still there, behind";
 }
 
 // Hiding the program's windows leaves its status icon in the tray, and the

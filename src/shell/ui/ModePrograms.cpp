@@ -45,6 +45,7 @@ class NoDesktopPermissions final : public PermissionProviding {
 class NoWindowsInMode final : public WindowOpening {
   public:
     void showWelcome() override {}
+    void showWelcomeUnasked() override {}
     void showSettings() override {}
     void showInsights() override {}
     void stopShortcutRecording() override {}

@@ -63,6 +63,7 @@ class ProgramWindowOpening final : public WindowOpening {
     ~ProgramWindowOpening() override;
 
     void showWelcome() override { windows_.showWelcome(); }
+    void showWelcomeUnasked() override { windows_.showWelcomeUnasked(); }
     void showSettings() override { windows_.showSettings(); }
     void showInsights() override { windows_.showInsights(); }
     void stopShortcutRecording() override { windows_.stopShortcutRecording(); }

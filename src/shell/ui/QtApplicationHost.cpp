@@ -30,6 +30,7 @@
 #include "platform/Strings.h"
 #include "platform/SymbolImageSource.h"
 #include "platform/qt/QtConversions.h"
+#include "windows/ui/KeyboardFocus.h"
 #include "windows/ui/WindowKit.h"
 
 namespace vorsett {
@@ -358,6 +359,10 @@ void QtApplicationHost::showAbout(const AboutPanelContent& content) {
     // besides the frame's buttons.
     const int titleRoom = about.fontMetrics().horizontalAdvance(title) + 160;
     about.setMinimumWidth(std::max(320, titleRoom));
+    // The toolkit marks a focused Close no differently from the default
+    // button it is anyway, and the link with a faint dotted box: the box is
+    // ringed as the program's windows are.
+    keepKeyboardFocusPlain(about);
     about.show();
     about.raise();
     about.activateWindow();

@@ -1,5 +1,7 @@
 #include "windows/ui/ProgramWindows.h"
 
+#include <QApplication>
+
 #include "platform/Confinement.h"
 #include "windows/ui/InsightsWindowController.h"
 #include "windows/ui/SettingsWindowController.h"
@@ -39,6 +41,14 @@ InsightsWindowController& ProgramWindows::insights() {
 void ProgramWindows::showWelcome() {
     VORSETT_ASSERT_MAIN_QUEUE();
     welcome().showWindow();
+}
+
+void ProgramWindows::showWelcomeUnasked() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    QWidget* typingIn = QApplication::activeWindow();
+    const bool elsewhere = typingIn != nullptr && (!welcome_ || typingIn != welcome_.get());
+    welcome().showWindow(elsewhere ? WelcomeWindowController::Focus::leave
+                                   : WelcomeWindowController::Focus::take);
 }
 
 void ProgramWindows::showSettings() {

@@ -24,6 +24,10 @@ class ProgramWindows {
     ~ProgramWindows();
 
     void showWelcome();
+    // The welcome the user did not ask for: while one of the program's
+    // windows has the keyboard, it opens behind it without taking the focus,
+    // so that a key meant for that window never lands in the welcome.
+    void showWelcomeUnasked();
     void showSettings();
     void showInsights();
     // Ends recording on every shortcut recorder of the windows made so far

@@ -172,7 +172,11 @@ void SettingsWindowController::rebuildApplicationDetail() {
     };
     const int row = applicationList_ ? applicationList_->currentRow() : -1;
     if (row < 0 || row >= static_cast<int>(applications_.size())) {
-        place(settingsHelpText(windowTokens(*this), localizedText("settings_select_application")));
+        // With nothing listed there is nothing to choose: the text says where
+        // applications come from instead.
+        const char* key =
+            applications_.empty() ? "settings_no_applications" : "settings_select_application";
+        place(settingsHelpText(windowTokens(*this), localizedText(key)));
         return;
     }
     const AppSettings::CollapsedApplication record = applications_[static_cast<std::size_t>(row)];

@@ -20,6 +20,7 @@
 #include "platform/Confinement.h"
 #include "platform/Strings.h"
 #include "windows/WindowSymbolNames.h"
+#include "windows/ui/KeyboardFocus.h"
 #include "windows/ui/SettingsRows.h"
 #include "windows/ui/SettingsWindowController.h"
 #include "windows/ui/ShortcutRecorderControl.h"
@@ -361,6 +362,9 @@ bool SettingsWindowController::askToRestoreDefaults() {
     QPushButton* restore =
         box.addButton(localizedText("settings_restore_all"), QMessageBox::DestructiveRole);
     box.setDefaultButton(QMessageBox::Cancel);
+    // The toolkit draws the focused Cancel as the default button it is
+    // anyway: the box rings the focused button as this window does.
+    keepKeyboardFocusPlain(box);
     box.exec();
     return box.clickedButton() == restore;
 }

@@ -465,11 +465,12 @@ void WelcomeWindowController::fitWindowToContent() {
     scroller->setValue(std::min(scrolled, scroller->maximum()));
 }
 
-void WelcomeWindowController::showWindow() {
+void WelcomeWindowController::showWindow(Focus focus) {
     VORSETT_ASSERT_MAIN_QUEUE();
     flow_->didOpen();
     refreshState();
     const bool wasVisible = isVisible();
+    setAttribute(Qt::WA_ShowWithoutActivating, focus == Focus::leave);
     show();
     if (!wasVisible) {
         centresWhenFramed_ = true;
@@ -482,7 +483,9 @@ void WelcomeWindowController::showWindow() {
             move(limit.left() + std::max(0, (limit.width() - frame.width()) / 2), top);
         }
     }
-    bringToFront(*this);
+    if (focus == Focus::take) {
+        bringToFront(*this);
+    }
     // Nothing is focused at first: Return finishes, Tab starts at the top.
     // The window holds the focus itself; with none, the toolkit would hand
     // it to the first control (a switch, ringed) once the window is active.

@@ -51,7 +51,10 @@ class WelcomeWindowController : public QWidget {
 
     WelcomeFlow& flow() { return *flow_; }
 
-    void showWindow();
+    // Whether showing the window hands it the keyboard: it leaves it where
+    // the user is typing when the welcome was not asked for.
+    enum class Focus { take, leave };
+    void showWindow(Focus focus = Focus::take);
     // Applies the flow's state to every view, then fits the window.
     void refreshState();
     // One tick of the permission poll.

@@ -218,6 +218,39 @@ TEST(ProgramWindowOpening, SettingsAskedForFromTheWelcomeOpenCascadedOverIt) {
     welcome.close();
 }
 
+// The welcome the program shows again on its own (the shortcut still cannot
+// be caught) leaves the keyboard with the settings the user opened from it
+// and is typing in: a Return meant for them must not finish the welcome.
+// With none of the program's windows in use, it takes the keyboard as when
+// asked for.
+TEST(ProgramWindowOpening, TheWelcomeShownUnaskedLeavesTheKeyboardWithTheSettings) {
+    ProgramWindowsWorld world;
+    ScopedInstall<SymbolImageSource> symbols{std::make_shared<SvgSymbolImageSource>()};
+    ScopedInstall<SystemAppearance> appearance{std::make_shared<StandardSystemAppearance>()};
+    world.setFlag(AppSettings::Key::completedWelcome, false);
+    WelcomeWindowController& welcome = world.opening->windows().welcome();
+    world.opening->showWelcome();
+    ASSERT_TRUE(processEventsUntil([&] { return welcome.isActiveWindow(); }));
+    world.opening->showSettings();
+    SettingsWindowController& settings = world.opening->windows().settings();
+    ASSERT_TRUE(processEventsUntil([&] { return settings.isActiveWindow(); }));
+
+    world.opening->showWelcomeUnasked();
+    for (int turn = 0; turn < 20; ++turn) {
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(welcome.isVisible());
+    EXPECT_TRUE(settings.isActiveWindow());
+    EXPECT_FALSE(welcome.isActiveWindow());
+
+    settings.close();
+    welcome.close();
+    QApplication::processEvents();
+    world.opening->showWelcomeUnasked();
+    EXPECT_TRUE(processEventsUntil([&] { return welcome.isActiveWindow(); }));
+    welcome.close();
+}
+
 TEST(ProgramWindowOpening, TheInsightsShowTheIconOfARunningApplication) {
     const std::uint32_t red = 0xFFFF0000;
     ProgramWindowsWorld world([red](const IconHandle& icon) -> std::shared_ptr<const Image> {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "platform/qt/QtTestApplication.h"
 #include "platform/qt/SvgSymbolImageSource.h"
 #include "shell/ui/QtApplicationHost.h"
+#include "windows/ui/FocusMarks.h"
 #include "windows/ui/WindowKit.h"
 
 namespace vorsett {
@@ -281,39 +283,68 @@ TEST(QtApplicationHost, AMessageIsShownWithoutAModalLoop) {
 }
 
 // The about box's link is reached with the Tab key, as its button is, so the
-// keyboard can open it.
-TEST(QtApplicationHost, TheAboutBoxsLinkIsReachedWithTheTabKey) {
+// keyboard can open it; each shows plainly that it has the focus, in a light
+// and a dark palette.
+TEST(QtApplicationHost, TheAboutBoxsLinkAndButtonAreTabStopsThatShowTheFocusPlainly) {
     ensureQtApplication();
     ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
     QtApplicationHost host;
-    bool shown = false;
-    bool linkReached = false;
-    // Whether the box waits for its answer or not, it is found on screen.
-    QTimer::singleShot(0, [&] {
-        QDialog* about = nullptr;
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) {
-                about = dialog;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        bool shown = false;
+        bool linkReached = false;
+        std::vector<std::string> reached;
+        std::vector<std::string> unmarked;
+        // Whether the box waits for its answer or not, it is found on screen.
+        QTimer::singleShot(0, [&] {
+            QDialog* about = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) {
+                    about = dialog;
+                }
             }
-        }
-        if (about == nullptr) {
-            return;
-        }
-        shown = true;
-        about->activateWindow();
-        processEventsUntil([&] { return about->isActiveWindow(); });
-        for (int stop = 0; stop < 6 && !linkReached; ++stop) {
-            QWidget* focused = QApplication::focusWidget();
-            QTest::keyClick(focused != nullptr ? focused : about, Qt::Key_Tab);
-            auto* label = qobject_cast<QLabel*>(QApplication::focusWidget());
-            linkReached = label != nullptr && label->text().contains("href");
-        }
-        about->reject();
-    });
-    host.showAbout({"Vorsett", "1.2 (34)", "vorsett.example", "https://vorsett.example/"});
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(shown);
-    EXPECT_TRUE(linkReached);
+            if (about == nullptr) {
+                return;
+            }
+            shown = true;
+            if (dark) {
+                about->setPalette(QPalette(QColor(45, 45, 48)));
+            }
+            about->activateWindow();
+            processEventsUntil([&] { return about->isActiveWindow(); });
+            const auto visit = [&](QWidget* focused) {
+                if (focused == nullptr) {
+                    return;
+                }
+                const std::string name = test::describeControl(*focused);
+                reached.push_back(name);
+                if (auto* label = qobject_cast<QLabel*>(focused)) {
+                    linkReached = linkReached || label->text().contains("href");
+                }
+                const double strength = test::focusMarkStrength(*focused);
+                if (strength < test::plainFocusMark) {
+                    unmarked.push_back(name + " " + std::to_string(strength));
+                }
+            };
+            // Tab goes round Close and the link. (The probe leaves the link
+            // as a Tab into it does, and the label then moves among its own
+            // links first: Close is probed first.)
+            for (int stop = 0; stop < 6 && !qobject_cast<QPushButton*>(QApplication::focusWidget());
+                 ++stop) {
+                test::pressKey(*about, Qt::Key_Tab);
+            }
+            visit(QApplication::focusWidget());
+            test::pressKey(*about, Qt::Key_Tab);
+            visit(QApplication::focusWidget());
+            about->reject();
+        });
+        host.showAbout({"Vorsett", "1.2 (34)", "vorsett.example", "https://vorsett.example/"});
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(linkReached);
+        EXPECT_EQ(reached, (std::vector<std::string>{"QPushButton \"\"", "QLabel \"\""}));
+        EXPECT_EQ(unmarked, std::vector<std::string>{});
+    }
 }
 
 // The program's windows and its about box carry the program's own icon, which

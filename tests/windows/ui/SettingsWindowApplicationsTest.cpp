@@ -128,6 +128,30 @@ TEST_F(SettingsWindowApplicationsTest, SlacksSwitchesWriteTheirSettings) {
     EXPECT_EQ(window->switchNamed(localizedString("split_by_workspace")), nullptr);
 }
 
+// With nothing to list, the detail does not ask for a choice in the empty
+// list: it says where applications come from, and only then.
+TEST_F(SettingsWindowApplicationsTest, AnEmptyListIsNotAskedToChooseFrom) {
+    SettingsWindowController::Dependencies made = dependencies();
+    made.runningApplications = [] { return std::vector<RunningApplication>{}; };
+    for (const AppSettings::ApplicationKey& entry : settings->applicationKeys()) {
+        settings->removeApplicationKey(entry.application.bundleIdentifier);
+    }
+    window = std::make_unique<SettingsWindowController>(std::move(made));
+    window->showWindow();
+    window->selectPane(SettingsPane::apps);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(listedNames(), std::vector<std::string>{});
+    EXPECT_FALSE(showsText("settings_select_application"));
+    EXPECT_TRUE(showsText("settings_no_applications"));
+
+    makeWindow();
+    window->showWindow();
+    window->selectPane(SettingsPane::apps);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(listedNames().empty());
+    EXPECT_FALSE(showsText("settings_no_applications"));
+}
+
 TEST_F(SettingsWindowApplicationsTest, AddingAnApplicationListsAndSelectsItOnce) {
     test::TemporaryFolder folder;
     window->showWindow();

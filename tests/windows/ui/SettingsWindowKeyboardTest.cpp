@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "platform/KeyboardLayout.h"
 #include "windows/ui/FocusMarks.h"
@@ -194,6 +196,47 @@ TEST_F(SettingsWindowKeyboardTest, TheShortcutsFollowAKeyboardLayoutSwitchedWhil
     QCoreApplication::processEvents();
     EXPECT_EQ(searchTitle(), "Ctrl+Y");
     EXPECT_EQ(window->selectedPane(), SettingsPane::keyboard);
+}
+
+// The question asked before every setting is put back: Tab reaches both its
+// buttons, and each shows plainly that it has the focus, light and dark.
+TEST_F(SettingsWindowKeyboardTest, TheRestoreQuestionsButtonsShowTheFocusPlainly) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        SettingsWindowController::Dependencies made = dependencies();
+        made.confirmRestoreDefaults = nullptr;  // the window's own question
+        window = std::make_unique<SettingsWindowController>(std::move(made));
+        window->showWindow();
+        bool asked = false;
+        std::vector<std::string> reached;
+        std::vector<std::string> unmarked;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            asked = true;
+            if (dark) {
+                test::applyDarkPalette(*box);
+            }
+            box->activateWindow();
+            processEventsUntil([&] { return box->isActiveWindow(); });
+            test::walkTabStops(*box, [&](QWidget& focused) {
+                const std::string name = test::describeControl(focused);
+                reached.push_back(name);
+                const double strength = test::focusMarkStrength(focused);
+                if (strength < test::plainFocusMark) {
+                    unmarked.push_back(name + " " + std::to_string(strength));
+                }
+            });
+            box->reject();
+        });
+        window->buttonNamed(localizedString("settings_restore_all"))->click();
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(reached.size(), 2u);
+        EXPECT_EQ(unmarked, std::vector<std::string>{});
+        window->close();
+    }
 }
 
 // In every pane, light and dark, the Tab key stops only at controls, and
