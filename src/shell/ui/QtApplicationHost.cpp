@@ -305,7 +305,9 @@ void QtApplicationHost::showAbout(const AboutPanelContent& content) {
     // One about window, shown beside the others rather than run modally: a
     // modal loop would hold whoever asked for it (the overlay's menu, a
     // shortcut) and block every other window of the program meanwhile.
-    if (about_) {
+    // A box closed a moment ago is hidden but not yet deleted: a new one
+    // takes its place rather than raising what nobody sees.
+    if (about_ && about_->isVisible()) {
         about_->raise();
         about_->activateWindow();
         return;
