@@ -524,6 +524,9 @@ AccessibilityObserverRegistry::Hooks WindowTracker::observerHooks(WindowTracker&
     hooks.processDeparted = [&tracker](ProcessIdentifier pid) {
         tracker.integrations_->forgetProcess(pid);
     };
+    hooks.renamedUnseen = [&tracker](ProcessIdentifier pid) {
+        tracker.invalidateAccessibilityCache(pid);
+    };
     return hooks;
 }
 

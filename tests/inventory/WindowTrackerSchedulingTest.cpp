@@ -202,9 +202,9 @@ TEST(WindowTrackerScheduling, MinuteLookAtAnUnchangedDesktopAsksNoApplication) {
 }
 
 // What the application tells nobody still reaches the list within a minute: a new title
-// (title changes of ordinary windows are not followed), also when another application's
-// notice had the tracker refresh in between, and a move by an application that does not
-// report moves.
+// from an application that does not report renames, also when another application's notice
+// had the tracker refresh in between, and a move by an application that does not report
+// moves.
 TEST(WindowTrackerScheduling, MinuteLookFindsChangesNoNotificationReported) {
     using Change = std::function<void(SimulatedDesktop&, WindowNumber quiet, WindowNumber loud)>;
     struct Case {
@@ -237,6 +237,7 @@ TEST(WindowTrackerScheduling, MinuteLookFindsChangesNoNotificationReported) {
         TrackerWorld world;
         ProcessIdentifier quiet = test::addApp(*world.desktop, "Quiet");
         world.desktop->setNotificationUnsupported(quiet, "AXWindowMoved");
+        world.desktop->setNotificationUnsupported(quiet, "AXTitleChanged");
         WindowNumber window = world.desktop->addWindow(quiet, test::titled("Draft"));
         ProcessIdentifier loud = test::addApp(*world.desktop, "Loud");
         WindowNumber other = world.desktop->addWindow(loud, test::titled("Other", 300));
@@ -257,6 +258,38 @@ TEST(WindowTrackerScheduling, MinuteLookFindsChangesNoNotificationReported) {
         world.runtime->advance(31);
         EXPECT_TRUE(shown());
     }
+}
+
+// A window in the background renamed by its application shows its new title after the
+// refresh its notice asks for, not at the next minute's look; a burst of renames (a terminal
+// that puts each command in its title) costs that one refresh.
+TEST(WindowTrackerScheduling, RenamedBackgroundWindowIsListedWithItsNewTitleAfterOneRefresh) {
+    TrackerWorld world;
+    ProcessIdentifier terminal = test::addApp(*world.desktop, "Terminal");
+    WindowNumber background = world.desktop->addWindow(terminal, test::titled("make"));
+    WindowNumber front = world.desktop->addWindow(terminal, test::titled("vim", 300));
+    ProcessIdentifier other = test::addApp(*world.desktop, "Other");
+    world.desktop->addWindow(other, test::titled("Notes", 600));
+    world.desktop->focus(front);
+    world.start();
+    world.runtime->advance(20);
+    ASSERT_TRUE(world.has("make"));
+    auto slices = [&] {
+        return world.read([](WindowTracker& tracker) {
+            return Api::queueWorkStatistics(tracker).refreshSliceCount;
+        });
+    };
+    const int64_t before = slices();
+
+    for (int step = 1; step <= 10; ++step) {
+        world.desktop->setTitle(background, "make: step " + std::to_string(step));
+        world.runtime->advance(0.01);
+    }
+    world.settle(1);
+
+    EXPECT_TRUE(world.has("make: step 10")) << ::testing::PrintToString(world.titles());
+    EXPECT_TRUE(world.has("vim"));
+    EXPECT_EQ(slices(), before + 1);
 }
 
 TEST(WindowTrackerScheduling, StoppedTrackerRunsNoArmedTimerAndCanStartAgain) {
