@@ -91,6 +91,7 @@ nlohmann::json IntegrationDiagnosticsResult::toJson() const {
         {"fullscreenWindowCount", fullscreenWindowCount},
         {"otherSpaceWindowCount", otherSpaceWindowCount},
         {"tabsAvailable", tabsAvailable},
+        {"windowManagerAvailable", windowManagerAvailable},
     };
 }
 
@@ -428,6 +429,8 @@ IntegrationDiagnostics::Result IntegrationDiagnostics::gatherResult(
         result.otherSpaceWindowCount += window.state.contains(WindowState::otherSpace()) ? 1 : 0;
     }
     result.tabsAvailable = dependencies_.tabsAvailable && dependencies_.tabsAvailable();
+    result.windowManagerAvailable =
+        !dependencies_.windowManagerAvailable || dependencies_.windowManagerAvailable();
     return result;
 }
 
