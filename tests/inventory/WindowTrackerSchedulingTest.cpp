@@ -261,15 +261,15 @@ TEST(WindowTrackerScheduling, MinuteLookFindsChangesNoNotificationReported) {
 }
 
 // A window in the background renamed by its application shows its new title after the
-// refresh its notice asks for, not at the next minute's look; a burst of renames (a terminal
-// that puts each command in its title) costs that one refresh.
-TEST(WindowTrackerScheduling, RenamedBackgroundWindowIsListedWithItsNewTitleAfterOneRefresh) {
+// refresh its notice asks for, not at the next minute's look. A window that goes on renaming
+// itself (a terminal that puts each command in its title, ten times a second here) has its
+// application read about once a second, the last title shown a second after it came.
+TEST(WindowTrackerScheduling,
+     RenamedBackgroundWindowIsListedWithItsNewTitleAtOnceAndAFloodOnceASecond) {
     TrackerWorld world;
     ProcessIdentifier terminal = test::addApp(*world.desktop, "Terminal");
     WindowNumber background = world.desktop->addWindow(terminal, test::titled("make"));
     WindowNumber front = world.desktop->addWindow(terminal, test::titled("vim", 300));
-    ProcessIdentifier other = test::addApp(*world.desktop, "Other");
-    world.desktop->addWindow(other, test::titled("Notes", 600));
     world.desktop->focus(front);
     world.start();
     world.runtime->advance(20);
@@ -279,17 +279,24 @@ TEST(WindowTrackerScheduling, RenamedBackgroundWindowIsListedWithItsNewTitleAfte
             return Api::queueWorkStatistics(tracker).refreshSliceCount;
         });
     };
-    const int64_t before = slices();
 
-    for (int step = 1; step <= 10; ++step) {
-        world.desktop->setTitle(background, "make: step " + std::to_string(step));
-        world.runtime->advance(0.01);
-    }
-    world.settle(1);
-
-    EXPECT_TRUE(world.has("make: step 10")) << ::testing::PrintToString(world.titles());
-    EXPECT_TRUE(world.has("vim"));
+    int64_t before = slices();
+    world.desktop->setTitle(background, "make: step 1");
+    world.settle(0.5);
+    EXPECT_TRUE(world.has("make: step 1")) << ::testing::PrintToString(world.titles());
     EXPECT_EQ(slices(), before + 1);
+
+    world.runtime->advance(5);
+    before = slices();
+    for (int step = 2; step <= 31; ++step) {
+        world.desktop->setTitle(background, "make: step " + std::to_string(step));
+        world.runtime->advance(0.1);
+    }
+    EXPECT_LE(slices(), before + 4);
+    world.settle(1.2);
+    EXPECT_TRUE(world.has("make: step 31")) << ::testing::PrintToString(world.titles());
+    EXPECT_TRUE(world.has("vim"));
+    EXPECT_LE(slices(), before + 5);
 }
 
 TEST(WindowTrackerScheduling, StoppedTrackerRunsNoArmedTimerAndCanStartAgain) {

@@ -22,8 +22,9 @@ constexpr double catchUpSeconds = 6;
 // and a refresh at most a minute away can put off for two.
 constexpr double closedTabLagSeconds = 125;
 // How long a changed title may lag: its notice asks for a refresh a fifth of a
-// second later, which reads the application again.
-constexpr double titleLagSeconds = 1;
+// second later, which reads the application again, or, when the application was
+// read for a rename less than a second before, a second after that reading.
+constexpr double titleLagSeconds = 2;
 // How long after the tracker's first good read of an application that had failed its
 // refresh has published what it read.
 constexpr double trackerRecoveryGrace = 2;
