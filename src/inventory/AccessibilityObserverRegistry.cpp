@@ -12,6 +12,7 @@
 #include "inventory/BackOff.h"
 #include "inventory/WindowListOperations.h"
 #include "platform/Runtime.h"
+#include "platform/Text.h"
 
 namespace vorsett {
 
@@ -23,10 +24,16 @@ const std::vector<std::string>& applicationNotificationNames() {
     return names;
 }
 
+constexpr const char* titleChanged = "AXTitleChanged";
+
+// A window's title is watched as its frame and state are: a renamed window in the
+// background would otherwise keep its old title until the next full read of its application,
+// up to a minute later. A burst of renames still costs one refresh, as every notification
+// only asks for the coalesced refresh.
 const std::vector<std::string>& windowNotificationNames() {
-    static const std::vector<std::string> names = {"AXWindowMoved", "AXWindowResized",
+    static const std::vector<std::string> names = {"AXWindowMoved",        "AXWindowResized",
                                                    "AXWindowMiniaturized", "AXWindowDeminiaturized",
-                                                   "AXUIElementDestroyed"};
+                                                   "AXUIElementDestroyed", titleChanged};
     return names;
 }
 
@@ -45,11 +52,35 @@ const AXElement* findElement(const std::vector<ObservedElement>& elements,
 }
 
 // Errors are of no interest: an element that has gone has lost its registrations anyway.
+// `keepTitle` leaves the title registration in place: a chat host window's title is watched
+// both as a window and as a host, through one registration on the element, which must stay
+// while either still wants it.
 void unregister(AXObserver& observer, const AXElement& element,
-                const std::vector<std::string>& names) {
+                const std::vector<std::string>& names, bool keepTitle = false) {
     for (const std::string& name : names) {
-        observer.removeNotification(element, name);
+        if (!(keepTitle && name == titleChanged)) {
+            observer.removeNotification(element, name);
+        }
     }
+}
+
+bool holds(const std::map<ProcessIdentifier, std::vector<ObservedElement>>& observed,
+           ProcessIdentifier pid, const AXElement& element) {
+    auto found = observed.find(pid);
+    return found != observed.end() &&
+           std::any_of(found->second.begin(), found->second.end(),
+                       [&](const ObservedElement& entry) { return entry.element == element; });
+}
+
+// Whether the window that `target` names shows another title than it was listed with.
+bool renamedSinceListed(const WindowObservationTarget& target) {
+    if (!target.title) {
+        return false;
+    }
+    Installed<Accessibility>::get().setMessagingTimeout(target.element, elementMessagingTimeout);
+    std::optional<std::string> title = accessibilityStringAttribute("AXTitle", target.element);
+    // A window without a title of its own is listed under another name.
+    return title && !trimmingWhitespace(*title).empty() && *title != *target.title;
 }
 
 template <class Map, class Observers>
@@ -277,10 +308,12 @@ bool AccessibilityObserverRegistry::observeWindows(const std::vector<WindowModel
         if (!(hooks_.currentTime() < deadline)) {
             return false;
         }
+        std::vector<WindowObservationTarget> targets;
         std::vector<ObservedElement> wanted;
         auto own = modelsByProcess.find(pid);
         if (own != modelsByProcess.end()) {
-            for (const WindowObservationTarget& target : windowObservationTargets(own->second)) {
+            targets = windowObservationTargets(own->second);
+            for (const WindowObservationTarget& target : targets) {
                 wanted.push_back(ObservedElement{target.identity, target.element});
             }
         }
@@ -293,7 +326,8 @@ bool AccessibilityObserverRegistry::observeWindows(const std::vector<WindowModel
                 }
                 const AXElement* now = findElement(wanted, old->identity);
                 if (now == nullptr || !(*now == old->element)) {
-                    unregister(observer, old->element, windowNotificationNames());
+                    unregister(observer, old->element, windowNotificationNames(),
+                               holds(observation_.groupWindowElements, pid, old->element));
                     observation_.windows.erase(old->identity);
                     // Forgotten at once: a pass cut short after this point must not, on its
                     // next turn, drop again what it registered for the new element since, or
@@ -304,15 +338,27 @@ bool AccessibilityObserverRegistry::observeWindows(const std::vector<WindowModel
                 }
             }
         }
-        for (const ObservedElement& target : wanted) {
+        bool renamedUnseen = false;
+        for (const WindowObservationTarget& target : targets) {
             if (!(hooks_.currentTime() < deadline)) {
                 return false;
             }
-            if (!registerNotifications(observer, target.element,
-                                       observation_.windows[target.identity],
+            AccessibilityNotificationRegistration& registration =
+                observation_.windows[target.identity];
+            const bool titleWatched = registration.completed.count(titleChanged) > 0;
+            if (!registerNotifications(observer, target.element, registration,
                                        windowNotificationNames(), deadline)) {
                 return false;
             }
+            // A window is read before its renames are watched: one renamed in between (a
+            // terminal's shell titles it as soon as it starts) would keep its first title
+            // until the application is read again, up to a minute later.
+            if (!titleWatched && registration.completed.count(titleChanged) > 0 && !renamedUnseen) {
+                renamedUnseen = renamedSinceListed(target);
+            }
+        }
+        if (renamedUnseen && hooks_.renamedUnseen) {
+            hooks_.renamedUnseen(pid);
         }
         observation_.windowElements[pid] = std::move(wanted);
     }
@@ -321,7 +367,7 @@ bool AccessibilityObserverRegistry::observeWindows(const std::vector<WindowModel
 
 void AccessibilityObserverRegistry::observeGroupWindowTitles(const std::vector<WindowModel>& models,
                                                              double deadline) {
-    static const std::vector<std::string> names = {"AXTitleChanged"};
+    static const std::vector<std::string> names = {titleChanged};
     std::map<ProcessIdentifier, std::vector<ObservedElement>> wantedByProcess;
     std::unordered_set<WindowIdentity> wantedKeys;
     for (const WindowModel& model : models) {
@@ -347,7 +393,8 @@ void AccessibilityObserverRegistry::observeGroupWindowTitles(const std::vector<W
         for (const ObservedElement& old : observation_.groupWindowElements[pid]) {
             const AXElement* now = findElement(wanted, old.identity);
             if (now == nullptr || !(*now == old.element)) {
-                unregister(observer, old.element, names);
+                unregister(observer, old.element, names,
+                           holds(observation_.windowElements, pid, old.element));
                 observation_.groupTitles.erase(old.identity);
             }
         }

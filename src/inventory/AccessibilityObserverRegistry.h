@@ -74,6 +74,9 @@ class AccessibilityObserverRegistry {
         std::function<void(ProcessIdentifier)> registrationsRecovered;
         // A process left the observed set; its observer has been handed back.
         std::function<void(ProcessIdentifier)> processDeparted;
+        // A window of the process was renamed after it was read and before its renames were
+        // watched, so no notification told of it: what was read of the process is stale.
+        std::function<void(ProcessIdentifier)> renamedUnseen;
     };
 
     explicit AccessibilityObserverRegistry(Hooks hooks);

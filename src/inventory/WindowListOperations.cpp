@@ -308,6 +308,9 @@ std::vector<WindowObservationTarget> windowObservationTargets(
             pair = WindowObservationTarget{model.identity, *model.accessibilityActionElement};
         } else if (model.accessibilityElement) {
             pair = WindowObservationTarget{model.identity, *model.accessibilityElement};
+            if (model.destinationKind == WindowDestinationKind::window) {
+                pair->title = model.title;
+            }
         }
         if (!pair) {
             continue;

@@ -87,6 +87,9 @@ void logFoldedTabs(const std::vector<WindowModel>& previous,
 struct WindowObservationTarget {
     WindowIdentity identity;
     AXElement element;
+    // The title a plain window observed through its own element was listed with; nothing for
+    // tabs and for entries that stand in a window.
+    std::optional<std::string> title;
 };
 
 // The element to observe for each model of one process, one per identity, in the order in

@@ -296,6 +296,7 @@ std::vector<AccessibilityObserverRegistry::TrackedObserver> WindowTracker::relea
     schedule_.endWakeRecovery();
     std::vector<AccessibilityObserverRegistry::TrackedObserver> observers = observers_.releaseAll();
     indexCache_.clear();
+    renameThrottle_.clear();
     // The integrations keep their state on the tracker queue; when the destructor runs
     // elsewhere, their state goes away with them instead.
     if (queue_->isCurrent()) {
@@ -409,6 +410,7 @@ void WindowTracker::invalidateInventoryOnQueue() {
 void WindowTracker::forgetTerminatedProcess(ProcessIdentifier pid) {
     VORSETT_ASSERT_ON_QUEUE(*queue_);
     store_->forgetApplication(pid);
+    renameThrottle_.forget(pid);
     if (refreshProgress_) {
         refreshProgress_->forgetProcess(pid);
     }
@@ -523,6 +525,9 @@ AccessibilityObserverRegistry::Hooks WindowTracker::observerHooks(WindowTracker&
     };
     hooks.processDeparted = [&tracker](ProcessIdentifier pid) {
         tracker.integrations_->forgetProcess(pid);
+    };
+    hooks.renamedUnseen = [&tracker](ProcessIdentifier pid) {
+        tracker.invalidateAccessibilityCache(pid);
     };
     return hooks;
 }

@@ -22,6 +22,7 @@
 #include "inventory/ProcessWindowMarks.h"
 #include "inventory/QueueWorkStatistics.h"
 #include "inventory/RefreshSchedule.h"
+#include "inventory/RenameThrottle.h"
 #include "inventory/RunningApplicationOwnerCache.h"
 #include "inventory/TrackerIntegrations.h"
 #include "inventory/WindowMatching.h"
@@ -238,6 +239,8 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     void handleAccessibilityNotification(const AXElement& element, const std::string& name);
     void handleWorkspaceNotification(const Notification& notification);
     void elementWasDestroyed(const AXElement& element, ProcessIdentifier processIdentifier);
+    // Reads the process again for a rename that `renameThrottle_` put off until `readAt`.
+    void readRenamedLater(ProcessIdentifier processIdentifier, double readAt);
 
     // Matching and modelling (WindowTrackerMatching.cpp).
     void modelGraphicsWindow(const GraphicsWindow& window,
@@ -333,6 +336,7 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     // rejected by the window filter at the last query, met as sheets, destroyed, and kept off
     // screen by Screen Time.
     ProcessWindowMarks windowMarks_;
+    RenameThrottle renameThrottle_;
     // Owners by process; the applications themselves are taken fresh from each refresh, so
     // that their hidden flag and names are current.
     RunningApplicationOwnerCache<std::map<ProcessIdentifier, ProcessIdentifier>>

@@ -28,12 +28,36 @@ void WindowTracker::handleAccessibilityNotification(const AXElement& element,
     }
     if (name == "AXTitleChanged") {
         integrations_->titleDidChange(element, pid);
+        double readAt = 0;
+        switch (renameThrottle_.hear(pid, currentTime_(), readAt)) {
+            case RenameThrottle::Decision::readNow:
+                break;
+            case RenameThrottle::Decision::readLater:
+                readRenamedLater(pid, readAt);
+                return;
+            case RenameThrottle::Decision::alreadyDue:
+                return;
+        }
     }
     if (name == "AXUIElementDestroyed") {
         elementWasDestroyed(element, pid);
     }
     invalidateAccessibilityCache(pid);
     scheduleRefresh(true, notificationRefreshDelay);
+}
+
+void WindowTracker::readRenamedLater(ProcessIdentifier pid, double readAt) {
+    VORSETT_ASSERT_ON_QUEUE(*queue_);
+    const double wait = std::max(0.0, readAt - currentTime_());
+    queue_->asyncAfter(wait, [weak = weak_from_this(), pid] {
+        std::shared_ptr<WindowTracker> self = weak.lock();
+        if (!self || !self->isTracking_) {
+            return;
+        }
+        self->renameThrottle_.read(pid, self->currentTime_());
+        self->invalidateAccessibilityCache(pid);
+        self->scheduleRefresh(true, 0);
+    });
 }
 
 void WindowTracker::elementWasDestroyed(const AXElement& element, ProcessIdentifier pid) {

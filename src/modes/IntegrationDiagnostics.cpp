@@ -91,6 +91,7 @@ nlohmann::json IntegrationDiagnosticsResult::toJson() const {
         {"fullscreenWindowCount", fullscreenWindowCount},
         {"otherSpaceWindowCount", otherSpaceWindowCount},
         {"tabsAvailable", tabsAvailable},
+        {"windowManagerAvailable", windowManagerAvailable},
     };
 }
 
@@ -422,6 +423,8 @@ IntegrationDiagnostics::Result IntegrationDiagnostics::gatherResult(
         result.otherSpaceWindowCount += window.state.contains(WindowState::otherSpace()) ? 1 : 0;
     }
     result.tabsAvailable = dependencies_.tabsAvailable && dependencies_.tabsAvailable();
+    result.windowManagerAvailable =
+        !dependencies_.windowManagerAvailable || dependencies_.windowManagerAvailable();
     return result;
 }
 

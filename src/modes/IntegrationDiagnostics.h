@@ -44,6 +44,9 @@ struct IntegrationDiagnosticsResult {
     // makes their tabs and documents targets. Without them (no accessibility
     // bus on the desktop) only whole windows are listed.
     bool tabsAvailable = false;
+    // Whether a window manager that follows the EWMH hints runs. Without one
+    // no window is listed or switched to.
+    bool windowManagerAvailable = true;
 
     nlohmann::json toJson() const;
 };
@@ -74,6 +77,8 @@ class IntegrationDiagnostics : public std::enable_shared_from_this<IntegrationDi
         // 1 enabled, 2 waiting for approval, 3 not found.
         std::function<std::int64_t()> launchAtLoginServiceStatus;
         std::function<bool()> tabsAvailable;
+        // Absent on a desktop whose windows need no window manager to be listed.
+        std::function<bool()> windowManagerAvailable;
         // Whether the program's resident instance on the same display runs
         // its event tap (it holds the shortcuts then); nothing when no
         // resident instance answers.

@@ -17,9 +17,9 @@ using Registration = WindowTracker::AccessibilityNotificationRegistration;
 
 const std::vector<std::string> applicationNames = {"AXFocusedWindowChanged", "AXMainWindowChanged",
                                                    "AXWindowCreated"};
-const std::vector<std::string> windowNames = {"AXWindowMoved", "AXWindowResized",
+const std::vector<std::string> windowNames = {"AXWindowMoved",        "AXWindowResized",
                                               "AXWindowMiniaturized", "AXWindowDeminiaturized",
-                                              "AXUIElementDestroyed"};
+                                              "AXUIElementDestroyed", "AXTitleChanged"};
 constexpr double noDeadline = std::numeric_limits<double>::infinity();
 
 WindowModel modelFor(ProcessIdentifier pid, WindowNumber number, const AXElement& element) {
@@ -327,6 +327,87 @@ TEST(WindowTrackerObservers, ChatHostWindowsAreObservedOnceForTitleChanges) {
         EXPECT_TRUE(Api::accessibilityObservation(tracker).groupTitles.empty());
         EXPECT_TRUE(Api::accessibilityObservation(tracker).windows.empty());
     });
+}
+
+// A chat host window's title is watched twice over, as a window and as the host of its
+// workspace entries, through the one registration its element can hold: it stays while
+// either still wants it and goes with the last.
+TEST(WindowTrackerObservers, HostWindowTitleRegistrationStaysWhileTheWindowOrTheHostWantsIt) {
+    TrackerWorld world;
+    ProcessIdentifier slack = addApp(*world.desktop, "Slack", "com.tinyspeck.slackmacgap");
+    WindowNumber host = world.desktop->addWindow(slack, titled("general - Acme - Slack"));
+    world.make();
+    AXElement hostElement = world.desktop->windowElement(host);
+    WindowIdentity hostIdentity{slack, host, std::nullopt};
+    std::vector<WindowModel> workspaces;
+    for (uint64_t workspace = 1; workspace <= 2; ++workspace) {
+        WindowModel entry = modelFor(slack, host, hostElement);
+        entry.identity.accessibilityIdentifier = workspace;
+        entry.applicationBundleIdentifier = "com.tinyspeck.slackmacgap";
+        entry.destinationKind = WindowDestinationKind::windowLevelDestination;
+        entry.containerIdentity = hostIdentity;
+        workspaces.push_back(entry);
+    }
+    WindowModel plain = modelFor(slack, host, hostElement);
+    plain.applicationBundleIdentifier = "com.tinyspeck.slackmacgap";
+    auto titleRegistrations = [&] {
+        return world.desktop->registrationCount(hostElement, "AXTitleChanged");
+    };
+
+    ASSERT_TRUE(pass(world, workspaces, {slack}));
+    EXPECT_EQ(titleRegistrations(), 1u);
+    // Workspaces no longer split: the window alone wants the title.
+    ASSERT_TRUE(pass(world, {plain}, {slack}));
+    EXPECT_EQ(titleRegistrations(), 1u);
+    world.onQueue([&](WindowTracker& tracker) {
+        EXPECT_TRUE(Api::accessibilityObservation(tracker).groupTitles.empty());
+    });
+    ASSERT_TRUE(pass(world, workspaces, {slack}));
+    EXPECT_EQ(titleRegistrations(), 1u);
+    ASSERT_TRUE(pass(world, {}, {slack}));
+    EXPECT_EQ(titleRegistrations(), 0u);
+}
+
+// A window is read before its renames are watched. One renamed in between shows another
+// title than it was listed with once the watch is made, and its application is read again;
+// a window listed as it is, or one without a title of its own (listed under another name),
+// costs no second reading, nor does a window whose renames were watched already.
+TEST(WindowTrackerObservers, WindowRenamedBeforeItsRenamesAreWatchedHasItsApplicationReadAgain) {
+    struct Case {
+        const char* label;
+        std::string shown;
+        std::string listed;
+        bool watchedBefore;
+        bool readAgain;
+    };
+    const Case cases[] = {
+        {"listed as it is", "make", "make", false, false},
+        {"renamed after it was read", "make: step 2", "make", false, true},
+        {"no title of its own", "", "Terminal", false, false},
+        {"renamed while watched", "make: step 2", "make", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TrackerWorld world;
+        ProcessIdentifier app = addApp(*world.desktop, "Terminal");
+        WindowNumber window =
+            world.desktop->addWindow(app, titled(c.watchedBefore ? c.listed : c.shown));
+        world.make();
+        WindowModel model = modelFor(app, window, world.desktop->windowElement(window));
+        model.title = c.listed;
+        if (c.watchedBefore) {
+            ASSERT_TRUE(pass(world, {model}, {app}));
+            world.desktop->setTitle(window, c.shown);
+        }
+        auto readAgain = [&] {
+            return world.read([&](WindowTracker& tracker) {
+                return Api::cacheGenerations(tracker).processTokens.count(app) > 0;
+            });
+        };
+        ASSERT_FALSE(readAgain());
+        ASSERT_TRUE(pass(world, {model}, {app}));
+        EXPECT_EQ(readAgain(), c.readAgain);
+    }
 }
 
 TEST(WindowTrackerObservers, TabBarsAreFoundThroughTheirTabsAndKeptWithoutAsking) {

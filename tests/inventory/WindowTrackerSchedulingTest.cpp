@@ -202,9 +202,9 @@ TEST(WindowTrackerScheduling, MinuteLookAtAnUnchangedDesktopAsksNoApplication) {
 }
 
 // What the application tells nobody still reaches the list within a minute: a new title
-// (title changes of ordinary windows are not followed), also when another application's
-// notice had the tracker refresh in between, and a move by an application that does not
-// report moves.
+// from an application that does not report renames, also when another application's notice
+// had the tracker refresh in between, and a move by an application that does not report
+// moves.
 TEST(WindowTrackerScheduling, MinuteLookFindsChangesNoNotificationReported) {
     using Change = std::function<void(SimulatedDesktop&, WindowNumber quiet, WindowNumber loud)>;
     struct Case {
@@ -237,6 +237,7 @@ TEST(WindowTrackerScheduling, MinuteLookFindsChangesNoNotificationReported) {
         TrackerWorld world;
         ProcessIdentifier quiet = test::addApp(*world.desktop, "Quiet");
         world.desktop->setNotificationUnsupported(quiet, "AXWindowMoved");
+        world.desktop->setNotificationUnsupported(quiet, "AXTitleChanged");
         WindowNumber window = world.desktop->addWindow(quiet, test::titled("Draft"));
         ProcessIdentifier loud = test::addApp(*world.desktop, "Loud");
         WindowNumber other = world.desktop->addWindow(loud, test::titled("Other", 300));
@@ -257,6 +258,45 @@ TEST(WindowTrackerScheduling, MinuteLookFindsChangesNoNotificationReported) {
         world.runtime->advance(31);
         EXPECT_TRUE(shown());
     }
+}
+
+// A window in the background renamed by its application shows its new title after the
+// refresh its notice asks for, not at the next minute's look. A window that goes on renaming
+// itself (a terminal that puts each command in its title, ten times a second here) has its
+// application read about once a second, the last title shown a second after it came.
+TEST(WindowTrackerScheduling,
+     RenamedBackgroundWindowIsListedWithItsNewTitleAtOnceAndAFloodOnceASecond) {
+    TrackerWorld world;
+    ProcessIdentifier terminal = test::addApp(*world.desktop, "Terminal");
+    WindowNumber background = world.desktop->addWindow(terminal, test::titled("make"));
+    WindowNumber front = world.desktop->addWindow(terminal, test::titled("vim", 300));
+    world.desktop->focus(front);
+    world.start();
+    world.runtime->advance(20);
+    ASSERT_TRUE(world.has("make"));
+    auto slices = [&] {
+        return world.read([](WindowTracker& tracker) {
+            return Api::queueWorkStatistics(tracker).refreshSliceCount;
+        });
+    };
+
+    int64_t before = slices();
+    world.desktop->setTitle(background, "make: step 1");
+    world.settle(0.5);
+    EXPECT_TRUE(world.has("make: step 1")) << ::testing::PrintToString(world.titles());
+    EXPECT_EQ(slices(), before + 1);
+
+    world.runtime->advance(5);
+    before = slices();
+    for (int step = 2; step <= 31; ++step) {
+        world.desktop->setTitle(background, "make: step " + std::to_string(step));
+        world.runtime->advance(0.1);
+    }
+    EXPECT_LE(slices(), before + 4);
+    world.settle(1.2);
+    EXPECT_TRUE(world.has("make: step 31")) << ::testing::PrintToString(world.titles());
+    EXPECT_TRUE(world.has("vim"));
+    EXPECT_LE(slices(), before + 5);
 }
 
 TEST(WindowTrackerScheduling, StoppedTrackerRunsNoArmedTimerAndCanStartAgain) {

@@ -193,7 +193,9 @@ TEST(IntegrationDiagnosticsTest, ReportsEveryFindingOfAWorkingDesktop) {
     EXPECT_EQ(document["displayCount"], 2);
     EXPECT_EQ(document["trackedWindowCount"], 3);
     EXPECT_EQ(document["tabsAvailable"], true);
-    EXPECT_EQ(document.size(), 17U);
+    // A desktop that lists its windows without a window manager has no need of one.
+    EXPECT_EQ(document["windowManagerAvailable"], true);
+    EXPECT_EQ(document.size(), 18U);
     // The probe activated the window that had the focus, and only that one.
     EXPECT_EQ(world.desktop->frontmostProcess(), world.browser);
     EXPECT_EQ(world.desktop->focusedWindow(world.browser), world.browserWindow);
@@ -212,7 +214,7 @@ TEST(IntegrationDiagnosticsTest, PrintsOneSortedObjectFollowedByOneLineFeed) {
          at = text->find("\n  \"", at + 1)) {
         keys.push_back(text->substr(at + 4, text->find('"', at + 4) - at - 4));
     }
-    EXPECT_EQ(keys.size(), 17U);
+    EXPECT_EQ(keys.size(), 18U);
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
 }
 

@@ -18,9 +18,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/x11/X11Connection.h"
 #include "shell/InstanceChannel.h"
 #include "shell/SingleInstance.h"
 #include "support/TemporaryFolder.h"
+#include "support/desktop/ChildProcess.h"
 #include "support/desktop/XvfbDesktop.h"
 
 #ifndef VORSETT_PROGRAM
@@ -109,7 +111,7 @@ TEST(X11DiagnosticsTest, CountsTheRealWindowsOfAnX11Desktop) {
     const nlohmann::json document = documentOf(
         runSelfTest(home.path(), desktop->display(), {"--diagnostics", "--probe-activation"}));
     ASSERT_TRUE(document.is_object());
-    EXPECT_EQ(document.size(), 17U);
+    EXPECT_EQ(document.size(), 18U);
     EXPECT_EQ(document["trackedWindowCount"], 3);
     EXPECT_EQ(document["displayCount"], 1);
     EXPECT_EQ(document["minimizedWindowCount"], 0);
@@ -127,6 +129,7 @@ TEST(X11DiagnosticsTest, CountsTheRealWindowsOfAnX11Desktop) {
     EXPECT_EQ(document["launchAtLoginStatus"], "notRegistered");
     // The X server alone tells nothing of applications' tabs.
     EXPECT_EQ(document["tabsAvailable"], false);
+    EXPECT_EQ(document["windowManagerAvailable"], true);
 }
 
 // With the resident switcher running on the same display, it is the one
@@ -275,6 +278,70 @@ TEST(X11DiagnosticsTest, TheModesReadTheSettingsWithoutTouchingThem) {
         EXPECT_EQ(contents(), text);
         EXPECT_EQ(listing(), before);
     }
+}
+
+// A bare X server: no window can be listed without a window manager, which the resident
+// says once where the user who started it sees it, and the self-test reports. A window
+// manager started later has the windows listed and switched to.
+TEST(X11DiagnosticsTest, WithoutAWindowManagerItSaysSoAndSwitchesOnceOneStarts) {
+    std::string whyNot;
+    test::XvfbDesktop::Options options;
+    options.windowManager = false;
+    std::unique_ptr<test::XvfbDesktop> desktop = test::XvfbDesktop::start(whyNot, options);
+    ASSERT_TRUE(desktop) << whyNot;
+    test::TemporaryFolder home;
+    ::chmod(home.path().c_str(), 0700);
+
+    nlohmann::json bare =
+        documentOf(runSelfTest(home.path(), desktop->display(), {"--diagnostics"}));
+    ASSERT_TRUE(bare.is_object());
+    EXPECT_EQ(bare["windowManagerAvailable"], false);
+
+    QProcess resident;
+    resident.setProcessEnvironment(programEnvironment(home.path(), desktop->display(), {}));
+    resident.start(QStringLiteral(VORSETT_PROGRAM), {});
+    ASSERT_TRUE(resident.waitForStarted(generousMilliseconds));
+    const std::filesystem::path channel =
+        SingleInstanceLock::channelPath(SingleInstanceLock::folder(), desktop->display());
+    std::string said;
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        said += resident.readAllStandardError().toStdString();
+        return resident.state() != QProcess::Running ||
+               InstanceChannel::ask(channel, InstanceChannel::eventTapRequest, 5) == "on";
+    })) << said;
+    ASSERT_EQ(resident.state(), QProcess::Running) << said;
+
+    ASSERT_TRUE(desktop->startWindowManager(whyNot)) << whyNot;
+    const unsigned long first = desktop->startXterm("first");
+    const unsigned long second = desktop->startXterm("second");
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    std::shared_ptr<X11Connection> server = X11Connection::open(desktop->display());
+    ASSERT_TRUE(server);
+    // A quick Alt+Tab from the second goes back to the first, once the program lists both:
+    // a switch asked for before it has read the new windows is asked for again.
+    bool switched = false;
+    for (int attempt = 0; attempt < 20 && !switched; ++attempt) {
+        ASSERT_TRUE(desktop->activate(second));
+        ASSERT_EQ(desktop->run({"xdotool", "key", "alt+Tab"}), 0);
+        switched = test::ChildProcess::waitFor(
+            [&] { return server->activeWindow() == std::optional<xcb_window_t>(first); },
+            std::chrono::seconds(5));
+    }
+    EXPECT_TRUE(switched);
+
+    resident.terminate();
+    ASSERT_TRUE(resident.waitForFinished(generousMilliseconds));
+    EXPECT_EQ(resident.exitCode(), 0);
+    said += resident.readAllStandardError().toStdString();
+    const std::string sentence =
+        "vorsett: No window manager that follows the EWMH hints is running on this display.";
+    const std::size_t at = said.find(sentence);
+    EXPECT_TRUE(at != std::string::npos && at == said.rfind(sentence)) << said;
+
+    nlohmann::json managed =
+        documentOf(runSelfTest(home.path(), desktop->display(), {"--diagnostics"}));
+    EXPECT_EQ(managed["windowManagerAvailable"], true);
 }
 
 TEST(X11DiagnosticsTest, OnTheSimulatedDesktopItCountsItsWindows) {

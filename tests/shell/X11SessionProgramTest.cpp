@@ -5,6 +5,7 @@
 // what the user sees (the active window, the tab shown) and what the program
 // leaves on the desktop.
 
+#include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +38,7 @@
 #include "settings/AppSettings.h"
 #include "shell/ProgramDesktopProbes.h"
 #include "support/desktop/AccessibilityPort.h"
+#include "support/desktop/ChildProcess.h"
 #include "support/desktop/DesktopSession.h"
 
 #ifndef VORSETT_PROGRAM
@@ -49,6 +52,12 @@ using Toolkit = test::FixtureApplication::Toolkit;
 
 // The bounds on the waits only keep a hung program from hanging the tests.
 constexpr int generousMilliseconds = 60000;
+
+bool anyNameHas(const std::vector<std::string>& names, const std::string& part) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return name.find(part) != std::string::npos;
+    });
+}
 
 class X11ProgramOnTheSessionTest : public ::testing::Test {
   protected:
@@ -98,6 +107,10 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
         }
         // The log comes with a failure's message.
         environment.insert("VORSETT_LOG", "info");
+        if (overlayOnTheBus) {
+            // The overlay's rows and header are read on the bus.
+            environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        }
         for (const auto& [name, value] : session->programEnvironment()) {
             environment.insert(QString::fromStdString(name), QString::fromStdString(value));
         }
@@ -243,6 +256,12 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
         return std::nullopt;
     }
 
+    // The names the overlay's elements of `role` show on the bus.
+    std::vector<std::string> overlayNames(std::uint32_t role) {
+        return session->bus()->accessibleNames(static_cast<pid_t>(program.processId()), role);
+    }
+
+    bool overlayOnTheBus = false;
     std::unique_ptr<test::DesktopSession> session;
     std::shared_ptr<X11Connection> server;
     test::FixtureApplication* gtk = nullptr;
@@ -367,6 +386,55 @@ TEST_F(X11ProgramOnTheSessionTest, AStoppedApplicationDoesNotKeepTheSwitcherFrom
     EXPECT_TRUE(chooseBySearch("north wi", [&] {
         return shownTab(*gtk) == "north wiki" && server->activeWindow() == gtkTabs;
     }));
+}
+
+// A terminal behind another renames itself, as a shell does with the command it runs,
+// while the overlay is open with that terminal highlighted: its row and the header show the
+// new title, and a search for the new title finds it.
+TEST_F(X11ProgramOnTheSessionTest,
+       ABackgroundTerminalThatRenamesItselfIsShownAndFoundByItsNewTitle) {
+    // The terminal's shell sets its title to each line written to the pipe.
+    const std::filesystem::path titles = session->home() / "titles";
+    ASSERT_EQ(::mkfifo(titles.c_str(), 0600), 0);
+    const xcb_window_t renaming = session->desktop().startXterm(
+        "build log", {"-e", "sh", "-c",
+                      "while read -r title < \"$0\"; do printf '\\033]2;%s\\007' \"$title\"; done",
+                      titles.string()});
+    ASSERT_NE(renaming, XCB_WINDOW_NONE);
+    ASSERT_TRUE(session->desktop().activate(windowTitled("terminal 1")));
+    overlayOnTheBus = true;
+    ASSERT_TRUE(startSwitcher());
+    auto rowsName = [&](const std::string& title) {
+        return anyNameHas(overlayNames(ATSPI_ROLE_TABLE_ROW), title);
+    };
+    ASSERT_TRUE(type({"keydown", "alt", "key", "Tab"}));
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return mappedOverlay().has_value(); }))
+        << errorOutput();
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return rowsName("build log"); }))
+        << ::testing::PrintToString(overlayNames(ATSPI_ROLE_TABLE_ROW)) << "\n"
+        << errorOutput();
+
+    std::ofstream(titles) << "renamed-delta" << std::endl;
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return server->windowTitle(renaming) == std::optional<std::string>("renamed-delta");
+    }));
+    // The rename is told at once. Without that word the program reads the terminal again
+    // only a minute after it last did, which is what the bound tells apart, with room to
+    // spare for a loaded machine.
+    EXPECT_TRUE(test::ChildProcess::waitFor(
+        [&] {
+            return rowsName("renamed-delta") && !rowsName("build log") &&
+                   anyNameHas(overlayNames(ATSPI_ROLE_LABEL), "renamed-delta");
+        },
+        std::chrono::seconds(30)))
+        << ::testing::PrintToString(overlayNames(ATSPI_ROLE_TABLE_ROW)) << "\n"
+        << ::testing::PrintToString(overlayNames(ATSPI_ROLE_LABEL));
+    ASSERT_TRUE(mappedOverlay().has_value()) << "the overlay closed";
+    // Escape while Alt is still down: letting go of it first would switch.
+    ASSERT_TRUE(type({"key", "Escape", "keyup", "alt"}));
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return !mappedOverlay(); }));
+
+    EXPECT_TRUE(chooseBySearch("renamed-de", [&] { return server->activeWindow() == renaming; }));
 }
 
 // The user is in a window's tabs, on its second tab, when the application

@@ -84,6 +84,7 @@ QtModeRunner::DiagnosticsDependencies diagnosticsOn(
         dependencies.standardDefaults = desktop->defaults();
         dependencies.applicationRoots = desktop->applicationRoots();
         dependencies.tabsAvailable = [desktop] { return !desktop->tabsUnavailableReason(); };
+        dependencies.windowManagerAvailable = [desktop] { return desktop->windowManagerRuns(); };
         dependencies.launchAtLoginServiceStatus = [] {
             return launchAtLoginServiceStatus(makeLaunchAtLoginManager());
         };

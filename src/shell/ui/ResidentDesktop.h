@@ -41,6 +41,9 @@ class ResidentDesktop {
     // Why windows' tabs cannot be read on this desktop (for the settings and
     // the self-test to show); nothing when they can.
     virtual std::optional<std::string> tabsUnavailableReason() const { return std::nullopt; }
+    // Whether the window manager the desktop needs to list and switch windows
+    // runs.
+    virtual bool windowManagerRuns() { return true; }
     // Turns the desktop's accessibility on, or puts it back as it was, so
     // that applications which wait for it publish their tabs; only where
     // the desktop can.

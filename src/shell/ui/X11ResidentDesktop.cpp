@@ -13,6 +13,7 @@
 #include "platform/Installed.h"
 #include "platform/Log.h"
 #include "platform/ProcessInfo.h"
+#include "platform/Strings.h"
 #include "platform/ThemedIcons.h"
 #include "platform/qt/QtFolderWatch.h"
 #include "platform/qt/QtImageFileDecoder.h"
@@ -157,6 +158,12 @@ class X11ResidentDesktop final : public ResidentDesktop {
                 }
             });
         tap_->reportKeyboardHoldersTo(screenLock_);
+        // Windows are known from what the window manager publishes, so without one the
+        // program runs on but lists nothing; said once, where the user who started it sees
+        // it. A window manager that starts later is picked up as it publishes its windows.
+        if (!quiet && !connection_->windowManagerRuns()) {
+            writeStandardError("vorsett: " + localizedString("x11_no_window_manager"));
+        }
         keyTime_->set(tap_);
         installedTap_ = std::make_unique<ScopedInstall<EventTap>>(tap_);
         applicationRoots_ = ApplicationCatalog::defaultApplicationRoots(environment, home);
@@ -238,6 +245,8 @@ class X11ResidentDesktop final : public ResidentDesktop {
     }
 
     std::vector<std::string> applicationRoots() override { return applicationRoots_; }
+
+    bool windowManagerRuns() override { return connection_ && connection_->windowManagerRuns(); }
 
     std::optional<std::string> tabsUnavailableReason() const override {
         return tabsUnavailableReason_ ? tabsUnavailableReason_() : std::nullopt;

@@ -120,20 +120,30 @@ std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot, Options opt
     }
     desktop->display_ = ":" + number;
 
-    char folderTemplate[] = "/tmp/vorsett-openbox-XXXXXX";
-    if (mkdtemp(folderTemplate) == nullptr) {
-        whyNot = "no temporary folder";
+    desktop->windowManagerBindsAltTab_ = options.windowManagerBindsAltTab;
+    if (options.windowManager && !desktop->startWindowManager(whyNot)) {
         return nullptr;
     }
-    desktop->configFolder_ = folderTemplate;
-    std::string configPath = desktop->configFolder_ + "/rc.xml";
-    std::ofstream(configPath) << openboxConfiguration(options.windowManagerBindsAltTab);
-    desktop->windowManager_ = desktop->spawn({"openbox", "--config-file", configPath});
+    return desktop;
+}
 
-    std::shared_ptr<X11Connection> connection = X11Connection::open(desktop->display_);
+bool XvfbDesktop::startWindowManager(std::string& whyNot) {
+    if (configFolder_.empty()) {
+        char folderTemplate[] = "/tmp/vorsett-openbox-XXXXXX";
+        if (mkdtemp(folderTemplate) == nullptr) {
+            whyNot = "no temporary folder";
+            return false;
+        }
+        configFolder_ = folderTemplate;
+    }
+    std::string configPath = configFolder_ + "/rc.xml";
+    std::ofstream(configPath) << openboxConfiguration(windowManagerBindsAltTab_);
+    windowManager_ = spawn({"openbox", "--config-file", configPath});
+
+    std::shared_ptr<X11Connection> connection = X11Connection::open(display_);
     if (!connection) {
-        whyNot = "cannot connect to " + desktop->display_;
-        return nullptr;
+        whyNot = "cannot connect to " + display_;
+        return false;
     }
     bool managed = waitFor([&] {
         auto check =
@@ -142,9 +152,9 @@ std::unique_ptr<XvfbDesktop> XvfbDesktop::start(std::string& whyNot, Options opt
     });
     if (!managed || !windowManagerTakesWindows(*connection)) {
         whyNot = "openbox did not start (is the openbox package installed?)";
-        return nullptr;
+        return false;
     }
-    return desktop;
+    return true;
 }
 
 XvfbDesktop::~XvfbDesktop() {

@@ -32,6 +32,8 @@ class XvfbDesktop {
         bool resourceExtension = true;
         // The screen's size in pixels, "<width>x<height>".
         std::string screenSize = "1280x800";
+        // Off: the server runs bare, until `startWindowManager`.
+        bool windowManager = true;
     };
     static std::unique_ptr<XvfbDesktop> start(std::string& whyNot, Options options);
     static std::unique_ptr<XvfbDesktop> start(std::string& whyNot) { return start(whyNot, {}); }
@@ -70,6 +72,9 @@ class XvfbDesktop {
     // Ends the window manager and waits for it, leaving the clients
     // unmanaged on a bare server.
     void stopWindowManager();
+    // Starts the window manager on a server without one and waits until it
+    // manages windows; false (and why in `whyNot`) when it does not.
+    bool startWindowManager(std::string& whyNot);
 
     // Ends the X server, as the end of a session does; every client's
     // connection breaks.
@@ -85,6 +90,7 @@ class XvfbDesktop {
 
     std::string display_;
     std::string configFolder_;
+    bool windowManagerBindsAltTab_ = false;
     pid_t server_ = 0;
     pid_t windowManager_ = 0;
     std::vector<pid_t> clients_;

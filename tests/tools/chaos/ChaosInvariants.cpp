@@ -21,10 +21,10 @@ constexpr double catchUpSeconds = 6;
 // waits for the application's next full read, which an index trusted for a minute
 // and a refresh at most a minute away can put off for two.
 constexpr double closedTabLagSeconds = 125;
-// How long a changed title may lag: the index that holds the old one is trusted
-// for a minute, and the refresh that reads the application again comes when that
-// minute ends.
-constexpr double titleLagSeconds = 65;
+// How long a changed title may lag: its notice asks for a refresh a fifth of a
+// second later, which reads the application again, or, when the application was
+// read for a rename less than a second before, a second after that reading.
+constexpr double titleLagSeconds = 2;
 // How long after the tracker's first good read of an application that had failed its
 // refresh has published what it read.
 constexpr double trackerRecoveryGrace = 2;

@@ -546,9 +546,11 @@ const std::vector<Mutant>& mutants() {
         {"a commit takes the first row",
          static_cast<unsigned>(InjectedFault::commitFirstRow),
          {"commit-highlighted"}},
+        // Rows that ignore the inventory keep the titles they opened with, which the title
+        // check can see first.
         {"an open session ignores the inventory",
          static_cast<unsigned>(InjectedFault::sessionIgnoresInventory),
-         {"session-inventory", "rows-missing", "rows-closed"}},
+         {"session-inventory", "session-title", "rows-missing", "rows-closed"}},
         {"a quick switch goes to the third most recent window",
          static_cast<unsigned>(InjectedFault::quickSwitchSkipsOne),
          {"quick-switch"}},
