@@ -485,7 +485,10 @@ TEST_F(ProgramTest, OneResidentInstancePerServerAndAReplacementWaitsForTheOldOne
     EXPECT_EQ(replacement.state(), QProcess::Running);
     replacement.terminate();
     EXPECT_EQ(finish(replacement), 0);
-    EXPECT_EQ(replacement.readAllStandardError().toStdString(), "") << "never refused";
+    // On this bare server the only thing it says is that no window manager runs.
+    EXPECT_EQ(replacement.readAllStandardError().toStdString(),
+              "vorsett: " + localizedString("x11_no_window_manager") + "\n")
+        << "never refused";
 }
 
 // Whether process `pid` holds an exclusive whole-file lock, as /proc/locks
