@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/Strings.h"
+#include "shell/BenchmarkProgramDocument.h"
 #include "shell/InstanceChannel.h"
 #include "shell/SingleInstance.h"
 #include "support/TemporaryFolder.h"
@@ -119,15 +120,15 @@ struct ProgramTest : ::testing::Test {
         return reply;
     }
 
-    static int finish(QProcess& target) {
-        if (!target.waitForFinished(generousMilliseconds)) {
+    static int finish(QProcess& target, int bound = generousMilliseconds) {
+        if (!target.waitForFinished(bound)) {
             target.kill();
             target.waitForFinished();
             return -1;
         }
         return target.exitStatus() == QProcess::NormalExit ? target.exitCode() : -2;
     }
-    int finish() { return finish(process); }
+    int finish(int bound = generousMilliseconds) { return finish(process, bound); }
 };
 
 TEST_F(ProgramTest, OnTheSimulatedDesktopItSwitchesAndQuitsOnRequest) {
@@ -293,7 +294,11 @@ TEST_F(ProgramTest, TheModesDrawOffscreenWhenTheDisplayCannotBeOpened) {
             if (arguments.size() == 1) {
                 process.write("quit\n");
             }
-            EXPECT_EQ(finish(), 0);
+            // A benchmark run takes minutes under the sanitizers; its bound only guards
+            // against a hang.
+            EXPECT_EQ(finish(arguments.front() == "--benchmark" ? test::benchmarkRunMilliseconds
+                                                                : generousMilliseconds),
+                      0);
             EXPECT_EQ(process.readAllStandardError().toStdString(), "");
             EXPECT_FALSE(process.readAllStandardOutput().isEmpty());
         }

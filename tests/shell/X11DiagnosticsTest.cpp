@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/x11/X11Connection.h"
+#include "shell/BenchmarkProgramDocument.h"
 #include "shell/InstanceChannel.h"
 #include "shell/SingleInstance.h"
 #include "support/TemporaryFolder.h"
@@ -75,7 +76,11 @@ SelfTestRun runSelfTest(const std::filesystem::path& home,
     program.setProcessEnvironment(programEnvironment(home, display, logLevel));
     program.start(QStringLiteral(VORSETT_PROGRAM), arguments);
     SelfTestRun run;
-    if (!program.waitForFinished(generousMilliseconds)) {
+    // A benchmark run takes minutes under the sanitizers; its bound only guards against a hang.
+    const int bound = arguments.contains(QStringLiteral("--benchmark"))
+                          ? test::benchmarkRunMilliseconds
+                          : generousMilliseconds;
+    if (!program.waitForFinished(bound)) {
         program.kill();
         program.waitForFinished();
         return run;
@@ -258,8 +263,7 @@ TEST(X11DiagnosticsTest, TheModesReadTheSettingsWithoutTouchingThem) {
         std::ifstream in(settings, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    const QStringList benchmark{"--benchmark", "--benchmark-memory-only",
-                                "--benchmark-list-only"};
+    const QStringList benchmark{"--benchmark", "--benchmark-memory-only", "--benchmark-list-only"};
     for (const std::string text : {"{\"completedWelcome\": tr", "{\"completedWelcome\": true}"}) {
         SCOPED_TRACE(text);
         std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
