@@ -69,6 +69,31 @@ QProcessEnvironment programEnvironment(const std::filesystem::path& home,
     return environment;
 }
 
+// Starts the resident program on `display` and waits until its key tap runs, as it says on
+// its channel; what it says on standard error meanwhile is added to `said`.
+::testing::AssertionResult startResidentUntilItsTapRuns(QProcess& resident,
+                                                        const std::filesystem::path& home,
+                                                        const std::string& display,
+                                                        const std::optional<std::string>& logLevel,
+                                                        std::string& said) {
+    resident.setProcessEnvironment(programEnvironment(home, display, logLevel));
+    resident.start(QStringLiteral(VORSETT_PROGRAM), {});
+    if (!resident.waitForStarted(generousMilliseconds)) {
+        return ::testing::AssertionFailure() << "the program did not start";
+    }
+    const std::filesystem::path channel =
+        SingleInstanceLock::channelPath(SingleInstanceLock::folder(), display);
+    const bool answered = test::XvfbDesktop::waitFor([&] {
+        said += resident.readAllStandardError().toStdString();
+        return resident.state() != QProcess::Running ||
+               InstanceChannel::ask(channel, InstanceChannel::eventTapRequest, 5) == "on";
+    });
+    if (!answered || resident.state() != QProcess::Running) {
+        return ::testing::AssertionFailure() << said;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 SelfTestRun runSelfTest(const std::filesystem::path& home,
                         const std::optional<std::string>& display, const QStringList& arguments,
                         const std::optional<std::string>& logLevel = std::nullopt) {
@@ -149,19 +174,10 @@ TEST(X11DiagnosticsTest, TheResidentInstancesTapCountsAndIsNamedAsTheHolder) {
     ::chmod(home.path().c_str(), 0700);
 
     QProcess resident;
-    resident.setProcessEnvironment(programEnvironment(home.path(), desktop->display(), "info"));
-    resident.start(QStringLiteral(VORSETT_PROGRAM), {});
-    ASSERT_TRUE(resident.waitForStarted(generousMilliseconds));
-    // It holds the shortcuts once its tap runs, as it says on its channel.
-    const std::filesystem::path channel =
-        SingleInstanceLock::channelPath(SingleInstanceLock::folder(), desktop->display());
     std::string said;
-    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
-        said += resident.readAllStandardError().toStdString();
-        return resident.state() != QProcess::Running ||
-               InstanceChannel::ask(channel, InstanceChannel::eventTapRequest, 5) == "on";
-    })) << said;
-    ASSERT_EQ(resident.state(), QProcess::Running) << said;
+    // It holds the shortcuts once its tap runs, as it says on its channel.
+    ASSERT_TRUE(
+        startResidentUntilItsTapRuns(resident, home.path(), desktop->display(), "info", said));
 
     const SelfTestRun run =
         runSelfTest(home.path(), desktop->display(), {"--diagnostics"}, "debug");
@@ -202,18 +218,9 @@ TEST(X11DiagnosticsTest, TheResidentStartsOverFilesItCannotUseAndSaysSoOnce) {
     fs::create_symlink(statistics.filename(), statistics);
 
     QProcess resident;
-    resident.setProcessEnvironment(programEnvironment(home.path(), desktop->display(), {}));
-    resident.start(QStringLiteral(VORSETT_PROGRAM), {});
-    ASSERT_TRUE(resident.waitForStarted(generousMilliseconds));
-    const fs::path channel =
-        SingleInstanceLock::channelPath(SingleInstanceLock::folder(), desktop->display());
     std::string said;
-    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
-        said += resident.readAllStandardError().toStdString();
-        return resident.state() != QProcess::Running ||
-               InstanceChannel::ask(channel, InstanceChannel::eventTapRequest, 5) == "on";
-    })) << said;
-    ASSERT_EQ(resident.state(), QProcess::Running) << said;
+    ASSERT_TRUE(startResidentUntilItsTapRuns(resident, home.path(), desktop->display(),
+                                             std::nullopt, said));
     resident.terminate();
     ASSERT_TRUE(resident.waitForFinished(generousMilliseconds));
     EXPECT_EQ(resident.exitCode(), 0);
@@ -302,18 +309,9 @@ TEST(X11DiagnosticsTest, WithoutAWindowManagerItSaysSoAndSwitchesOnceOneStarts) 
     EXPECT_EQ(bare["windowManagerAvailable"], false);
 
     QProcess resident;
-    resident.setProcessEnvironment(programEnvironment(home.path(), desktop->display(), {}));
-    resident.start(QStringLiteral(VORSETT_PROGRAM), {});
-    ASSERT_TRUE(resident.waitForStarted(generousMilliseconds));
-    const std::filesystem::path channel =
-        SingleInstanceLock::channelPath(SingleInstanceLock::folder(), desktop->display());
     std::string said;
-    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
-        said += resident.readAllStandardError().toStdString();
-        return resident.state() != QProcess::Running ||
-               InstanceChannel::ask(channel, InstanceChannel::eventTapRequest, 5) == "on";
-    })) << said;
-    ASSERT_EQ(resident.state(), QProcess::Running) << said;
+    ASSERT_TRUE(startResidentUntilItsTapRuns(resident, home.path(), desktop->display(),
+                                             std::nullopt, said));
 
     ASSERT_TRUE(desktop->startWindowManager(whyNot)) << whyNot;
     const unsigned long first = desktop->startXterm("first");
