@@ -309,6 +309,20 @@ void ApplicationCatalog::loadInstalledApplications() {
 
 std::vector<InstalledApplication> ApplicationCatalog::scanApplications() const {
     VORSETT_ASSERT_ON_QUEUE(*queue_);
+    return readApplications();
+}
+
+std::vector<InstalledApplication> ApplicationCatalog::installedApplications() const {
+    std::vector<InstalledApplication> applications = readApplications();
+    if (iconLoader_) {
+        for (InstalledApplication& application : applications) {
+            application.icon = iconLoader_(application.url);
+        }
+    }
+    return applications;
+}
+
+std::vector<InstalledApplication> ApplicationCatalog::readApplications() const {
     Scan scan(DesktopEntry::currentMessagesLocale());
     for (const auto& root : applicationRoots_) {
         scan.enumerate(root, root);

@@ -83,6 +83,10 @@ class ApplicationCatalog : public std::enable_shared_from_this<ApplicationCatalo
     std::optional<InstalledApplication> installedApplication(
         const std::string& bundleIdentifier) const;
 
+    // Every installed application by the scan's rules, each with its icon,
+    // read now rather than from the scan in use; any thread.
+    std::vector<InstalledApplication> installedApplications() const;
+
     // Main queue. Schedules a scan on the catalog's queue and returns.
     void preload();
 
@@ -126,6 +130,8 @@ class ApplicationCatalog : public std::enable_shared_from_this<ApplicationCatalo
     // Catalog queue only.
     void loadInstalledApplications();
     std::vector<InstalledApplication> scanApplications() const;
+    // What a scan finds; any thread.
+    std::vector<InstalledApplication> readApplications() const;
     bool isLatestRequest(std::int64_t number);
 
     std::shared_ptr<SerialQueue> queue_;

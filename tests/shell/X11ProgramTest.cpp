@@ -542,6 +542,30 @@ TEST_F(X11ProgramOnTwoMonitorsTest, ASecondStartOpensTheSettingsOnTheFocusedWind
     EXPECT_LE(frame->maxX(), 2560) << frame->maxX();
 }
 
+// The first run on the same two monitors: the welcome opens where the user
+// is, on the display the overlay would open on, not on the primary one.
+class X11ProgramFirstRunOnTwoMonitorsTest : public X11ProgramOnTwoMonitorsTest {
+  protected:
+    bool isFirstRun() const override { return true; }
+};
+
+TEST_F(X11ProgramFirstRunOnTwoMonitorsTest, TheWelcomeOpensOnTheFocusedWindowsMonitor) {
+    const auto pid = static_cast<std::uint32_t>(program.processId());
+    std::optional<xcb_window_t> welcome;
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        welcome = server->activeWindow();
+        return welcome && server->windowPID(*welcome) == pid;
+    })) << "the welcome window never had the focus\n"
+        << errorOutput();
+    // Where it settles once the window manager has framed and placed it.
+    std::optional<Rect> frame;
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        frame = server->windowFrame(*welcome);
+        return frame && frame->minX() >= 1280 && frame->maxX() <= 2560;
+    })) << (frame ? std::to_string(frame->minX()) + " to " + std::to_string(frame->maxX())
+                  : std::string("no frame"));
+}
+
 // The program's first run: its welcome window opens and has the focus.
 // An installed application of the user's own: a desktop entry in the
 // home's applications folder that starts an xterm with a title no other

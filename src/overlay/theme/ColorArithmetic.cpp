@@ -1,5 +1,7 @@
 #include "overlay/theme/ColorArithmetic.h"
 
+#include <cassert>
+
 #include <algorithm>
 #include <cmath>
 
@@ -171,6 +173,17 @@ Color correctedForeground(const Color& color, const std::vector<Color>& backdrop
     double t =
         bisect(correctionSteps, [&](double mid) { return passes(mixed(color, target, mid)); });
     return mixed(color, target, t);
+}
+
+MixDirection directionAwayFrom(const Color& background) {
+    return contrastRatio(Color::black(), background) >= contrastRatio(Color::white(), background)
+               ? MixDirection::towardBlack
+               : MixDirection::towardWhite;
+}
+
+Color readableAgainst(const Color& color, const std::vector<Color>& backgrounds, double ratio) {
+    assert(!backgrounds.empty() && "a colour is readable against something");
+    return correctedForeground(color, backgrounds, directionAwayFrom(backgrounds.front()), ratio);
 }
 
 Color selectionFillOverWash(const Color& selection, const Color& wash, bool isDark) {

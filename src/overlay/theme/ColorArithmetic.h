@@ -57,6 +57,26 @@ Color correctedFill(const Color& fill, const std::vector<Color>& backdrops, cons
 Color correctedForeground(const Color& color, const std::vector<Color>& backdrops,
                           MixDirection direction, double ratio);
 
+// The end of the lightness scale that moves a colour away from `background`
+// fastest: black on a light background, white on a dark one.
+MixDirection directionAwayFrom(const Color& background);
+
+// What a text of the program's windows reaches against what it is drawn on.
+inline constexpr double readableTextContrast = 4.5;
+// What their colours are made to reach: a little more, for the unit or two
+// by which a blended fill, as the toolkit paints it, differs from the exact
+// colour it was computed as.
+inline constexpr double readableTextAim = 4.6;
+
+// `color` deepened on a light background, or lightened on a dark one, just
+// far enough to stand out from each of `backgrounds` at `ratio`; unchanged
+// when it already does. The first background says which way. The program's
+// windows pass through this every colour of a text or focus ring that is
+// not one of their theme's text colours: the desktop's own (its highlight),
+// and their own where the desktop has none (statuses, warnings, badges).
+// Callers pass at least one background.
+Color readableAgainst(const Color& color, const std::vector<Color>& backgrounds, double ratio);
+
 // Whether `color` composited over `backdrop` reaches `ratio` against it,
 // exactly and in 8-bit form.
 bool standsOut(const Color& color, const Color& backdrop, double ratio);

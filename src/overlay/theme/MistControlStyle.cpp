@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "overlay/theme/ColorArithmetic.h"
+
 namespace vorsett {
 
 Color mistBadgeStyleColor(MistBadgeStyle style, bool isDark) {
@@ -61,6 +63,16 @@ MistBadgeAppearance mistBadgeAppearance(const OverlayThemeTokens& tokens, MistBa
         appearance.background = tint.withAlpha(isDark ? 0.16 : 0.10);
     }
     return appearance;
+}
+
+Color mistWindowSurface(const OverlayThemeTokens& tokens, const Color& window) {
+    return compositedColor(tokens.wash.withAlpha(tokens.washOpacity), window.withAlpha(1));
+}
+
+std::vector<Color> mistBadgeBackdrops(const OverlayThemeTokens& tokens,
+                                      const MistBadgeAppearance& appearance, const Color& window) {
+    return {compositedColor(appearance.background, window.withAlpha(1)),
+            compositedColor(appearance.background, mistWindowSurface(tokens, window))};
 }
 
 MistSwitchDrawing mistSwitchDrawing(const Rect& bounds, bool isOn,

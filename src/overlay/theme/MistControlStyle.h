@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "overlay/theme/OverlayThemeTokens.h"
 #include "platform/Color.h"
@@ -43,6 +44,16 @@ struct MistBadgeAppearance {
 };
 
 MistBadgeAppearance mistBadgeAppearance(const OverlayThemeTokens& tokens, MistBadgeStyle style);
+
+// What a mist window shows behind its content: the wash laid over the
+// window's own colour.
+Color mistWindowSurface(const OverlayThemeTokens& tokens, const Color& window);
+
+// What a badge's label is drawn on, wherever the badge sits: its fill over
+// a plain window of the colour `window` and over a mist window's surface.
+// Its label reads on each of them.
+std::vector<Color> mistBadgeBackdrops(const OverlayThemeTokens& tokens,
+                                      const MistBadgeAppearance& appearance, const Color& window);
 
 // What the toggle switch draws in `bounds`.
 struct MistSwitchDrawing {

@@ -141,6 +141,28 @@ std::function<std::optional<std::string>(const std::string&)> applicationLocatio
     };
 }
 
+// The available area of the display the overlay would open on, where every
+// window of the program opens that was not asked for from another of them;
+// none without a display to name.
+VisibleFrame openingArea(std::function<std::optional<Screen>()> openingScreen) {
+    if (!openingScreen) {
+        return {};
+    }
+    return [openingScreen = std::move(openingScreen)]() -> std::optional<QRect> {
+        const std::optional<Screen> screen = openingScreen();
+        if (!screen) {
+            return std::nullopt;
+        }
+        // The same display as Qt lists it, by name, for its available area.
+        for (QScreen* candidate : QGuiApplication::screens()) {
+            if (candidate->name().toStdString() == screen->name) {
+                return candidate->availableGeometry();
+            }
+        }
+        return std::nullopt;
+    };
+}
+
 }  // namespace
 
 ProgramWindowOpening::ProgramWindowOpening(Parts parts) : windows_(makeFactories(parts)) {}
@@ -194,6 +216,16 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
             };
         dependencies.screenRecordingAtLaunch = parts.screenRecordingAtLaunch;
         dependencies.locateApplication = applicationLocation(parts.locateInstalledApplication);
+        if (parts.installedApplications) {
+            dependencies.installedApplications = [installed = parts.installedApplications] {
+                std::vector<AppSettings::CollapsedApplication> applications;
+                for (const InstalledApplication& application : installed()) {
+                    applications.push_back({application.bundleIdentifier.value_or(application.name),
+                                            application.name, application.url});
+                }
+                return applications;
+            };
+        }
         dependencies.applicationIcon =
             [iconOf = applicationIcon(parts.iconImages, parts.installedApplication)](
                 const AppSettings::CollapsedApplication& application) {
@@ -204,22 +236,7 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
         dependencies.applicationListsTabs = parts.applicationListsTabs;
         dependencies.askApplicationsForTabs = parts.askApplicationsForTabs;
         dependencies.fileNotices = parts.fileNotices;
-        if (parts.openingScreen) {
-            dependencies.openingArea = [openingScreen =
-                                            parts.openingScreen]() -> std::optional<QRect> {
-                const std::optional<Screen> screen = openingScreen();
-                if (!screen) {
-                    return std::nullopt;
-                }
-                // The same display as Qt lists it, by name, for its available area.
-                for (QScreen* candidate : QGuiApplication::screens()) {
-                    if (candidate->name().toStdString() == screen->name) {
-                        return candidate->availableGeometry();
-                    }
-                }
-                return std::nullopt;
-            };
-        }
+        dependencies.openingArea = openingArea(parts.openingScreen);
         // The same judgement that pauses interception. No button to a
         // settings page: screen-time tools on Linux each keep their own.
         dependencies.screenTimeLimiting = [slot] {
@@ -265,7 +282,8 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
             return std::nullopt;
         };
         dependencies.screenRecordingAtLaunch = parts.screenRecordingAtLaunch;
-        auto window = std::make_unique<WelcomeWindowController>(std::move(dependencies));
+        auto window = std::make_unique<WelcomeWindowController>(
+            std::move(dependencies), VisibleFrame(), openingArea(parts.openingScreen));
         window->flow().settingsDidChange =
             onController(slot, [](AppController& c) { c.welcomeWindowDidChange(); });
         window->settingsRequested = onController(slot, [](AppController& c) { c.showSettings(); });
@@ -274,7 +292,8 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
         return window;
     };
     factories.insights = [slot, iconImages = parts.iconImages,
-                          installed = parts.installedApplication] {
+                          installed = parts.installedApplication,
+                          openingScreen = parts.openingScreen] {
         InsightsWindowController::Sources sources;
         sources.statistics = [slot] {
             auto controller = slot->lock();
@@ -284,6 +303,7 @@ ProgramWindows::Factories ProgramWindowOpening::makeFactories(const Parts& parts
         // desktop entries name and draw them.
         sources.applicationName = applicationName(installed);
         sources.applicationIcon = applicationIcon(iconImages, installed);
+        sources.openingArea = openingArea(openingScreen);
         return std::make_unique<InsightsWindowController>(std::move(sources));
     };
     return factories;

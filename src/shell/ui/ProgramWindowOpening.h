@@ -41,6 +41,8 @@ class ProgramWindowOpening final : public WindowOpening {
         // The installed application with this bundle identifier, as its
         // desktop entry names and draws it, running or not.
         std::function<std::optional<InstalledApplication>(const std::string&)> installedApplication;
+        // Every installed application, for the settings' "Add Application…".
+        std::function<std::vector<InstalledApplication>()> installedApplications;
         // Whether Discord's server icons can be read now.
         std::function<DiscordServerIconAvailability()> discordServerIconAvailability;
         // Why applications' tabs cannot be read on this desktop, when they cannot.

@@ -254,6 +254,12 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
         return strong ? strong->applicationCatalog()->installedApplication(bundleIdentifier)
                       : std::nullopt;
     };
+    windowParts.installedApplications = [weakSwitcher =
+                                             std::weak_ptr<ProgramSwitcher>(programSwitcher)]() {
+        auto strong = weakSwitcher.lock();
+        return strong ? strong->applicationCatalog()->installedApplications()
+                      : std::vector<InstalledApplication>{};
+    };
     windowParts.locateInstalledApplication =
         [installed = windowParts.installedApplication](
             const std::string& bundleIdentifier) -> std::optional<std::string> {

@@ -97,13 +97,14 @@ void InsightsWindowController::showWindow() {
                                    sources_.applicationName);
     rebuildInsights();
     const bool wasVisible = isVisible();
-    if (!wasVisible && screen() != nullptr) {
+    const QRect area = wasVisible ? QRect() : windowOpeningArea(*this, sources_.openingArea, {});
+    if (area.isValid()) {
         // Centred, title bar included, when it appears; shows while open
         // keep where the user put it. Placed before it is mapped, by its
         // client's position: a move after mapping races the window manager's
         // own placement.
         QRect client(QPoint(0, 0), size());
-        client.moveCenter(screen()->availableGeometry().center());
+        client.moveCenter(area.center());
         client.translate(0, windowFrameAllowance(*this) / 2);
         setGeometry(client);
     }

@@ -7,6 +7,7 @@
 
 #include "overlay/theme/OverlayThemeTokens.h"
 #include "windows/InsightsContent.h"
+#include "windows/ui/WindowKit.h"
 
 class QVBoxLayout;
 
@@ -39,6 +40,9 @@ class InsightsWindowController : public QWidget {
         ApplicationNameLookup applicationName;
         // An application's icon; a null image shows a placeholder symbol.
         std::function<QImage(const std::string&)> applicationIcon;
+        // Where the window opens: the available area of the display the
+        // overlay would open on. Without it, its screen's.
+        VisibleFrame openingArea;
     };
 
     explicit InsightsWindowController(Sources sources, QWidget* parent = nullptr);

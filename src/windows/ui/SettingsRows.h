@@ -20,8 +20,11 @@ namespace vorsett {
 
 // The colour of the settings' errors (the message line's), and of what does
 // not work as the user asked: keys that cannot be caught, a tray icon with
-// no tray.
+// no tray. Drawn through `readableOnWindow`, as every fixed colour of the
+// window's texts is.
 inline constexpr Color settingsErrorColor = Color::rgb8(215, 58, 73);
+// The colour of a permission that is allowed.
+inline constexpr Color settingsAllowedColor = Color::rgb8(52, 168, 83);
 
 // A settings row: title and optional description on the left, the control
 // on the right. The description is also the control's accessible help.

@@ -1,6 +1,5 @@
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -17,6 +16,7 @@
 #include "platform/Strings.h"
 #include "platform/Text.h"
 #include "platform/qt/QtConversions.h"
+#include "windows/ui/ApplicationChooser.h"
 #include "windows/ui/SettingsApplicationList.h"
 #include "windows/ui/SettingsRows.h"
 #include "windows/ui/SettingsWindowController.h"
@@ -94,6 +94,7 @@ QWidget* SettingsWindowController::makeApplicationsPane() {
     auto* add = new QPushButton(localizedText("settings_add_application"));
     add->setAccessibleName(add->text());
     connect(add, &QPushButton::clicked, this, [this] { addApplication(); });
+    addApplicationButton_ = add;
     left->addWidget(add, 0, Qt::AlignLeft);
     left->addStretch(1);
     columns->addLayout(left);
@@ -276,7 +277,9 @@ QWidget* SettingsWindowController::makeApplicationDetail(
     selectedApplicationKeyRemoveButton_ = remove;
     connect(remove, &QPushButton::clicked, this, [this, identifier = application.bundleIdentifier] {
         settings_.removeApplicationKey(identifier);
-        rebuildSelectedPaneLater();
+        // The button goes out of use with the key it removed; the focus
+        // stays with the applications rather than falling to the pane bar.
+        rebuildSelectedPaneLater([this] { focusApplicationList(); });
         if (settingsDidChange) {
             settingsDidChange();
         }
@@ -408,11 +411,19 @@ void SettingsWindowController::addApplication() {
     if (dependencies_.chooseApplicationFile) {
         file = dependencies_.chooseApplicationFile(this);
     } else {
-        const QString chosen = QFileDialog::getOpenFileName(
-            this, localizedText("choose_application"), "/usr/share/applications",
-            localizedText("choose_application_filter"));
-        if (!chosen.isEmpty()) {
-            file = chosen.toStdString();
+        // By the names the desktop shows, not by the file names of their
+        // entries, which few users know.
+        ApplicationChooser chooser(dependencies_.installedApplications
+                                       ? dependencies_.installedApplications()
+                                       : std::vector<AppSettings::CollapsedApplication>{},
+                                   dependencies_.applicationIcon, this);
+        chooser.exec();
+        if (const std::optional<AppSettings::CollapsedApplication>& chosen = chooser.chosen()) {
+            if (!chosen->path) {
+                didChooseApplication(*chosen);
+                return;
+            }
+            file = chosen->path;
         }
     }
     if (!file) {
@@ -433,6 +444,15 @@ void SettingsWindowController::didChooseApplication(
     addedApplications_.push_back(application);
     selectedApplication_ = application.bundleIdentifier;
     selectPane(SettingsPane::apps);
+}
+
+void SettingsWindowController::focusApplicationList() {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (applicationList_ && applicationList_->count() > 0) {
+        applicationList_->setFocus(Qt::OtherFocusReason);
+    } else if (addApplicationButton_) {
+        addApplicationButton_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void SettingsWindowController::showShortcuts() {

@@ -23,6 +23,7 @@
 #include "windows/WindowSymbolNames.h"
 #include "windows/ui/KeyboardFocus.h"
 #include "windows/ui/PaneSegmentButton.h"
+#include "windows/ui/SettingsRows.h"
 #include "windows/ui/ShortcutRecorderControl.h"
 #include "windows/ui/WindowKit.h"
 
@@ -118,7 +119,7 @@ SettingsWindowController::SettingsWindowController(Dependencies dependencies, QW
     // Messages carry other programs' error texts: shown as they stand.
     messageLabel_->setTextFormat(Qt::PlainText);
     messageLabel_->setWordWrap(true);
-    setLabelColor(messageLabel_, Color::rgb8(215, 58, 73));
+    setLabelColor(messageLabel_, readableOnWindow(*this, settingsErrorColor));
     messageLabel_->hide();
     digitConflictButton_->setText(localizedText("settings_edit_number_keys"));
     digitConflictButton_->hide();
@@ -486,8 +487,13 @@ void SettingsWindowController::refreshResetGeometryButton() {
     }
 }
 
-void SettingsWindowController::rebuildSelectedPaneLater() {
-    QTimer::singleShot(0, this, [this] { selectPane(selectedPane_); });
+void SettingsWindowController::rebuildSelectedPaneLater(std::function<void()> then) {
+    QTimer::singleShot(0, this, [this, then = std::move(then)] {
+        selectPane(selectedPane_);
+        if (then) {
+            then();
+        }
+    });
 }
 
 bool SettingsWindowController::accept(const ShortcutCaptures::Outcome& outcome) {
@@ -591,8 +597,11 @@ void SettingsWindowController::changeEvent(QEvent* event) {
             stopShortcutRecording();
         }
     }
-    if (event->type() == QEvent::PaletteChange && paneView_ != nullptr) {
-        rebuildSelectedPaneLater();
+    if (event->type() == QEvent::PaletteChange) {
+        setLabelColor(messageLabel_, readableOnWindow(*this, settingsErrorColor));
+        if (paneView_ != nullptr) {
+            rebuildSelectedPaneLater();
+        }
     }
 }
 

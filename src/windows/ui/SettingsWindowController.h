@@ -75,8 +75,12 @@ class SettingsWindowController : public QWidget {
         // icon, the list shows a placeholder.
         ApplicationIconLookup applicationIcon;
         std::function<DiscordServerIconAvailability()> discordServerIconAvailability;
+        // Every installed application: the name the desktop shows it under,
+        // its desktop-file id and its entry's path. "Add Application…"
+        // offers them by name.
+        std::function<std::vector<AppSettings::CollapsedApplication>()> installedApplications;
         // Asks the user for an application's file; nothing when cancelled.
-        // Without it a file dialog asks for a desktop entry.
+        // Without it the installed applications are offered by name.
         std::function<std::optional<std::string>(QWidget* window)> chooseApplicationFile;
         // Asks before every setting is put back; without it a dialog asks.
         std::function<bool(QWidget* window)> confirmRestoreDefaults;
@@ -184,6 +188,9 @@ class SettingsWindowController : public QWidget {
     void addApplication();
     void didChooseApplication(const AppSettings::CollapsedApplication& application);
     void showShortcuts();
+    // Gives the keyboard to the applications' list, on its selected row, or
+    // with nothing listed to the button that adds one.
+    void focusApplicationList();
 
     ShortcutRecorderControl* makeRecorder(
         const std::string& name, std::optional<KeyboardShortcut> shortcut, bool allowsClearing,
@@ -224,7 +231,9 @@ class SettingsWindowController : public QWidget {
     // The tallest the window may be within `limit`.
     int heightLimit(const QRect& limit) const;
     int tallestPaneHeight();
-    void rebuildSelectedPaneLater();
+    // Builds the shown pane again on the next turn of the event loop (the
+    // change may come from inside it), then runs `then`.
+    void rebuildSelectedPaneLater(std::function<void()> then = {});
     // Builds the pane again when the keyboard layout changed the labels of
     // the keys it shows.
     void followKeyboardLayout();
@@ -259,6 +268,7 @@ class SettingsWindowController : public QWidget {
     std::vector<AppSettings::CollapsedApplication> addedApplications_;
     // The applications pane's list and detail column, while it is shown.
     QPointer<QListWidget> applicationList_;
+    QPointer<QPushButton> addApplicationButton_;
     QPointer<QWidget> applicationDetailColumn_;
     QPointer<QPushButton> selectedApplicationKeyRemoveButton_;
     QPointer<MistSwitch> discordServerIconsSwitch_;
@@ -274,7 +284,7 @@ class SettingsWindowController : public QWidget {
     // checked again once the window manager has framed it.
     bool awaitsFrame_ = false;
     bool showsShortcutCaptureFailure_ = false;
-    // Why tabs cannot be read, as the general pane says it now.
+    // Why tabs cannot be read, as the general pane was last built with.
     std::optional<std::string> shownTabsUnavailableReason_;
     // The status controls of the general pane, while it is shown.
     QPointer<MistSwitch> launchAtLoginSwitch_;

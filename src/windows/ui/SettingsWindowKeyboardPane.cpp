@@ -52,7 +52,7 @@ QWidget* SettingsWindowController::makeKeyboardPane() {
         failure->setObjectName(QStringLiteral("shortcutCaptureFailure"));
         failure->setMaximumWidth(QWIDGETSIZE_MAX);
         failure->setContentsMargins(0, 0, 0, 6);
-        setLabelColor(failure, settingsErrorColor);
+        setLabelColor(failure, readableOnWindow(*this, settingsErrorColor));
         global->addWidget(failure);
     }
     global->addWidget(settingsRow(
@@ -98,9 +98,7 @@ QWidget* SettingsWindowController::makeKeyboardPane() {
         selectPane(SettingsPane::apps);
         // The keys are set per application: the focus goes to their list
         // rather than back to the pane left behind.
-        if (applicationList_) {
-            applicationList_->setFocus(Qt::OtherFocusReason);
-        }
+        focusApplicationList();
     });
     stack->addWidget(
         settingsRow(tokens, "settings_app_keys", "settings_app_keys_location", editKeys));

@@ -13,6 +13,7 @@
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
 #include "overlay/theme/OverlayThemeCache.h"
 #include "platform/Installed.h"
+#include "platform/Log.h"
 #include "platform/qt/QtSystemAppearance.h"
 
 #include "overlay/theme/ui/MistBadge.h"
@@ -97,11 +98,12 @@ QWidget* SettingsWindowController::makeStatusCluster(QPointer<QLabel>& image,
     auto* line = new QHBoxLayout(cluster);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(5);
-    image = makeSymbolLabel(WindowSymbolNames::permissionGranted, Color::rgb8(52, 168, 83), 12);
+    // The mark in the colour of its text, which must read on the window.
+    const Color allowed = readableOnWindow(*this, settingsAllowedColor);
+    image = makeSymbolLabel(WindowSymbolNames::permissionGranted, allowed, 12);
     image->setFixedSize(16, 16);
     image->setAlignment(Qt::AlignCenter);
-    label = makeWindowLabel(localizedText("permission_allowed"), 10, QFont::Medium,
-                            Color::rgb8(52, 168, 83));
+    label = makeWindowLabel(localizedText("permission_allowed"), 10, QFont::Medium, allowed);
     line->addWidget(image);
     line->addWidget(label);
     line->addWidget(button);
@@ -160,7 +162,7 @@ QWidget* SettingsWindowController::makeGeneralPane() {
     // the window says so, and where the same menu is.
     QLabel* noTray = settingsHelpText(tokens, localizedText("settings_menu_bar_icon_no_tray"));
     noTray->setObjectName(QStringLiteral("noTray"));
-    setLabelColor(noTray, settingsErrorColor);
+    setLabelColor(noTray, readableOnWindow(*this, settingsErrorColor));
     noTray->setContentsMargins(0, 0, 0, 6);
     const auto showNoTray = [this, noTray = QPointer<QLabel>(noTray)](bool on) {
         if (noTray) {
@@ -205,10 +207,17 @@ QWidget* SettingsWindowController::makeGeneralPane() {
                                             accessibilitySettingsButton_)));
     // Windows are still switched without the accessibility bus; only their
     // tabs are missing, and the user should know why.
-    shownTabsUnavailableReason_ = tabsUnavailableReason();
-    if (const std::optional<std::string>& whyNoTabs = shownTabsUnavailableReason_) {
-        QLabel* note = settingsHelpText(tokens, QString::fromStdString(localizedFormat(
-                                                    "settings_tabs_unavailable", *whyNoTabs)));
+    const std::optional<std::string> whyNoTabs = tabsUnavailableReason();
+    if (whyNoTabs && whyNoTabs != shownTabsUnavailableReason_) {
+        // The reason is the desktop's own wording (a D-Bus error, say): a
+        // detail for whoever mends the desktop, kept in the log, while the
+        // pane says what it means to the user.
+        static const Logger log{"Settings"};
+        log.notice("tabs are not listed: " + *whyNoTabs);
+    }
+    shownTabsUnavailableReason_ = whyNoTabs;
+    if (whyNoTabs) {
+        QLabel* note = settingsHelpText(tokens, localizedText("settings_tabs_unavailable"));
         // Under the accessibility row's text, which it is about.
         note->setContentsMargins(permissionTextIndent, 0, 0, 0);
         note->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -353,7 +362,8 @@ void SettingsWindowController::refreshScreenTimeStatus() {
     screenTimeStatusLabel_->setText(
         localizedText(*limiting ? "screen_time_limiting" : "screen_time_not_limiting"));
     setLabelColor(screenTimeStatusLabel_,
-                  *limiting ? permissionTints::limiting : windowTokens(*this).secondaryText);
+                  readableOnWindow(*this, *limiting ? permissionTints::limiting
+                                                    : windowTokens(*this).secondaryText));
 }
 
 bool SettingsWindowController::askToRestoreDefaults() {

@@ -29,10 +29,7 @@ void SettingsWindowController::placeForOpening(const std::optional<QRect>& opene
         area = screen != nullptr ? screen->availableGeometry() : QRect();
     }
     if (!area.isValid()) {
-        area = dependencies_.openingArea ? dependencies_.openingArea().value_or(QRect()) : QRect();
-    }
-    if (!area.isValid()) {
-        area = windowLimitArea(*this, dependencies_.visibleFrame);
+        area = windowOpeningArea(*this, dependencies_.openingArea, dependencies_.visibleFrame);
     }
     if (!area.isValid()) {
         return;

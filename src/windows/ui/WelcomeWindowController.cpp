@@ -80,10 +80,12 @@ MistBadge* makeBadge(MistBadgeStyle style, const QString& text) {
 }  // namespace
 
 WelcomeWindowController::WelcomeWindowController(WelcomeFlow::Dependencies dependencies,
-                                                 VisibleFrame visibleFrame, QWidget* parent)
+                                                 VisibleFrame visibleFrame,
+                                                 VisibleFrame openingArea, QWidget* parent)
     : QWidget(parent, programWindowFlags()),
       flow_(std::make_unique<WelcomeFlow>(std::move(dependencies))),
       visibleFrame_(std::move(visibleFrame)),
+      openingArea_(std::move(openingArea)),
       background_(new MistBackgroundView(this)),
       timer_(new QTimer(this)) {
     VORSETT_ASSERT_MAIN_QUEUE();
@@ -343,7 +345,7 @@ void WelcomeWindowController::refreshAppearance() {
     setLabelColor(introduction_, tokens.secondaryText);
     setLabelColor(settingsRouteLabel_, tokens.tertiaryText);
     setLabelColor(previewToggleLabel_, tokens.secondaryText);
-    setLabelColor(errorLabel_, errorRed);
+    setLabelColor(errorLabel_, readableOnMistSurface(*background_, errorRed));
     for (MistBadge* badge : {accessibilityResult_, previewResult_, screenTimeBadge_}) {
         badge->setTokens(tokens);
     }
@@ -427,7 +429,7 @@ void WelcomeWindowController::fitWindowToContent() {
     int contentHeight = heightAtWidth(*content, windowWidth);
     const int footerHeight = heightAtWidth(*footerStack_->layout(), windowWidth);
     const int wanted = bodyTop + contentHeight + footerHeight;
-    const QRect limit = windowLimitArea(*this, visibleFrame_);
+    const QRect limit = limitArea();
     const int allowance = windowFrameAllowance(*this);
     fittedFrameAllowance_ = allowance;
     int height = wanted;
@@ -468,13 +470,19 @@ void WelcomeWindowController::fitWindowToContent() {
 void WelcomeWindowController::showWindow(Focus focus) {
     VORSETT_ASSERT_MAIN_QUEUE();
     flow_->didOpen();
-    refreshState();
     const bool wasVisible = isVisible();
+    if (!wasVisible) {
+        openedIn_ = windowOpeningArea(*this, openingArea_, visibleFrame_);
+        // Opened again, it starts at its heading, as it did the first time,
+        // not where the user had scrolled to before closing it.
+        bodyScrollView_->verticalScrollBar()->setValue(0);
+    }
+    refreshState();
     setAttribute(Qt::WA_ShowWithoutActivating, focus == Focus::leave);
     show();
     if (!wasVisible) {
         centresWhenFramed_ = true;
-        const QRect limit = windowLimitArea(*this, visibleFrame_);
+        const QRect limit = limitArea();
         if (limit.isValid()) {
             const QSize frame = frameGeometry().size();
             const int top =
@@ -492,6 +500,16 @@ void WelcomeWindowController::showWindow(Focus focus) {
     setFocus(Qt::OtherFocusReason);
     timer_->start();
     pollPermissions();
+}
+
+QRect WelcomeWindowController::limitArea() const {
+    // Until the window manager has placed it, the window's screen is the one
+    // the toolkit assumed, not the display it opens on.
+    if (openedIn_.isValid() &&
+        (centresWhenFramed_ || !isVisible() || openedIn_.contains(frameGeometry().center()))) {
+        return openedIn_;
+    }
+    return windowLimitArea(*this, visibleFrame_);
 }
 
 void WelcomeWindowController::pollPermissions() {

@@ -40,8 +40,12 @@ class WelcomeWindowController : public QWidget {
     // the window's screen.
     using VisibleFrame = vorsett::VisibleFrame;
 
+    // `openingArea` answers where the window opens: the available area of
+    // the display the overlay would open on. Without it, the area it keeps
+    // within.
     explicit WelcomeWindowController(WelcomeFlow::Dependencies dependencies,
-                                     VisibleFrame visibleFrame = {}, QWidget* parent = nullptr);
+                                     VisibleFrame visibleFrame = {}, VisibleFrame openingArea = {},
+                                     QWidget* parent = nullptr);
     ~WelcomeWindowController() override;
 
     std::function<void()> settingsRequested;
@@ -91,9 +95,15 @@ class WelcomeWindowController : public QWidget {
     QWidget* buildFooter();
     void refreshAppearance();
     void refitForFrame();
+    // The area the window keeps within now: the one it opened in until it
+    // leaves it, then its screen's.
+    QRect limitArea() const;
 
     std::unique_ptr<WelcomeFlow> flow_;
     VisibleFrame visibleFrame_;
+    VisibleFrame openingArea_;
+    // The area the window opened in last.
+    QRect openedIn_;
     MistBackgroundView* background_;
     QTimer* timer_;
     QScrollArea* bodyScrollView_ = nullptr;

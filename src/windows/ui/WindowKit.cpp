@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "overlay/theme/ColorArithmetic.h"
+#include "overlay/theme/MistControlStyle.h"
 #include "overlay/theme/OverlayAppearanceEnvironment.h"
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "platform/Installed.h"
@@ -96,6 +97,16 @@ QRect windowLimitArea(const QWidget& window, const VisibleFrame& visibleFrame) {
     return QRect();
 }
 
+QRect windowOpeningArea(const QWidget& window, const VisibleFrame& openingArea,
+                        const VisibleFrame& visibleFrame) {
+    if (openingArea) {
+        if (std::optional<QRect> area = openingArea(); area && area->isValid()) {
+            return *area;
+        }
+    }
+    return windowLimitArea(window, visibleFrame);
+}
+
 int windowFrameAllowance(const QWidget& window) {
     // A title bar's height on the common window managers, until the real
     // frame is known.
@@ -146,6 +157,23 @@ QString cssColor(const Color& color) {
         .arg(std::lround(color.green * 255))
         .arg(std::lround(color.blue * 255))
         .arg(color.alpha);
+}
+
+namespace {
+
+Color windowColor(const QWidget& view) {
+    return fromQColor(view.palette().color(QPalette::Active, QPalette::Window));
+}
+
+}  // namespace
+
+Color readableOnWindow(const QWidget& view, const Color& color) {
+    return readableAgainst(color, {windowColor(view)}, readableTextAim);
+}
+
+Color readableOnMistSurface(const QWidget& view, const Color& color) {
+    return readableAgainst(color, {mistWindowSurface(windowTokens(view), windowColor(view))},
+                           readableTextAim);
 }
 
 Color textColorOn(const Color& fill) {

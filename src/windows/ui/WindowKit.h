@@ -48,6 +48,13 @@ QLabel* makeTextLabel(const QString& text, const Font& font, const Color& color,
 // A colour as a style sheet writes it.
 QString cssColor(const Color& color);
 
+// `color` for a text drawn straight on `view`'s window, in the window's own
+// colour (its palette's): deepened or lightened until it reads there. The
+// settings window's statuses and warnings have no colour of the desktop's.
+Color readableOnWindow(const QWidget& view, const Color& color);
+// The same for a text drawn on a mist window's surface (the welcome's).
+Color readableOnMistSurface(const QWidget& view, const Color& color);
+
 // White or near-black, whichever reads better on `fill`: the text of the
 // chosen pane and the selected application, drawn on the accent colour.
 Color textColorOn(const Color& fill);
@@ -78,6 +85,13 @@ int heightAtWidth(const QLayout& layout, int width);
 // rectangle when there is no screen.
 using VisibleFrame = std::function<std::optional<QRect>()>;
 QRect windowLimitArea(const QWidget& window, const VisibleFrame& visibleFrame);
+
+// Where a program window opens that was not asked for from another of them:
+// on the display the overlay would open on, which `openingArea` answers,
+// where the user is rather than on the primary display; else the area it
+// keeps within.
+QRect windowOpeningArea(const QWidget& window, const VisibleFrame& openingArea,
+                        const VisibleFrame& visibleFrame);
 
 // What the window manager's frame adds to the window's height (its title
 // bar, mostly); room for a title bar while the window is not framed yet.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPoint>
 #include <QRect>
 #include <QScreen>
@@ -14,6 +15,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "overlay/theme/ui/MistStartButton.h"
 #include "platform/Installed.h"
@@ -64,12 +67,23 @@ bool isFramedWhereTheServerHasIt(X11Connection& server, const QWidget& window) {
 // windows draw with; each test starts it at the screen size it needs.
 class X11ProgramWindowsTest : public ::testing::Test {
   protected:
-    void startDesktop(const std::string& screenSize = XvfbDesktop::Options{}.screenSize) {
+    // `monitors`, when given, split the screen before the toolkit starts,
+    // as `xrandr --setmonitor` gives them: name, then geometry.
+    void startDesktop(const std::string& screenSize = XvfbDesktop::Options{}.screenSize,
+                      const std::vector<std::pair<std::string, std::string>>& monitors = {}) {
         XvfbDesktop::Options options;
         options.screenSize = screenSize;
         std::string whyNot;
         desktop = XvfbDesktop::start(whyNot, options);
         ASSERT_TRUE(desktop) << whyNot;
+        bool first = true;
+        for (const auto& [name, geometry] : monitors) {
+            // The first takes the screen's output; the others have none.
+            ASSERT_EQ(
+                desktop->run({"xrandr", "--setmonitor", name, geometry, first ? "screen" : "none"}),
+                0);
+            first = false;
+        }
         server = X11Connection::open(desktop->display());
         ASSERT_TRUE(server);
         runtime.emplace(std::make_shared<VirtualRuntime>());
@@ -94,7 +108,7 @@ TEST_F(X11ProgramWindowsTest, InsightsKeepTheirTopEdgeWhenShownAgain) {
     ASSERT_NO_FATAL_FAILURE(startDesktop());
     SwitchStatistics statistics{10, 2, 1, {{"org.example.one", 10}}};
     InsightsWindowController window(
-        InsightsWindowController::Sources{[&] { return statistics; }, {}, {}});
+        InsightsWindowController::Sources{[&] { return statistics; }, {}, {}, {}});
     window.showWindow();
     ASSERT_TRUE(XvfbDesktop::waitFor([&] { return isFramedWhereTheServerHasIt(*server, window); }))
         << whereTheServerHasIt(*server, window);
@@ -212,7 +226,7 @@ TEST_F(X11ProgramWindowsTest, SettingsAndInsightsAskForNoMinimiseAndComeBackFrom
     ASSERT_NO_FATAL_FAILURE(startDesktop());
     std::unique_ptr<SettingsWindowController> settings = makeSettingsWindow();
     InsightsWindowController insights(
-        InsightsWindowController::Sources{[] { return SwitchStatistics{}; }, {}, {}});
+        InsightsWindowController::Sources{[] { return SwitchStatistics{}; }, {}, {}, {}});
     struct Case {
         const char* name;
         QWidget* window;
@@ -276,6 +290,56 @@ TEST_F(X11ProgramWindowsTest, TheSettingsOpenWithTheirTitleBarOnAShortScreen) {
     })) << "frame "
         << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
         << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+}
+
+// Two monitors side by side, the primary on the left. The welcome and the
+// insights, opened by the program while the user is on the right one, open
+// there, where the overlay would, and stay there once framed.
+TEST_F(X11ProgramWindowsTest, TheWelcomeAndInsightsOpenOnTheDisplayTheOverlayWouldUse) {
+    ASSERT_NO_FATAL_FAILURE(startDesktop(
+        "2560x800", {{"LEFT", "1280/338x800/211+0+0"}, {"RIGHT", "1280/338x800/211+1280+0"}}));
+    QRect right;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == QStringLiteral("RIGHT")) {
+            right = screen->availableGeometry();
+        }
+    }
+    ASSERT_TRUE(right.isValid()) << "the toolkit lists no RIGHT monitor";
+    ASSERT_NE(QGuiApplication::primaryScreen()->name(), QStringLiteral("RIGHT"));
+    const VisibleFrame onTheRight = [right] { return std::optional<QRect>(right); };
+
+    WelcomeWindowController welcome(
+        WelcomeFlow::Dependencies{std::make_shared<AppSettings>(UserDefaults::makeVolatile()),
+                                  std::make_shared<GrantedPermissions>(),
+                                  std::make_shared<StayingLoginItem>(),
+                                  [] { return false; },
+                                  {},
+                                  {},
+                                  {},
+                                  false,
+                                  {}},
+        {}, onTheRight);
+    InsightsWindowController insights(
+        InsightsWindowController::Sources{[] { return SwitchStatistics{}; }, {}, {}, onTheRight});
+    struct Case {
+        const char* name;
+        QWidget* window;
+        std::function<void()> show;
+    };
+    for (const Case& c : {Case{"welcome", &welcome, [&] { welcome.showWindow(); }},
+                          Case{"insights", &insights, [&] { insights.showWindow(); }}}) {
+        SCOPED_TRACE(c.name);
+        QWidget& window = *c.window;
+        c.show();
+        EXPECT_TRUE(XvfbDesktop::waitFor([&] {
+            return isFramedWhereTheServerHasIt(*server, window) &&
+                   right.contains(window.frameGeometry());
+        })) << "frame "
+            << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height() << "; "
+            << whereTheServerHasIt(*server, window);
+        window.hide();
+    }
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // keeps it until it is told to end (SIGTERM, SIGINT or SIGHUP) or its parent
 // ends:
 //   vorsett_desktop_session [--xterms N] [--qt WxT] [--gtk WxT] [--no-bus]
-//                           [--window-manager-alt-tab]
+//                           [--window-manager-alt-tab] [--screen WxH]
 // --qt and --gtk start the Qt and GTK 3 fixture applications with W more
-// windows of T tabs each (0x0: only their two own windows). Once everything is
+// windows of T tabs each (0x0: only their two own windows); --screen sets the
+// screen's size (1280x800 unless given). Once everything is
 // up it prints how to reach the session, one NAME=value a line, then "ready":
 // DISPLAY, DBUS_SESSION_BUS_ADDRESS ("disabled:" without a bus), HOME and the
 // XDG folders of a home of the session's own for the program,
@@ -41,7 +42,7 @@ bool parseShape(const char* text, Fixture& fixture) {
 int usage() {
     std::fprintf(stderr,
                  "usage: vorsett_desktop_session [--xterms N] [--qt WxT] [--gtk WxT] [--no-bus] "
-                 "[--window-manager-alt-tab]\n");
+                 "[--window-manager-alt-tab] [--screen WxH]\n");
     return 2;
 }
 
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
             options.bus = false;
         } else if (option == "--window-manager-alt-tab") {
             options.desktop.windowManagerBindsAltTab = true;
+        } else if (option == "--screen" && value != nullptr) {
+            options.desktop.screenSize = value;
+            ++index;
         } else if (option == "--xterms" && value != nullptr) {
             options.xterms = std::atoi(value);
             ++index;

@@ -52,7 +52,7 @@ class InsightsWindowControllerTest : public ::testing::Test {
 };
 
 TEST_F(InsightsWindowControllerTest, ZeroStateAndLaterSwitchesShownAtTheNextShow) {
-    InsightsWindowController window({[this] { return statistics; }, {}, {}});
+    InsightsWindowController window({[this] { return statistics; }, {}, {}, {}});
     window.showWindow();
     EXPECT_TRUE(showsText(window, "0"));
     EXPECT_TRUE(showsText(window, QString::fromStdString(localizedString("insights_empty"))));
@@ -79,7 +79,7 @@ TEST_F(InsightsWindowControllerTest, ZeroStateAndLaterSwitchesShownAtTheNextShow
 }
 
 TEST_F(InsightsWindowControllerTest, EscapeWithoutModifiersCloses) {
-    InsightsWindowController window({[this] { return statistics; }, {}, {}});
+    InsightsWindowController window({[this] { return statistics; }, {}, {}, {}});
     window.showWindow();
     keyClick(&window, Qt::Key_Escape, Qt::ShiftModifier);
     EXPECT_TRUE(window.isVisible());

@@ -3,9 +3,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <cctype>
 
 #include "support/TemporaryFolder.h"
@@ -188,6 +191,81 @@ TEST_F(SettingsWindowApplicationsTest, AddingAnApplicationListsAndSelectsItOnce)
               "Editor");
     // Nothing of it is stored.
     EXPECT_TRUE(settings->collapsedApplications().empty());
+}
+
+// "Add Application…" offers the installed applications by the names the
+// desktop shows, in name order, not by their entries' file names; Return
+// adds the one selected.
+TEST_F(SettingsWindowApplicationsTest, AddApplicationOffersTheInstalledApplicationsByName) {
+    test::TemporaryFolder folder;
+    const auto entry = [&](const std::string& file, const std::string& name) {
+        return folder.write(file, "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=x\n")
+            .string();
+    };
+    installedEntries = {
+        {"org.example.Quillwort", "Quillwort Terminal",
+         entry("org.example.Quillwort.desktop", "Quillwort Terminal")},
+        {"atlas-maps", "Atlas", entry("atlas-maps.desktop", "Atlas")},
+    };
+    choosesByName = true;
+    makeWindow();
+    window->showWindow();
+    window->selectPane(SettingsPane::apps);
+    std::vector<std::string> offered;
+    QTimer::singleShot(0, window.get(), [&] {
+        QWidget* asking = QApplication::activeModalWidget();
+        ASSERT_NE(asking, nullptr) << "no dialog asks for the application";
+        QListWidget* choices = asking->findChild<QListWidget*>();
+        if (choices == nullptr) {
+            static_cast<QDialog*>(asking)->reject();
+            FAIL() << "the dialog lists no applications: a " << asking->metaObject()->className();
+        }
+        for (int row = 0; row < choices->count(); ++row) {
+            offered.push_back(choices->item(row)->text().toStdString());
+        }
+        choices->setCurrentRow(0);
+        choices->setFocus(Qt::OtherFocusReason);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(choices, &press);
+        if (asking->isVisible()) {
+            static_cast<QDialog*>(asking)->reject();
+        }
+    });
+    window->buttonNamed(localizedString("settings_add_application"))->click();
+    EXPECT_EQ(offered, (std::vector<std::string>{"Atlas", "Quillwort Terminal"}));
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"Atlas", "Editor"}));
+    EXPECT_EQ(window->paneView()->findChild<QListWidget*>()->currentItem()->text().toStdString(),
+              "Atlas");
+}
+
+// Removed from the keyboard, an application's key takes its Remove button
+// out of use: the focus stays in the list, on that application's row, and
+// no segment of the pane bar takes it.
+TEST_F(SettingsWindowApplicationsTest, AfterRemovingAKeyTheFocusStaysOnTheApplicationsRow) {
+    showApplication("Editor");
+    window->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    ShortcutRecorderControl* key =
+        window->recorderNamed(localizedFormat("application_key_for", std::string("Editor")));
+    key->click();
+    key->recorder().capture(KeyboardShortcut(17, 0, "T"));
+    QPushButton* remove =
+        window->buttonNamed(localizedFormat("application_key_remove", std::string("Editor")));
+    ASSERT_TRUE(remove->isEnabled());
+    remove->setFocus(Qt::TabFocusReason);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(remove, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(remove, &release);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(settings->applicationKeys().empty());
+
+    auto* list = qobject_cast<QListWidget*>(QApplication::focusWidget());
+    ASSERT_NE(list, nullptr) << "the focus is on "
+                             << (QApplication::focusWidget() != nullptr
+                                     ? QApplication::focusWidget()->metaObject()->className()
+                                     : "nothing");
+    EXPECT_EQ(list->currentItem()->text().toStdString(), "Editor");
 }
 
 TEST_F(SettingsWindowApplicationsTest, TheListShowsIconsInRowsOf32AndShortensLongNames) {

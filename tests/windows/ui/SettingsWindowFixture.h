@@ -109,7 +109,10 @@ class SettingsWindowControllerTest : public ::testing::Test {
                        : std::nullopt;
         };
         made.discordServerIconAvailability = [this] { return iconAvailability; };
-        made.chooseApplicationFile = [this](QWidget*) { return chosenFile; };
+        if (!choosesByName) {
+            made.chooseApplicationFile = [this](QWidget*) { return chosenFile; };
+        }
+        made.installedApplications = [this] { return installedEntries; };
         made.confirmRestoreDefaults = [this](QWidget*) {
             ++restoreQuestions;
             return confirmsRestore;
@@ -172,6 +175,10 @@ class SettingsWindowControllerTest : public ::testing::Test {
     std::set<std::string> installed;
     DiscordServerIconAvailability iconAvailability = DiscordServerIconAvailability::available;
     std::optional<std::string> chosenFile;
+    // Whether "Add Application…" asks the user by name, from
+    // `installedEntries`, rather than for `chosenFile`.
+    bool choosesByName = false;
+    std::vector<AppSettings::CollapsedApplication> installedEntries;
     int restoreQuestions = 0;
     bool confirmsRestore = false;
     // Absent: the window is given no screen-time reading.

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "platform/Log.h"
 #include "windows/ui/SettingsWindowFixture.h"
 
 namespace vorsett {
@@ -149,8 +150,7 @@ TEST_F(SettingsWindowGeneralTest, TheScreenTimeRowShowsTheBlockAsThePollSeesIt) 
 }
 
 TEST_F(SettingsWindowGeneralTest, TheAccessSectionSaysWhyTabsAreMissingOnlyWhenTheyAre) {
-    const std::string note =
-        localizedFormat("settings_tabs_unavailable", std::string("no accessibility bus"));
+    const std::string note = localizedString("settings_tabs_unavailable");
     window->showWindow();
     const std::vector<std::string> withTabs = labelTexts();
     EXPECT_EQ(std::count(withTabs.begin(), withTabs.end(), note), 0);
@@ -167,11 +167,29 @@ TEST_F(SettingsWindowGeneralTest, TheAccessSectionSaysWhyTabsAreMissingOnlyWhenT
     EXPECT_LT(at - texts.begin(), labelIndex("welcome_previews_title"));
 }
 
+// The desktop's reason is a D-Bus error meant for whoever mends the desktop:
+// the pane says in a sentence what it means, and the reason goes to the log.
+TEST_F(SettingsWindowGeneralTest, TabsMissingAreExplainedInASentenceAndTheErrorIsLogged) {
+    const std::string error =
+        "no session bus: Unknown or unsupported transport \"disabled\" for address \"disabled:\"";
+    tabsUnavailableReason = error;
+    LogCapture log;
+    makeWindow();
+    window->showWindow();
+    const std::vector<std::string> texts = labelTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), localizedString("settings_tabs_unavailable")),
+              1);
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find("transport"), std::string::npos) << text;
+        EXPECT_EQ(text.find("session bus"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(log.contains(error));
+}
+
 // The accessibility bus stops and comes back while the window is open: the
 // pane says so at the next tick, either way.
 TEST_F(SettingsWindowGeneralTest, WhatThePaneSaysOfTheBusFollowsItWhileOpen) {
-    const std::string note =
-        localizedFormat("settings_tabs_unavailable", std::string("no accessibility bus"));
+    const std::string note = localizedString("settings_tabs_unavailable");
     const std::string ask = localizedString("settings_ask_for_tabs");
     const auto noteShown = [&] {
         const std::vector<std::string> texts = labelTexts();
@@ -280,7 +298,8 @@ TEST_F(SettingsWindowGeneralTest, RestoringAllDefaultsAsksFirstAndThenResetsEver
     settings->defaults().set(AppSettings::Key::density, std::string("comfortable"));
     settings->defaults().set(AppSettings::Key::previewsEnabled, false);
     settings->defaults().set(AppSettings::Key::launchAtLogin, false);
-    settings->setCollapsedApplications({AppSettings::CollapsedApplication{"org.example.editor", "", std::nullopt}});
+    settings->setCollapsedApplications(
+        {AppSettings::CollapsedApplication{"org.example.editor", "", std::nullopt}});
     int presentationChanges = 0;
     window->tabPresentationDidChange = [&] { ++presentationChanges; };
     window->showWindow();

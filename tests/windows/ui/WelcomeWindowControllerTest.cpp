@@ -359,6 +359,33 @@ TEST_F(WelcomeWindowControllerTest, OnAShortScreenTheKeyboardScrollsTheBody) {
     EXPECT_LT(scroller->value(), scroller->maximum());
 }
 
+// Opened again from the menu after the user had scrolled down and closed it,
+// the welcome starts at its heading, as it did the first time.
+TEST_F(WelcomeWindowControllerTest, OpenedAgainItStartsAtItsHeading) {
+    permissions->accessibility = true;
+    makeWindow([] { return std::optional<QRect>(QRect(0, 0, 1024, 600)); });
+    window->showWindow();
+    window->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    QScrollArea* body = window->bodyScrollView();
+    QScrollBar* scroller = body->verticalScrollBar();
+    ASSERT_GT(scroller->maximum(), 0) << "the steps scroll";
+    // Down to the shortcut, from the keyboard, as a user gets there.
+    window->forwardRecorder()->setFocus(Qt::TabFocusReason);
+    scroller->setValue(scroller->maximum());
+    window->close();
+    ASSERT_FALSE(window->isVisible());
+
+    window->showWindow();
+    window->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroller->value(), 0);
+    const QRect heading(window->heading()->mapTo(body->viewport(), QPoint(0, 0)),
+                        window->heading()->size());
+    EXPECT_TRUE(body->viewport()->rect().contains(heading)) << "the heading is in view";
+}
+
 // The reason the keys could not be caught is read whole: it wraps beside the
 // retry button, on a large and a small screen, and the footer stays in view.
 TEST_F(WelcomeWindowControllerTest, ALongReasonTheKeysWereNotCaughtWraps) {

@@ -29,6 +29,7 @@ WindowSample insightsSample(const std::string& name, SwitchStatistics statistics
             auto found = names.find(identifier);
             return found != names.end() ? std::optional<std::string>(found->second) : std::nullopt;
         },
+        {},
         {}});
     InsightsWindowController* raw = window.get();
     return {name, std::move(window), [raw] { raw->showWindow(); }, nullptr};

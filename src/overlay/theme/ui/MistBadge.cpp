@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "overlay/theme/ColorArithmetic.h"
 #include "overlay/theme/OverlaySymbolImages.h"
 #include "overlay/theme/ui/MistAccessibility.h"
 #include "platform/qt/QtConversions.h"
@@ -40,7 +41,13 @@ void MistBadge::updateAppearance() {
     const MistBadgeAppearance appearance = mistBadgeAppearance(*tokens_, style);
     background_ = appearance.background;
     QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, toQColor(appearance.labelColor));
+    // The style's tint is too faint for a label on some fills (teal on a
+    // light wash): it is deepened just enough to be read.
+    const Color window = fromQColor(this->palette().color(QPalette::Window));
+    palette.setColor(QPalette::WindowText,
+                     toQColor(readableAgainst(appearance.labelColor,
+                                              mistBadgeBackdrops(*tokens_, appearance, window),
+                                              readableTextAim)));
     label_->setPalette(palette);
     checkmark_->clear();
     checkmark_->setVisible(appearance.showsCheckmark);
@@ -68,6 +75,15 @@ void MistBadge::layoutContents() {
     const int leading = static_cast<int>(labelLeading_);
     label_->setGeometry(leading, (height() - labelHeight) / 2,
                         std::max(width() - leading - labelTrailing, 0), labelHeight);
+}
+
+void MistBadge::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Its label reads on the window it sits in, which a new palette
+    // changes; the palette reaches the badge after the window restyled it.
+    if (event->type() == QEvent::PaletteChange) {
+        updateAppearance();
+    }
 }
 
 void MistBadge::resizeEvent(QResizeEvent* event) {

@@ -19,17 +19,13 @@ constexpr double requiredContrast = 4.0;
 
 Color mistFocusRingColor(const QWidget& control) {
     const QPalette& palette = control.palette();
-    Color ring = fromQColor(palette.color(QPalette::Active, QPalette::Highlight));
-    const Color window = fromQColor(palette.color(QPalette::Active, QPalette::Window));
     // A highlight of middling lightness is only just told from a light
     // window (and from the pale fills of the controls on it): the ring is
-    // deepened towards black, or on a dark window lightened towards white,
-    // until it stands out with room to spare.
-    const Color towards = relativeLuminance(window) > 0.4 ? Color::black() : Color::white();
-    for (int step = 0; step < 10 && contrastRatio(ring, window) < requiredContrast; ++step) {
-        ring = mixed(ring, towards, 0.1);
-    }
-    return ring;
+    // deepened, or on a dark window lightened, until it stands out with room
+    // to spare.
+    return readableAgainst(fromQColor(palette.color(QPalette::Active, QPalette::Highlight)),
+                           {fromQColor(palette.color(QPalette::Active, QPalette::Window))},
+                           requiredContrast);
 }
 
 void drawMistFocusRing(QPainter& painter, const QWidget& control, const QRectF& centreLine,
