@@ -228,7 +228,7 @@ TEST_F(ProgramEdgesTest, AnAutostartEntryThatIsALinkIsWrittenThroughIt) {
          ++attempt) {
         process.waitForFinished(50);
     }
-    EXPECT_TRUE(fs::is_symlink(entry)) << "the link was replaced by a file";
+    ASSERT_TRUE(fs::is_symlink(entry)) << "the link was replaced by a file";
     EXPECT_EQ(fs::read_symlink(entry), kept);
     EXPECT_NE(contents(kept).find("Exec=\"" + program + "\""), std::string::npos)
         << contents(kept) << errorOutput();
