@@ -14,6 +14,7 @@
 #include "platform/Confinement.h"
 #include "platform/FileReplacement.h"
 #include "platform/Runtime.h"
+#include "platform/StartDescriptors.h"
 
 namespace vorsett {
 
@@ -21,8 +22,15 @@ namespace {
 
 constexpr std::string_view usageLine =
     "error: usage: Vorsett --mockup <scene.json> [--output <image.png>]";
+constexpr std::string_view unseenLine =
+    "error: no display to show the mock-up on; give --output <image.png> to write it to a file";
 constexpr std::string_view sessionEndLine =
     "error: mockup session ended before capture, no image written";
+
+// A capture that did not produce the image, with the cause the system gave.
+std::string cannotWriteLine(const std::string& outputPath, const std::string& cause) {
+    return "error: cannot write the image to " + outputPath + (cause.empty() ? "" : ": " + cause);
+}
 
 // The key the overlay's search hint shows: the key code of the letter S.
 constexpr std::int64_t searchKeyCode = 1;
@@ -39,23 +47,6 @@ std::string firstWindowName(const std::vector<Window>& windows, const std::strin
         }
     }
     return bundleIdentifier;
-}
-
-// Names tried for the new file before giving up on finding a free one.
-constexpr int namesTried = 100;
-
-bool writeEveryByte(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 // What a file that is not a regular file is, as the refusal names it.
@@ -89,7 +80,26 @@ std::int64_t effectiveMockupMoveCount(std::int64_t count, std::size_t listLength
 }
 
 std::optional<std::string> writeMockupImageFile(const std::filesystem::path& file,
-                                                std::string_view bytes) {
+                                                std::string_view bytes,
+                                                MockupImageDestination* destination) {
+    if (destination != nullptr) {
+        *destination = MockupImageDestination::file;
+    }
+    // A descriptor the shell opened for the program (/dev/stdout, /dev/fd/3)
+    // gets the image as the shell set it up: appended to a log opened with
+    // `>>`, into the file `>` opened, down a pipe. Following the link to the
+    // file behind it and renaming over that would throw the log away.
+    if (std::optional<int> descriptor = StartDescriptors::namedBy(file)) {
+        if (!writeAllToDescriptor(*descriptor, bytes)) {
+            return std::string(std::strerror(errno));
+        }
+        if (destination != nullptr) {
+            *destination = StartDescriptors::isStandardOutput(*descriptor)
+                               ? MockupImageDestination::standardOutput
+                               : MockupImageDestination::descriptor;
+        }
+        return std::nullopt;
+    }
     // What the path leads to, links followed as the system follows them (a
     // link into /proc included). Only a regular file is ever replaced: a pipe
     // or a device put there is the user's, and renaming the image over it
@@ -100,48 +110,20 @@ std::optional<std::string> writeMockupImageFile(const std::filesystem::path& fil
             return std::string(std::strerror(EISDIR));
         }
         if (!S_ISREG(status.st_mode)) {
-            return file.string() + " is " + std::string(kindOfSpecialFile(status.st_mode)) +
+            return "it is " + std::string(kindOfSpecialFile(status.st_mode)) +
                    ", not a regular file, and was left as it is";
         }
     } else if (errno != ENOENT) {
         return std::string(std::strerror(errno));
     }
     // A symbolic link stays a link: the file it leads to (which need not
-    // exist yet) is the one replaced, in its own folder.
-    int linkError = 0;
-    const std::optional<std::filesystem::path> target = fileBehindLinks(file, &linkError);
-    if (!target) {
-        return std::string(std::strerror(linkError));
+    // exist yet) is the one replaced, in its own folder. A new image may be
+    // read and written by everyone the creation mask allows, as any file the
+    // user makes; one that replaces a file keeps that file's permissions.
+    if (std::optional<int> error = replaceFileAtomically(file, bytes, 0666)) {
+        return std::string(std::strerror(*error));
     }
-    std::string partial;
-    int descriptor = -1;
-    for (int attempt = 0; attempt < namesTried && descriptor < 0; ++attempt) {
-        partial = target->string() + ".partial-" + std::to_string(::getpid()) + "-" +
-                  std::to_string(attempt);
-        // Read and write for everyone the creation mask allows, as for any
-        // file the user makes.
-        descriptor = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno != EEXIST) {
-            return std::string(std::strerror(errno));
-        }
-    }
-    if (descriptor < 0) {
-        return std::string(std::strerror(EEXIST));
-    }
-    bool written = writeEveryByte(descriptor, bytes) && ::fsync(descriptor) == 0;
-    int error = written ? 0 : errno;
-    if (::close(descriptor) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && ::rename(partial.c_str(), target->c_str()) == 0) {
-        return std::nullopt;
-    }
-    if (written) {
-        error = errno;
-    }
-    ::unlink(partial.c_str());
-    return std::string(std::strerror(error));
+    return std::nullopt;
 }
 
 MockupRunOutput MockupRunOutput::process(std::shared_ptr<ModeOutput> output) {
@@ -236,6 +218,10 @@ void MarketingMockup::run(const std::vector<std::string>& arguments, ModeComplet
     std::optional<std::string> scenePath = argumentValue("--mockup", arguments);
     if (!scenePath) {
         fail(usageLine);
+        return;
+    }
+    if (!dependencies_.overlayIsSeen && !argumentValue("--output", arguments)) {
+        fail(unseenLine);
         return;
     }
     auto loaded = loadMockupScene(*scenePath, dependencies_.currentDirectory, dependencies_.home);
@@ -368,7 +354,7 @@ void MarketingMockup::captureWindow(std::int64_t count, const std::string& outpu
     }
     MockupCaptureResult result = dependencies_.overlay->capturePrimaryPanel(expanded);
     if (result.startError) {
-        fail("error: screencapture could not start: " + *result.startError);
+        fail(cannotWriteLine(outputPath, *result.startError));
         return;
     }
     // The capture ends like a process that reports back later: its outcome
@@ -385,17 +371,22 @@ void MarketingMockup::finishCapture(const MockupCaptureResult& result,
                                     const std::string& outputPath, ModeCompletion completion) {
     VORSETT_ASSERT_MAIN_QUEUE();
     if (result.status != 0) {
-        std::string cause = result.failureCause.empty() ? "" : ": " + result.failureCause;
-        fail("error: screencapture failed with status " + std::to_string(result.status) + cause);
+        fail(cannotWriteLine(outputPath, result.failureCause));
         return;
     }
+    // An image sent to a descriptor (a pipe, say) leaves no file to find.
+    const bool toFile = result.destination == MockupImageDestination::file;
     std::error_code error;
-    if (!result.wroteImage || !std::filesystem::is_regular_file(expanded, error)) {
-        fail("error: screencapture wrote no image at " + outputPath);
+    if (!result.wroteImage || (toFile && !std::filesystem::is_regular_file(expanded, error))) {
+        fail("error: no image was written to " + outputPath);
         return;
     }
     captureSucceeded_ = true;
-    dependencies_.output.standardOutput("Wrote " + outputPath);
+    // On standard output the image is the whole output: a line after it
+    // would end up inside the picture.
+    if (result.destination != MockupImageDestination::standardOutput) {
+        dependencies_.output.standardOutput("Wrote " + outputPath);
+    }
     completion();
 }
 

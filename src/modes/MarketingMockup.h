@@ -56,6 +56,16 @@ struct MockupOverlayRequest {
     std::vector<MockupPreviewImage> previews;
 };
 
+// Where a written image went.
+enum class MockupImageDestination {
+    // The file the output names (or the file its links lead to).
+    file,
+    // A descriptor the process was started with, other than standard output.
+    descriptor,
+    // Standard output itself (/dev/stdout), where the image is all there is.
+    standardOutput,
+};
+
 // What became of one capture of the overlay into an image file.
 struct MockupCaptureResult {
     // Set when the capture could not even begin (there is nothing to grab).
@@ -68,6 +78,7 @@ struct MockupCaptureResult {
     // Why a capture that began failed, as the system says it ("No such file
     // or directory"); empty when there is no more to say than the status.
     std::string failureCause;
+    MockupImageDestination destination = MockupImageDestination::file;
 };
 
 // The overlay a mock-up shows, over the run's private switcher parts. The
@@ -106,14 +117,18 @@ std::int64_t effectiveMockupMoveCount(std::int64_t count, std::size_t listLength
 
 // Puts `bytes` at `file`, replacing what is there only once all of it is
 // written: the bytes go to a new file beside the target first, which takes
-// the target's name at the end. A symbolic link is followed and the file it
-// leads to replaced; anything at the end that is not a regular file (a pipe,
-// a device, a socket, a folder) is refused and left as it is. The path is
-// only ever a file name. Nothing on success; otherwise the reason ("No such
-// file or directory", "Is a directory", "PATH is a named pipe (FIFO), ..."),
-// with the target left as it was and no new file left behind.
+// the target's name (and keeps its permissions) at the end. A symbolic link
+// is followed and the file it leads to replaced; anything at the end that is
+// not a regular file (a pipe, a device, a socket, a folder) is refused and
+// left as it is. A path that names a descriptor the process was started
+// with (/dev/stdout, /dev/fd/3) is written to that descriptor instead, and
+// `destination` says so. The path is only ever a file name. Nothing on
+// success; otherwise the reason ("No such file or directory", "Is a
+// directory", "it is a named pipe (FIFO), ..."), with the target left as it
+// was and no new file left behind.
 std::optional<std::string> writeMockupImageFile(const std::filesystem::path& file,
-                                                std::string_view bytes);
+                                                std::string_view bytes,
+                                                MockupImageDestination* destination = nullptr);
 
 // Where the run's lines go and how it ends early; the real ones write to the
 // process's standard streams and exit.
@@ -149,6 +164,10 @@ class MarketingMockup : public std::enable_shared_from_this<MarketingMockup> {
         std::filesystem::path currentDirectory;
         std::filesystem::path home;
         MockupRunOutput output;
+        // Whether the overlay is shown on a screen someone sees; drawn only
+        // offscreen (no display), it can be written to a file and nothing
+        // more: no key can reach it to close it.
+        bool overlayIsSeen = true;
     };
 
     static constexpr double interactiveMovesDelay = 1.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,13 +21,16 @@ std::optional<std::filesystem::path> fileBehindLinks(const std::filesystem::path
 // full pipe cut short; false, with errno set, when the system refuses it.
 bool writeAllToDescriptor(int descriptor, std::string_view bytes);
 
-// Replaces the file at `path` with `text` in one step: the text goes into a
+// Replaces the file at `path` with `bytes` in one step: the bytes go into a
 // new file beside it, which is synced and then renamed over it, so a reader
 // sees the old or the new contents, never a part. A symbolic link stays a
-// link and the file it leads to is replaced, in that file's own folder.
-// Nothing when it worked, else the system's error number; nothing is left
-// behind by a failed write.
-std::optional<int> replaceFileAtomically(const std::filesystem::path& path,
-                                         const std::string& text);
+// link and the file it leads to is replaced, in that file's own folder. The
+// replaced file keeps its permissions; a file that did not exist is made
+// with `newFileMode` as far as the creation mask allows. The new file's
+// temporary name fits the folder's limit on names, however long the name
+// being replaced is. Nothing when it worked, else the system's error
+// number; nothing is left behind by a failed write.
+std::optional<int> replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                         mode_t newFileMode = 0600);
 
 }  // namespace vorsett

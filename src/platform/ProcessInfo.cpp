@@ -1,7 +1,9 @@
 #include "platform/ProcessInfo.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -74,6 +76,34 @@ std::map<std::string, std::string> SystemProcessInfo::environment() {
         result.emplace(text.substr(0, equals), text.substr(equals + 1));
     }
     return result;
+}
+
+std::optional<std::string> settleHomeFolder() {
+    const char* given = std::getenv("HOME");
+    if (given != nullptr && given[0] == '/') {
+        return std::nullopt;
+    }
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    int error = 0;
+    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) ==
+               ERANGE &&
+           buffer.size() < (std::size_t{1} << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    const std::string what = given == nullptr ? "HOME is not set" : "HOME is not an absolute path";
+    if (error != 0 || found == nullptr) {
+        return what + ", and the password database has no entry for user " +
+               std::to_string(::getuid());
+    }
+    if (entry.pw_dir == nullptr || entry.pw_dir[0] != '/') {
+        return what + ", and the password database gives user " + std::to_string(::getuid()) +
+               " no home folder";
+    }
+    ::setenv("HOME", entry.pw_dir, 1);
+    return std::nullopt;
 }
 
 std::optional<std::string> SystemProcessInfo::environmentValue(const std::string& name) {

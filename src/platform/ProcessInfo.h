@@ -42,6 +42,16 @@ struct ProcessFolders {
                                   const std::string& programName);
 };
 
+// Makes HOME name the user's home folder before anything reads it: HOME as
+// it is when it holds an absolute path; otherwise (unset, empty, relative)
+// the account's home from the password database, as the desktop's own
+// libraries find it, which HOME is then set to, so that every part of the
+// program and the toolkit agree on it. Without a home a settings folder
+// would fall back to a shared one such as /tmp, where any local user could
+// make it first; the answer then says why there is none, and the program
+// does not start.
+std::optional<std::string> settleHomeFolder();
+
 // The running process as Linux describes it.
 class SystemProcessInfo : public ProcessInfo {
   public:

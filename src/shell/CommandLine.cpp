@@ -103,6 +103,11 @@ CommandLineRequest readCommandLine(const std::vector<std::string>& arguments) {
             argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
         const std::string option = argument.substr(0, equals);
         if (contains(valueOptions, option)) {
+            // Given twice, one value would be dropped without a word (the
+            // first wins): which one was meant is the user's to say.
+            if (std::find(options.begin(), options.end(), option) != options.end()) {
+                return usageError("option '" + option + "' given more than once");
+            }
             options.push_back(option);
             request.arguments.push_back(option);
             if (equals != std::string::npos) {

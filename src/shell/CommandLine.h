@@ -42,11 +42,11 @@ inline constexpr int usageErrorStatus = 2;
 // Reads the arguments (the program path first). Any "--help" or "-h" asks
 // for help and any "--version" for the version, ahead of everything else; an
 // option the program does not know, a missing option value, a value given to
-// a flag, two modes, an option of a mode given without that mode ("--output"
-// without "--mockup"), a benchmark target count outside 2 to 100000 or a
-// stray argument is a usage error, so a typo never starts the switcher (or
-// another run than the one asked for) silently. A value follows its option as the next argument or
-// after "=".
+// a flag, an option with a value given twice, two modes, an option of a
+// mode given without that mode ("--output" without "--mockup"), a benchmark
+// target count outside 2 to 100000 or a stray argument is a usage error, so
+// a typo never starts the switcher (or another run than the one asked for)
+// silently. A value follows its option as the next argument or after "=".
 CommandLineRequest readCommandLine(const std::vector<std::string>& arguments);
 
 // The text "--help" prints, ending in a line feed.

@@ -14,9 +14,15 @@ DesktopKind chooseDesktop(const DesktopEnvironment& environment) {
     if (environment.simulatedRequested) {
         return DesktopKind::simulated;
     }
-    if (isSet(environment.display) && environment.reachesXServer &&
-        environment.reachesXServer(*environment.display)) {
-        return DesktopKind::x11;
+    if (isSet(environment.display) && environment.probeXServer) {
+        switch (environment.probeXServer(*environment.display)) {
+            case XServerAnswer::answered:
+                return DesktopKind::x11;
+            case XServerAnswer::silent:
+                return DesktopKind::silentX11;
+            case XServerAnswer::unreachable:
+                break;
+        }
     }
     // A Wayland session whose X server (if any) cannot be reached is told so
     // plainly rather than being treated like a machine without a display.
@@ -32,6 +38,9 @@ std::optional<std::string> desktopUnavailableLine(DesktopKind kind,
         case DesktopKind::simulated:
         case DesktopKind::x11:
             return std::nullopt;
+        case DesktopKind::silentX11:
+            return "vorsett: the X server at DISPLAY=" + environment.display.value_or("") +
+                   " takes connections but does not answer (is it stopped?).";
         case DesktopKind::waylandOnly:
             return "vorsett: Wayland sessions are not supported; the switcher needs an X11 "
                    "session (or Xwayland with DISPLAY set).";

@@ -1,10 +1,5 @@
 #include "shell/LaunchAtLogin.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,6 +7,7 @@
 #include <utility>
 
 #include "platform/DesktopEntry.h"
+#include "platform/FileReplacement.h"
 
 namespace vorsett {
 
@@ -42,6 +38,9 @@ std::string execArgument(const std::string& argument) {
     return value;
 }
 
+// The entry is replaced whole, never half written. An entry that is a link
+// (kept in a dotfiles folder) stays a link and the file it leads to gets the
+// new text, as the settings file does; the entry keeps its permissions.
 std::optional<std::string> writeAtomically(const std::filesystem::path& path,
                                            const std::string& text) {
     std::error_code error;
@@ -49,33 +48,8 @@ std::optional<std::string> writeAtomically(const std::filesystem::path& path,
     if (error) {
         return "cannot create " + path.parent_path().string() + ": " + error.message();
     }
-    std::filesystem::path temporary = path;
-    temporary += ".tmp-" + std::to_string(::getpid());
-    const int descriptor =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0) {
-        return "cannot write " + temporary.string() + ": " + std::strerror(errno);
-    }
-    std::size_t written = 0;
-    bool ok = true;
-    while (written < text.size()) {
-        const ssize_t n = ::write(descriptor, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    const int saved = errno;
-    ok = ok && ::fsync(descriptor) == 0;
-    ::close(descriptor);
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(ok ? errno : saved);
-        std::filesystem::remove(temporary, error);
-        return "cannot write " + path.string() + ": " + reason;
+    if (std::optional<int> failed = replaceFileAtomically(path, text, 0644)) {
+        return "cannot write " + path.string() + ": " + std::strerror(*failed);
     }
     return std::nullopt;
 }

@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <utility>
 
+#include "platform/Hashing.h"
 #include "platform/PrivateDirectory.h"
 
 namespace vorsett {
@@ -26,6 +29,22 @@ std::string safeForFileName(const std::string& text) {
         safe.push_back(plain ? c : '_');
     }
     return safe.empty() ? "default" : safe;
+}
+
+// The longest name a folder takes, and the longest path a socket's address
+// holds (less its closing zero byte).
+constexpr std::size_t longestFileName = 255;
+constexpr std::size_t longestSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+// How much of a long server key a shortened name keeps readable.
+constexpr std::size_t keptKeyLength = 24;
+
+// A server key short enough for any of the program's file names: its start,
+// for a person looking into the folder, and a hash of the whole key, so that
+// every start on one server still comes to the same name.
+std::string shortenedKey(const std::string& key) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(stableHash(key)));
+    return key.substr(0, keptKeyLength) + "-" + hash;
 }
 
 bool allDigits(const std::string& text) {
@@ -75,14 +94,28 @@ std::optional<std::string> SingleInstanceLock::preparePrivateFolder(
     return ensurePrivateUserDirectory(folder);
 }
 
+// Each name keeps the readable key wherever it fits, as every earlier
+// version named it, so that an instance of one finds an instance of the
+// other; only a key too long for the name (a long host name in DISPLAY) is
+// shortened, where the readable name could not be made at all.
 std::filesystem::path SingleInstanceLock::lockPath(const std::filesystem::path& folder,
                                                    const std::string& display) {
-    return folder / ("vorsett-" + serverKey(display) + ".lock");
+    const std::string key = serverKey(display);
+    std::string name = "vorsett-" + key + ".lock";
+    if (name.size() > longestFileName) {
+        name = "vorsett-" + shortenedKey(key) + ".lock";
+    }
+    return folder / name;
 }
 
 std::filesystem::path SingleInstanceLock::channelPath(const std::filesystem::path& folder,
                                                       const std::string& display) {
-    return folder / ("vorsett-" + serverKey(display) + ".socket");
+    const std::string key = serverKey(display);
+    std::filesystem::path path = folder / ("vorsett-" + key + ".socket");
+    if (path.string().size() > longestSocketPath) {
+        path = folder / ("vorsett-" + shortenedKey(key) + ".socket");
+    }
+    return path;
 }
 
 SingleInstanceLock::Attempt SingleInstanceLock::acquire(const std::filesystem::path& path,

@@ -33,7 +33,10 @@ class SingleInstanceLock {
     // made the folder first; such a folder is refused.
     static std::optional<std::string> preparePrivateFolder(const std::filesystem::path& folder);
 
-    // "<folder>/vorsett-<server key>.lock" and ".socket".
+    // "<folder>/vorsett-<server key>.lock" and ".socket". A key too long
+    // for the name (a file name's limit; a socket's address, which holds
+    // little more than 100 bytes) is cut to its start and a hash of the
+    // whole: "vorsett-<24 characters>-<16 hex digits>".
     static std::filesystem::path lockPath(const std::filesystem::path& folder,
                                           const std::string& display);
     static std::filesystem::path channelPath(const std::filesystem::path& folder,

@@ -96,6 +96,7 @@ struct MockupRunTest : ::testing::Test {
     std::vector<std::string> err;
     std::optional<int> exitStatus;
     int completions = 0;
+    bool overlaySeen = true;
     std::shared_ptr<MarketingMockup> mockup;
 
     std::shared_ptr<MarketingMockup> makeMockup() {
@@ -112,6 +113,7 @@ struct MockupRunTest : ::testing::Test {
                 exitStatus = status;
             }
         };
+        d.overlayIsSeen = overlaySeen;
         return std::make_shared<MarketingMockup>(std::move(d));
     }
 
@@ -186,6 +188,52 @@ TEST_F(MockupRunTest, CaptureAfterTheDelayPrintsWroteAndCompletes) {
     EXPECT_FALSE(exitStatus);
 }
 
+// An image written to a descriptor (a pipe, say) leaves no file to find; on
+// standard output it is the whole output, so no line follows it there.
+TEST_F(MockupRunTest, AnImageSentToADescriptorIsNoMissingFile) {
+    folder.write("scene.json", R"({"windows": [{"app": "A"}]})");
+    overlay->writesFile = false;
+    struct Case {
+        MockupImageDestination destination;
+        std::vector<std::string> out;
+    };
+    const std::vector<Case> cases{
+        {MockupImageDestination::descriptor, {"Wrote /dev/fd/3"}},
+        {MockupImageDestination::standardOutput, {}},
+    };
+    for (const Case& c : cases) {
+        out.clear();
+        completions = 0;
+        overlay->captureResult = MockupCaptureResult{std::nullopt, 0, true, {}, c.destination};
+        run({"vorsett", "--mockup", "scene.json", "--output", "/dev/fd/3"});
+        runtime->advance(1.0);
+        EXPECT_EQ(out, c.out);
+        EXPECT_TRUE(err.empty());
+        EXPECT_FALSE(exitStatus);
+        EXPECT_EQ(completions, 1);
+    }
+}
+
+// Drawn where nobody sees it (no display), the overlay could never be
+// closed: only a picture can be made, and the run says so at once.
+TEST_F(MockupRunTest, WithoutADisplayOnlyAPictureCanBeMade) {
+    folder.write("scene.json", R"({"windows": [{"app": "A"}]})");
+    overlaySeen = false;
+    run({"vorsett", "--mockup", "scene.json"});
+    EXPECT_EQ(err, std::vector<std::string>{"error: no display to show the mock-up on; give "
+                                            "--output <image.png> to write it to a file"});
+    EXPECT_EQ(exitStatus, 1);
+    EXPECT_TRUE(overlay->events.empty());
+    EXPECT_TRUE(out.empty());
+
+    err.clear();
+    exitStatus.reset();
+    run({"vorsett", "--mockup", "scene.json", "--output", "o.png"});
+    runtime->advance(1.0);
+    EXPECT_EQ(out, std::vector<std::string>{"Wrote o.png"});
+    EXPECT_TRUE(err.empty());
+}
+
 TEST_F(MockupRunTest, FirstSearchFrameIsCapturedSooner) {
     folder.write("scene.json", R"({"windows": [{"app": "A"}]})");
     run({"vorsett", "--capture-first-search-frame", "--mockup", "scene.json", "--output", "o.png"});
@@ -203,13 +251,13 @@ TEST_F(MockupRunTest, CaptureFailuresEndTheRun) {
     const std::vector<Case> cases{
         {{std::string("nothing to grab"), 0, false, {}},
          false,
-         "error: screencapture could not start: nothing to grab"},
-        {{std::nullopt, 3, false, {}}, false, "error: screencapture failed with status 3"},
+         "error: cannot write the image to ~/o.png: nothing to grab"},
+        {{std::nullopt, 3, false, {}}, false, "error: cannot write the image to ~/o.png"},
         {{std::nullopt, 1, false, "No such file or directory"},
          false,
-         "error: screencapture failed with status 1: No such file or directory"},
+         "error: cannot write the image to ~/o.png: No such file or directory"},
         // A file left by an earlier run is no success when nothing new was written.
-        {{std::nullopt, 0, false, {}}, true, "error: screencapture wrote no image at ~/o.png"},
+        {{std::nullopt, 0, false, {}}, true, "error: no image was written to ~/o.png"},
     };
     for (const Case& c : cases) {
         std::filesystem::create_directories(folder.path() / "home");

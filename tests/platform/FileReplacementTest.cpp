@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <fstream>
 #include <functional>
@@ -92,6 +94,45 @@ TEST(FileReplacement, APlainFileIsReplacedAndAFailureSaysWhyAndLeavesNothing) {
     std::ofstream(root.path() / "blocked") << "not a folder";
     EXPECT_EQ(replaceFileAtomically(root.path() / "blocked" / "settings.json", "new"), ENOTDIR);
     EXPECT_EQ(entriesIn(root.path()), 3u);
+}
+
+// What the user set of a file outlives its replacement; a new file gets the
+// permissions asked for, as far as the creation mask allows; a name as long
+// as the folder allows is replaced like any other, its temporary name cut
+// short to fit.
+TEST(FileReplacement, TheReplacedFileKeepsItsPermissionsAndALongNameFits) {
+    test::TemporaryFolder root;
+    const fs::path shared = root.path() / "shared.txt";
+    const fs::path secret = root.path() / "secret.txt";
+    std::ofstream(shared) << "old";
+    std::ofstream(secret) << "old";
+    fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(replaceFileAtomically(shared, "new"), std::nullopt);
+    EXPECT_EQ(replaceFileAtomically(secret, "new", 0644), std::nullopt);
+    EXPECT_EQ(fs::status(shared).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                    fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    const mode_t mask = ::umask(0022);
+    EXPECT_EQ(replaceFileAtomically(root.path() / "new.txt", "new", 0666), std::nullopt);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(root.path() / "new.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+
+    // 255 bytes, the limit of a name here; and one ending in a character of
+    // several bytes where the temporary name is cut.
+    for (const std::string& name :
+         {std::string(255, 'n'),
+          std::string(240, 'n') + "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"}) {
+        SCOPED_TRACE(name.size());
+        EXPECT_EQ(replaceFileAtomically(root.path() / name, "first"), std::nullopt);
+        EXPECT_EQ(replaceFileAtomically(root.path() / name, "second"), std::nullopt);
+        EXPECT_EQ(readText(root.path() / name), "second");
+    }
+    EXPECT_EQ(entriesIn(root.path()), 5u) << "no temporary file is left";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "shell/CommandLine.h"
@@ -109,6 +110,20 @@ TEST(CommandLine, ReadsTheOptionsAsALinuxProgramDoes) {
          Kind::usageError,
          false,
          "option '--benchmark-target-counts': 'abc' is not a number"},
+        {{"vorsett", "--benchmark", "--benchmark-target-counts",
+          "99999999999999999999,-99999999999999999999,+,-"},
+         Kind::usageError,
+         false,
+         "option '--benchmark-target-counts': 99999999999999999999 is too large (at most "
+         "100000), -99999999999999999999 is below 2, '+' is not a number, '-' is not a number"},
+        {{"vorsett", "--mockup", "s.json", "--output", "a.png", "--output=b.png"},
+         Kind::usageError,
+         false,
+         "option '--output' given more than once"},
+        {{"vorsett", "--mockup=s.json", "--mockup", "t.json"},
+         Kind::usageError,
+         false,
+         "option '--mockup' given more than once"},
         {{"vorsett", "--benchmark", "--benchmark-target-counts="},
          Kind::usageError,
          false,
@@ -135,7 +150,11 @@ TEST(CommandLine, ReadsTheOptionsAsALinuxProgramDoes) {
 }
 
 TEST(DesktopChoice, TheSimulatedDesktopOnlyOnRequestThenX11ThenAPlainRefusal) {
-    auto reaches = [](const std::string& display) { return display == ":0"; };
+    auto reaches = [](const std::string& display) {
+        return display == ":0"   ? XServerAnswer::answered
+               : display == ":7" ? XServerAnswer::silent
+                                 : XServerAnswer::unreachable;
+    };
     struct Case {
         bool simulated;
         std::optional<std::string> display;
@@ -149,6 +168,10 @@ TEST(DesktopChoice, TheSimulatedDesktopOnlyOnRequestThenX11ThenAPlainRefusal) {
         {false, ":0", "wayland-0", DesktopKind::x11, std::nullopt},
         {false, ":9", std::nullopt, DesktopKind::none,
          "vorsett: cannot reach the X server at DISPLAY=:9."},
+        // A server that takes the connection and never answers is no display.
+        {false, ":7", "wayland-0", DesktopKind::silentX11,
+         "vorsett: the X server at DISPLAY=:7 takes connections but does not answer (is it "
+         "stopped?)."},
         {false, "", "wayland-0", DesktopKind::waylandOnly,
          "vorsett: Wayland sessions are not supported; the switcher needs an X11 session (or "
          "Xwayland with DISPLAY set)."},
@@ -231,6 +254,30 @@ TEST(SingleInstanceLock, EverySpellingOfOneServerGivesOneLock) {
     for (const std::string display : {"host/../x:1", "../../etc/x", "/:1"}) {
         EXPECT_EQ(SingleInstanceLock::serverKey(display).find('/'), std::string::npos) << display;
     }
+}
+
+// A long host name makes the readable names too long for a socket's address
+// (or, longer still, for a file name); they are cut to a start and a hash
+// of the whole key, the same for every spelling of the server, different
+// for different servers. Names that fit stay as they always were, so that an
+// instance of an earlier version is still found.
+TEST(SingleInstanceLock, NamesTooLongForTheirUseAreShortenedAlike) {
+    const std::filesystem::path folder = "/tmp/vorsett-4294967294";
+    const std::string host(100, 'h');
+    const std::filesystem::path channel = SingleInstanceLock::channelPath(folder, host + ":5");
+    EXPECT_LE(channel.string().size(), sizeof(sockaddr_un::sun_path) - 1);
+    EXPECT_EQ(channel.filename().string().rfind("vorsett-" + host.substr(0, 24) + "-", 0), 0u)
+        << channel;
+    EXPECT_EQ(SingleInstanceLock::channelPath(folder, host + ":5.0"), channel);
+    EXPECT_NE(SingleInstanceLock::channelPath(folder, host + ":6"), channel);
+    EXPECT_NE(SingleInstanceLock::channelPath(folder, std::string(100, 'g') + "h:5"), channel);
+    // The lock's name still fits a file name: it stays readable.
+    EXPECT_EQ(SingleInstanceLock::lockPath(folder, host + ":5"),
+              folder / ("vorsett-" + host + "-5.lock"));
+    const std::string longest(250, 'h');
+    EXPECT_LE(SingleInstanceLock::lockPath(folder, longest + ":5").filename().string().size(),
+              255u);
+    EXPECT_EQ(SingleInstanceLock::channelPath(folder, ":5"), folder / "vorsett-local-5.socket");
 }
 
 TEST(SingleInstanceLock, TheFolderOfTheLocksIsTheUsersOwn) {

@@ -23,6 +23,7 @@
 #include "platform/Strings.h"
 #include "shell/BenchmarkProgramDocument.h"
 #include "shell/InstanceChannel.h"
+#include "shell/ProgramProcess.h"
 #include "shell/SingleInstance.h"
 #include "support/TemporaryFolder.h"
 
@@ -33,103 +34,9 @@
 namespace vorsett {
 namespace {
 
-// The bounds on the waits only keep a hung program from hanging the tests.
-constexpr int generousMilliseconds = 60000;
-
-struct ProgramTest : ::testing::Test {
-    test::TemporaryFolder home;
-    QProcess process;
-
-    // Starts the program with a private home, as on a machine without a
-    // display server; `display` sets DISPLAY.
-    void start(const std::vector<std::string>& arguments,
-               std::optional<std::string> display = std::nullopt) {
-        start(process, arguments, display);
-    }
-
-    // Variables a start sets apart from the private home's (a value) or
-    // goes without (nothing).
-    using Variables = std::vector<std::pair<QString, std::optional<QString>>>;
-
-    void start(QProcess& target, const std::vector<std::string>& arguments,
-               std::optional<std::string> display, bool replacing = false,
-               const Variables& variables = {}) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("QT_QPA_PLATFORM");
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
-        environment.remove("VORSETT_LOG");
-        if (display) {
-            environment.insert("DISPLAY", QString::fromStdString(*display));
-        }
-        environment.remove("VORSETT_REPLACING_INSTANCE");
-        if (replacing) {
-            environment.insert("VORSETT_REPLACING_INSTANCE", "1");
-        }
-        // No session bus: the program needs none, and looking for one can
-        // start a launcher.
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        environment.insert("HOME", QString::fromStdString(home.path().string()));
-        environment.insert("XDG_CONFIG_HOME",
-                           QString::fromStdString((home.path() / "config").string()));
-        environment.insert("XDG_DATA_HOME",
-                           QString::fromStdString((home.path() / "data").string()));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
-        for (const auto& [name, value] : variables) {
-            if (value) {
-                environment.insert(name, *value);
-            } else {
-                environment.remove(name);
-            }
-        }
-        target.setProcessEnvironment(environment);
-        QStringList list;
-        for (const std::string& argument : arguments) {
-            list << QString::fromStdString(argument);
-        }
-        target.start(QStringLiteral(VORSETT_PROGRAM), list);
-    }
-
-    // The next line of standard output; empty when none comes.
-    std::string readLine() {
-        while (!process.canReadLine()) {
-            if (!process.waitForReadyRead(generousMilliseconds)) {
-                return {};
-            }
-        }
-        return process.readLine().trimmed().toStdString();
-    }
-
-    void send(const std::string& line) {
-        process.write(QByteArray::fromStdString(line + "\n"));
-        process.waitForBytesWritten(generousMilliseconds);
-    }
-
-    // Asks until the focused window is `title` (the switch finishes on its
-    // own time); answers the last reply.
-    std::string waitForFocus(const std::string& title) {
-        std::string reply;
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            send("focused");
-            reply = readLine();
-            if (reply == "focused: " + title || reply.empty()) {
-                break;
-            }
-            process.waitForFinished(50);
-        }
-        return reply;
-    }
-
-    static int finish(QProcess& target, int bound = generousMilliseconds) {
-        if (!target.waitForFinished(bound)) {
-            target.kill();
-            target.waitForFinished();
-            return -1;
-        }
-        return target.exitStatus() == QProcess::NormalExit ? target.exitCode() : -2;
-    }
-    int finish(int bound = generousMilliseconds) { return finish(process, bound); }
-};
+using test::generousMilliseconds;
+using test::PrivateXServer;
+using ProgramTest = test::ProgramTest;
 
 TEST_F(ProgramTest, OnTheSimulatedDesktopItSwitchesAndQuitsOnRequest) {
     start({"--simulated-desktop"});
@@ -173,11 +80,19 @@ TEST_F(ProgramTest, APipedScriptRunsEachCommandAfterTheOneBefore) {
     EXPECT_EQ(process.readAllStandardError().toStdString(), "");
 }
 
+// Ctrl+C, kill and a hang-up (the terminal that started it closing) each
+// end the program through its quit.
 TEST_F(ProgramTest, TerminationBySignalRunsTheNormalQuit) {
-    start({"--simulated-desktop"});
-    ASSERT_EQ(readLine(), "ready");
-    process.terminate();
-    EXPECT_EQ(finish(), 0);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        start({"--simulated-desktop"});
+        ASSERT_EQ(readLine(), "ready");
+        const auto pid = static_cast<pid_t>(process.processId());
+        ASSERT_GT(pid, 0);
+        ::kill(pid, signal);
+        EXPECT_EQ(finish(), 0);
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+    }
 }
 
 TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
@@ -228,6 +143,37 @@ TEST_F(ProgramTest, AnswersTheCommandLineWithoutStartingTheSwitcher) {
          "",
          "vorsett: option '--benchmark-target-counts': 'abc' is not a number\n"
          "Try 'vorsett --help' for more information.\n"},
+        // A number past any count is too large, not something else.
+        {{"--benchmark", "--simulated-desktop", "--benchmark-target-counts",
+          "99999999999999999999"},
+         std::nullopt,
+         2,
+         "",
+         "vorsett: option '--benchmark-target-counts': 99999999999999999999 is too large (at "
+         "most 100000)\n"
+         "Try 'vorsett --help' for more information.\n"},
+        // An option's value given twice would drop one of them silently.
+        {{"--benchmark", "--simulated-desktop", "--benchmark-target-counts", "300",
+          "--benchmark-target-counts=1000"},
+         std::nullopt,
+         2,
+         "",
+         "vorsett: option '--benchmark-target-counts' given more than once\n"
+         "Try 'vorsett --help' for more information.\n"},
+        {{"--mockup", "workday", "--output", "a.png", "--output", "b.png"},
+         std::nullopt,
+         2,
+         "",
+         "vorsett: option '--output' given more than once\n"
+         "Try 'vorsett --help' for more information.\n"},
+        // Without a display no key could close the overlay: only a picture
+        // can be made.
+        {{"--mockup", (resourcesDirectory() / "scenes" / "workday.json").string()},
+         std::nullopt,
+         1,
+         "",
+         "vorsett: error: no display to show the mock-up on; give --output <image.png> to write "
+         "it to a file\n"},
         // One mode a run.
         {{"--diagnostics", "--mockup", "workday", "--output", "o.png"},
          std::nullopt,
@@ -342,43 +288,6 @@ TEST_F(ProgramTest, TheModesLeaveTheUsersStatisticsAlone) {
                   "not a statistics document");
     }
 }
-
-// A private X server for the single-instance tests; no window manager is
-// needed for the lock and the shortcut grab.
-class PrivateXServer {
-  public:
-    // The server chooses a free display and writes its number once it
-    // accepts connections. The program is often its only client: without
-    // -noreset the server would reset each time the last one leaves (the
-    // program's look whether a server is there, or an instance that quits),
-    // and a client that came during the reset would be turned away.
-    bool start() {
-        server_.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp"});
-        if (!server_.waitForStarted(generousMilliseconds)) {
-            return false;
-        }
-        while (!server_.canReadLine()) {
-            if (!server_.waitForReadyRead(generousMilliseconds)) {
-                return false;
-            }
-        }
-        display_ = ":" + server_.readLine().trimmed().toStdString();
-        return display_.size() > 1;
-    }
-    ~PrivateXServer() {
-        server_.terminate();
-        if (!server_.waitForFinished(generousMilliseconds)) {
-            server_.kill();
-            server_.waitForFinished();
-        }
-    }
-    const std::string& display() const { return display_; }
-
-  private:
-    QProcess server_;
-    std::string display_;
-};
 
 // Whether /proc/locks lists a whole-file lock on the file at `path`.
 bool isFlockHeld(const std::filesystem::path& path) {

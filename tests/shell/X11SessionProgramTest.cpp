@@ -37,6 +37,7 @@
 #include "platform/x11/X11Keys.h"
 #include "settings/AppSettings.h"
 #include "shell/ProgramDesktopProbes.h"
+#include "shell/SingleInstance.h"
 #include "support/desktop/AccessibilityPort.h"
 #include "support/desktop/ChildProcess.h"
 #include "support/desktop/DesktopSession.h"
@@ -577,6 +578,45 @@ TEST_F(X11ProgramOnTheSessionTest, AccessibilityIsOnOnlyWhileTheUserAsksForItAnd
     })) << whyNot;
     EXPECT_TRUE(
         test::XvfbDesktop::waitFor([&] { return !session->bus()->storesSetting(setting); }));
+}
+
+// However it is ended (Ctrl+C, kill, or the hang-up of a terminal that
+// closes or a session that ends), the program quits as its Quit does: its
+// channel is gone and the desktop's accessibility is as the user had it, so
+// that no later start reads the program's "on" as the user's choice.
+TEST_F(X11ProgramOnTheSessionTest, EverySignalThatEndsTheProgramPutsTheDesktopBack) {
+    std::string whyNot;
+    const std::string setting = "toolkit-accessibility";
+    const std::filesystem::path channel =
+        SingleInstanceLock::channelPath(SingleInstanceLock::folder(), session->display());
+    defaults()->set(AppSettings::Key::asksApplicationsForTabs, true);
+    for (int signal : {SIGHUP, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ASSERT_TRUE(startSwitcher());
+        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+            return AtspiEnablement::isOn(whyNot) == std::optional<bool>(true);
+        })) << whyNot
+            << "\n"
+            << errorOutput();
+        ASSERT_TRUE(
+            test::XvfbDesktop::waitFor([&] { return session->bus()->storesSetting(setting); }));
+        EXPECT_TRUE(std::filesystem::is_socket(channel));
+
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        if (!program.waitForFinished(generousMilliseconds)) {
+            program.kill();
+            program.waitForFinished();
+            FAIL() << "the program did not quit";
+        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errorOutput();
+        EXPECT_EQ(program.exitCode(), 0) << errorOutput();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(channel)));
+        EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+            return AtspiEnablement::isOn(whyNot) == std::optional<bool>(false);
+        })) << whyNot;
+        EXPECT_TRUE(
+            test::XvfbDesktop::waitFor([&] { return !session->bus()->storesSetting(setting); }));
+    }
 }
 
 }  // namespace

@@ -99,10 +99,17 @@ std::string BenchmarkConfiguration::refusedTargetCountsReason() const {
     std::string reason;
     for (const std::string& piece : refusedTargetCounts) {
         reason += reason.empty() ? "" : ", ";
+        // A number too long for any count is still a number: too large, or
+        // with a minus sign too small, rather than not one.
+        const bool hasSign = piece.front() == '+' || piece.front() == '-';
+        const std::size_t firstDigit = hasSign ? 1 : 0;
+        const bool isNumber =
+            piece.size() > firstDigit &&
+            piece.find_first_not_of("0123456789", firstDigit) == std::string::npos;
         const std::optional<std::int64_t> count = parseDecimalInteger(piece);
-        if (!count) {
+        if (!isNumber) {
             reason += "'" + piece + "' is not a number";
-        } else if (*count < 2) {
+        } else if (piece.front() == '-' || (count && *count < 2)) {
             reason += piece + " is below 2";
         } else {
             reason += piece + " is too large (at most " + std::to_string(largestTargetCount) + ")";

@@ -33,11 +33,12 @@ MockupCaptureResult captureWidgetToPng(QWidget* widget, const std::filesystem::p
                                    "the image could not be encoded as PNG"};
     }
     // A failed write leaves the target as it was.
-    if (std::optional<std::string> cause =
-            writeMockupImageFile(file, std::string_view(png.constData(), png.size()))) {
+    MockupImageDestination destination = MockupImageDestination::file;
+    if (std::optional<std::string> cause = writeMockupImageFile(
+            file, std::string_view(png.constData(), png.size()), &destination)) {
         return MockupCaptureResult{std::nullopt, captureFailedStatus, false, *cause};
     }
-    return MockupCaptureResult{std::nullopt, 0, true, {}};
+    return MockupCaptureResult{std::nullopt, 0, true, {}, destination};
 }
 
 }  // namespace vorsett

@@ -114,7 +114,7 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
     environment.simulatedRequested = request.simulatedDesktop;
     environment.display = environmentValue("DISPLAY");
     environment.waylandDisplay = environmentValue("WAYLAND_DISPLAY");
-    environment.reachesXServer = reachesXServer;
+    environment.probeXServer = probeXServer;
     const DesktopKind desktopKind = needsDesktop ? chooseDesktop(environment) : DesktopKind::none;
     if (needsDesktop) {
         if (std::optional<std::string> line = desktopUnavailableLine(desktopKind, environment)) {
@@ -123,8 +123,7 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
         }
     }
     chooseOffscreenPlatformWithoutDisplay();
-    quietToolkitMessages();
-    QApplication application(argc, argv);
+    std::unique_ptr<QApplication> application = startToolkit(argc, argv);
     auto runtime = std::make_shared<ThreadRuntime>();
     ScopedInstall<Runtime> installRuntime(runtime);
     QtMainLoop mainLoop(*runtime);
@@ -174,7 +173,7 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
     dependencies.arguments = arguments;
     std::shared_ptr<AppController> controller = AppController::make(std::move(dependencies));
     runtime->mainQueue()->async([controller] { controller->finishLaunching(); });
-    const int status = application.exec();
+    const int status = QApplication::exec();
     controller->prepareForTermination();
     // No worker may outlive the desktop's ports, which go with the locals.
     runtime->shutDown();
@@ -186,8 +185,7 @@ int runMode(int argc, char** argv, const std::vector<std::string>& arguments,
 // its standard output is its result.
 int runBenchmark(int argc, char** argv, const std::vector<std::string>& arguments,
                  const DesktopMaker& makeDesktop) {
-    quietToolkitMessages();
-    QApplication application(argc, argv);
+    std::unique_ptr<QApplication> application = startToolkit(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     auto runtime = std::make_shared<ThreadRuntime>();
     ScopedInstall<Runtime> installRuntime(runtime);
@@ -221,7 +219,7 @@ int runBenchmark(int argc, char** argv, const std::vector<std::string>& argument
     std::shared_ptr<PerformanceBenchmark> benchmark =
         PerformanceBenchmark::make(std::move(dependencies));
     runtime->mainQueue()->async([benchmark] { benchmark->run([] { QCoreApplication::exit(0); }); });
-    const int status = application.exec();
+    const int status = QApplication::exec();
     runtime->shutDown();
     return output->exitStatus(status);
 }

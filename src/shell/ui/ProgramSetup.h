@@ -20,18 +20,24 @@
 #include "platform/qt/QtTextMeasurer.h"
 #include "platform/qt/SvgSymbolImageSource.h"
 #include "shell/CommandLine.h"
+#include "shell/DesktopChoice.h"
 #include "shell/ui/ResidentDesktop.h"
 
 // What the program's ways of running (the resident switcher, the
 // command-line modes) share: the process's environment, the toolkit's setup
 // and the built-in simulated desktop.
 
+class QApplication;
+
 namespace vorsett {
 
 std::optional<std::string> environmentValue(const char* name);
-// Whether an X server answers at `display`.
-bool reachesXServer(const std::string& display);
-// Without an X server to reach (DISPLAY unset, empty, or naming no server)
+// Whether an X server answers at `display`, within a few seconds: one that
+// takes the connection and never answers counts as none. Call before any
+// thread starts.
+XServerAnswer probeXServer(const std::string& display);
+// Without an X server that answers (DISPLAY unset, empty, naming no server,
+// or naming one that does not answer)
 // the program draws on Qt's offscreen platform, on a screen of a common
 // laptop's size rather than the platform's small default. A platform chosen
 // explicitly is left alone.
@@ -41,6 +47,11 @@ void chooseOffscreenPlatformWithoutDisplay();
 // (its critical messages always). Its warnings are also told to
 // `DisplayLossExit`.
 void quietToolkitMessages();
+// Makes the toolkit's application object, with its messages quieted as
+// `quietToolkitMessages` does. A display platform that cannot start (one
+// QT_QPA_PLATFORM names that this machine cannot serve) ends the process
+// with status 1 and one line saying so, instead of the toolkit's abort.
+std::unique_ptr<QApplication> startToolkit(int& argc, char** argv);
 // Keeps the threads the toolkit scales and converts large images on (its
 // global thread pool) once started, instead of letting each end after 30 s
 // unused. A switch's image work starts them; ending half a minute later, each

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QGuiApplication>
 #include <filesystem>
 
 #include "control/ui/QtOverlayEventMonitors.h"
@@ -78,6 +79,9 @@ void QtModeRunner::run(CommandLineModeKind mode, const std::vector<std::string>&
     dependencies.currentDirectory = std::filesystem::current_path(error);
     dependencies.home = home;
     dependencies.output = MockupRunOutput::process(output_);
+    // Drawn offscreen, as without a display, the overlay is never seen.
+    const QString platform = QGuiApplication::platformName();
+    dependencies.overlayIsSeen = platform != "offscreen" && platform != "minimal";
     mockup_->mockup = std::make_shared<MarketingMockup>(std::move(dependencies));
     mockup_->mockup->run(arguments, ModeCompletion(std::move(completion)));
 }

@@ -15,9 +15,10 @@ constexpr std::size_t maximumLineLength = 4096;
 
 }  // namespace
 
-QtScriptReader::QtScriptReader(int descriptor, Handler handler)
+QtScriptReader::QtScriptReader(int descriptor, Handler handler, std::function<void()> inputDidEnd)
     : descriptor_(descriptor),
       handler_(std::move(handler)),
+      inputDidEnd_(std::move(inputDidEnd)),
       self_(std::make_shared<QtScriptReader*>(this)) {
     notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readAvailable(); });
@@ -36,6 +37,10 @@ void QtScriptReader::readAvailable() {
     if (count <= 0) {
         inputEnded_ = true;
         notifier_->setEnabled(false);
+        // The last line of a script need not end in a line feed.
+        if (!pending_.empty() && pending_.back() != '\n') {
+            pending_.push_back('\n');
+        }
     } else {
         pending_.append(buffer, static_cast<std::size_t>(count));
     }
@@ -71,6 +76,13 @@ void QtScriptReader::handleBufferedLines() {
     }
     if (!awaitingReply_ && !inputEnded_) {
         notifier_->setEnabled(true);
+    }
+    if (!awaitingReply_ && inputEnded_ && pending_.find('\n') == std::string::npos &&
+        !endReported_) {
+        endReported_ = true;
+        if (inputDidEnd_) {
+            inputDidEnd_();
+        }
     }
 }
 

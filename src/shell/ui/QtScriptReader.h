@@ -13,15 +13,16 @@ namespace vorsett {
 // handler answers is written to standard output as one line. A line is
 // handed over only once the handler has answered the one before it, which
 // it may do later on the main queue: a script's commands run one after the
-// other however fast they arrive. At the end of the input it stops reading
-// and finishes the lines it already has. Main queue.
+// other however fast they arrive. At the end of the input it stops reading,
+// finishes the lines it already has (a last one without its line end too),
+// then calls `inputDidEnd` once. Main queue.
 class QtScriptReader {
   public:
     // Called once per line, with the reply line if there is one.
     using Reply = std::function<void(std::optional<std::string> reply)>;
     using Handler = std::function<void(const std::string& line, Reply reply)>;
 
-    QtScriptReader(int descriptor, Handler handler);
+    QtScriptReader(int descriptor, Handler handler, std::function<void()> inputDidEnd = nullptr);
     ~QtScriptReader();
     QtScriptReader(const QtScriptReader&) = delete;
     QtScriptReader& operator=(const QtScriptReader&) = delete;
@@ -35,6 +36,7 @@ class QtScriptReader {
 
     int descriptor_;
     Handler handler_;
+    std::function<void()> inputDidEnd_;
     std::string pending_;
     std::unique_ptr<QSocketNotifier> notifier_;
     // A line was handed over and its reply has not come yet.
@@ -43,6 +45,7 @@ class QtScriptReader {
     // given at once.
     bool handingOver_ = false;
     bool inputEnded_ = false;
+    bool endReported_ = false;
     // Lets a reply that comes after the reader is gone find nothing to do.
     std::shared_ptr<QtScriptReader*> self_;
 };

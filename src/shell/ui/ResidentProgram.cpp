@@ -106,8 +106,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
         CrashSignalReports::install(*files.pendingCrashes, std::string(programVersion()),
                                     operatingSystemLine());
     }
-    quietToolkitMessages();
-    QApplication application(argc, argv);
+    std::unique_ptr<QApplication> application = startToolkit(argc, argv);
     // The program lives in its status item: closing its last window (an
     // about panel, a message) does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -328,7 +327,7 @@ int runResident(int argc, char** argv, const std::vector<std::string>& arguments
             [desktopPointer] { return desktopPointer->displayConnectionBroke(); },
             [controller] { controller->prepareForTermination(); },
             "vorsett: the display went away (the session ended); quitting.");
-        status = application.exec();
+        status = QApplication::exec();
     }
     // A switch the user made just before the quit (or the end of the
     // session) finishes first, so that it is counted with the others.
@@ -414,8 +413,10 @@ int runOnX11(int argc, char** argv, const std::vector<std::string>& arguments,
     std::string whyNoChannel;
     std::optional<InstanceChannel> channel = InstanceChannel::listen(channelPath, whyNoChannel);
     if (!channel) {
-        static const Logger log{"App"};
-        log.error("A later start cannot reach this instance: " + whyNoChannel);
+        // Said where the user sees it: a later start would wait for this
+        // instance's answer and give up saying it does not answer.
+        writeStandardError("vorsett: a later start cannot reach this instance: " + whyNoChannel +
+                           ".");
     }
     return runResident(
         argc, argv, arguments, terminationSignals,
@@ -453,7 +454,7 @@ int runProgram(int argc, char** argv, const std::vector<std::string>& arguments,
     environment.simulatedRequested = request.simulatedDesktop;
     environment.display = environmentValue("DISPLAY");
     environment.waylandDisplay = environmentValue("WAYLAND_DISPLAY");
-    environment.reachesXServer = reachesXServer;
+    environment.probeXServer = probeXServer;
     const DesktopKind desktopKind = chooseDesktop(environment);
     if (std::optional<std::string> line = desktopUnavailableLine(desktopKind, environment)) {
         writeStandardError(*line);

@@ -13,6 +13,14 @@
 
 namespace vorsett {
 
+namespace {
+
+// Ctrl+C, `kill`, and the hang-up a terminal sends as it closes (or a
+// session as it ends): each is a request to quit.
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
+
 TerminationSignals::TerminationSignals() {
     if (::pipe2(pipe_, O_CLOEXEC) != 0) {
         pipe_[0] = pipe_[1] = -1;
@@ -29,13 +37,23 @@ TerminationSignals::TerminationSignals() {
     };
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (int signal : endingSignals) {
+        // A hang-up ignored by whoever started the program (`nohup`) stays
+        // ignored: the program was meant to outlive its terminal.
+        struct sigaction inherited {};
+        if (signal == SIGHUP && ::sigaction(signal, nullptr, &inherited) == 0 &&
+            inherited.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(signal, &action, nullptr);
+        handled_.push_back(signal);
+    }
 }
 
 TerminationSignals::~TerminationSignals() {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    for (int signal : handled_) {
+        ::signal(signal, SIG_DFL);
+    }
     notifier_.reset();
     writeEnd_ = -1;
     if (pipe_[0] >= 0) {

@@ -3,13 +3,16 @@
 #include <signal.h>
 
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 
 namespace vorsett {
 
-// Ctrl+C and `kill` end the program through the same termination steps as
-// the Quit command: the signal handler only writes a byte to a pipe, and the
+// Ctrl+C, `kill` and a hang-up (the terminal that started the program
+// closing, or the session ending) end the program through the same
+// termination steps as the Quit command, so that what it changed on the
+// desktop is put back: the signal handler only writes a byte to a pipe, and the
 // event loop reads it. The handler is installed before anything slow starts,
 // so a signal that comes early is kept until the loop runs. Main thread.
 class TerminationSignals {
@@ -39,6 +42,8 @@ class TerminationSignals {
     int pipe_[2] = {-1, -1};
     bool received_ = false;
     int signal_ = 0;
+    // The signals whose handler this object installed.
+    std::vector<int> handled_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

@@ -13,11 +13,16 @@
 #include "modes/CommandLineMode.h"
 #include "platform/DamagedFiles.h"
 #include "platform/HeapSettings.h"
+#include "platform/ProcessInfo.h"
+#include "platform/StartDescriptors.h"
 #include "shell/CommandLine.h"
 #include "shell/ui/ResidentProgram.h"
 
 int main(int argc, char** argv) {
     using namespace vorsett;
+    // Before the program opens anything of its own: an output such as
+    // /dev/stdout is known by the descriptors it was started with.
+    StartDescriptors::note();
     keepLargeBlocksInHeap();
     shareHeapsBetweenThreads();
     const std::vector<std::string> arguments(argv, argv + argc);
@@ -46,6 +51,12 @@ int main(int argc, char** argv) {
     // Inside a test host nothing at all happens.
     if (std::getenv(std::string(testHostEnvironmentVariable).c_str()) != nullptr) {
         return 0;
+    }
+    if (std::optional<std::string> whyNot = settleHomeFolder()) {
+        writeStandardError(std::string(programName) + ": " + *whyNot +
+                           "; the program keeps its settings in the home folder, so it does not "
+                           "start.");
+        return 1;
     }
     // A file of the program's own that it could not use is said where the
     // user who started it sees it, once.

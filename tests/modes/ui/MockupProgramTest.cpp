@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/Strings.h"
@@ -33,10 +36,21 @@ struct Finished {
     std::string err;
 };
 
+// Where the program's standard output goes when not to the test: a file
+// the shell opened with `>>` (appending) or `>` (truncating).
+struct Redirection {
+    std::filesystem::path file;
+    QIODevice::OpenMode mode;
+};
+
 // Runs the program to its end with a private configuration folder. The
 // bound on the wait only keeps a hung program from hanging the tests.
-Finished runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& home) {
+Finished runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& home,
+                    const std::optional<Redirection>& output = std::nullopt) {
     QProcess process;
+    if (output) {
+        process.setStandardOutputFile(QString::fromStdString(output->file.string()), output->mode);
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // As on a machine without a display server: the program picks the
     // offscreen platform itself.
@@ -65,6 +79,11 @@ Finished runProgram(const std::vector<std::string>& arguments, const std::filesy
     finished.out = process.readAllStandardOutput().toStdString();
     finished.err = process.readAllStandardError().toStdString();
     return finished;
+}
+
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct MockupProgramTest : ::testing::Test {
@@ -126,9 +145,10 @@ TEST_F(MockupProgramTest, FailuresSayTheirCause) {
     };
     const std::vector<Case> cases{
         {{"--mockup", scene, "--output", "no-such-folder/o.png"},
-         "vorsett: error: screencapture failed with status 1: No such file or directory"},
+         "vorsett: error: cannot write the image to no-such-folder/o.png: No such file or "
+         "directory"},
         {{"--mockup", scene, "--output", "taken"},
-         "vorsett: error: screencapture failed with status 1: Is a directory"},
+         "vorsett: error: cannot write the image to taken: Is a directory"},
         {{"--mockup", "/dev/zero", "--output", "o.png"},
          "vorsett: error: mockup scene /dev/zero could not load: The file \"/dev/zero\" couldn't "
          "be "
@@ -198,8 +218,8 @@ TEST_F(MockupProgramTest, AnOutputThatIsNoRegularFileIsWrittenThroughItsLinkOrRe
         fs::create_symlink(path, folder.path() / ("to-" + special.name));
         for (const std::string& given : {special.name, "to-" + special.name}) {
             Finished finished = runProgram({"--mockup", scene, "--output", given}, folder.path());
-            EXPECT_EQ(finished.err, "vorsett: error: screencapture failed with status 1: " + given +
-                                        " is " + special.kind +
+            EXPECT_EQ(finished.err, "vorsett: error: cannot write the image to " + given +
+                                        ": it is " + special.kind +
                                         ", not a regular file, and was left as it is\n");
             EXPECT_EQ(finished.out, "");
             EXPECT_EQ(finished.status, 1);
@@ -216,6 +236,86 @@ TEST_F(MockupProgramTest, AnOutputThatIsNoRegularFileIsWrittenThroughItsLinkOrRe
     for (const std::string& name : names) {
         EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
     }
+}
+
+// An output that names the program's standard output (/dev/stdout, or the
+// descriptor itself in /proc) is written there as the shell set it up: a
+// log opened with `>>` keeps what it held and gets the image after it; the
+// file `>` opened is the one written, not replaced by a new one; a pipe
+// carries the image. No "Wrote" line follows the image into it.
+TEST_F(MockupProgramTest, AnOutputNamingStandardOutputIsWrittenWhereTheShellPointedIt) {
+    namespace fs = std::filesystem;
+    const std::string scene = (resourcesDirectory() / "scenes" / "workday.json").string();
+    const fs::path log = folder.path() / "log.txt";
+    const std::string earlier = "an earlier line of the log\n";
+    struct Case {
+        std::string output;
+        std::optional<QIODevice::OpenMode> redirection;
+        // What the file holds before the image.
+        std::string kept;
+    };
+    const std::vector<Case> cases{
+        {"/dev/stdout", QIODevice::Append, earlier},
+        {"/proc/self/fd/1", QIODevice::Append, earlier},
+        {"/dev/stdout", QIODevice::Truncate, ""},
+        {"/dev/stdout", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output +
+                     (c.redirection ? *c.redirection == QIODevice::Append ? " >>" : " >" : " |"));
+        folder.write("log.txt", earlier);
+        struct stat before {};
+        ASSERT_EQ(::stat(log.c_str(), &before), 0);
+        std::optional<Redirection> redirection;
+        if (c.redirection) {
+            redirection = Redirection{log, *c.redirection};
+        }
+        Finished finished =
+            runProgram({"--mockup", scene, "--output", c.output}, folder.path(), redirection);
+        EXPECT_EQ(finished.err, "");
+        EXPECT_EQ(finished.status, 0);
+        std::string written = finished.out;
+        if (c.redirection) {
+            EXPECT_EQ(finished.out, "");
+            struct stat after {};
+            ASSERT_EQ(::stat(log.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the shell's file was replaced";
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(log)));
+            written = contents(log);
+        }
+        ASSERT_GE(written.size(), c.kept.size());
+        EXPECT_EQ(written.substr(0, c.kept.size()), c.kept);
+        const std::string png = written.substr(c.kept.size());
+        QImage image;
+        EXPECT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()),
+                                       static_cast<int>(png.size()), "PNG"));
+        EXPECT_GT(image.width(), 400);
+        // The PNG ends with its own end chunk: no line came after it.
+        EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+    }
+}
+
+// Replacing an image keeps what the user set of the file, and a name as
+// long as the folder allows is written like any other.
+TEST_F(MockupProgramTest, AReplacedImageKeepsItsPermissionsAndALongNameIsWritten) {
+    namespace fs = std::filesystem;
+    const std::string scene = (resourcesDirectory() / "scenes" / "workday.json").string();
+    folder.write("private.png", "old");
+    fs::permissions(folder.path() / "private.png", fs::perms::owner_read | fs::perms::owner_write);
+    const std::string longName = std::string(246, 'n') + ".png";
+    for (const std::string& name : {std::string("private.png"), longName}) {
+        SCOPED_TRACE(name.size());
+        Finished finished = runProgram({"--mockup", scene, "--output", name}, folder.path());
+        EXPECT_EQ(finished.err, "");
+        EXPECT_EQ(finished.out, "Wrote " + name + "\n");
+        EXPECT_EQ(finished.status, 0);
+        EXPECT_FALSE(
+            QImage(QString::fromStdString((folder.path() / name).string()), "PNG").isNull());
+    }
+    EXPECT_EQ(fs::status(folder.path() / "private.png").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    // Nothing but the two images is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
 }
 
 }  // namespace
