@@ -33,8 +33,31 @@ TEST(AtspiRolesTest, MapsTheRolesThatTabsWindowsAndListsAreReadBy) {
     }
     EXPECT_TRUE(AtspiRoles::isPressAction("Press"));
     EXPECT_TRUE(AtspiRoles::isPressAction("click"));
+    EXPECT_TRUE(AtspiRoles::isPressAction("doDefault"));
     EXPECT_FALSE(AtspiRoles::isPressAction("SetFocus"));
     EXPECT_FALSE(AtspiRoles::isPressAction("pressure"));
+}
+
+// A tab is shown through the action its toolkit offers for it, as the
+// toolkits name their tabs' actions; without one, its tab bar selects it.
+TEST(AtspiRolesTest, TheActionThatPressesIsTheOneEachToolkitOffers) {
+    struct Case {
+        const char* toolkit;
+        std::vector<std::string> names;
+        std::optional<int> chosen;
+    };
+    const std::vector<Case> cases = {
+        {"Chromium", {"doDefault", "showContextMenu"}, 0},
+        {"Chromium, menu first", {"showContextMenu", "doDefault"}, 1},
+        {"Firefox", {"switch"}, 0},
+        {"Qt", {"Press"}, 0},
+        {"GTK", {}, std::nullopt},
+        {"a named press before the default", {"doDefault", "", "click"}, 2},
+        {"nothing that presses", {"SetFocus", "showContextMenu"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AtspiRoles::pressActionIndex(c.names), c.chosen) << c.toolkit;
+    }
 }
 
 TEST(AtspiRolesTest, TextsAreReadWhereToolkitsPutThem) {
