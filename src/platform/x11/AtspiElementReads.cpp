@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/x11/AtspiRoles.h"
+#include "platform/x11/AtspiToolkits.h"
 
 namespace vorsett {
 
@@ -73,6 +74,10 @@ std::optional<AXAttributeResult> AtspiElementReads::fromFacts(const AtspiFacts& 
         return mapped.subrole ? answer(*mapped.subrole) : none;
     }
     if (attribute == "AXTitle") {
+        // A tab's title is what its tab strip shows.
+        if (facts.role == ATSPI_ROLE_PAGE_TAB && facts.annotatedTabNames) {
+            return answer(AtspiToolkits::tabTitle(facts.name));
+        }
         return answer(facts.name);
     }
     if (attribute == "AXDescription") {
