@@ -112,14 +112,21 @@ void SwitcherPanelController::activationDidComplete(const WindowModel& window, d
     switch (result) {
         case WindowActivationResult::activated:
         case WindowActivationResult::unconfirmed:
-            services_.tracker->store()->endWindowActivation(window.identity);
+            // A window that never showed it came forward keeps the place it had:
+            // a switch that did not land must not count as a visit. One that
+            // landed late is put in front by its own focus report.
+            if (result == WindowActivationResult::activated) {
+                services_.tracker->store()->endWindowActivation(window.identity);
+            } else {
+                services_.tracker->store()->abandonWindowActivation(window.identity);
+            }
             if (record && callbacks_.switchDidActivate) {
                 auto callback = callbacks_.switchDidActivate;
                 callback(*record);
             }
             break;
         case WindowActivationResult::failed:
-            services_.tracker->store()->endWindowActivation(window.identity);
+            services_.tracker->store()->abandonWindowActivation(window.identity);
             // A window reached through a menu item is not a window the
             // inventory can verify; anything else leaves the order until the
             // inventory confirms it again.

@@ -187,12 +187,16 @@ WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& w
     }
 
     const PressOutcome press = system_->pressWindowMenuItem(window);
-    if (press == PressOutcome::pressed) {
-        if (window.activatesThroughMenuItem) {
-            // A workspace item switches the window's content; its focus does not
-            // change, so there is nothing further to confirm.
-            return Result::activated;
-        }
+    if (press == PressOutcome::pressed && window.activatesThroughMenuItem) {
+        // A workspace item switches the window's content; its focus does not
+        // change, so there is nothing further to confirm.
+        return Result::activated;
+    }
+    // A busy application may carry out a press it did not answer in time (a
+    // browser answers a tab's press once it has shown the tab): whether it did
+    // is what the tab's own state tells.
+    if (press == PressOutcome::pressed ||
+        (press == PressOutcome::unanswered && !window.activatesThroughMenuItem)) {
         if (std::optional<Result> confirmed = confirmActivation(window, token, false)) {
             return *confirmed;
         }
@@ -202,8 +206,7 @@ WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& w
         return Result::activated;
     }
     if (press == PressOutcome::unanswered) {
-        // A busy application may carry the press out once it gets to it: what the user
-        // chose is not known to be gone, only not confirmed.
+        // What the user chose is not known to be gone, only not confirmed.
         return classifyUnconfirmedActivation(window, token);
     }
     if (!isCurrent(token)) {

@@ -82,15 +82,27 @@ void MRUStore::promoteWindow(const WindowIdentity& identity) {
 
 void MRUStore::promoteWindowAndParent(const WindowIdentity& identity) {
     VORSETT_ASSERT_LOCK_HELD(lock_);
-    promoteWindow(identity);
+    for (const WindowIdentity& promoted : promotedWith(identity)) {
+        promoteWindow(promoted);
+    }
+}
+
+std::vector<WindowIdentity> MRUStore::promotedWith(const WindowIdentity& identity) const {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
+    std::vector<WindowIdentity> promoted{identity};
     auto record = windowsByIdentity_.find(identity);
-    if (record == windowsByIdentity_.end() || !record->second->parentIdentity) {
-        return;
+    if (record != windowsByIdentity_.end() && record->second->parentIdentity &&
+        windowsByIdentity_.contains(*record->second->parentIdentity)) {
+        promoted.push_back(*record->second->parentIdentity);
     }
-    const WindowIdentity parent = *record->second->parentIdentity;
-    if (windowsByIdentity_.contains(parent)) {
-        promoteWindow(parent);
-    }
+    return promoted;
+}
+
+void MRUStore::clearPendingActivation() {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
+    pendingActivation_.reset();
+    pendingFormerPlaces_.clear();
+    pendingWasFocused_ = false;
 }
 
 std::shared_ptr<const MRUStore::OrderedRecords> MRUStore::orderedWindowRecords() const {
@@ -275,10 +287,11 @@ void MRUStore::reconcile(const std::vector<WindowModel>& windows,
         }
         generation_ = std::move(generation);
         if (pendingActivation_ && !windowsByIdentity_.contains(*pendingActivation_)) {
-            pendingActivation_.reset();
+            clearPendingActivation();
         }
         if (focused && windowsByIdentity_.contains(*focused) &&
             (!pendingActivation_ || *pendingActivation_ == *focused)) {
+            pendingWasFocused_ = pendingActivation_.has_value();
             promoteWindowAndParent(*focused);
         }
     }
@@ -323,6 +336,7 @@ void MRUStore::noteFocusedWindow(const WindowIdentity& identity) {
         if (VORSETT_INJECTED_FAULT(recencyIgnoresFocus)) {
             return;
         }
+        pendingWasFocused_ = pendingActivation_.has_value();
         promoteWindowAndParent(identity);
         return;
     }
@@ -334,23 +348,59 @@ void MRUStore::noteFocusedWindow(const WindowIdentity& identity) {
 
 void MRUStore::beginWindowActivation(const WindowIdentity& identity) {
     std::lock_guard guard(lock_);
+    clearPendingActivation();
     if (!windowsByIdentity_.contains(identity)) {
         // The newest request cannot mark its own window, but it still
         // supersedes the older one: keeping that one's mark would hold the
         // order still until its window leaves, since its completion is
         // superseded and this request's completion clears only its own mark.
-        pendingActivation_.reset();
         return;
     }
     pendingActivation_ = identity;
-    promoteWindowAndParent(identity);
+    // Each place is taken just before its own move, so that putting them
+    // back in the opposite order restores the order exactly.
+    for (const WindowIdentity& promoted : promotedWith(identity)) {
+        const auto position = std::find(order_.begin(), order_.end(), promoted);
+        FormerPlace place{promoted, static_cast<size_t>(position - order_.begin()), std::nullopt};
+        if (auto tick = windowActivations_.find(promoted); tick != windowActivations_.end()) {
+            place.activation = tick->second;
+        }
+        pendingFormerPlaces_.push_back(place);
+        promoteWindow(promoted);
+    }
 }
 
 void MRUStore::endWindowActivation(const WindowIdentity& identity) {
     std::lock_guard guard(lock_);
     if (pendingActivation_ == identity) {
-        pendingActivation_.reset();
+        clearPendingActivation();
     }
+}
+
+void MRUStore::abandonWindowActivation(const WindowIdentity& identity) {
+    std::lock_guard guard(lock_);
+    if (pendingActivation_ != identity) {
+        return;
+    }
+    if (!pendingWasFocused_) {
+        // The last promoted goes back first, so each finds the order as it
+        // was when it moved.
+        for (auto place = pendingFormerPlaces_.rbegin(); place != pendingFormerPlaces_.rend();
+             ++place) {
+            if (!windowsByIdentity_.contains(place->identity)) {
+                continue;
+            }
+            removeFromOrder(place->identity);
+            if (place->activation) {
+                windowActivations_[place->identity] = *place->activation;
+            } else {
+                windowActivations_.erase(place->identity);
+            }
+            const size_t index = std::min(place->position, order_.size());
+            order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(index), place->identity);
+        }
+    }
+    clearPendingActivation();
 }
 
 void MRUStore::noteApplicationActivated(int32_t processIdentifier) {
@@ -371,7 +421,7 @@ void MRUStore::removeWindow(const WindowIdentity& identity) {
     windowsByIdentity_.erase(identity);
     windowActivations_.erase(identity);
     if (pendingActivation_ == identity) {
-        pendingActivation_.reset();
+        clearPendingActivation();
     }
 }
 

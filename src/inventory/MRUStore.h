@@ -53,8 +53,15 @@ class MRUStore {
     void reconcileWindowsInGivenOrder(const std::vector<WindowModel>& windows,
                                       const std::optional<WindowIdentity>& focused);
     void noteFocusedWindow(const WindowIdentity& identity);
+    // A window about to be activated goes to the front at once, and while
+    // its activation is pending only its own focus reports reorder the list.
     void beginWindowActivation(const WindowIdentity& identity);
+    // Its activation landed (or is not known not to have).
     void endWindowActivation(const WindowIdentity& identity);
+    // Its activation did not land: unless the window was reported focused
+    // meanwhile, it and its parent go back where they stood before it began,
+    // so a switch that failed leaves the order as it was.
+    void abandonWindowActivation(const WindowIdentity& identity);
     void noteApplicationActivated(int32_t processIdentifier);
     void forgetApplication(int32_t processIdentifier);
     void removeWindow(const WindowIdentity& identity);
@@ -83,6 +90,9 @@ class MRUStore {
     std::shared_ptr<const OrderedRecords> makeOrderedRecords() const;
     void promoteWindow(const WindowIdentity& identity);
     void promoteWindowAndParent(const WindowIdentity& identity);
+    // The window and its parent, as promoting them moves them.
+    std::vector<WindowIdentity> promotedWith(const WindowIdentity& identity) const;
+    void clearPendingActivation();
 
     mutable CheckedMutex lock_;
     std::vector<WindowIdentity> order_;
@@ -105,6 +115,16 @@ class MRUStore {
     mutable std::vector<WindowIdentity> promotedSinceRecords_;
     static constexpr std::size_t promotionsWorthReusing = 32;
     std::optional<WindowIdentity> pendingActivation_;
+    // Where the pending window and its parent stood before their promotion,
+    // in the order they were promoted, and whether a focus report of the
+    // window has since confirmed it.
+    struct FormerPlace {
+        WindowIdentity identity;
+        size_t position = 0;
+        std::optional<uint64_t> activation;
+    };
+    std::vector<FormerPlace> pendingFormerPlaces_;
+    bool pendingWasFocused_ = false;
     uint64_t activationCount_ = 0;
     IdentityMap windowActivations_;
     std::unordered_map<int32_t, uint64_t> applicationActivations_;

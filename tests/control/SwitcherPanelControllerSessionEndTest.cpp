@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "control/WindowActivationSystem.h"
 #include "support/ControllerWorld.h"
 
@@ -16,22 +20,30 @@ struct EndWorld : ControllerWorld {
     WindowModel model(const std::string& title) const { return windowTitled(title).value(); }
 };
 
-// An activation system on which no application runs: every activation fails.
-class NothingRuns final : public WindowActivationSystem {
+// An activation system whose windows never come forward: with no application
+// running every activation fails; with them running and their windows in
+// place, every activation ends unconfirmed.
+class NothingComesForward final : public WindowActivationSystem {
   public:
-    bool isApplicationRunning(ProcessIdentifier) override { return false; }
+    explicit NothingComesForward(bool applicationsRun) : applicationsRun_(applicationsRun) {}
+
+    bool isApplicationRunning(ProcessIdentifier) override { return applicationsRun_; }
     void unhideApplication(ProcessIdentifier) override {}
     void activateApplication(ProcessIdentifier) override {}
     bool makeWindowFrontAndKey(ProcessIdentifier, WindowNumber) override { return false; }
     WindowActivationResult focusedWindowMatches(const WindowModel&) override {
-        return WindowActivationResult::failed;
+        return applicationsRun_ ? WindowActivationResult::unconfirmed
+                                : WindowActivationResult::failed;
     }
-    bool accessibilityWindowIsValid(const WindowModel&) override { return false; }
+    bool accessibilityWindowIsValid(const WindowModel&) override { return applicationsRun_; }
     void unminimizeWindow(const WindowModel&) override {}
     PressOutcome pressWindowMenuItem(const WindowModel&) override {
         return PressOutcome::notPressed;
     }
     void raiseAndFocusWindow(const WindowModel&) override {}
+
+  private:
+    const bool applicationsRun_;
 };
 
 TEST(SwitcherPanelControllerSessionEnd, EndingIsSafeAnyTimeAndLeavesNothingBehind) {
@@ -105,7 +117,7 @@ TEST(SwitcherPanelControllerSessionEnd, AFailedActivationForgetsTheWindowUnlessA
         SwitcherPanelController& controller =
             world.make([](SwitcherPanelController::Dependencies& d) {
                 WindowActivator::Configuration configuration;
-                configuration.system = std::make_shared<NothingRuns>();
+                configuration.system = std::make_shared<NothingComesForward>(false);
                 d.activator = WindowActivator::make(std::move(configuration));
             });
         WindowModel target = world.model("C");
@@ -115,6 +127,41 @@ TEST(SwitcherPanelControllerSessionEnd, AFailedActivationForgetsTheWindowUnlessA
         EXPECT_TRUE(world.log.contains("Activation failed after"));
         EXPECT_TRUE(world.records.empty());
         EXPECT_EQ(world.has("C"), throughMenuItem);
+    }
+}
+
+// A window that never came forward was not visited: the order stays as the
+// user left it, whether the switch ended unconfirmed or failed.
+TEST(SwitcherPanelControllerSessionEnd, ASwitchThatDidNotLandLeavesTheRecencyOrderAsItWas) {
+    struct Case {
+        const char* result;
+        bool applicationsRun;
+        bool recorded;
+    };
+    const std::vector<Case> cases = {
+        {"unconfirmed", true, true},
+        {"failed", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        EndWorld world;
+        SwitcherPanelController& controller =
+            world.make([&](SwitcherPanelController::Dependencies& d) {
+                WindowActivator::Configuration configuration;
+                configuration.system = std::make_shared<NothingComesForward>(c.applicationsRun);
+                d.activator = WindowActivator::make(std::move(configuration));
+            });
+        const std::vector<std::string> before = world.titles();
+        ASSERT_EQ(before.front(), "A");
+        // Reached through a menu item, the failed window stays in the inventory.
+        WindowModel target = world.model("C");
+        target.activatesThroughMenuItem = true;
+        Api::activateTarget(controller, target, false);
+        EXPECT_EQ(world.titles().front(), "C") << "moved to the front at the request";
+        world.run();
+        EXPECT_TRUE(world.log.contains(std::string("Activation ") + c.result + " after"));
+        EXPECT_EQ(world.records.size(), c.recorded ? 1u : 0u);
+        EXPECT_EQ(world.titles(), before);
     }
 }
 
@@ -182,8 +229,9 @@ TEST(SwitcherPanelControllerSessionEnd, AFailedLaunchIsToldWithTheSystemsReasonA
         world.log.messages("ApplicationLaunch"),
         (std::vector<std::string>{"Could not open application: error 2 (No such file {0} %s)"}));
     // Where the user sees it: the overlay has closed on nothing.
-    EXPECT_EQ(failures, (std::vector<std::pair<std::string, std::string>>{
-                            {"Calculator", "No such file {0} %s"}}));
+    EXPECT_EQ(
+        failures,
+        (std::vector<std::pair<std::string, std::string>>{{"Calculator", "No such file {0} %s"}}));
 }
 
 TEST(SwitcherPanelControllerSessionEnd, ACancelFromTheContentViewClosesAndReports) {

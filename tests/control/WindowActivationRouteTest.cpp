@@ -308,6 +308,17 @@ TEST(WindowActivationRoutes, ATabIsConfirmedOnlyWhenItsHostIsFocusedAndItIsSelec
     }
 }
 
+// A browser answers a tab's press only once it has shown the tab, which can
+// be after the activation stopped waiting: the tab's selected state confirms
+// the switch all the same.
+TEST(WindowActivationRoutes, ATabWhosePressIsAnsweredLateIsConfirmedByItsSelectedState) {
+    test::ActivationWorld world;
+    WindowModel tab = draftsTabOf(world);
+    world.desktop->answerActionLate(*tab.accessibilityActionElement, "AXPress");
+    EXPECT_EQ(world.activate(tab), std::optional(Result::activated));
+    EXPECT_EQ(world.desktop->title(tab.identity.windowIdentifier), "Drafts");
+}
+
 // A busy desktop's window manager focuses the host later than the activation
 // looks for it; the tab the user chose is pressed all the same.
 TEST(WindowActivationRoutes, ATabIsPressedWhenItsHostComesForwardLate) {

@@ -183,6 +183,57 @@ TEST(MRUStoreTest, AnActivationThatCannotMarkItsWindowClearsTheOlderMark) {
     EXPECT_EQ(order(store).front(), 11u);
 }
 
+// A switch that did not land is no visit: the window, and the host a tab
+// brought along, go back where they were, unless the window was reported
+// focused meanwhile.
+TEST(MRUStoreTest, AnActivationThatDidNotLandLeavesTheOrderAsItWas) {
+    const WindowIdentity host = id(5, 50);
+    const WindowIdentity tab = id(5, 51, 7);
+    const std::vector<WindowModel> stored{storedWindow(A), storedWindow(B), storedWindow(host),
+                                          storedWindow(tab, host), storedWindow(C)};
+    MRUStore store;
+    store.reconcileWindows(stored, std::nullopt);
+    store.noteFocusedWindow(B);
+    store.noteFocusedWindow(A);
+    const Numbers before{10, 11, 50, 51, 12};
+    ASSERT_EQ(order(store), before);
+
+    store.beginWindowActivation(tab);
+    EXPECT_EQ(order(store), (Numbers{50, 51, 10, 11, 12}));
+    // Another window's end leaves the mark alone.
+    store.abandonWindowActivation(C);
+    store.abandonWindowActivation(tab);
+    EXPECT_EQ(order(store), before);
+    // The recency is what it was too: a focus report of an older window
+    // still puts it in front of the ones after it.
+    store.noteFocusedWindow(B);
+    EXPECT_EQ(order(store), (Numbers{11, 10, 50, 51, 12}));
+
+    struct Landing {
+        const char* how;
+        std::function<void(MRUStore&)> report;
+    };
+    const std::vector<Landing> landings = {
+        {"its focus was reported", [](MRUStore& s) { s.noteFocusedWindow(C); }},
+        {"a refresh found it focused", [&](MRUStore& s) { s.reconcileWindows(stored, C); }},
+    };
+    for (const Landing& landing : landings) {
+        SCOPED_TRACE(landing.how);
+        MRUStore landed;
+        landed.reconcileWindows(stored, std::nullopt);
+        landed.beginWindowActivation(C);
+        landing.report(landed);
+        landed.abandonWindowActivation(C);
+        EXPECT_EQ(order(landed).front(), 12u);
+    }
+
+    // Once ended, the activation is no longer there to abandon.
+    store.beginWindowActivation(C);
+    store.endWindowActivation(C);
+    store.abandonWindowActivation(C);
+    EXPECT_EQ(order(store).front(), 12u);
+}
+
 TEST(MRUStoreTest, PromotingATabPutsItsParentFirst) {
     const WindowIdentity host = id(5, 50);
     const WindowIdentity tab = id(5, 50, 7);

@@ -1,6 +1,8 @@
-// The real program on a private desktop with chat clients' stand-ins: with
-// the clients split by workspace and by server, Alt-Tab lists each as a row
-// of its own, and choosing one makes the client show it.
+// The real program on a private desktop with a browser and chat clients'
+// stand-ins: the browser's tabs are listed by their pages' titles and a tab
+// chosen is the one shown; with the clients split by workspace and by server,
+// Alt-Tab lists each as a row of its own, and choosing one makes the client
+// show it.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include "settings/AppSettings.h"
 #include "shell/ProgramDesktopProbes.h"
 #include "support/TemporaryFolder.h"
+#include "support/desktop/Browser.h"
 #include "support/desktop/ChatClients.h"
 #include "support/desktop/ChildProcess.h"
 #include "support/desktop/DesktopSession.h"
@@ -129,8 +132,33 @@ class X11ProgramChatTest : public ::testing::Test {
     // `names` (the program reads the clients after it starts, which a busy
     // machine can make slower than the test), then searches for `choice` and
     // chooses it.
+    // With `row`, Return waits until a row of the results begins with it: a
+    // search typed faster than a busy program takes it in would otherwise
+    // choose nothing.
     ::testing::AssertionResult chooseRow(const std::vector<std::string>& names,
-                                         const std::string& choice) {
+                                         const std::string& choice, const std::string& row = "") {
+        ::testing::AssertionResult searched = search(names, choice);
+        if (!searched) {
+            return searched;
+        }
+        if (!row.empty() && !test::XvfbDesktop::waitFor([&] {
+                lastRows = overlayRows();
+                return std::any_of(
+                    lastRows.begin(), lastRows.end(),
+                    [&](const std::string& listed) { return listed.starts_with(row); });
+            })) {
+            return ::testing::AssertionFailure()
+                   << "no row begins with " << row << ": " << ::testing::PrintToString(lastRows);
+        }
+        if (!type({"key", "Return"})) {
+            return ::testing::AssertionFailure() << "Return could not be typed";
+        }
+        return searched;
+    }
+
+    // The same up to the search typed, with the overlay left open.
+    ::testing::AssertionResult search(const std::vector<std::string>& names,
+                                      const std::string& choice) {
         for (int attempt = 0; attempt < 10; ++attempt) {
             if (!type({"keydown", "alt", "key", "Tab"})) {
                 return ::testing::AssertionFailure() << "xdotool could not type Alt+Tab";
@@ -141,8 +169,7 @@ class X11ProgramChatTest : public ::testing::Test {
             std::vector<std::string> rows;
             const bool listed = test::ChildProcess::waitFor(
                 [&] {
-                    rows = session->bus()->accessibleNames(static_cast<pid_t>(program.processId()),
-                                                           ATSPI_ROLE_TABLE_ROW);
+                    rows = overlayRows();
                     return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
                         return anyContains(rows, name);
                     });
@@ -154,8 +181,7 @@ class X11ProgramChatTest : public ::testing::Test {
                 if (!type({"key", "s"}) || !test::XvfbDesktop::waitFor([&] {
                         return test::holdsInputFocus(*server, overlay);
                     }) ||
-                    !type({"keyup", "alt"}) || !type({"type", choice}) ||
-                    !type({"key", "Return"})) {
+                    !type({"keyup", "alt"}) || !type({"type", choice})) {
                     return ::testing::AssertionFailure() << "the search could not be typed";
                 }
                 return ::testing::AssertionSuccess();
@@ -178,11 +204,93 @@ class X11ProgramChatTest : public ::testing::Test {
                << errorOutput();
     }
 
+    // The overlay's rows as they read on the bus now.
+    std::vector<std::string> overlayRows() {
+        return session->bus()->accessibleNames(static_cast<pid_t>(program.processId()),
+                                               ATSPI_ROLE_TABLE_ROW);
+    }
+
     std::unique_ptr<test::DesktopSession> session;
     std::shared_ptr<X11Connection> server;
     QProcess program;
     std::vector<std::string> lastRows;
 };
+
+// The browser as a user has it: a window of three tabs, the first shown, and
+// a terminal in front of it.
+class X11ProgramBrowserTabsTest : public X11ProgramChatTest {
+  protected:
+    void prepareClients() override {
+        std::vector<std::string> addresses;
+        for (const char* title : {"Alpha Notes", "Bravo Report", "Charlie Dashboard"}) {
+            addresses.push_back("file://" + pages
+                                                .write(std::string(title) + ".html",
+                                                       std::string("<!doctype html><title>") +
+                                                           title + "</title><h1>" + title + "</h1>")
+                                                .string());
+        }
+        std::string whyNot;
+        browser = test::Browser::start(*session->bus(), session->display(), profile.path(),
+                                       addresses, whyNot);
+        ASSERT_NE(browser, 0) << whyNot;
+        ASSERT_TRUE(test::ChildProcess::waitFor(
+            [&] {
+                return shownTitle() == "Alpha Notes - Chromium" &&
+                       publishedTabs().size() == addresses.size();
+            },
+            pageLoadCeiling))
+            << shownTitle() << "\n"
+            << ::testing::PrintToString(publishedTabs());
+        const unsigned long terminal = session->desktop().startXterm("elsewhere");
+        ASSERT_TRUE(session->desktop().activate(terminal));
+    }
+
+    // The browser's window title, which names the tab it shows.
+    std::string shownTitle() {
+        return server->windowTitle(windowOf(browser)).value_or("(no title)");
+    }
+
+    // The names the browser gives its tabs on the bus.
+    std::vector<std::string> publishedTabs() {
+        return session->bus()->accessibleNames(browser, ATSPI_ROLE_PAGE_TAB);
+    }
+
+    test::TemporaryFolder pages;
+    test::TemporaryFolder profile;
+    pid_t browser = 0;
+};
+
+TEST_F(X11ProgramBrowserTabsTest, ATabChosenBySearchIsShownAndItsWindowComesToTheFront) {
+    // The window's row counts its tabs once the program has read them.
+    ASSERT_TRUE(chooseRow({"Alpha Notes - Chromium", "3 tabs"}, "charlie dash",
+                          "Charlie Dashboard, Window 1"));
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return shownTitle() == "Charlie Dashboard - Chromium" &&
+               server->activeWindow() == std::optional<xcb_window_t>(windowOf(browser));
+    })) << shownTitle()
+        << "\n"
+        << errorOutput();
+}
+
+// The browser names a tab by its page's title followed by notes of its own,
+// such as the memory the page takes; the row shows the title as the browser's
+// tab strip does.
+TEST_F(X11ProgramBrowserTabsTest, EachTabIsListedByItsPagesTitleAlone) {
+    const std::string note = " - Memory usage - ";
+    ASSERT_TRUE(test::ChildProcess::waitFor([&] { return anyContains(publishedTabs(), note); },
+                                            pageLoadCeiling))
+        << ::testing::PrintToString(publishedTabs());
+    ASSERT_TRUE(search({"Alpha Notes - Chromium", "3 tabs"}, "notes"));
+    std::vector<std::string> listed;
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        listed = overlayRows();
+        return std::any_of(listed.begin(), listed.end(), [](const std::string& row) {
+            return row.starts_with("Alpha Notes, Window 1");
+        });
+    })) << ::testing::PrintToString(listed);
+    EXPECT_FALSE(anyContains(listed, "Memory usage")) << ::testing::PrintToString(listed);
+    type({"key", "Escape"});
+}
 
 class X11ProgramWorkspacesTest : public X11ProgramChatTest {
   protected:

@@ -177,7 +177,10 @@ AXActionNamesResult SimulatedAccessibility::copyActionNames(const AXElement& ele
 
 AXError SimulatedAccessibility::performAction(const AXElement& element, const std::string& action) {
     return desktop_.request(element, true, [&](SimulatedNode& node, auto& outbox) {
-        return desktop_.perform(node, action, outbox);
+        const AXError error = desktop_.perform(node, action, outbox);
+        return error == AXError::success && node.lateActions.contains(action)
+                   ? AXError::cannotComplete
+                   : error;
     });
 }
 

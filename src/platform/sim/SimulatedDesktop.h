@@ -216,6 +216,9 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     // succeeds without a value, which some applications do.
     void failAttribute(const AXElement& element, const std::string& attribute, AXError error);
     void clearFailure(const AXElement& element, const std::string& attribute);
+    // The application carries `action` out on the element but answers after
+    // the asker stopped waiting: the request fails with `cannotComplete`.
+    void answerActionLate(const AXElement& element, const std::string& action);
     // Sets an attribute of any element, overriding what the model says.
     // Without a value the attribute exists but reads as `noValue`.
     void setAttribute(const AXElement& element, const std::string& attribute,

@@ -37,6 +37,13 @@ void SimulatedDesktop::failAttribute(const AXElement& element, const std::string
     }
 }
 
+void SimulatedDesktop::answerActionLate(const AXElement& element, const std::string& action) {
+    std::lock_guard lock(mutex_);
+    if (auto node = nodeOf(element)) {
+        node->lateActions.insert(action);
+    }
+}
+
 void SimulatedDesktop::clearFailure(const AXElement& element, const std::string& attribute) {
     std::lock_guard lock(mutex_);
     if (auto node = nodeOf(element)) {

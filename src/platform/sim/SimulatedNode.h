@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ class SimulatedNode : public AXNode {
     std::map<std::string, std::optional<AXValue>> customAttributes;
     // Attributes that fail with a given error.
     std::map<std::string, AXError> failingAttributes;
+    // Actions carried out but answered too late for the asker.
+    std::set<std::string> lateActions;
     // Actions of custom elements, and extra actions of the others.
     std::vector<std::string> customActions;
     // Work the test wants done when an action is performed on the element.

@@ -27,6 +27,9 @@ struct AtspiFacts {
     std::string description;
     std::string identifier;
     std::uint64_t states = 0;  // AtspiStateType bits
+    // The element's application names tabs with notes after what the tab
+    // shows (see AtspiToolkits).
+    bool annotatedTabNames = false;
 };
 
 // A top-level window of an application's tree, as matching X windows needs it.
@@ -181,6 +184,9 @@ class AtspiApplications : public std::enable_shared_from_this<AtspiApplications>
         std::vector<AtspiFrame> frames;
         // Its toolkit refused an element's identifier: it has none to read.
         bool withoutIdentifiers = false;
+        // Its toolkit, asked once with its first frames.
+        bool toolkitKnown = false;
+        bool annotatedTabNames = false;
         bool withoutSearch = false;
         // Where each window's tab bars and documents were found: by a search
         // at a generation and a time.

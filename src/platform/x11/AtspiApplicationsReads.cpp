@@ -10,6 +10,7 @@
 #include <cassert>
 
 #include "platform/x11/AtspiRoles.h"
+#include "platform/x11/AtspiToolkits.h"
 
 namespace vorsett {
 
@@ -54,6 +55,13 @@ AXError firstFailure(const std::vector<Reply>& replies) {
 // not asked again, which saves a call for each element read.
 struct FactsCalls {
     bool identifier = true;
+    bool annotatedTabNames = false;
+
+    // As what is known of the application asks.
+    template <class Application>
+    static FactsCalls of(const Application& application) {
+        return {!application.withoutIdentifiers, application.annotatedTabNames};
+    }
 
     std::size_t count() const { return identifier ? 5 : 4; }
 
@@ -77,8 +85,10 @@ struct FactsCalls {
         if (!role || !states || !name || !description) {
             return std::nullopt;
         }
-        return AtspiFacts{static_cast<int>(*role), *name, *description, identifierRead.value_or(""),
-                          *states};
+        AtspiFacts facts{static_cast<int>(*role), *name, *description, identifierRead.value_or(""),
+                         *states};
+        facts.annotatedTabNames = annotatedTabNames;
+        return facts;
     }
 
     // The first failure among the replies; an element without an
@@ -201,15 +211,30 @@ void AtspiApplications::readFrames(const std::string& busName, std::function<voi
     const std::uint64_t generation = application.generation;
     const double startedAt = now_();
     std::weak_ptr<AtspiApplications> weak = weak_from_this();
-    ask(busName, {accessibleCall({busName, rootPath}, "GetChildren")},
-        [weak, busName, generation, startedAt, done](std::vector<Reply> replies) {
+    std::vector<Call> calls{accessibleCall({busName, rootPath}, "GetChildren")};
+    // Which toolkit publishes the tree tells how it names what it shows; it
+    // is asked once, with the first frames.
+    const bool asksToolkit = !application.toolkitKnown;
+    if (asksToolkit) {
+        calls.push_back(
+            {busName, rootPath, "org.freedesktop.DBus.Properties", "Get",
+             Variant(g_variant_new("(ss)", "org.a11y.atspi.Application", "ToolkitName"))});
+    }
+    ask(busName, calls,
+        [weak, busName, generation, startedAt, asksToolkit, done](std::vector<Reply> replies) {
             auto self = weak.lock();
             if (!self) {
                 return;
             }
-            if (AXError error = firstFailure(replies); error != AXError::success) {
-                done(error);
+            if (!replies[0].succeeded()) {
+                done(replies[0].error);
                 return;
+            }
+            if (asksToolkit && replies.size() > 1 && !replies[1].timedOut) {
+                Application& application = self->applications_[busName];
+                application.toolkitKnown = true;
+                application.annotatedTabNames = AtspiToolkits::annotatesTabNames(
+                    atspiWire::stringValue(replies[1].value).value_or(""));
             }
             std::vector<ObjectRef> refs = atspiWire::objectRefs(replies[0].value);
             std::vector<Call> calls;
@@ -418,7 +443,7 @@ void AtspiApplications::readBars(const ObjectRef& frame,
         }
         AtspiWindowTabs read;
         std::vector<Call> tabCalls;
-        const FactsCalls factsCalls{!self->applications_[frame.busName].withoutIdentifiers};
+        const FactsCalls factsCalls = FactsCalls::of(self->applications_[frame.busName]);
         for (const AtspiTreeSearch::Found& found : bars) {
             read.bars.push_back({found.ref, found.role, {}});
         }
@@ -505,7 +530,7 @@ void AtspiApplications::children(const ObjectRef& parent, std::function<bool(Chi
                 return;
             }
             std::vector<Call> calls;
-            const FactsCalls factsCalls{!self->applications_[parent.busName].withoutIdentifiers};
+            const FactsCalls factsCalls = FactsCalls::of(self->applications_[parent.busName]);
             for (const ObjectRef& child : atspiWire::objectRefs(replies[0].value)) {
                 if (!child.isNull()) {
                     read.children.emplace_back(child, std::nullopt);
@@ -543,7 +568,7 @@ void AtspiApplications::facts(const ObjectRef& element, std::function<bool(Facts
     const std::uint64_t generation = applications_[element.busName].generation;
     std::weak_ptr<AtspiApplications> weak = weak_from_this();
     std::vector<Call> calls;
-    const FactsCalls factsCalls{!applications_[element.busName].withoutIdentifiers};
+    const FactsCalls factsCalls = FactsCalls::of(applications_[element.busName]);
     factsCalls.add(element, calls);
     ask(element.busName, calls,
         [weak, element, generation, factsCalls](std::vector<Reply> replies) {

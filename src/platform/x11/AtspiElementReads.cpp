@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/x11/AtspiRoles.h"
+#include "platform/x11/AtspiToolkits.h"
 
 namespace vorsett {
 
@@ -36,10 +37,13 @@ bool isSelected(const AtspiFacts& facts) {
             hasState(facts.states, ATSPI_STATE_FOCUSED));
 }
 
-// The index of the action `name` ("AXPress": the first that presses).
+// The index of the action `name` ("AXPress": the one that presses).
 std::optional<int> actionIndex(const std::vector<std::string>& names, const std::string& name) {
+    if (name == "AXPress") {
+        return AtspiRoles::pressActionIndex(names);
+    }
     for (std::size_t index = 0; index < names.size(); ++index) {
-        if (name == "AXPress" ? AtspiRoles::isPressAction(names[index]) : names[index] == name) {
+        if (names[index] == name) {
             return static_cast<int>(index);
         }
     }
@@ -70,6 +74,10 @@ std::optional<AXAttributeResult> AtspiElementReads::fromFacts(const AtspiFacts& 
         return mapped.subrole ? answer(*mapped.subrole) : none;
     }
     if (attribute == "AXTitle") {
+        // A tab's title is what its tab strip shows.
+        if (facts.role == ATSPI_ROLE_PAGE_TAB && facts.annotatedTabNames) {
+            return answer(AtspiToolkits::tabTitle(facts.name));
+        }
         return answer(facts.name);
     }
     if (attribute == "AXDescription") {
@@ -328,65 +336,96 @@ void AtspiElementReads::perform(AtspiApplications& applications, const AtspiNode
             done(read.error);
             return true;
         }
-        const bool isTab = read.role == ATSPI_ROLE_PAGE_TAB;
         const std::optional<int> index = actionIndex(read.names, action);
-        auto selectInBar = [owner, ref, parent = read.parent, done] {
-            // A tab without an action of its own is pressed by selecting it
-            // in its tab bar.
-            if (!parent || parent->isNull()) {
-                done(AXError::cannotComplete);
-                return;
-            }
-            owner->ask(
-                ref.busName, {accessibleCall(ref, "GetIndexInParent")},
-                [owner, parent = *parent, done](std::vector<Reply> replies) {
-                    std::optional<std::int32_t> position =
-                        atspiWire::integerValue(replies[0].value);
-                    if (!position) {
-                        done(replies[0].succeeded() ? AXError::cannotComplete : replies[0].error);
-                        return;
-                    }
-                    owner->ask(
-                        parent.busName,
-                        {{parent.busName, parent.path, "org.a11y.atspi.Selection", "SelectChild",
-                          Variant(g_variant_new("(i)", *position))}},
-                        [done](std::vector<Reply> replies) {
-                            if (replies[0].error == AXError::attributeUnsupported) {
-                                done(AXError::actionUnsupported);
-                            } else if (!replies[0].succeeded()) {
-                                done(replies[0].error);
-                            } else {
-                                done(atspiWire::booleanValue(replies[0].value).value_or(false)
-                                         ? AXError::success
-                                         : AXError::cannotComplete);
-                            }
-                        });
-                });
-        };
+        if (read.role == ATSPI_ROLE_PAGE_TAB && action == "AXPress") {
+            pressTab(*owner, ref, read.parent, index, done);
+            return true;
+        }
         if (!index) {
-            if (action == "AXPress" && isTab) {
-                selectInBar();
-            } else {
-                done(AXError::actionUnsupported);
-            }
+            done(AXError::actionUnsupported);
             return true;
         }
         owner->ask(ref.busName,
                    {{ref.busName, ref.path, "org.a11y.atspi.Action", "DoAction",
                      Variant(g_variant_new("(i)", *index))}},
-                   [isTab, action, selectInBar, done](std::vector<Reply> replies) {
+                   [done](std::vector<Reply> replies) {
                        if (!replies[0].succeeded()) {
                            done(replies[0].error);
-                       } else if (atspiWire::booleanValue(replies[0].value).value_or(false)) {
-                           done(AXError::success);
-                       } else if (isTab && action == "AXPress") {
-                           selectInBar();
                        } else {
-                           done(AXError::cannotComplete);
+                           done(atspiWire::booleanValue(replies[0].value).value_or(false)
+                                    ? AXError::success
+                                    : AXError::cannotComplete);
                        }
                    });
         return true;
     });
+}
+
+void AtspiElementReads::pressTab(AtspiApplications& applications, const ObjectRef& tab,
+                                 std::optional<ObjectRef> bar, std::optional<int> actionIndex,
+                                 std::function<void(AXError)> done) {
+    std::shared_ptr<AtspiApplications> owner = applications.shared_from_this();
+    // Last, the tab bar is asked to select the tab: the route of toolkits
+    // whose tabs have no action, and of those whose action did not show the
+    // tab. A tab whose own action was taken counts as pressed even when its
+    // bar refuses, as a toolkit may show it a moment later; whether it did is
+    // for whoever confirms the switch to find.
+    auto selectInBar = [owner, tab, bar, done](bool acted) {
+        auto refused = [acted, done](AXError error) { done(acted ? AXError::success : error); };
+        if (!bar || bar->isNull()) {
+            refused(AXError::cannotComplete);
+            return;
+        }
+        owner->ask(
+            tab.busName, {accessibleCall(tab, "GetIndexInParent")},
+            [owner, bar = *bar, refused, done](std::vector<Reply> replies) {
+                std::optional<std::int32_t> position = atspiWire::integerValue(replies[0].value);
+                if (!position) {
+                    refused(replies[0].succeeded() ? AXError::cannotComplete : replies[0].error);
+                    return;
+                }
+                owner->ask(
+                    bar.busName,
+                    {{bar.busName, bar.path, "org.a11y.atspi.Selection", "SelectChild",
+                      Variant(g_variant_new("(i)", *position))}},
+                    [refused, done](std::vector<Reply> replies) {
+                        if (replies[0].error == AXError::attributeUnsupported) {
+                            refused(AXError::actionUnsupported);
+                        } else if (!replies[0].succeeded()) {
+                            refused(replies[0].error);
+                        } else if (atspiWire::booleanValue(replies[0].value).value_or(false)) {
+                            done(AXError::success);
+                        } else {
+                            refused(AXError::cannotComplete);
+                        }
+                    });
+            });
+    };
+    if (!actionIndex) {
+        selectInBar(false);
+        return;
+    }
+    // The tab's own action first, as its toolkit offers it; what tells
+    // whether it showed the tab is the tab's state afterwards, since
+    // toolkits answer an action they took whatever it did.
+    owner->ask(tab.busName,
+               {{tab.busName, tab.path, "org.a11y.atspi.Action", "DoAction",
+                 Variant(g_variant_new("(i)", *actionIndex))},
+                accessibleCall(tab, "GetState")},
+               [selectInBar, done](std::vector<Reply> replies) {
+                   if (!replies[0].succeeded()) {
+                       done(replies[0].error);
+                       return;
+                   }
+                   const bool acted = atspiWire::booleanValue(replies[0].value).value_or(false);
+                   std::optional<std::uint64_t> states = atspiWire::states(replies[1].value);
+                   if (acted && states &&
+                       isSelected(AtspiFacts{ATSPI_ROLE_PAGE_TAB, {}, {}, {}, *states})) {
+                       done(AXError::success);
+                       return;
+                   }
+                   selectInBar(acted);
+               });
 }
 
 void AtspiElementReads::focus(AtspiApplications& applications, const AtspiNode& node,

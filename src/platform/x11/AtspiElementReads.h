@@ -44,8 +44,8 @@ struct AtspiElementReads {
     static void actionNames(AtspiApplications& applications, const AtspiNode& node,
                             std::function<bool(AXActionNamesResult)> done);
     // Presses (the action "AXPress", whatever the toolkit calls it; a tab
-    // without an action of its own is selected in its tab bar) or runs the
-    // action of that name.
+    // that its own action did not show, or that has none, is selected in its
+    // tab bar) or runs the action of that name.
     static void perform(AtspiApplications& applications, const AtspiNode& node,
                         const std::string& action, std::function<void(AXError)> done);
     static void focus(AtspiApplications& applications, const AtspiNode& node,
@@ -57,6 +57,12 @@ struct AtspiElementReads {
                          std::function<void(AXError, std::optional<atspiWire::ObjectRef>)> done);
 
   private:
+    // Shows a tab: through its own action (`actionIndex`) when it has one,
+    // confirmed by its state, else or failing that by selecting it in its
+    // tab bar.
+    static void pressTab(AtspiApplications& applications, const atspiWire::ObjectRef& tab,
+                         std::optional<atspiWire::ObjectRef> bar, std::optional<int> actionIndex,
+                         std::function<void(AXError)> done);
     static void readAddress(AtspiApplications& applications, const atspiWire::ObjectRef& ref,
                             std::function<void(AXAttributeResult)> done);
 };

@@ -96,13 +96,45 @@ AtspiRoles::Mapped AtspiRoles::map(int atspiRole) {
     }
 }
 
-bool AtspiRoles::isPressAction(std::string_view name) {
-    static constexpr std::array<std::string_view, 6> names = {"press",  "click",  "activate",
-                                                              "switch", "select", "jump"};
+namespace {
+
+std::string lowercased(std::string_view name) {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::find(names.begin(), names.end(), lower) != names.end();
+    return lower;
+}
+
+bool namesAPress(std::string_view name) {
+    static constexpr std::array<std::string_view, 6> names = {"press",  "click",  "activate",
+                                                              "switch", "select", "jump"};
+    return std::find(names.begin(), names.end(), lowercased(name)) != names.end();
+}
+
+// Chromium names no verb for most of its own controls, tabs included: their
+// one action is the default one, which for a tab shows it.
+bool isDefaultAction(std::string_view name) {
+    return lowercased(name) == "dodefault";
+}
+
+}  // namespace
+
+bool AtspiRoles::isPressAction(std::string_view name) {
+    return namesAPress(name) || isDefaultAction(name);
+}
+
+std::optional<int> AtspiRoles::pressActionIndex(const std::vector<std::string>& names) {
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        if (namesAPress(names[index])) {
+            return static_cast<int>(index);
+        }
+    }
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        if (isDefaultAction(names[index])) {
+            return static_cast<int>(index);
+        }
+    }
+    return std::nullopt;
 }
 
 bool AtspiRoles::isContent(int atspiRole) {

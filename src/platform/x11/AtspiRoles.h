@@ -21,8 +21,13 @@ struct AtspiRoles {
     static Mapped map(int atspiRole);
 
     // An action that presses or selects the element (toolkits name it
-    // "click", "press", "activate", "switch", …), in any letter case.
+    // "click", "press", "activate", "switch", …), in any letter case; the
+    // default action of toolkits that name no verb ("doDefault") counts too.
     static bool isPressAction(std::string_view name);
+    // Which of an element's actions (their names by index) presses it: the
+    // first that names a press, else the default action, which is what a
+    // browser offers for its tabs.
+    static std::optional<int> pressActionIndex(const std::vector<std::string>& names);
 
     // Elements whose inside is content rather than the application's own
     // controls (web documents, terminals, tabs' pages): searches for tab bars

@@ -1,11 +1,12 @@
-// How AT-SPI trees read through the port: roles, press actions and the pairing
-// of X windows with the frames of an application's tree.
+// How AT-SPI trees read through the port: roles, press actions, tab titles
+// and the pairing of X windows with the frames of an application's tree.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
 
 #include "platform/x11/AtspiFrameMatching.h"
 #include "platform/x11/AtspiRoles.h"
+#include "platform/x11/AtspiToolkits.h"
 
 namespace vorsett {
 namespace {
@@ -33,8 +34,63 @@ TEST(AtspiRolesTest, MapsTheRolesThatTabsWindowsAndListsAreReadBy) {
     }
     EXPECT_TRUE(AtspiRoles::isPressAction("Press"));
     EXPECT_TRUE(AtspiRoles::isPressAction("click"));
+    EXPECT_TRUE(AtspiRoles::isPressAction("doDefault"));
     EXPECT_FALSE(AtspiRoles::isPressAction("SetFocus"));
     EXPECT_FALSE(AtspiRoles::isPressAction("pressure"));
+}
+
+// A tab is shown through the action its toolkit offers for it, as the
+// toolkits name their tabs' actions; without one, its tab bar selects it.
+TEST(AtspiRolesTest, TheActionThatPressesIsTheOneEachToolkitOffers) {
+    struct Case {
+        const char* toolkit;
+        std::vector<std::string> names;
+        std::optional<int> chosen;
+    };
+    const std::vector<Case> cases = {
+        {"Chromium", {"doDefault", "showContextMenu"}, 0},
+        {"Chromium, menu first", {"showContextMenu", "doDefault"}, 1},
+        {"Firefox", {"switch"}, 0},
+        {"Qt", {"Press"}, 0},
+        {"GTK", {}, std::nullopt},
+        {"a named press before the default", {"doDefault", "", "click"}, 2},
+        {"nothing that presses", {"SetFocus", "showContextMenu"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AtspiRoles::pressActionIndex(c.names), c.chosen) << c.toolkit;
+    }
+}
+
+// A Chromium tab's name is its page's title with the browser's notes after
+// it; the title is what its tab strip shows, and only the notes go.
+TEST(AtspiToolkitsTest, ABrowsersTabIsTitledWithoutTheNotesItAppends) {
+    struct Case {
+        std::string name;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {"Alpha Notes - Memory usage - 22.6 MB", "Alpha Notes"},
+        {"Alpha Notes - High memory usage - 1.2 GB", "Alpha Notes"},
+        {"Alpha Notes - 1,024 KB freed up", "Alpha Notes"},
+        {"Radio - Audio playing - Memory usage - 48 MB", "Radio"},
+        {"Call - Camera and microphone recording", "Call"},
+        {"Docs - Pinned - Part of group Work - Network error", "Docs"},
+        {"Docs - Part of group Q3 - planning", "Docs"},
+        {"Docs - Part of unnamed group", "Docs"},
+        // The page's own title keeps what it holds.
+        {"Inbox - Mail", "Inbox - Mail"},
+        {"Pinned", "Pinned"},
+        {"Budget - Memory usage - plans", "Budget - Memory usage - plans"},
+        {"Memory usage - 22.6 MB", "Memory usage - 22.6 MB"},
+        {"Report - Crashed yesterday", "Report - Crashed yesterday"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AtspiToolkits::tabTitle(c.name), c.title) << c.name;
+    }
+    EXPECT_TRUE(AtspiToolkits::annotatesTabNames("Chromium"));
+    EXPECT_FALSE(AtspiToolkits::annotatesTabNames("gtk"));
+    EXPECT_FALSE(AtspiToolkits::annotatesTabNames("Qt"));
 }
 
 TEST(AtspiRolesTest, TextsAreReadWhereToolkitsPutThem) {

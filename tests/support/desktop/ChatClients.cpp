@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "support/desktop/Browser.h"
 #include "support/desktop/ChildProcess.h"
 
 #ifndef VORSETT_CHAT_MENU_FIXTURE
@@ -91,33 +92,10 @@ pid_t ChatClients::startBrowserApp(AtspiSession& session, const std::string& dis
                                    const std::filesystem::path& profile,
                                    const std::vector<std::string>& extraArguments,
                                    std::string& whyNot) {
-    ChildProcess::Options spawning;
-    // The browser publishes its tree whether or not the desktop's
-    // accessibility is on, as the tests' own applications do.
-    spawning.environment = {"DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=" + session.address(),
-                            "GNOME_ACCESSIBILITY=1"};
-    spawning.group = session.busPid();
-    // As root the browser runs only without its sandbox; the rest keeps it from
-    // reaching the network and from work a test does not need.
-    std::vector<std::string> command{"chromium",
-                                     "--no-sandbox",
-                                     "--disable-background-networking",
-                                     "--disable-component-update",
-                                     "--disable-sync",
-                                     "--no-first-run",
-                                     "--disable-gpu",
-                                     "--user-data-dir=" + profile.string(),
-                                     "--force-renderer-accessibility",
-                                     "--class=" + windowClass,
-                                     "--window-size=900,600"};
-    command.insert(command.end(), extraArguments.begin(), extraArguments.end());
-    command.push_back("--app=" + url);
-    const pid_t pid = ChildProcess::spawn(command, spawning);
-    if (pid <= 0) {
-        whyNot = "chromium could not be started (is the chromium package installed?)";
-        return 0;
-    }
-    return pid;
+    std::vector<std::string> arguments{"--class=" + windowClass};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    arguments.push_back("--app=" + url);
+    return Browser::start(session, display, profile, arguments, whyNot);
 }
 
 }  // namespace vorsett::test
