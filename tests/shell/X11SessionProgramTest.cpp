@@ -10,6 +10,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -401,6 +402,20 @@ TEST_F(X11ProgramOnTheSessionTest,
                       "while read -r title < \"$0\"; do printf '\\033]2;%s\\007' \"$title\"; done",
                       titles.string()});
     ASSERT_NE(renaming, XCB_WINDOW_NONE);
+    const pid_t renamingPid = session->desktop().pidOfLastClient();
+    // For a failure's message: a rename that never came is told from a terminal that went.
+    auto whatBecameOfTheTerminal = [&] {
+        std::string said = "its title " + ::testing::PrintToString(server->windowTitle(renaming)) +
+                           ", viewable " + ::testing::PrintToString(server->isViewable(renaming));
+        int status = 0;
+        if (::waitpid(renamingPid, &status, WNOHANG) != renamingPid) {
+            return said + ", the terminal runs";
+        }
+        return said +
+               (WIFEXITED(status)
+                    ? ", the terminal exited with " + std::to_string(WEXITSTATUS(status))
+                    : ", the terminal was killed by signal " + std::to_string(WTERMSIG(status)));
+    };
     ASSERT_TRUE(session->desktop().activate(windowTitled("terminal 1")));
     overlayOnTheBus = true;
     ASSERT_TRUE(startSwitcher());
@@ -417,7 +432,9 @@ TEST_F(X11ProgramOnTheSessionTest,
     std::ofstream(titles) << "renamed-delta" << std::endl;
     ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
         return server->windowTitle(renaming) == std::optional<std::string>("renamed-delta");
-    }));
+    })) << whatBecameOfTheTerminal()
+        << "\n"
+        << errorOutput();
     // The rename is told at once. Without that word the program reads the terminal again
     // only a minute after it last did, which is what the bound tells apart, with room to
     // spare for a loaded machine.
@@ -428,7 +445,8 @@ TEST_F(X11ProgramOnTheSessionTest,
         },
         std::chrono::seconds(30)))
         << ::testing::PrintToString(overlayNames(ATSPI_ROLE_TABLE_ROW)) << "\n"
-        << ::testing::PrintToString(overlayNames(ATSPI_ROLE_LABEL));
+        << ::testing::PrintToString(overlayNames(ATSPI_ROLE_LABEL)) << "\n"
+        << errorOutput();
     ASSERT_TRUE(mappedOverlay().has_value()) << "the overlay closed";
     // Escape while Alt is still down: letting go of it first would switch.
     ASSERT_TRUE(type({"key", "Escape", "keyup", "alt"}));
