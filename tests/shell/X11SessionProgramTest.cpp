@@ -394,13 +394,18 @@ TEST_F(X11ProgramOnTheSessionTest, AStoppedApplicationDoesNotKeepTheSwitcherFrom
 // new title, and a search for the new title finds it.
 TEST_F(X11ProgramOnTheSessionTest,
        ABackgroundTerminalThatRenamesItselfIsShownAndFoundByItsNewTitle) {
-    // The terminal's shell sets its title to each line written to the pipe.
+    // The terminal's shell sets its title to each line written to the pipe. It holds the
+    // pipe open for writing too, so it never reads an end of file: opened anew for each line,
+    // the pipe could be opened again while the test had not yet closed it after writing,
+    // and the read after the test closed it found nothing, ended the shell and closed the
+    // terminal.
     const std::filesystem::path titles = session->home() / "titles";
     ASSERT_EQ(::mkfifo(titles.c_str(), 0600), 0);
     const xcb_window_t renaming = session->desktop().startXterm(
-        "build log", {"-e", "sh", "-c",
-                      "while read -r title < \"$0\"; do printf '\\033]2;%s\\007' \"$title\"; done",
-                      titles.string()});
+        "build log",
+        {"-e", "sh", "-c",
+         "exec 3<> \"$0\"; while read -r title <&3; do printf '\\033]2;%s\\007' \"$title\"; done",
+         titles.string()});
     ASSERT_NE(renaming, XCB_WINDOW_NONE);
     const pid_t renamingPid = session->desktop().pidOfLastClient();
     // For a failure's message: a rename that never came is told from a terminal that went.
