@@ -10,6 +10,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -394,14 +395,33 @@ TEST_F(X11ProgramOnTheSessionTest, AStoppedApplicationDoesNotKeepTheSwitcherFrom
 // new title, and a search for the new title finds it.
 TEST_F(X11ProgramOnTheSessionTest,
        ABackgroundTerminalThatRenamesItselfIsShownAndFoundByItsNewTitle) {
-    // The terminal's shell sets its title to each line written to the pipe.
+    // The terminal's shell sets its title to each line written to the pipe. It holds the
+    // pipe open for writing too, so it never reads an end of file: opened anew for each line,
+    // the pipe could be opened again while the test had not yet closed it after writing,
+    // and the read after the test closed it found nothing, ended the shell and closed the
+    // terminal.
     const std::filesystem::path titles = session->home() / "titles";
     ASSERT_EQ(::mkfifo(titles.c_str(), 0600), 0);
     const xcb_window_t renaming = session->desktop().startXterm(
-        "build log", {"-e", "sh", "-c",
-                      "while read -r title < \"$0\"; do printf '\\033]2;%s\\007' \"$title\"; done",
-                      titles.string()});
+        "build log",
+        {"-e", "sh", "-c",
+         "exec 3<> \"$0\"; while read -r title <&3; do printf '\\033]2;%s\\007' \"$title\"; done",
+         titles.string()});
     ASSERT_NE(renaming, XCB_WINDOW_NONE);
+    const pid_t renamingPid = session->desktop().pidOfLastClient();
+    // For a failure's message: a rename that never came is told from a terminal that went.
+    auto whatBecameOfTheTerminal = [&] {
+        std::string said = "its title " + ::testing::PrintToString(server->windowTitle(renaming)) +
+                           ", viewable " + ::testing::PrintToString(server->isViewable(renaming));
+        int status = 0;
+        if (::waitpid(renamingPid, &status, WNOHANG) != renamingPid) {
+            return said + ", the terminal runs";
+        }
+        return said +
+               (WIFEXITED(status)
+                    ? ", the terminal exited with " + std::to_string(WEXITSTATUS(status))
+                    : ", the terminal was killed by signal " + std::to_string(WTERMSIG(status)));
+    };
     ASSERT_TRUE(session->desktop().activate(windowTitled("terminal 1")));
     overlayOnTheBus = true;
     ASSERT_TRUE(startSwitcher());
@@ -418,7 +438,9 @@ TEST_F(X11ProgramOnTheSessionTest,
     std::ofstream(titles) << "renamed-delta" << std::endl;
     ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
         return server->windowTitle(renaming) == std::optional<std::string>("renamed-delta");
-    }));
+    })) << whatBecameOfTheTerminal()
+        << "\n"
+        << errorOutput();
     // The rename is told at once. Without that word the program reads the terminal again
     // only a minute after it last did, which is what the bound tells apart, with room to
     // spare for a loaded machine.
@@ -429,7 +451,8 @@ TEST_F(X11ProgramOnTheSessionTest,
         },
         std::chrono::seconds(30)))
         << ::testing::PrintToString(overlayNames(ATSPI_ROLE_TABLE_ROW)) << "\n"
-        << ::testing::PrintToString(overlayNames(ATSPI_ROLE_LABEL));
+        << ::testing::PrintToString(overlayNames(ATSPI_ROLE_LABEL)) << "\n"
+        << errorOutput();
     ASSERT_TRUE(mappedOverlay().has_value()) << "the overlay closed";
     // Escape while Alt is still down: letting go of it first would switch.
     ASSERT_TRUE(type({"key", "Escape", "keyup", "alt"}));

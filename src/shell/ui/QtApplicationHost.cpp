@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -63,6 +65,50 @@ void runLater(const std::function<void()>& action) {
         QTimer::singleShot(0, qApp, action);
     }
 }
+
+// Opens `menu` at the pointer once the left button that chose it is up again.
+// The tray tells of a click as the button goes down; a menu opened then, while
+// the button's release was still on its way to the icon, was seen to close
+// again at once. Activation without the button down (a tray that speaks
+// D-Bus) opens the menu at once.
+class MenuAfterClick final : public QObject {
+  public:
+    static void open(QMenu& menu) {
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+            menu.popup(QCursor::pos());
+            return;
+        }
+        // One click opens the menu once, however often it is told.
+        if (menu.findChild<QObject*>(name(), Qt::FindDirectChildrenOnly) == nullptr) {
+            new MenuAfterClick(menu);
+        }
+    }
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            qApp->removeEventFilter(this);
+            // Opened after the release has reached every receiver.
+            QTimer::singleShot(0, qApp, [menu = QPointer<QMenu>(menu_)] {
+                if (menu) {
+                    menu->popup(QCursor::pos());
+                }
+            });
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    explicit MenuAfterClick(QMenu& menu) : QObject(&menu), menu_(&menu) {
+        setObjectName(name());
+        qApp->installEventFilter(this);
+    }
+
+    static QString name() { return QStringLiteral("vorsett-menu-after-click"); }
+
+    QMenu* menu_;
+};
 
 // The program's ordinary windows (settings, welcome, insights, messages), as
 // opposed to the overlay's panels and other tool windows, which handle their
@@ -181,7 +227,7 @@ void QtApplicationHost::showStatusItem(std::vector<MenuItemDescription> menu) {
     QObject::connect(trayIcon_.get(), &QSystemTrayIcon::activated,
                      [menu = trayMenu_.get()](QSystemTrayIcon::ActivationReason reason) {
                          if (reason == QSystemTrayIcon::Trigger) {
-                             menu->popup(QCursor::pos());
+                             MenuAfterClick::open(*menu);
                          }
                      });
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
