@@ -104,6 +104,34 @@ TEST(X11PropertyDecodingTest, DecodesCompoundText) {
         {"half a character cut by the read", "ab\x1B$(B0", "ab", 6},
         {"a UTF-8 sequence cut by the read", "\x1B%G\xE2\x80", "", 5},
         {"stops before a character that does not fit", "\x1B$(BF|K\\8l", "\u65E5\u672C", 8},
+        // A converted segment's own bytes: ESC and C1 controls are passed on
+        // by the encodings built on ASCII and Latin-1, and become U+FFFD.
+        {"an escape inside an extended segment",
+         std::string("\x1B%/1\x80\x8B"
+                     "big5-0\x02\xA4\xA4\x00\x1B",
+                     17) +
+             "!",
+         "\u4E2D" + std::string(1, '\0') + replaced + "!"},
+        {"C1 controls inside an extended segment",
+         "\x1B%/1\x80\x8F"
+         "iso8859-15\x02\x9B"
+         "1m\xA4",
+         replaced + "1m\u20AC"},
+        {"a C1 control inside a UTF-8 segment", "\x1B%G\xC2\x9B\xC2\xA0\x1B%@",
+         replaced + "\u00A0"},
+        // Found by the fuzzer: an extended segment whose length runs over
+        // the sequences after it.
+        {"a segment running over another",
+         std::string("\x1B%/1\x80\x8B"
+                     "big5-0\x02\xA4\xA4\x00\x1B\x1B%/0/1\x02\xFF\xE5\x9B"
+                     "0]x\x9B\x1B\x1B%/0/1\x02\xFF\xE5\x9B"
+                     "0]x\x9B"
+                     "0]\xA4\xE5\x9B"
+                     "1]x\x9B]",
+                     56),
+         "\u4E2D" + std::string(1, '\0') + replaced + replaced + "/1\x02\u00FF\u00E5" + replaced +
+             "x" + replaced + replaced + replaced + "/1\x02\u00FF\u00E5" + replaced + "x" +
+             replaced + "\u00A4\u00E5x"},
     };
     for (const Case& c : cases) {
         std::string title = decodeTitle(c.bytes, X11TextEncoding::compoundText, c.limit);
