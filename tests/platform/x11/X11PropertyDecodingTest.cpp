@@ -55,6 +55,45 @@ TEST(X11PropertyDecodingTest, ATitleIsValidTextWithinItsLimit) {
     }
 }
 
+// The title a window is listed by, from its two names, as the window manager
+// shows it: an empty name is no name.
+TEST(X11PropertyDecodingTest, AWindowIsTitledByItsFirstNameThatIsNotEmpty) {
+    constexpr std::uint32_t utf8String = 300;
+    constexpr std::uint32_t string = 31;
+    constexpr std::uint32_t compoundText = 301;
+    const X11PropertyReply absent{};
+    struct Case {
+        const char* name;
+        X11PropertyReply netName;
+        X11PropertyReply legacyName;
+        std::optional<std::string> title;
+    };
+    const std::vector<Case> cases = {
+        {"the EWMH name first", {utf8String, 8, "Caf\xC3\xA9"}, {string, 8, "Legacy"}, "Caf\u00E9"},
+        {"the EWMH name is UTF-8 whatever its type",
+         {string, 8, "Caf\xC3\xA9"},
+         absent,
+         "Caf\u00E9"},
+        {"an empty EWMH name counts as absent",
+         {utf8String, 8, ""},
+         {string, 8, "Legacy when NET is empty"},
+         "Legacy when NET is empty"},
+        {"an EWMH name in another format is none",
+         {utf8String, 32, "abcd"},
+         {string, 8, "Old"},
+         "Old"},
+        {"a legacy name in Latin-1", absent, {string, 8, "Caf\xE9"}, "Caf\u00E9"},
+        {"a legacy name in UTF-8", absent, {utf8String, 8, "Caf\xC3\xA9"}, "Caf\u00E9"},
+        {"a legacy name in compound text", absent, {compoundText, 8, "\x1B-b\xA4uro"}, "\u20ACuro"},
+        {"both empty", {utf8String, 8, ""}, {string, 8, ""}, ""},
+        {"an empty EWMH name alone", {utf8String, 8, ""}, absent, ""},
+        {"no name at all", absent, absent, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decodeWindowTitle(c.netName, c.legacyName, utf8String, 64), c.title) << c.name;
+    }
+}
+
 // Compound text as Xlib writes it for xterm's "-T" and Xt programs' titles,
 // and as a broken client might: the escape sequences choose character sets,
 // and none of their bytes reaches the title.
