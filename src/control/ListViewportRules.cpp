@@ -69,6 +69,15 @@ void ListViewportMeasure::reveal(WindowListViewport& viewport, std::int64_t inde
     clamp(viewport);
 }
 
+void ListViewportMeasure::follow(WindowListViewport& viewport, std::int64_t index,
+                                 std::optional<double> topBefore) const {
+    if (index < 0 || index >= rowCount || topBefore == rowTop(index)) {
+        clamp(viewport);
+        return;
+    }
+    reveal(viewport, index);
+}
+
 void ListViewportMeasure::centre(WindowListViewport& viewport, std::int64_t index) const {
     const double visible = visibleHeight(viewport);
     viewport.offsetInPoints = rowTop(index) - rowHeight * std::floor(visible / rowHeight * 0.5);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "overlay/views/SwitcherContentViewModel.h"
@@ -50,6 +51,13 @@ struct ListViewportMeasure {
     // Scrolls the least needed to show row `index` 28 points inside the edges
     // (its tree header included), then clamps.
     void reveal(WindowListViewport& viewport, std::int64_t index) const;
+    // After the list changed under the viewport: a row that is no longer
+    // where it was (`topBefore`, nothing for a row that was not there) is
+    // revealed where it is now, so that a selection that moved along with its
+    // row stays in sight; a row that stayed leaves the offset where the user
+    // put it, only clamped.
+    void follow(WindowListViewport& viewport, std::int64_t index,
+                std::optional<double> topBefore) const;
     // Puts row `index` about half the visible rows below the top, then keeps a
     // tree header above it visible.
     void centre(WindowListViewport& viewport, std::int64_t index) const;

@@ -290,8 +290,9 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     explicit SwitcherPanelController(Dependencies dependencies);
     void install();
     void installInventoryChangeHandler();
-    // Keeps the list offset inside the session's rows and section headers.
-    void clampViewportOffset(bool comfortable);
+    // The selected row's target and the top of its row, for a refresh to
+    // tell whether the row moved; nothing without a selected row.
+    std::optional<std::pair<SwitchTargetIdentity, double>> selectedRowPlace(bool comfortable) const;
 
     // Small shared rules.
     bool comfortable() const;

@@ -130,6 +130,9 @@ void SwitcherPanelController::refreshSession() {
     }
     const SwitchScope previousScope = session_->scope();
     const bool hadSearchScope = session_->searchDomainPath().has_value();
+    const bool isComfortable = comfortable();
+    const std::optional<std::pair<SwitchTargetIdentity, double>> selectedBefore =
+        selectedRowPlace(isComfortable);
 
     auto [windows, applications] = currentInventory();
     // When the selected row vanishes the highlight moves to a row the user
@@ -154,18 +157,30 @@ void SwitcherPanelController::refreshSession() {
         announceSearchScopeRemoved();
         updateApplicationSearch();
     }
-    const bool isComfortable = comfortable();
-    clampViewportOffset(isComfortable);
+    // The selected row may have moved (a minimised window goes to the end of
+    // the list, and its selection with it): it is kept in sight, since a
+    // release chooses it. Nothing scrolls when it stayed where it was.
+    std::optional<double> topBefore;
+    const std::optional<std::pair<SwitchTargetIdentity, double>> selectedNow =
+        selectedRowPlace(isComfortable);
+    if (selectedBefore && selectedNow && selectedBefore->first == selectedNow->first) {
+        topBefore = selectedBefore->second;
+    }
+    listMeasure(isComfortable).follow(viewport_, session_->selectedIndex(), topBefore);
     renderSession();
     layoutSurfaces(isComfortable);
 }
 
-void SwitcherPanelController::clampViewportOffset(bool comfortable) {
+std::optional<std::pair<SwitchTargetIdentity, double>> SwitcherPanelController::selectedRowPlace(
+    bool comfortable) const {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (!session_) {
-        return;
+    const std::vector<SwitchTarget>& targets = session_->targets();
+    const std::int64_t index = session_->selectedIndex();
+    if (index < 0 || index >= static_cast<std::int64_t>(targets.size())) {
+        return std::nullopt;
     }
-    listMeasure(comfortable).clamp(viewport_);
+    return std::pair(targetIdentity(targets[static_cast<std::size_t>(index)]),
+                     listMeasure(comfortable).rowTop(index));
 }
 
 TabVisitSnapshots& SwitcherPanelController::tabVisitSnapshots() {

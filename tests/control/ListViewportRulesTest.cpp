@@ -92,6 +92,32 @@ TEST(ListViewportRulesTest, CentringATreeSectionStartKeepsItsHeaderVisible) {
     EXPECT_GE(top + 44, viewport.offsetInPoints);
 }
 
+// After the list changed: a row that moved is revealed where it is now; one
+// that stayed, even out of sight, leaves the offset alone (only clamped).
+TEST(ListViewportRulesTest, FollowingRevealsARowOnlyWhenItMoved) {
+    const ListViewportMeasure list = compactList();
+    struct Case {
+        const char* what;
+        double offset;
+        std::int64_t index;
+        std::optional<double> topBefore;
+        double expected;
+    };
+    const Case cases[] = {
+        {"moved from row 1 to the last row", 0, 19, 44.0, 492},
+        {"moved within sight", 0, 3, 44.0, 0},
+        {"new to the list, below sight", 0, 12, std::nullopt, 44 * 13 + 28 - 396},
+        {"stayed, out of sight", 300, 1, 44.0, 300},
+        {"stayed, past the new end", 900, 1, 44.0, 492},
+        {"no such row", 100, 20, 44.0, 100},
+    };
+    for (const Case& c : cases) {
+        WindowListViewport viewport = nineRows(c.offset);
+        list.follow(viewport, c.index, c.topBefore);
+        EXPECT_DOUBLE_EQ(viewport.offsetInPoints, c.expected) << c.what;
+    }
+}
+
 TEST(ListViewportRulesTest, RefittingClampsTheOffsetToTheNewVisibleHeight) {
     const ListViewportMeasure list = compactList();
     WindowListViewport viewport = nineRows(492);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "control/ListViewportRules.h"
 #include "support/ControllerWorld.h"
 
 namespace vorsett {
@@ -60,6 +61,52 @@ TEST(SwitcherPanelControllerWiring, AWindowClosingAfterARowsCycleKeepsTheRelease
     world.run();
     EXPECT_EQ(world.focusedTitle(), "A");
     EXPECT_TRUE(world.records.empty());
+}
+
+// Whether the selected row lies wholly inside the list's visible part.
+bool selectedRowIsInView(const ControllerWorld& world) {
+    const SwitchSession& session = *world.controller->session();
+    const ListViewportMeasure list = ListViewportMeasure::make(
+        static_cast<std::int64_t>(session.targets().size()), session.sections(),
+        session.showsTree(), world.appSettings->density() != Density::compact);
+    const WindowListViewport& viewport = world.controller->viewport();
+    const double top = list.rowTop(session.selectedIndex());
+    return top >= viewport.offsetInPoints &&
+           top + list.rowHeight <= viewport.offsetInPoints + list.visibleHeight(viewport);
+}
+
+// The selected window is minimised while the overlay is open: its row goes to
+// the end of a long list, among the minimised windows, and the selection goes
+// with it. The list scrolls to it, since a release switches to that row; a
+// refresh that leaves the selected row where it was does not scroll.
+TEST(SwitcherPanelControllerWiring, TheSelectedRowStaysInViewWhenARefreshMovesIt) {
+    ControllerWorld world;
+    std::vector<std::string> titles;
+    for (int index = 15; index >= 1; --index) {
+        titles.push_back("W" + std::to_string(index));
+    }
+    world.addSingleWindowApplications(titles);
+    world.make();
+    world.open();
+    ASSERT_EQ(world.selectedTitle(), "W2");
+    ASSERT_EQ(world.controller->viewport().offsetInPoints, 0);
+    ASSERT_TRUE(selectedRowIsInView(world));
+
+    world.desktop->minimize(world.numbers["W2"]);
+    world.settle(1);
+    ASSERT_EQ(world.rowTitles().back(), "W2");
+    ASSERT_EQ(world.selectedTitle(), "W2");
+    EXPECT_TRUE(selectedRowIsInView(world))
+        << "offset " << world.controller->viewport().offsetInPoints;
+    EXPECT_GT(world.controller->viewport().offsetInPoints, 0);
+
+    // The user scrolls back to the top; a change elsewhere leaves it there.
+    world.controller->scrollList(-10000);
+    ASSERT_FALSE(selectedRowIsInView(world));
+    world.desktop->setTitle(world.numbers["W5"], "W5 renamed");
+    world.settle(1);
+    ASSERT_EQ(world.selectedTitle(), "W2");
+    EXPECT_EQ(world.controller->viewport().offsetInPoints, 0);
 }
 
 TEST(SwitcherPanelControllerWiring, ANewWindowJoinsTheOpenListAtItsEnd) {

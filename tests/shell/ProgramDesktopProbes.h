@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keys.h"
@@ -52,6 +53,17 @@ inline bool altTabIsHeldByAnotherClient(X11Connection& server) {
     xcb_ungrab_key(server.raw(), *keycode, server.root(), XCB_MOD_MASK_1);
     server.sync();
     return false;
+}
+
+// The client window the window manager lists under `title`; none when it lists
+// no such window.
+inline xcb_window_t clientTitled(X11Connection& server, const std::string& title) {
+    for (xcb_window_t window : server.clientListStacking()) {
+        if (server.windowTitle(window) == title) {
+            return window;
+        }
+    }
+    return XCB_WINDOW_NONE;
 }
 
 // The program's viewable window that no window manager manages (a managed

@@ -176,12 +176,7 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
     }
 
     xcb_window_t windowTitled(const std::string& title) {
-        for (xcb_window_t window : server->clientListStacking()) {
-            if (server->windowTitle(window) == title) {
-                return window;
-            }
-        }
-        return XCB_WINDOW_NONE;
+        return test::clientTitled(*server, title);
     }
 
     std::optional<xcb_window_t> mappedOverlay() {

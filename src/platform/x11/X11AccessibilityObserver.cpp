@@ -49,7 +49,8 @@ X11AccessibilityObserver::X11AccessibilityObserver(ProcessIdentifier processIden
       reads_(std::move(reads)),
       directory_(std::move(directory)),
       atoms_{reader_->atom("_NET_CLIENT_LIST"), reader_->atom("_NET_ACTIVE_WINDOW"),
-             reader_->atom("_NET_WM_NAME"), reader_->atom("_NET_WM_STATE")} {
+             reader_->atom("_NET_WM_NAME"), reader_->atom("_NET_WM_STATE"),
+             reader_->atom("_NET_WM_DESKTOP")} {
     for (xcb_window_t window : ownWindows()) {
         knownWindows_.insert(window);
         seen_[window] = look(window);
@@ -75,6 +76,7 @@ X11AccessibilityObserver::Seen X11AccessibilityObserver::look(xcb_window_t windo
     Seen seen;
     seen.minimized = x.hasState(window, "_NET_WM_STATE_HIDDEN");
     seen.title = x.windowTitle(window);
+    seen.desktop = x.windowDesktop(window);
     seen.frame = x.windowFrame(window);
     return seen;
 }
@@ -132,6 +134,8 @@ void X11AccessibilityObserver::handle(const X11EventHub::Event& event) {
                     dirty_[event.window] |= Aspect::title;
                 } else if (event.atom == atoms_.state) {
                     dirty_[event.window] |= Aspect::state;
+                } else if (event.atom == atoms_.desktop) {
+                    dirty_[event.window] |= Aspect::desktop;
                 }
                 break;
             case Kind::configured:
@@ -230,13 +234,17 @@ std::vector<std::string> X11AccessibilityObserver::noticesBetween(const Seen& to
     if (now.minimized != told.minimized) {
         notices.emplace_back(now.minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
     }
+    bool moved = now.desktop != told.desktop;
     if (now.frame && told.frame) {
         if (now.frame->size != told.frame->size) {
             notices.emplace_back("AXWindowResized");
         }
-        if (now.frame->origin != told.frame->origin) {
-            notices.emplace_back("AXWindowMoved");
-        }
+        moved = moved || now.frame->origin != told.frame->origin;
+    }
+    // Another desktop is another place: the window leaves the screen, or
+    // comes onto it, without its frame moving.
+    if (moved) {
+        notices.emplace_back("AXWindowMoved");
     }
     return notices;
 }

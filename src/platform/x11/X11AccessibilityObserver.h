@@ -21,7 +21,8 @@ namespace vorsett {
 // Watches one process's windows through the event hub and delivers the
 // accessibility notifications they amount to on the main queue: a window
 // created, focus moving to one of its windows, a title changing, a window
-// moving, resizing, minimizing, coming back or going away.
+// moving (on its desktop or to another one), resizing, minimizing, coming
+// back or going away.
 //
 // The hub's thread only notes what changed; the windows are read on the
 // `reads` queue, each once for all the changes noted since its last reading,
@@ -59,6 +60,7 @@ class X11AccessibilityObserver final
         std::optional<Rect> frame;
         bool minimized = false;
         std::optional<std::string> title;
+        std::optional<std::uint32_t> desktop;  // "_NET_WM_DESKTOP"
     };
     // The notices for what differs between what was told of a window and
     // what a reading finds now, whichever change woke the reading: a reading
@@ -76,7 +78,7 @@ class X11AccessibilityObserver final
                              std::shared_ptr<X11ObserverDirectory> directory);
 
     // What a window's reading is due for.
-    enum Aspect : unsigned { created = 1, title = 2, state = 4, frame = 8 };
+    enum Aspect : unsigned { created = 1, title = 2, state = 4, frame = 8, desktop = 16 };
 
     void scheduleReading();
     void readChanges();  // `reads_` queue
@@ -92,7 +94,7 @@ class X11AccessibilityObserver final
     // The atoms events are told by, interned once: every event of the
     // desktop passes through every observer.
     struct Atoms {
-        xcb_atom_t clientList, activeWindow, name, state;
+        xcb_atom_t clientList, activeWindow, name, state, desktop;
     };
     const Atoms atoms_;
 

@@ -16,6 +16,30 @@ constexpr char escape = 0x1B;
 constexpr unsigned char controlSequenceIntroducer = 0x9B;
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
+// Appends text a converter or a UTF-8 segment gave, as UTF-8. ESC and the C1
+// controls (CSI among them) start sequences in whatever reads the title next.
+// The decoder reads them out of the raw bytes itself, but a segment's own
+// bytes may still hold them (a segment whose length runs over the sequences
+// after it, and the encodings built on ASCII and Latin-1 pass them on), so
+// every converted piece of text comes through here, where each becomes U+FFFD.
+void appendPlainText(std::string_view utf8, std::string& out) {
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        if (byte == static_cast<unsigned char>(escape)) {
+            out.append(replacement);
+            at += 1;
+        } else if (byte == 0xC2 && at + 1 < utf8.size() &&
+                   static_cast<unsigned char>(utf8[at + 1]) < 0xA0) {
+            out.append(replacement);  // U+0080 to U+009F
+            at += 2;
+        } else {
+            out.push_back(utf8[at]);
+            at += 1;
+        }
+    }
+}
+
 // A character set that a sequence can put into GL or GR, and how iconv reads
 // it: each character's bytes with their high bit set (or cleared), after a
 // fixed prefix. That is the EUC form of the double-byte sets and the upper
@@ -141,7 +165,8 @@ class Converter {
     bool valid() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
 
     // Converts `characters`, each `width` bytes long, onto `out`; each one
-    // the converter refuses becomes U+FFFD.
+    // the converter refuses becomes U+FFFD, and so does each control that
+    // starts a sequence.
     void convert(std::string_view characters, std::size_t width, std::string& out) {
         std::string buffer(characters.size() * 4 + 8, '\0');
         std::size_t at = 0;
@@ -153,7 +178,7 @@ class Converter {
             char* output = buffer.data();
             std::size_t outputLeft = buffer.size();
             const std::size_t result = iconv(descriptor_, &input, &inputLeft, &output, &outputLeft);
-            out.append(buffer.data(), buffer.size() - outputLeft);
+            appendPlainText(std::string_view(buffer.data(), buffer.size() - outputLeft), out);
             at = characters.size() - inputLeft;
             if (result != static_cast<std::size_t>(-1) || errno == E2BIG) {
                 continue;
@@ -312,7 +337,7 @@ class CompoundTextDecoder {
         if (end == std::string_view::npos && cut_) {
             dropCutUTF8Sequence(text);
         }
-        out_.append(validUTF8(text));
+        appendPlainText(validUTF8(text), out_);
         at_ = end == std::string_view::npos ? bytes_.size() : end;
         if (bytes_.substr(at_, 3) == "\x1B%@") {
             at_ += 3;

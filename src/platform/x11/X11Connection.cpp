@@ -235,28 +235,9 @@ X11Connection::TitleRequest X11Connection::requestTitle(xcb_window_t window) {
 std::optional<std::string> X11Connection::titleReply(const TitleRequest& request) {
     auto name = own(xcb_get_property_reply(connection_, request.name, nullptr));
     auto legacy = own(xcb_get_property_reply(connection_, request.legacyName, nullptr));
-    // The EWMH name is UTF-8 whatever type a client gave it (some tools
-    // store it as STRING).
-    if (name) {
-        if (std::optional<std::string> title = decodeByteProperty(propertyReply(*name))) {
-            return decodeTitle(*title, X11TextEncoding::utf8, titleByteLimit);
-        }
-    }
-    // The legacy name is Latin-1 when stored as STRING, UTF-8 when stored as
-    // such, and otherwise compound text (what Xt programs and xterm's "-T"
-    // write), decoded into valid UTF-8.
-    if (!legacy) {
-        return std::nullopt;
-    }
-    std::optional<std::string> title = decodeByteProperty(propertyReply(*legacy));
-    if (!title) {
-        return std::nullopt;
-    }
-    const X11TextEncoding encoding = legacy->type == atom("UTF8_STRING") ? X11TextEncoding::utf8
-                                     : legacy->type == XCB_ATOM_STRING
-                                         ? X11TextEncoding::latin1
-                                         : X11TextEncoding::compoundText;
-    return decodeTitle(*title, encoding, titleByteLimit);
+    return decodeWindowTitle(name ? propertyReply(*name) : X11PropertyReply{},
+                             legacy ? propertyReply(*legacy) : X11PropertyReply{},
+                             atom("UTF8_STRING"), titleByteLimit);
 }
 
 std::optional<std::string> X11Connection::windowTitle(xcb_window_t window) {

@@ -75,9 +75,9 @@ class X11Connection {
     // own claim is not trusted: any client may write any number there.
     std::optional<std::uint32_t> windowPID(xcb_window_t window);
     std::optional<std::uint32_t> windowDesktop(xcb_window_t window);
-    // "_NET_WM_NAME" in UTF-8, else the legacy "WM_NAME"; at most
-    // `titleByteLimit` bytes of it, cut before a character that would not
-    // fit whole. Nobody reads a longer title, and a client must not make
+    // "_NET_WM_NAME" in UTF-8, else (when it is absent or empty) the legacy
+    // "WM_NAME"; at most `titleByteLimit` bytes of it, cut before a character
+    // that would not fit whole. Nobody reads a longer title, and a client must not make
     // every reader copy megabytes each time it renames its window.
     std::optional<std::string> windowTitle(xcb_window_t window);
     static constexpr std::uint32_t titleByteLimit = 4096;

@@ -10,6 +10,13 @@
 
 namespace vorsett {
 
+namespace {
+
+// The STRING atom, which the protocol fixes for every server.
+constexpr std::uint32_t stringType = 31;
+
+}  // namespace
+
 // Made valid so that everything downstream can count on valid text.
 std::string validUTF8(std::string_view bytes, std::size_t byteLimit) {
     static constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -154,6 +161,26 @@ std::string decodeTitle(std::string_view bytes, X11TextEncoding encoding, std::s
             title += static_cast<char>(0xC0 | (byte >> 6));
             title += static_cast<char>(0x80 | (byte & 0x3F));
         }
+    }
+    return title;
+}
+
+std::optional<std::string> decodeWindowTitle(const X11PropertyReply& name,
+                                             const X11PropertyReply& legacyName,
+                                             std::uint32_t utf8StringType, std::size_t byteLimit) {
+    std::optional<std::string> title;
+    if (std::optional<std::string> bytes = decodeByteProperty(name)) {
+        title = decodeTitle(*bytes, X11TextEncoding::utf8, byteLimit);
+        if (!title->empty()) {
+            return title;
+        }
+    }
+    if (std::optional<std::string> bytes = decodeByteProperty(legacyName)) {
+        const X11TextEncoding encoding = legacyName.type == utf8StringType ? X11TextEncoding::utf8
+                                         : legacyName.type == stringType
+                                             ? X11TextEncoding::latin1
+                                             : X11TextEncoding::compoundText;
+        return decodeTitle(*bytes, encoding, byteLimit);
     }
     return title;
 }

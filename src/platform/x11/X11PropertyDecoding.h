@@ -56,6 +56,18 @@ enum class X11TextEncoding {
 // fit whole.
 std::string decodeTitle(std::string_view bytes, X11TextEncoding encoding, std::size_t byteLimit);
 
+// A window's title from its "_NET_WM_NAME" and its legacy "WM_NAME" (a
+// reply of type 0 where the window has no such property): the EWMH name,
+// UTF-8 whatever type a client gave it, else the legacy name by its type
+// (`utf8StringType` is the UTF8_STRING atom; STRING is Latin-1, anything else
+// compound text). A name that reads as empty counts as absent, as it does for
+// the window manager that shows the title: a client that clears one name
+// keeps the other. Empty when the window has names and all are empty;
+// nothing when it has none.
+std::optional<std::string> decodeWindowTitle(const X11PropertyReply& name,
+                                             const X11PropertyReply& legacyName,
+                                             std::uint32_t utf8StringType, std::size_t byteLimit);
+
 // Another program's bytes as valid UTF-8: each ill-formed sequence becomes
 // U+FFFD. The replacement is longer than most broken sequences, so the text
 // stops before a character that would take it past `byteLimit`.

@@ -200,7 +200,7 @@ TEST_F(X11AccessibilityTest, ObserversHearWhatHappensToTheProcessWindows) {
     ASSERT_EQ(created.error, AXError::success);
     AXObserver& observer = *created.observer;
     for (const char* name : {"AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized",
-                             "AXUIElementDestroyed"}) {
+                             "AXWindowMoved", "AXUIElementDestroyed"}) {
         EXPECT_EQ(observer.addNotification(element, name, owner), AXError::success) << name;
     }
     EXPECT_EQ(observer.addNotification(application, "AXFocusedWindowChanged", owner),
@@ -224,9 +224,17 @@ TEST_F(X11AccessibilityTest, ObserversHearWhatHappensToTheProcessWindows) {
                           "AXFocusedWindowChanged"}))
         << ::testing::PrintToString(heard);
 
+    // Sent to another desktop, a window leaves the screen with its frame where it was.
+    const std::optional<Rect> frameBefore = connection->windowFrame(window);
+    desktop->run({"xdotool", "set_desktop_for_window", std::to_string(window), "1"});
+    ASSERT_TRUE(heardAll({"AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized",
+                          "AXFocusedWindowChanged", "AXWindowMoved"}))
+        << ::testing::PrintToString(heard);
+    EXPECT_EQ(connection->windowFrame(window), frameBefore);
+
     desktop->kill(pid);
     EXPECT_TRUE(heardAll({"AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized",
-                          "AXFocusedWindowChanged", "AXUIElementDestroyed"}))
+                          "AXFocusedWindowChanged", "AXWindowMoved", "AXUIElementDestroyed"}))
         << ::testing::PrintToString(heard);
 }
 
@@ -324,7 +332,7 @@ TEST_F(X11AccessibilityTest, AFloodOfRenamesLeavesOneNoticeWaiting) {
 // after it, then finds nothing new, so only this reading can tell it.
 TEST(X11AccessibilityObserverNotices, AReadingTellsEveryChangeItFindsWhateverWokeIt) {
     using Seen = X11AccessibilityObserver::Seen;
-    const Seen told{Rect{{10, 20}, {300, 200}}, false, std::string("title 1")};
+    const Seen told{Rect{{10, 20}, {300, 200}}, false, std::string("title 1"), 0u};
     struct Case {
         const char* what;
         Seen now;
@@ -332,16 +340,20 @@ TEST(X11AccessibilityObserverNotices, AReadingTellsEveryChangeItFindsWhateverWok
     };
     const std::vector<Case> cases = {
         {"nothing changed", told, {}},
-        {"renamed", Seen{told.frame, false, std::string("title 2")}, {"AXTitleChanged"}},
+        {"renamed", Seen{told.frame, false, std::string("title 2"), 0u}, {"AXTitleChanged"}},
         {"renamed and minimized meanwhile",
-         Seen{told.frame, true, std::string("title 2")},
+         Seen{told.frame, true, std::string("title 2"), 0u},
          {"AXTitleChanged", "AXWindowMiniaturized"}},
         {"moved and resized",
-         Seen{Rect{{0, 0}, {640, 480}}, false, told.title},
+         Seen{Rect{{0, 0}, {640, 480}}, false, told.title, 0u},
          {"AXWindowResized", "AXWindowMoved"}},
-        {"frame unreadable", Seen{std::nullopt, false, told.title}, {}},
+        {"sent to another desktop", Seen{told.frame, false, told.title, 1u}, {"AXWindowMoved"}},
+        {"moved, and to another desktop",
+         Seen{Rect{{0, 0}, {300, 200}}, false, told.title, 1u},
+         {"AXWindowMoved"}},
+        {"frame unreadable", Seen{std::nullopt, false, told.title, told.desktop}, {}},
         // Destroyed before the hub heard of it: every read failed.
-        {"gone", Seen{std::nullopt, false, std::nullopt}, {}},
+        {"gone", Seen{std::nullopt, false, std::nullopt, std::nullopt}, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(X11AccessibilityObserver::noticesBetween(told, c.now), c.notices) << c.what;

@@ -55,6 +55,45 @@ TEST(X11PropertyDecodingTest, ATitleIsValidTextWithinItsLimit) {
     }
 }
 
+// The title a window is listed by, from its two names, as the window manager
+// shows it: an empty name is no name.
+TEST(X11PropertyDecodingTest, AWindowIsTitledByItsFirstNameThatIsNotEmpty) {
+    constexpr std::uint32_t utf8String = 300;
+    constexpr std::uint32_t string = 31;
+    constexpr std::uint32_t compoundText = 301;
+    const X11PropertyReply absent{};
+    struct Case {
+        const char* name;
+        X11PropertyReply netName;
+        X11PropertyReply legacyName;
+        std::optional<std::string> title;
+    };
+    const std::vector<Case> cases = {
+        {"the EWMH name first", {utf8String, 8, "Caf\xC3\xA9"}, {string, 8, "Legacy"}, "Caf\u00E9"},
+        {"the EWMH name is UTF-8 whatever its type",
+         {string, 8, "Caf\xC3\xA9"},
+         absent,
+         "Caf\u00E9"},
+        {"an empty EWMH name counts as absent",
+         {utf8String, 8, ""},
+         {string, 8, "Legacy when NET is empty"},
+         "Legacy when NET is empty"},
+        {"an EWMH name in another format is none",
+         {utf8String, 32, "abcd"},
+         {string, 8, "Old"},
+         "Old"},
+        {"a legacy name in Latin-1", absent, {string, 8, "Caf\xE9"}, "Caf\u00E9"},
+        {"a legacy name in UTF-8", absent, {utf8String, 8, "Caf\xC3\xA9"}, "Caf\u00E9"},
+        {"a legacy name in compound text", absent, {compoundText, 8, "\x1B-b\xA4uro"}, "\u20ACuro"},
+        {"both empty", {utf8String, 8, ""}, {string, 8, ""}, ""},
+        {"an empty EWMH name alone", {utf8String, 8, ""}, absent, ""},
+        {"no name at all", absent, absent, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decodeWindowTitle(c.netName, c.legacyName, utf8String, 64), c.title) << c.name;
+    }
+}
+
 // Compound text as Xlib writes it for xterm's "-T" and Xt programs' titles,
 // and as a broken client might: the escape sequences choose character sets,
 // and none of their bytes reaches the title.
@@ -104,6 +143,34 @@ TEST(X11PropertyDecodingTest, DecodesCompoundText) {
         {"half a character cut by the read", "ab\x1B$(B0", "ab", 6},
         {"a UTF-8 sequence cut by the read", "\x1B%G\xE2\x80", "", 5},
         {"stops before a character that does not fit", "\x1B$(BF|K\\8l", "\u65E5\u672C", 8},
+        // A converted segment's own bytes: ESC and C1 controls are passed on
+        // by the encodings built on ASCII and Latin-1, and become U+FFFD.
+        {"an escape inside an extended segment",
+         std::string("\x1B%/1\x80\x8B"
+                     "big5-0\x02\xA4\xA4\x00\x1B",
+                     17) +
+             "!",
+         "\u4E2D" + std::string(1, '\0') + replaced + "!"},
+        {"C1 controls inside an extended segment",
+         "\x1B%/1\x80\x8F"
+         "iso8859-15\x02\x9B"
+         "1m\xA4",
+         replaced + "1m\u20AC"},
+        {"a C1 control inside a UTF-8 segment", "\x1B%G\xC2\x9B\xC2\xA0\x1B%@",
+         replaced + "\u00A0"},
+        // Found by the fuzzer: an extended segment whose length runs over
+        // the sequences after it.
+        {"a segment running over another",
+         std::string("\x1B%/1\x80\x8B"
+                     "big5-0\x02\xA4\xA4\x00\x1B\x1B%/0/1\x02\xFF\xE5\x9B"
+                     "0]x\x9B\x1B\x1B%/0/1\x02\xFF\xE5\x9B"
+                     "0]x\x9B"
+                     "0]\xA4\xE5\x9B"
+                     "1]x\x9B]",
+                     56),
+         "\u4E2D" + std::string(1, '\0') + replaced + replaced + "/1\x02\u00FF\u00E5" + replaced +
+             "x" + replaced + replaced + replaced + "/1\x02\u00FF\u00E5" + replaced + "x" +
+             replaced + "\u00A4\u00E5x"},
     };
     for (const Case& c : cases) {
         std::string title = decodeTitle(c.bytes, X11TextEncoding::compoundText, c.limit);

@@ -101,6 +101,23 @@ TEST_F(X11WindowServerTest, FollowsTitleChanges) {
         [&] { return titlesFrontToBack() == std::vector<std::string>{"bad \uFFFD end"}; }));
 }
 
+// A client that empties its EWMH name and keeps a legacy one is listed by the
+// legacy name, as the window manager titles it.
+TEST_F(X11WindowServerTest, AnEmptyEwmhNameLeavesTheLegacyName) {
+    const xcb_window_t window = desktop->startXterm("before");
+    ASSERT_NE(window, 0u);
+    const std::string legacy = "Legacy when NET is empty";
+    xcb_change_property(connection->raw(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+                        XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(legacy.size()),
+                        legacy.data());
+    xcb_change_property(connection->raw(), XCB_PROP_MODE_REPLACE, window,
+                        connection->atom("_NET_WM_NAME"), connection->atom("UTF8_STRING"), 8, 0,
+                        "");
+    connection->sync();
+    EXPECT_EQ(connection->windowTitle(window), legacy);
+    EXPECT_EQ(titlesFrontToBack(), std::vector<std::string>{legacy});
+}
+
 // A window asked about again (the program's sentinel is, every second) is
 // described from what the server said until the server tells of a change.
 TEST_F(X11WindowServerTest, AWindowAskedAboutAgainAsksNothingUntilItChanges) {

@@ -15,7 +15,7 @@ constexpr int callMilliseconds = 2000;
 constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
 constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
 
-using Element = std::pair<std::string, std::string>;  // bus name and object path
+using Path = AccessibleTree::Path;
 
 GDBusConnection* connect(const std::string& address, std::string& whyNot) {
     GError* error = nullptr;
@@ -40,15 +40,15 @@ void close(GDBusConnection* connection) {
 }
 
 // The reply of one call, or null when it failed or had another shape.
-GVariant* call(GDBusConnection* connection, const Element& element, const char* interface,
+GVariant* call(GDBusConnection* connection, const Path& element, const char* interface,
                const char* method, GVariant* arguments, const char* replyType) {
     return g_dbus_connection_call_sync(connection, element.first.c_str(), element.second.c_str(),
                                        interface, method, arguments, G_VARIANT_TYPE(replyType),
                                        G_DBUS_CALL_FLAGS_NONE, callMilliseconds, nullptr, nullptr);
 }
 
-std::vector<Element> children(GDBusConnection* connection, const Element& parent) {
-    std::vector<Element> found;
+std::vector<Path> children(GDBusConnection* connection, const Path& parent) {
+    std::vector<Path> found;
     GVariant* reply =
         call(connection, parent, accessibleInterface, "GetChildren", nullptr, "(a(so))");
     if (reply == nullptr) {
@@ -66,7 +66,7 @@ std::vector<Element> children(GDBusConnection* connection, const Element& parent
     return found;
 }
 
-std::optional<std::uint32_t> roleOf(GDBusConnection* connection, const Element& element) {
+std::optional<std::uint32_t> roleOf(GDBusConnection* connection, const Path& element) {
     GVariant* reply = call(connection, element, accessibleInterface, "GetRole", nullptr, "(u)");
     if (reply == nullptr) {
         return std::nullopt;
@@ -77,7 +77,7 @@ std::optional<std::uint32_t> roleOf(GDBusConnection* connection, const Element& 
     return role;
 }
 
-std::string nameOf(GDBusConnection* connection, const Element& element) {
+std::string nameOf(GDBusConnection* connection, const Path& element) {
     GVariant* reply = call(connection, element, "org.freedesktop.DBus.Properties", "Get",
                            g_variant_new("(ss)", accessibleInterface, "Name"), "(v)");
     if (reply == nullptr) {
@@ -105,6 +105,34 @@ std::optional<pid_t> processOf(GDBusConnection* connection, const std::string& b
     g_variant_get(reply, "(u)", &pid);
     g_variant_unref(reply);
     return static_cast<pid_t>(pid);
+}
+
+std::uint64_t statesOf(GDBusConnection* connection, const Path& element) {
+    GVariant* reply = call(connection, element, accessibleInterface, "GetState", nullptr, "(au)");
+    if (reply == nullptr) {
+        return 0;
+    }
+    GVariantIter* iterator = nullptr;
+    g_variant_get(reply, "(au)", &iterator);
+    std::uint64_t states = 0;
+    std::uint32_t word = 0;
+    for (int shift = 0; shift < 64 && g_variant_iter_next(iterator, "u", &word); shift += 32) {
+        states |= std::uint64_t{word} << shift;
+    }
+    g_variant_iter_free(iterator);
+    g_variant_unref(reply);
+    return states;
+}
+
+void readExtents(GDBusConnection* connection, const Path& element, AccessibleTree::Element& into) {
+    constexpr std::uint32_t screenCoordinates = 0;
+    GVariant* reply = call(connection, element, "org.a11y.atspi.Component", "GetExtents",
+                           g_variant_new("(u)", screenCoordinates), "((iiii))");
+    if (reply == nullptr) {
+        return;
+    }
+    g_variant_get(reply, "((iiii))", &into.x, &into.y, &into.width, &into.height);
+    g_variant_unref(reply);
 }
 
 }  // namespace
@@ -148,28 +176,44 @@ bool AccessibleTree::closed() const {
 
 std::vector<std::string> AccessibleTree::names(pid_t pid, std::uint32_t role) {
     std::vector<std::string> found;
-    std::function<void(const Element&, int, int&)> walk = [&](const Element& parent, int depth,
+    walk(pid, role, [&](const Path& element) { found.push_back(nameOf(connection_, element)); });
+    return found;
+}
+
+std::vector<AccessibleTree::Element> AccessibleTree::elements(pid_t pid, std::uint32_t role) {
+    std::vector<Element> found;
+    walk(pid, role, [&](const Path& path) {
+        Element element;
+        element.name = nameOf(connection_, path);
+        element.states = statesOf(connection_, path);
+        readExtents(connection_, path, element);
+        found.push_back(std::move(element));
+    });
+    return found;
+}
+
+void AccessibleTree::walk(pid_t pid, std::uint32_t role,
+                          const std::function<void(const Path&)>& visit) {
+    std::function<void(const Path&, int, int&)> descend = [&](const Path& parent, int depth,
                                                               int& budget) {
-        for (const Element& child : children(connection_, parent)) {
+        for (const Path& child : children(connection_, parent)) {
             if (budget-- <= 0) {
                 return;
             }
             if (roleOf(connection_, child) == role) {
-                found.push_back(nameOf(connection_, child));
+                visit(child);
             }
             if (depth < 16) {
-                walk(child, depth + 1, budget);
+                descend(child, depth + 1, budget);
             }
         }
     };
-    for (const Element& application :
-         children(connection_, {"org.a11y.atspi.Registry", rootPath})) {
+    for (const Path& application : children(connection_, {"org.a11y.atspi.Registry", rootPath})) {
         if (processOf(connection_, application.first) == pid) {
             int budget = 3000;
-            walk(application, 0, budget);
+            descend(application, 0, budget);
         }
     }
-    return found;
 }
 
 }  // namespace vorsett::test

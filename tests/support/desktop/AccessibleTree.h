@@ -3,8 +3,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Only the opaque name: the GLib headers stay in the .cpp file.
@@ -33,8 +35,27 @@ class AccessibleTree {
     // in tree order; at most a few thousand elements are looked at, 16 levels deep.
     std::vector<std::string> names(pid_t pid, std::uint32_t role);
 
+    // An element on the bus: its bus name and object path.
+    using Path = std::pair<std::string, std::string>;
+
+    // One element as an assistive client sees it.
+    struct Element {
+        std::string name;
+        // The AtspiStateType bits the element reports.
+        std::uint64_t states = 0;
+        // Its frame on the screen: x, y, width, height; all 0 when it has none.
+        std::int32_t x = 0, y = 0, width = 0, height = 0;
+
+        bool has(std::uint32_t state) const { return (states >> state) & 1; }
+    };
+    // The elements of `role` that process `pid` publishes, as `names` finds them.
+    std::vector<Element> elements(pid_t pid, std::uint32_t role);
+
   private:
     explicit AccessibleTree(GDBusConnection* connection) : connection_(connection) {}
+
+    // Calls `visit` with each element of `role` of process `pid`, in tree order.
+    void walk(pid_t pid, std::uint32_t role, const std::function<void(const Path&)>& visit);
 
     GDBusConnection* connection_;
 };

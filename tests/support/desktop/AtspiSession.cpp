@@ -122,7 +122,7 @@ bool AtspiSession::startFixture(const std::string& display,
     return fixture_ != nullptr;
 }
 
-std::vector<std::string> AtspiSession::accessibleNames(pid_t pid, std::uint32_t role) {
+AccessibleTree* AtspiSession::tree() {
     if (tree_ && tree_->closed()) {
         tree_.reset();
     }
@@ -130,7 +130,18 @@ std::vector<std::string> AtspiSession::accessibleNames(pid_t pid, std::uint32_t 
         std::string whyNot;
         tree_ = AccessibleTree::open(address_, whyNot);
     }
-    return tree_ ? tree_->names(pid, role) : std::vector<std::string>{};
+    return tree_.get();
+}
+
+std::vector<std::string> AtspiSession::accessibleNames(pid_t pid, std::uint32_t role) {
+    AccessibleTree* tree = this->tree();
+    return tree ? tree->names(pid, role) : std::vector<std::string>{};
+}
+
+std::vector<AccessibleTree::Element> AtspiSession::accessibleElements(pid_t pid,
+                                                                      std::uint32_t role) {
+    AccessibleTree* tree = this->tree();
+    return tree ? tree->elements(pid, role) : std::vector<AccessibleTree::Element>{};
 }
 
 bool AtspiSession::storesSetting(const std::string& key) const {

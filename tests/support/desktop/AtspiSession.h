@@ -61,6 +61,8 @@ class AtspiSession {
     // on this session's accessibility bus, in tree order, read through a connection of the
     // session's own (made again after the bus restarted); empty while the bus does not answer.
     std::vector<std::string> accessibleNames(pid_t pid, std::uint32_t role);
+    // The same elements with their states and frames.
+    std::vector<AccessibleTree::Element> accessibleElements(pid_t pid, std::uint32_t role);
 
     // Starts a fixture application on `display` in the session (see
     // FixtureApplication); nothing when it does not report itself ready.
@@ -82,6 +84,10 @@ class AtspiSession {
 
   private:
     AtspiSession() = default;
+
+    // The reader of the session's bus, opened again after the bus restarted; null while the
+    // bus does not answer.
+    AccessibleTree* tree();
 
     std::string address_;
     // The process's variables as they were, to put back.
