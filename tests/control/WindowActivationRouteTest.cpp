@@ -148,7 +148,7 @@ std::vector<RouteCase> routeCases() {
              EXPECT_EQ(world.desktop->frontmostProcess(),
                        std::optional(world.pid("com.example.Legacy")));
              EXPECT_EQ(world.desktop->stackingOrder().front(), world.window("Legacy Window"));
-             EXPECT_FALSE(world.desktop->performedActions().empty());
+             ASSERT_FALSE(world.desktop->performedActions().empty());
              EXPECT_EQ(world.desktop->performedActions().front().second, "AXPress");
          }},
         {"missing private functions fall back to the public interface",

@@ -74,7 +74,7 @@ TEST(DiscordServerReader, ReadsTheSidebarInOrderWithItsBadgesLeftOut) {
                          {{"Design", "general", "3"}, {" Design"}, {"Games"}});
     auto list = world.read();
     ASSERT_TRUE(list);
-    EXPECT_EQ(DiscordServerList::names(list->items),
+    ASSERT_EQ(DiscordServerList::names(list->items),
               (std::vector<std::string>{"Design", " Design", "Games"}));
     EXPECT_EQ(list->items[0].element, app.button("Design"));
     EXPECT_EQ(list->windowElement, world.desktop->windowElement(world.window));
@@ -213,7 +213,7 @@ TEST(DiscordServerReader, ASidebarWithoutWrappersReadsItsEntriesAsButtons) {
         desktop.addCustomElement(column, "AXLink", {{"AXTitle", AXValue(" Beta")}}, {"AXPress"});
     auto list = world.read();
     ASSERT_TRUE(list);
-    EXPECT_EQ(DiscordServerList::names(list->items), (std::vector<std::string>{"Acme", " Beta"}));
+    ASSERT_EQ(DiscordServerList::names(list->items), (std::vector<std::string>{"Acme", " Beta"}));
     EXPECT_EQ(list->items[0].element, acme);
     EXPECT_EQ(list->items[1].element, beta);
 

@@ -73,7 +73,7 @@ TEST(WindowTrackerRefresh, FirstRefreshPublishesEveryWindowWithItsState) {
     EXPECT_FALSE(world.has("Level 1"));
     std::vector<std::string> lines = capture.messages("WindowTracker");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Screen Time block detected, windows 1"), 1);
-    EXPECT_EQ(world.windows().size(), std::size(expected));
+    ASSERT_EQ(world.windows().size(), std::size(expected));
     // The focused window of the frontmost application leads.
     EXPECT_EQ(world.windows().front().title, "Shopping list");
     EXPECT_GE(world.windowsDidChangeCount, 1);

@@ -168,7 +168,7 @@ TEST_F(ThreadRuntimeTest, HostLoopIsWokenAndDrainsTheMainQueue) {
     });
     ASSERT_TRUE(waitForWake(3));
     runtime.drainMainQueue();
-    EXPECT_EQ(recorder.events(), (Strings{"before-host", "posted", "delayed"}));
+    ASSERT_EQ(recorder.events(), (Strings{"before-host", "posted", "delayed"}));
     ASSERT_TRUE(waitForWake(4));
     runtime.drainMainQueue();
     EXPECT_EQ(recorder.events().back(), "next-round");

@@ -97,7 +97,7 @@ TEST_F(VirtualRuntimeTest, SyncRunsOnlyTheTargetsEarlierWorkFirst) {
     first->async(note("a-later"));
 
     runtime.runUntilIdle();
-    EXPECT_EQ(recorder.events(), (Strings{"b-earlier", "a-start", "b-before-sync", "inside:B-",
+    ASSERT_EQ(recorder.events(), (Strings{"b-earlier", "a-start", "b-before-sync", "inside:B-",
                                           "back:A", "a-later", "b-after-sync"}));
 
     // From the test's thread (the main queue) the same holds, and nothing else runs.
@@ -159,7 +159,7 @@ TEST_F(VirtualRuntimeTest, ConcurrentWaitLetsOtherQueuesRunAndEndsWhenTheyChange
         recorder.add("at:" + std::to_string(static_cast<int>(runtime.uptime() * 10)));
     });
     runtime.runUntilIdle();
-    EXPECT_EQ(recorder.events(), (Strings{"other-early@10005", "newer", "ended-by-signal",
+    ASSERT_EQ(recorder.events(), (Strings{"other-early@10005", "newer", "ended-by-signal",
                                           "at:10010", "timeout", "at:10015", "own-later@10015"}));
     runtime.advance(5.0);
     EXPECT_EQ(recorder.events().back(), "other-late@10030");

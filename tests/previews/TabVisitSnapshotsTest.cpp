@@ -106,7 +106,7 @@ TEST_F(TabVisitSnapshotsTest, WithoutAFrontmostApplicationEveryKnownTabIsLeft) {
     update(11, 21);
     EXPECT_EQ(captures, (std::vector<std::string>{"1.00: 11 12 13"}));
     runtime->advance(5);
-    EXPECT_EQ(captures.size(), 1u);
+    ASSERT_EQ(captures.size(), 1u);
     // Both sets are empty now: the editor's tab counts as newly front again.
     frontmost = 10;
     update(11, 21);

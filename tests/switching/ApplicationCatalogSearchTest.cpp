@@ -27,6 +27,7 @@ std::vector<std::string> search(std::string_view query, const std::vector<std::s
 
 TEST(ApplicationCatalogSearchTest, PreparesFoldedNamesWordsAndLengths) {
     const auto app = prepared({"Visual Studio Code", "Foo-Bar 2.0", "Café Noir"});
+    ASSERT_EQ(app.size(), 3u);
     EXPECT_EQ(app[0].normalizedName, "visual studio code");
     EXPECT_EQ(app[0].normalizedWords, (std::vector<std::string>{"visual", "studio", "code"}));
     EXPECT_EQ(app[0].normalizedNameLength, 18u);

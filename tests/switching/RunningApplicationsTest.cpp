@@ -69,7 +69,7 @@ TEST(RunningApplicationsTest, ActiveFirstThenLocalizedOrderOneRowPerBundle) {
         snapshot(6, "Hidden", "/apps/hidden", "org.hidden", ActivationPolicy::regular, false, true),
     };
     const auto rows = ApplicationCatalog::windowlessApplications(running, {}, 0);
-    EXPECT_EQ(namesOf(rows),
+    ASSERT_EQ(namesOf(rows),
               (std::vector<std::string>{"Zed", "alpha", "Beta 2", "Beta 10", "Hidden"}));
     EXPECT_EQ(rows[2].processIdentifier, 2);  // the first of the two instances
     EXPECT_EQ(rows[2].canonicalURL, "/apps/beta2");

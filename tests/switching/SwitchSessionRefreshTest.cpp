@@ -111,6 +111,7 @@ TEST_F(SwitchSessionRefreshTest, EveryKindOfRowKeepsTheSelectionWhenTheOrderChan
         std::vector<WindowModel> reversed(windows.rbegin(), windows.rend());
         EXPECT_FALSE(
             session->refresh(makeWindowRecords(reversed), std::nullopt, std::nullopt, false));
+        ASSERT_LT(static_cast<std::size_t>(session->selectedIndex()), session->targets().size());
         EXPECT_EQ(titlesOf(session->targets())[session->selectedIndex()], title);
         if (title != "Editor") {  // a group's row is its first window, which changed
             EXPECT_EQ(targetIdentity(session->targets()[session->selectedIndex()]), selected);

@@ -90,7 +90,7 @@ TEST_F(SwitchSessionSearchTest, TabsAndTheirWindows) {
     session->beginSearch();
     // The window whose front tab has its title is listed once, as the tab.
     session->setSearchQuery("inbox");
-    EXPECT_EQ(titlesOf(session->targets()), (Strings{"Inbox", "Inbox archive"}));
+    ASSERT_EQ(titlesOf(session->targets()), (Strings{"Inbox", "Inbox archive"}));
     EXPECT_EQ(std::get<WindowRecord>(session->targets()[0])->identity, front.identity);
     // The container's title equals a tab's title, so it makes no other tab match.
     session->setSearchQuery("calendar inbox");
@@ -122,6 +122,7 @@ TEST_F(SwitchSessionSearchTest, WideningLeavesTheScopeForEverything) {
     EXPECT_EQ(session->searchDomain(), SearchDomain::global());
     EXPECT_TRUE(session->scope().isRoot());
     EXPECT_TRUE(session->scopeHistory().empty());
+    ASSERT_LT(static_cast<std::size_t>(session->selectedIndex()), session->targets().size());
     EXPECT_EQ(targetIdentity(session->targets()[session->selectedIndex()]),
               SwitchTargetIdentity::forWindow(editor2.identity));
     // Cleared, the selection goes to the row that stands for it at the root.

@@ -327,7 +327,7 @@ TEST_F(SwitchSessionTest, GlobalSearchListsApplicationsInTheirOwnSection) {
         {runningApplication("Shell Tool", 0, "org.shelltool"),
          runningApplication("Shelly", 0, "org.shelly"),
          runningApplication("Terminal", 0, "org.terminal")}));  // has windows: left out
-    EXPECT_EQ(titlesOf(session->targets()), (Strings{"shell", "[Shell Tool]", "[Shelly]"}));
+    ASSERT_EQ(titlesOf(session->targets()), (Strings{"shell", "[Shell Tool]", "[Shelly]"}));
     EXPECT_EQ(session->sections(),
               (std::vector<SwitchTargetSection>{
                   {SwitchTargetSectionKind::applications(), 1, 2, std::nullopt, false}}));

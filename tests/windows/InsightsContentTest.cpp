@@ -66,7 +66,7 @@ TEST(InsightsContentTest, TopFiveWithTiesNamesAndFractions) {
     for (const auto& application : content.topApplications) {
         order.push_back(application.bundleIdentifier);
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"app.9", "app.8", "app.7", "app.6", "app.5"}));
+    ASSERT_EQ(order, (std::vector<std::string>{"app.9", "app.8", "app.7", "app.6", "app.5"}));
     EXPECT_EQ(content.topApplications[0].fraction, 1.0);
     EXPECT_DOUBLE_EQ(content.topApplications[4].fraction, 15.0 / 19.0);
     // Not installed: listed under its bundle identifier.

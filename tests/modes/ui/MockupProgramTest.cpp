@@ -128,7 +128,7 @@ TEST_F(MockupProgramTest, AMissingSceneEndsWithTheSceneLineAndStatusOne) {
         runProgram({"--mockup", "nowhere/../missing.json", "--output", "o.png"}, folder.path());
     const std::string prefix = "vorsett: error: mockup scene " +
                                (folder.path() / "missing.json").string() + " could not load: ";
-    EXPECT_EQ(finished.err.substr(0, prefix.size()), prefix) << finished.err;
+    ASSERT_EQ(finished.err.substr(0, prefix.size()), prefix) << finished.err;
     EXPECT_EQ(finished.err.back(), '\n');
     EXPECT_EQ(finished.out, "");
     EXPECT_EQ(finished.status, 1);

@@ -367,6 +367,7 @@ TEST_F(SwitcherContentPointerInputTest, MoveDragBeginsAfterTravelAndReportsTotal
 
 TEST_F(SwitcherContentPointerInputTest, CursorFollowsTheZoneAndTheDrag) {
     input.mouseMoved({2, 2}, {0, 0});
+    ASSERT_FALSE(host.cursors.empty());
     EXPECT_EQ(host.cursors.back(),
               (PointerCursor{PointerCursor::Shape::frameResize, FrameResizePosition::topLeft}));
     input.cursorUpdate({420, 100});

@@ -257,7 +257,7 @@ TEST_F(SimulatedNotificationsTest, WorkspaceAndSessionNotifications) {
     }
     // The system activates the application of the next window when the
     // frontmost one ends.
-    EXPECT_EQ(names, (std::vector<std::string>{WorkspaceNotification::didDeactivateApplication,
+    ASSERT_EQ(names, (std::vector<std::string>{WorkspaceNotification::didDeactivateApplication,
                                                WorkspaceNotification::didActivateApplication,
                                                WorkspaceNotification::didTerminateApplication,
                                                WorkspaceNotification::screensDidSleep,

@@ -176,7 +176,7 @@ TEST_F(AtspiChatTest, ABrowserEnginesServerListReadsWithItsAddressAndItsServersS
     ASSERT_TRUE(world->startBrowser()) << world->whyNot;
     std::optional<DiscordServerList> list = serverList();
     ASSERT_TRUE(list);
-    EXPECT_EQ(DiscordServerList::names(list->items), (std::vector<std::string>{"Acme", "Beta"}));
+    ASSERT_EQ(DiscordServerList::names(list->items), (std::vector<std::string>{"Acme", "Beta"}));
     EXPECT_EQ(text(list->webElement, "AXRole"), std::optional<std::string>("AXWebArea"));
     std::optional<AXValue> address = read(list->webElement, "AXURL");
     ASSERT_TRUE(address && address->get<AXURL>());

@@ -214,7 +214,7 @@ TEST_F(OverlayChromeControlsTest, RequestsAreForwardedToTheirCallbacks) {
     chrome->requestCancel();
     chrome->requestOpen();
     chrome->requestRows();
-    EXPECT_EQ(seen, (std::vector<std::string>{"back", "search", "cancel", "open", "rows"}));
+    ASSERT_EQ(seen, (std::vector<std::string>{"back", "search", "cancel", "open", "rows"}));
 
     // A callback may replace itself while it runs.
     int calls = 0;

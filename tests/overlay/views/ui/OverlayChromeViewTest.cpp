@@ -295,6 +295,7 @@ TEST_F(OverlayChromeViewTest, ForwardedKeysEditTheFieldAndStepOutOfTheScope) {
     QApplication::sendEvent(chrome_->searchField(), &commit);
 
     EXPECT_TRUE(forward(Qt::Key_Return));
+    ASSERT_FALSE(events_.empty());
     EXPECT_EQ(events_.back(), "confirm");
     EXPECT_TRUE(forward(Qt::Key_Enter));
     EXPECT_EQ(events_.back(), "confirm");

@@ -157,7 +157,7 @@ TEST_F(SwitcherContentPointerEventsTest, HoverWaitsForThePointerToTravel) {
     mouse(QEvent::MouseMove, rowCentre(3), Qt::NoButton, here);
     EXPECT_TRUE(events_.empty()) << "the pointer rests where the overlay opened";
     mouse(QEvent::MouseMove, rowCentre(3), Qt::NoButton, here + QPointF(0, 5));
-    EXPECT_EQ(events_, (std::vector<std::string>{"hover 3"}));
+    ASSERT_EQ(events_, (std::vector<std::string>{"hover 3"}));
 
     SwitcherContentViewModel hovered = model();
     hovered.hoveredIndex = 3;
