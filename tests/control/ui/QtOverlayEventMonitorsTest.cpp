@@ -41,12 +41,18 @@ class QtOverlayEventMonitorsTest : public testing::Test {
         runtime_->runUntilIdle();
     }
 
+    // A click, press and release: a press left without its release keeps the
+    // widget's implicit mouse grab, which later tests in the same process
+    // would inherit.
     void press(QWidget& widget) {
         QWindow* window = widget.windowHandle();
         ASSERT_NE(window, nullptr);
-        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QGuiApplication::sendEvent(window, &event);
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(window, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(window, &up);
     }
 
     void activate(QWidget& widget) {
