@@ -20,12 +20,14 @@
 #include <vector>
 
 #include "platform/Installed.h"
+#include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "platform/VirtualRuntime.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keys.h"
 #include "settings/AppSettings.h"
 #include "shell/ProgramDesktopProbes.h"
+#include "support/X11WindowProbes.h"
 #include "support/desktop/XvfbDesktop.h"
 #ifdef VORSETT_HAS_ATSPI
 #include "inventory/TabReading.h"
@@ -561,6 +563,64 @@ TEST_F(X11ProgramFirstRunOnTwoMonitorsTest, TheWelcomeOpensOnTheFocusedWindowsMo
     std::optional<Rect> frame;
     EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
         frame = server->windowFrame(*welcome);
+        return frame && frame->minX() >= 1280 && frame->maxX() <= 2560;
+    })) << (frame ? std::to_string(frame->minX()) + " to " + std::to_string(frame->maxX())
+                  : std::string("no frame"));
+}
+
+// Chosen from the overlay's menu on the right monitor, the insights open
+// there too, where the overlay was, not on the primary display.
+TEST_F(X11ProgramOnTwoMonitorsTest,
+       InsightsChosenFromTheOverlaysMenuOpenOnTheFocusedWindowsMonitor) {
+    const auto pid = static_cast<std::uint32_t>(program.processId());
+    ASSERT_TRUE(type({"keydown", "alt", "key", "Tab"}));
+    std::optional<xcb_window_t> overlay;
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        overlay = test::mappedOverlay(*server, pid);
+        return overlay.has_value();
+    })) << "no overlay was mapped\n"
+        << errorOutput();
+    ASSERT_TRUE(type({"key", "shift+F10"}));
+    // The menu: a viewable window of the program's own beside the overlay,
+    // larger than a tooltip.
+    const auto menuIsShown = [&] {
+        test::X11Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(server->raw(), xcb_query_tree(server->raw(), server->root()),
+                                 nullptr),
+            &std::free);
+        if (!tree) {
+            return false;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int index = 0; index < xcb_query_tree_children_length(tree.get()); ++index) {
+            const xcb_window_t window = children[index];
+            if (window == *overlay || server->windowPID(window) != pid ||
+                !server->isViewable(window).value_or(false)) {
+                continue;
+            }
+            const std::optional<Rect> frame = server->windowFrame(window);
+            if (frame && frame->size.width > 100 && frame->size.height > 100) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(test::XvfbDesktop::waitFor(menuIsShown)) << "no menu was shown\n" << errorOutput();
+    ASSERT_TRUE(type({"keyup", "alt"}));
+    // Insights is the menu's fourth item.
+    ASSERT_TRUE(
+        type({"key", "Down", "key", "Down", "key", "Down", "key", "Down", "key", "Return"}));
+    const std::string title = localizedString("insights_title");
+    std::optional<xcb_window_t> insights;
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        insights = server->activeWindow();
+        return insights && server->windowPID(*insights) == pid &&
+               server->windowTitle(*insights) == title;
+    })) << "the insights never had the focus\n"
+        << errorOutput();
+    std::optional<Rect> frame;
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        frame = server->windowFrame(*insights);
         return frame && frame->minX() >= 1280 && frame->maxX() <= 2560;
     })) << (frame ? std::to_string(frame->minX()) + " to " + std::to_string(frame->maxX())
                   : std::string("no frame"));
