@@ -112,12 +112,12 @@ TEST(SwitcherPanelControllerScope, QuittingTheBrowsedApplicationReturnsToTheRoot
     const std::vector<std::string> titles = world.rowTitles();
     EXPECT_EQ(titles.size(), 12u);
     EXPECT_EQ(std::count(titles.begin(), titles.end(), "Notes"), 0);
-    // The root list comes back where the user left it (one row shorter, it
-    // still reaches that far).
-    EXPECT_EQ(world.offset(), rootOffset);
-    EXPECT_EQ(world.shownOffset(), rootOffset);
     // What was highlighted is gone; a release switches to the row highlighted
-    // now, as the user sees it.
+    // now, so the root list comes back where the user left it only as far as
+    // that row stays in sight.
+    EXPECT_TRUE(selectedRowIsInView(world)) << "offset " << world.offset() << ", left at "
+                                            << rootOffset;
+    EXPECT_EQ(world.shownOffset(), world.offset());
     const std::optional<std::string> highlighted = world.selectedTitle();
     ASSERT_TRUE(highlighted);
     EXPECT_TRUE(world.controller->modifierReleaseCanCommit());

@@ -63,18 +63,6 @@ TEST(SwitcherPanelControllerWiring, AWindowClosingAfterARowsCycleKeepsTheRelease
     EXPECT_TRUE(world.records.empty());
 }
 
-// Whether the selected row lies wholly inside the list's visible part.
-bool selectedRowIsInView(const ControllerWorld& world) {
-    const SwitchSession& session = *world.controller->session();
-    const ListViewportMeasure list = ListViewportMeasure::make(
-        static_cast<std::int64_t>(session.targets().size()), session.sections(),
-        session.showsTree(), world.appSettings->density() != Density::compact);
-    const WindowListViewport& viewport = world.controller->viewport();
-    const double top = list.rowTop(session.selectedIndex());
-    return top >= viewport.offsetInPoints &&
-           top + list.rowHeight <= viewport.offsetInPoints + list.visibleHeight(viewport);
-}
-
 // The selected window is minimised while the overlay is open: its row goes to
 // the end of a long list, among the minimised windows, and the selection goes
 // with it. The list scrolls to it, since a release switches to that row; a

@@ -103,17 +103,19 @@ TEST_F(WindowActivatorTest, FocusThatNeverComesExhaustsBothRunsAndStaysUnconfirm
 
 // A tab inside a window that came forward: its press decides the result. A busy
 // application may answer the press only after the wait and still show the tab, so a
-// press that was not answered leaves the tab unconfirmed; only one the application
-// refused fails it (and a failed target is dropped from the list until the inventory
-// sees it again).
-TEST_F(WindowActivatorTest, ATabPressThatWasNotAnsweredInTimeLeavesTheTabUnconfirmed) {
+// press that was not answered counts once the tab shows and is otherwise left
+// unconfirmed; only one the application refused fails it (and a failed target is
+// dropped from the list until the inventory sees it again).
+TEST_F(WindowActivatorTest, ATabPressThatWasNotAnsweredInTimeCountsOnlyOnceTheTabShows) {
     struct Case {
         PressOutcome press;
+        bool tabShows;
         const char* delivered;
     };
-    for (const Case& c : {Case{PressOutcome::pressed, "report:activated"},
-                          Case{PressOutcome::unanswered, "report:unconfirmed"},
-                          Case{PressOutcome::notPressed, "report:failed"}}) {
+    for (const Case& c : {Case{PressOutcome::pressed, true, "report:activated"},
+                          Case{PressOutcome::unanswered, true, "report:activated"},
+                          Case{PressOutcome::unanswered, false, "report:unconfirmed"},
+                          Case{PressOutcome::notPressed, true, "report:failed"}}) {
         delivered.clear();
         WindowModel tab = window("report", 5);
         tab.identity.accessibilityIdentifier = 2;
@@ -122,12 +124,12 @@ TEST_F(WindowActivatorTest, ATabPressThatWasNotAnsweredInTimeLeavesTheTabUnconfi
         tab.containerTitle = "Host";
         tab.applicationBundleIdentifier = "com.example.Terminal";
         system->scriptFocus("Host", {Result::activated});
-        system->scriptFocus("report", {Result::activated});
+        system->scriptFocus("report", {c.tabShows ? Result::activated : Result::unconfirmed});
         system->setPressOutcome(c.press);
         request(tab);
         runtime->runUntilIdle();
         ASSERT_FALSE(delivered.empty());
-        EXPECT_EQ(delivered.back(), c.delivered);
+        EXPECT_EQ(delivered.back(), c.delivered) << "tab shows: " << c.tabShows;
     }
 }
 

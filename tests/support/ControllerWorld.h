@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/ListViewportRules.h"
 #include "control/MacWindowActivationSystem.h"
 #include "control/SwitcherPanelController.h"
 #include "control/WindowActivator.h"
@@ -227,5 +228,17 @@ struct ControllerWorld : TrackerWorld {
         run();
     }
 };
+
+// Whether the selected row lies wholly inside the list's visible part.
+inline bool selectedRowIsInView(const ControllerWorld& world) {
+    const SwitchSession& session = *world.controller->session();
+    const ListViewportMeasure list = ListViewportMeasure::make(
+        static_cast<std::int64_t>(session.targets().size()), session.sections(),
+        session.showsTree(), world.appSettings->density() != Density::compact);
+    const WindowListViewport& viewport = world.controller->viewport();
+    const double top = list.rowTop(session.selectedIndex());
+    return top >= viewport.offsetInPoints &&
+           top + list.rowHeight <= viewport.offsetInPoints + list.visibleHeight(viewport);
+}
 
 }  // namespace vorsett::test

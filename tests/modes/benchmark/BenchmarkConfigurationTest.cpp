@@ -70,7 +70,7 @@ TEST(BenchmarkConfigurationTest, CountsOutsideTwoToTheCeilingAreNamed) {
         {"2,abc", "'abc' is not a number"},
         {"300, 1000", "' 1000' is not a number"},
         {"300,100001", "100001 is too large (at most 100000)"},
-        {"9223372036854775808", "'9223372036854775808' is not a number"},
+        {"9223372036854775808", "9223372036854775808 is too large (at most 100000)"},
         {"", "no count given"},
         {",", "no count given"},
     };
