@@ -312,6 +312,10 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void endSessionAndReport();
     // Tells the interceptor the session ended.
     void reportSessionEnd();
+    // Lifts the window's pending mark in the recency order; once the settle after it is
+    // over, the tracker looks at the focus again, so that a window that took the focus
+    // during the settle and kept it is counted.
+    void endActivation(const WindowModel& window);
     void activationDidComplete(const WindowModel& window, double requestedAt,
                                const std::optional<SwitchRecord>& record,
                                WindowActivationResult result);

@@ -101,6 +101,18 @@ void SwitcherPanelController::activateTarget(const WindowModel& window, bool fro
     });
 }
 
+void SwitcherPanelController::endActivation(const WindowModel& window) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    services_.tracker->store()->endWindowActivation(window.identity);
+    runtime().mainQueue()->asyncAfter(
+        MRUStore::activationSettle,
+        [weakTracker = std::weak_ptr<WindowTracker>(services_.tracker)] {
+            if (std::shared_ptr<WindowTracker> tracker = weakTracker.lock()) {
+                tracker->noteCurrentFocus();
+            }
+        });
+}
+
 void SwitcherPanelController::activationDidComplete(const WindowModel& window, double requestedAt,
                                                     const std::optional<SwitchRecord>& record,
                                                     WindowActivationResult result) {
@@ -112,14 +124,14 @@ void SwitcherPanelController::activationDidComplete(const WindowModel& window, d
     switch (result) {
         case WindowActivationResult::activated:
         case WindowActivationResult::unconfirmed:
-            services_.tracker->store()->endWindowActivation(window.identity);
+            endActivation(window);
             if (record && callbacks_.switchDidActivate) {
                 auto callback = callbacks_.switchDidActivate;
                 callback(*record);
             }
             break;
         case WindowActivationResult::failed:
-            services_.tracker->store()->endWindowActivation(window.identity);
+            endActivation(window);
             // A window reached through a menu item is not a window the
             // inventory can verify; anything else leaves the order until the
             // inventory confirms it again.

@@ -9,6 +9,7 @@
 #include "platform/Confinement.h"
 #include "platform/FaultInjection.h"
 #include "platform/Log.h"
+#include "platform/Runtime.h"
 
 namespace vorsett {
 namespace {
@@ -278,7 +279,7 @@ void MRUStore::reconcile(const std::vector<WindowModel>& windows,
             pendingActivation_.reset();
         }
         if (focused && windowsByIdentity_.contains(*focused) &&
-            (!pendingActivation_ || *pendingActivation_ == *focused)) {
+            !holdsFocusReportBack(*focused)) {
             promoteWindowAndParent(*focused);
         }
     }
@@ -315,9 +316,10 @@ void MRUStore::adoptOrder(const std::vector<WindowModel>& windows) {
 void MRUStore::noteFocusedWindow(const WindowIdentity& identity) {
     std::lock_guard guard(lock_);
     if (windowsByIdentity_.contains(identity)) {
-        // While an activation is pending, focus reports of other windows are the system
-        // catching up with earlier focus changes and must not reorder the list.
-        if (pendingActivation_ && *pendingActivation_ != identity) {
+        // While an activation is pending or settling, focus reports of other windows are
+        // the system catching up with earlier focus changes, or passing through a window
+        // on the way, and must not reorder the list.
+        if (holdsFocusReportBack(identity)) {
             return;
         }
         if (VORSETT_INJECTED_FAULT(recencyIgnoresFocus)) {
@@ -340,9 +342,11 @@ void MRUStore::beginWindowActivation(const WindowIdentity& identity) {
         // order still until its window leaves, since its completion is
         // superseded and this request's completion clears only its own mark.
         pendingActivation_.reset();
+        settlingActivation_.reset();
         return;
     }
     pendingActivation_ = identity;
+    settlingActivation_.reset();
     promoteWindowAndParent(identity);
 }
 
@@ -350,7 +354,18 @@ void MRUStore::endWindowActivation(const WindowIdentity& identity) {
     std::lock_guard guard(lock_);
     if (pendingActivation_ == identity) {
         pendingActivation_.reset();
+        settlingActivation_ = identity;
+        settleEndsAt_ = runtime().uptime() + activationSettle;
     }
+}
+
+bool MRUStore::holdsFocusReportBack(const WindowIdentity& identity) const {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
+    if (pendingActivation_) {
+        return *pendingActivation_ != identity;
+    }
+    return settlingActivation_ && *settlingActivation_ != identity &&
+           runtime().uptime() < settleEndsAt_;
 }
 
 void MRUStore::noteApplicationActivated(int32_t processIdentifier) {
@@ -372,6 +387,9 @@ void MRUStore::removeWindow(const WindowIdentity& identity) {
     windowActivations_.erase(identity);
     if (pendingActivation_ == identity) {
         pendingActivation_.reset();
+    }
+    if (settlingActivation_ == identity) {
+        settlingActivation_.reset();
     }
 }
 

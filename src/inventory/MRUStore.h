@@ -53,8 +53,14 @@ class MRUStore {
     void reconcileWindowsInGivenOrder(const std::vector<WindowModel>& windows,
                                       const std::optional<WindowIdentity>& focused);
     void noteFocusedWindow(const WindowIdentity& identity);
+    // While an activation is pending, and for `activationSettle` seconds after it ended,
+    // only its own window is promoted by focus reports: another window focused on the way
+    // (the window a window manager falls back to while it switches desktops), or reported
+    // late, is not one the user chose. A focus that stays is reported again once the
+    // settle is over (the switcher asks the tracker to look), and counts then.
     void beginWindowActivation(const WindowIdentity& identity);
     void endWindowActivation(const WindowIdentity& identity);
+    static constexpr double activationSettle = 0.5;
     void noteApplicationActivated(int32_t processIdentifier);
     void forgetApplication(int32_t processIdentifier);
     void removeWindow(const WindowIdentity& identity);
@@ -83,6 +89,9 @@ class MRUStore {
     std::shared_ptr<const OrderedRecords> makeOrderedRecords() const;
     void promoteWindow(const WindowIdentity& identity);
     void promoteWindowAndParent(const WindowIdentity& identity);
+    // Whether a focus report of this window must leave the order alone: an activation
+    // of another window is pending or settling.
+    bool holdsFocusReportBack(const WindowIdentity& identity) const;
 
     mutable CheckedMutex lock_;
     std::vector<WindowIdentity> order_;
@@ -105,6 +114,9 @@ class MRUStore {
     mutable std::vector<WindowIdentity> promotedSinceRecords_;
     static constexpr std::size_t promotionsWorthReusing = 32;
     std::optional<WindowIdentity> pendingActivation_;
+    // The window whose activation ended last, until its settle is over (runtime uptime).
+    std::optional<WindowIdentity> settlingActivation_;
+    double settleEndsAt_ = 0;
     uint64_t activationCount_ = 0;
     IdentityMap windowActivations_;
     std::unordered_map<int32_t, uint64_t> applicationActivations_;
