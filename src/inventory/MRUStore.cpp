@@ -278,8 +278,7 @@ void MRUStore::reconcile(const std::vector<WindowModel>& windows,
         if (pendingActivation_ && !windowsByIdentity_.contains(*pendingActivation_)) {
             pendingActivation_.reset();
         }
-        if (focused && windowsByIdentity_.contains(*focused) &&
-            !holdsFocusReportBack(*focused)) {
+        if (focused && windowsByIdentity_.contains(*focused) && !holdsFocusReportBack(*focused)) {
             promoteWindowAndParent(*focused);
         }
     }

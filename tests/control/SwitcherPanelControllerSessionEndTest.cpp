@@ -202,8 +202,9 @@ TEST(SwitcherPanelControllerSessionEnd, AFailedLaunchIsToldWithTheSystemsReasonA
         world.log.messages("ApplicationLaunch"),
         (std::vector<std::string>{"Could not open application: error 2 (No such file {0} %s)"}));
     // Where the user sees it: the overlay has closed on nothing.
-    EXPECT_EQ(failures, (std::vector<std::pair<std::string, std::string>>{
-                            {"Calculator", "No such file {0} %s"}}));
+    EXPECT_EQ(
+        failures,
+        (std::vector<std::pair<std::string, std::string>>{{"Calculator", "No such file {0} %s"}}));
 }
 
 TEST(SwitcherPanelControllerSessionEnd, ACancelFromTheContentViewClosesAndReports) {
