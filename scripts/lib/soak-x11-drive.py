@@ -247,6 +247,8 @@ KINDS = {  # kind: weight
     "alt-r": 6, "number": 8, "escape": 5,
 }
 USER_ACTIONS = ["focus", "click", "move", "minimise"]
+# What a switch that must change nothing chose.
+NOTHING = object()
 # The applications as the overlay names their rows.
 APPLICATION_NAMES = {"XTerm": "xterm", "gedit": "gedit", "Mousepad": "mousepad",
                      "Chromium Web Browser": "chromium", "qt-tabs-fixture": "qt"}
@@ -266,6 +268,7 @@ class Soak:
         self.user_actions = {action: 0 for action in USER_ACTIONS}
         self.failures = []
         self.passing = []  # (step, kind, [(window, ms)])
+        self.loads = []  # the machine's load before each step
         self.mru = []  # landings, newest first: (xid, tab or None)
         active = screen.active()
         if world.known(active):
@@ -413,14 +416,25 @@ class Soak:
         for _ in range(self.rng.choice([1, 1, 2])):
             self.screen.tap("r")
             self.pause(0.25, 0.45)
-        for _ in range(self.rng.choice([0, 1, 2])):
+        moves = self.rng.choice([0, 1, 2])
+        for _ in range(moves):
             self.screen.tap("Tab")
             self.pause(0.2, 0.4)
         label = self.selected_row(1.0)
+        ending = "release" if moves else self.rng.choice(["Return", "release"])
+        if ending == "release" and not moves:
+            # Letting go of Alt right after the list was reshaped closes the
+            # overlay without a switch: nothing may change.
+            self.pause(0.1, 0.3)
+            self.alt(False)
+            return NOTHING, f"row '{label}', Alt released after Alt+R"
         chosen = self.chosen_from(label, "alt-r")
         self.pause(0.1, 0.3)
+        if ending == "Return":
+            self.screen.tap("Return")
+            self.pause(0.05, 0.15)
         self.alt(False)
-        return chosen, f"row '{label}'"
+        return chosen, f"row '{label}', {ending}"
 
     def do_number(self):
         self.open_overlay()
@@ -456,7 +470,7 @@ class Soak:
         self.screen.tap("Escape")
         self.pause(0.05, 0.15)
         self.alt(False)
-        return None, ""
+        return NOTHING, "Escape"
 
     # -- the user's own actions between switches
     def user_action(self):
@@ -500,11 +514,11 @@ class Soak:
 
     def check(self, kind, chosen, before, mark, notes):
         screen, failures = self.screen, []
-        if kind == "escape":
+        if chosen is NOTHING:
             time.sleep(0.8)
             if screen.active() != before["active"] or \
                     screen.current_desktop() != before["desktop"]:
-                failures.append(self.fail(kind, "escape changed the active window or desktop",
+                failures.append(self.fail(kind, "the active window or desktop changed",
                                           None, notes))
             return failures
         def landed_at():
@@ -556,7 +570,7 @@ class Soak:
         events = [e for e in self.watcher.since(mark) if e[1] == "active"]
         passed = []
         for index, (seen, _, value) in enumerate(events):
-            if value in (0, before["active"]) or (chosen and value == chosen.xid):
+            if value in (0, before["active"], getattr(chosen, "xid", None)):
                 continue
             if index == len(events) - 1:
                 continue  # where the switch ended: judged by the checks
@@ -578,9 +592,10 @@ class Soak:
         chosen, notes = getattr(self, "do_" + kind.replace("-", "_"))()
         self.step += 1
         record = {"step": self.step, "kind": kind, "seed": self.args.seed, "notes": notes,
-                  "chosen": chosen.describe(self.world) if chosen else None,
+                  "chosen": "nothing" if chosen is NOTHING else
+                  chosen.describe(self.world) if chosen else None,
                   "from": f"0x{before['active']:x}"}
-        if chosen is None and kind != "escape":
+        if chosen is None:
             record["result"] = "unchecked"
             self.steps.write(json.dumps(record) + "\n")
             self.steps.flush()
@@ -592,17 +607,16 @@ class Soak:
         passed = self.passing_focus(kind, before, chosen, mark)
         if not failures:
             self.counts[kind][1] += 1
+        active = self.screen.active()
         record.update(result="right" if not failures else "wrong",
                       failures=[f["failure"] for f in failures], passed=passed,
-                      landed=f"0x{self.screen.active():x}")
+                      landed=f"0x{active:x}")
         self.steps.write(json.dumps(record) + "\n")
         self.steps.flush()
-        if chosen is not None:
-            active = self.screen.active()
-            tab = chosen.tab if active == chosen.xid and not failures else None
-            self.land(active, tab)
-        elif kind != "escape":
-            self.land(self.screen.active(), None)
+        if chosen is not NOTHING:
+            self.land(active, chosen.tab if active == chosen.xid and not failures else None)
+        elif active != before["active"]:
+            self.land(active, None)
 
     def figures(self, final=False):
         made = sum(c[0] for c in self.counts.values())
@@ -613,6 +627,14 @@ class Soak:
         lines.append("  by kind: " + ", ".join(
             f"{kind} {c[1]}/{c[0]}" + (f" ({self.unread[kind]} unread)" if self.unread[kind]
                                        else "") for kind, c in self.counts.items()))
+        by_failure = {}
+        for failure in self.failures:
+            by_failure[failure["failure"]] = by_failure.get(failure["failure"], 0) + 1
+        if by_failure:
+            lines.append("  failures by kind: " + ", ".join(
+                f"{what} {n}" for what, n in sorted(by_failure.items())))
+        if self.loads:
+            lines.append(f"  load (1 min) seen: {min(self.loads):.1f} to {max(self.loads):.1f}")
         lines.append("  the user's own actions: " +
                      ", ".join(f"{a} {n}" for a, n in self.user_actions.items()))
         return "\n".join(lines)
@@ -621,6 +643,7 @@ class Soak:
         end = now() + minutes * 60
         next_figures = now() + 120
         while now() < end:
+            self.loads.append(os.getloadavg()[0])
             if self.switcher.poll() is not None:
                 print("the switcher has ended", flush=True)
                 break
@@ -671,7 +694,9 @@ def main():
             json.dump({"seed": args.seed, "minutes": args.minutes, "steps": soak.step,
                        "counts": soak.counts, "unread": soak.unread,
                        "user_actions": soak.user_actions, "failures": soak.failures,
-                       "passing": soak.passing}, f, indent=1)
+                       "passing": soak.passing,
+                       "load": [min(soak.loads, default=0), max(soak.loads, default=0)]},
+                      f, indent=1)
         for failure in soak.failures:
             print(f"  step {failure['step']} ({failure['kind']}): {failure['failure']}: "
                   f"chose {failure['chosen']}, landed {failure['landed']}; {failure['detail']}")
