@@ -269,6 +269,7 @@ class Soak:
         self.failures = []
         self.passing = []  # (step, kind, [(window, ms)])
         self.loads = []  # the machine's load before each step
+        self.last_step_failed = False
         self.mru = []  # landings, newest first: (xid, tab or None)
         active = screen.active()
         if world.known(active):
@@ -497,6 +498,10 @@ class Soak:
     # -- the checks
     def fail(self, kind, failure, chosen, detail=""):
         landed = self.screen.active()
+        if self.last_step_failed:
+            # What the user saw after a failed switch and what the switcher
+            # holds as recent can differ; such a failure may follow from it.
+            detail += "; the step before failed"
         record = {"step": self.step, "kind": kind, "failure": failure,
                   "chosen": chosen.describe(self.world) if chosen else None,
                   "landed": f"0x{landed:x} '{self.screen.title(landed)}'",
@@ -613,6 +618,7 @@ class Soak:
                       landed=f"0x{active:x}")
         self.steps.write(json.dumps(record) + "\n")
         self.steps.flush()
+        self.last_step_failed = bool(failures)
         if chosen is not NOTHING:
             self.land(active, chosen.tab if active == chosen.xid and not failures else None)
         elif active != before["active"]:
