@@ -523,8 +523,13 @@ class Soak:
             time.sleep(0.8)
             if screen.active() != before["active"] or \
                     screen.current_desktop() != before["desktop"]:
+                pointer = screen.root.query_pointer()
+                # A row under a resting pointer can count as hovered once the
+                # list changes under it; where the pointer was says whether
+                # that could be so.
                 failures.append(self.fail(kind, "the active window or desktop changed",
-                                          None, notes))
+                                          None, f"{notes}; pointer at {pointer.root_x},"
+                                                f"{pointer.root_y}"))
             return failures
         def landed_at():
             # From the record, so a window active for only a few milliseconds
