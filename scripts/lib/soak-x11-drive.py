@@ -701,6 +701,11 @@ def main():
             return 0
         soak.run(args.minutes)
         print(soak.figures(final=True), flush=True)
+        # What the program itself said of its switches, beside the checks.
+        with open(os.path.join(logs, "vorsett.log"), errors="replace") as log:
+            said = log.read()
+        print(f"  the program logged {said.count('Activation activated')} activations confirmed "
+              f"and {said.count('Activation unconfirmed')} unconfirmed", flush=True)
         with open(os.path.join(args.out, "figures.json"), "w") as f:
             json.dump({"seed": args.seed, "minutes": args.minutes, "steps": soak.step,
                        "counts": soak.counts, "unread": soak.unread,
