@@ -480,20 +480,29 @@ class Soak:
         here = [x for x in self.world.windows
                 if screen.desktop_of(x) == desktop and not screen.hidden(x)]
         active = screen.active()
+        window = None
         if action == "focus":
-            screen.activate(self.rng.choice(sorted(self.world.windows)))
+            window = self.rng.choice(sorted(self.world.windows))
+            screen.activate(window)
         elif action == "click" and here:
-            x, y, width, height = screen.geometry_on_screen(self.rng.choice(sorted(here)))
+            window = self.rng.choice(sorted(here))
+            x, y, width, height = screen.geometry_on_screen(window)
             screen.click(x + width // 2, y + min(height // 2, 40))
         elif action == "move" and self.world.known(active):
+            window = active
             screen.move_to_desktop(active, self.rng.choice([d for d in range(3) if d != desktop]))
         elif action == "minimise" and here:
-            screen.minimise(self.rng.choice(sorted(here)))
+            window = self.rng.choice(sorted(here))
+            screen.minimise(window)
         else:
             return
         self.user_actions[action] += 1
         time.sleep(0.8)
         self.land(screen.active(), None)
+        # Between steps: a failure after it may follow from what it did.
+        self.steps.write(json.dumps({"after step": self.step, "user": action,
+                                     "window": f"0x{window:x}", "from": f"0x{active:x}",
+                                     "active": f"0x{screen.active():x}"}) + "\n")
 
     # -- the checks
     def fail(self, kind, failure, chosen, detail=""):
