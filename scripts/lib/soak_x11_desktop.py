@@ -177,6 +177,12 @@ class ActiveWatcher(threading.Thread):
         return prop.value[0] if prop and len(prop.value) else 0
 
     def run(self):
+        try:
+            self._record()
+        except error.ConnectionClosedError:
+            pass  # the server ended with the soak
+
+    def _record(self):
         while not self.stopping:
             select.select([self.d.fileno()], [], [], 0.2)
             while self.d.pending_events():
