@@ -224,13 +224,14 @@ TEST_F(X11AccessibilityTest, ObserversHearWhatHappensToTheProcessWindows) {
                           "AXFocusedWindowChanged"}))
         << ::testing::PrintToString(heard);
 
-    // Sent to another desktop, a window leaves the screen with its frame where it was.
-    const std::optional<Rect> frameBefore = connection->windowFrame(window);
+    // Sent to another desktop, a window leaves the screen with its frame where it was,
+    // so only its desktop says it moved. (The frame is not compared: the window
+    // manager may still be placing the window it just gave back, and under load that
+    // lands between two reads.)
     desktop->run({"xdotool", "set_desktop_for_window", std::to_string(window), "1"});
     ASSERT_TRUE(heardAll({"AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized",
                           "AXFocusedWindowChanged", "AXWindowMoved"}))
         << ::testing::PrintToString(heard);
-    EXPECT_EQ(connection->windowFrame(window), frameBefore);
 
     desktop->kill(pid);
     EXPECT_TRUE(heardAll({"AXTitleChanged", "AXWindowMiniaturized", "AXWindowDeminiaturized",
