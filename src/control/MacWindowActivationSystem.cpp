@@ -119,8 +119,14 @@ void MacWindowActivationSystem::unhideApplication(ProcessIdentifier processIdent
     Installed<Workspace>::get().unhideApplication(processIdentifier);
 }
 
-void MacWindowActivationSystem::activateApplication(ProcessIdentifier processIdentifier) {
-    Installed<Workspace>::get().activateApplication(processIdentifier);
+void MacWindowActivationSystem::activateApplication(const WindowModel& window) {
+    Workspace& workspace = Installed<Workspace>::get();
+    const ProcessIdentifier pid = window.identity.processIdentifier;
+    if (window.identity.windowIdentifier == 0) {
+        workspace.activateApplication(pid);
+        return;
+    }
+    workspace.activateApplicationThroughWindow(pid, window.identity.windowIdentifier);
 }
 
 bool MacWindowActivationSystem::makeWindowFrontAndKey(ProcessIdentifier processIdentifier,

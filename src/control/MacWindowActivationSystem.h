@@ -30,7 +30,7 @@ class MacWindowActivationSystem final : public WindowActivationSystem {
 
     bool isApplicationRunning(ProcessIdentifier processIdentifier) override;
     void unhideApplication(ProcessIdentifier processIdentifier) override;
-    void activateApplication(ProcessIdentifier processIdentifier) override;
+    void activateApplication(const WindowModel& window) override;
     bool makeWindowFrontAndKey(ProcessIdentifier processIdentifier,
                                WindowNumber windowNumber) override;
     WindowActivationResult focusedWindowMatches(const WindowModel& window) override;

@@ -36,7 +36,7 @@ WindowActivationResult WindowActivator::performWindowActivation(const WindowMode
             // application forward is all that can be done, and there is nothing to
             // confirm.
             system_->unhideApplication(pid);
-            system_->activateApplication(pid);
+            system_->activateApplication(window);
             return Result::activated;
         }
         const bool eligible = window.activatesThroughMenuItem || window.isDiscordServerEntry() ||
@@ -65,14 +65,15 @@ WindowActivationResult WindowActivator::activateDirectly(const WindowModel& wind
     }
 
     if (window.accessibilityActionElement) {
-        system_->activateApplication(pid);
+        system_->activateApplication(window);
         if (!isCurrent(token)) {
             return Result::superseded;
         }
         if (system_->pressWindowMenuItem(window) != PressOutcome::pressed) {
             return classifyUnconfirmedActivation(window, token);
         }
-        if (std::optional<Result> confirmed = confirmActivation(window, token, false)) {
+        if (std::optional<Result> confirmed =
+                confirmActivation(window, token, false, askingAgainFor(window))) {
             return *confirmed;
         }
         return classifyUnconfirmedActivation(window, token);
@@ -82,7 +83,7 @@ WindowActivationResult WindowActivator::activateDirectly(const WindowModel& wind
         // The application picked the window from its own menu; it only has to come
         // forward. A frontmost application whose focused window cannot be told apart
         // from the target counts as done.
-        system_->activateApplication(pid);
+        system_->activateApplication(window);
         Result confirmed = confirmActivation(window, token, true).value_or(Result::failed);
         if (confirmed == Result::activated || confirmed == Result::superseded) {
             return confirmed;
@@ -100,7 +101,8 @@ WindowActivationResult WindowActivator::activateDirectly(const WindowModel& wind
             system_->unhideApplication(pid);
         }
         system_->raiseAndFocusWindow(window);
-        if (std::optional<Result> confirmed = confirmActivation(window, token, false)) {
+        if (std::optional<Result> confirmed =
+                confirmActivation(window, token, false, askingAgainFor(window))) {
             return *confirmed;
         }
     }
@@ -114,14 +116,15 @@ WindowActivationResult WindowActivator::publicFallback(const WindowModel& window
     const ProcessIdentifier pid = window.identity.processIdentifier;
     const WindowNumber number = window.identity.windowIdentifier;
     log_.debug(fmt::format("Using public activation fallback for window {}", number));
-    system_->activateApplication(pid);
+    system_->activateApplication(window);
     // A window minimized since the inventory last looked at it cannot be raised; restoring
     // it is harmless when it is not minimized.
     if (!window.state.contains(WindowState::minimized())) {
         system_->unminimizeWindow(window);
     }
     system_->raiseAndFocusWindow(window);
-    if (std::optional<Result> confirmed = confirmActivation(window, token, false)) {
+    if (std::optional<Result> confirmed =
+            confirmActivation(window, token, false, askingAgainFor(window))) {
         return *confirmed;
     }
     if (!isCurrent(token)) {
@@ -149,7 +152,9 @@ WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& w
     if (!isCurrent(token)) {
         return Result::superseded;
     }
-    system_->activateApplication(pid);
+    // Through the host: the application's other windows (minimized, or on
+    // another desktop) stay where they are.
+    system_->activateApplication(host);
     if (!isCurrent(token)) {
         return Result::superseded;
     }
@@ -166,7 +171,8 @@ WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& w
         return Result::failed;
     }
     system_->raiseAndFocusWindow(host);
-    std::optional<Result> hostConfirmed = confirmActivation(host, token, false);
+    std::optional<Result> hostConfirmed =
+        confirmActivation(host, token, false, askingAgainFor(host));
     if (!isCurrent(token)) {
         return Result::superseded;
     }
@@ -197,7 +203,7 @@ WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& w
     // is what the tab's own state tells.
     if (press == PressOutcome::pressed ||
         (press == PressOutcome::unanswered && !window.activatesThroughMenuItem)) {
-        if (std::optional<Result> confirmed = confirmActivation(window, token, false)) {
+        if (std::optional<Result> confirmed = confirmActivation(window, token, false, askingAgainFor(host))) {
             return *confirmed;
         }
         return classifyUnconfirmedActivation(window, token);
@@ -213,6 +219,13 @@ WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& w
         return Result::superseded;
     }
     return Result::failed;
+}
+
+std::function<void()> WindowActivator::askingAgainFor(const WindowModel& window) {
+    return [this, window] {
+        system_->activateApplication(window);
+        system_->raiseAndFocusWindow(window);
+    };
 }
 
 WindowActivationResult WindowActivator::classifyUnconfirmedActivation(const WindowModel& window,

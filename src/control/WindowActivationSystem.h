@@ -25,7 +25,9 @@ class WindowActivationSystem {
     // A running application exists for the process and has not terminated.
     virtual bool isApplicationRunning(ProcessIdentifier processIdentifier) = 0;
     virtual void unhideApplication(ProcessIdentifier processIdentifier) = 0;
-    virtual void activateApplication(ProcessIdentifier processIdentifier) = 0;
+    // Brings the window's application forward through this window alone: no other
+    // window of the application is restored, raised or focused on the way.
+    virtual void activateApplication(const WindowModel& window) = 0;
     // Brings the window forward and makes it key through the private window-server
     // calls; false when one of them is missing or fails.
     virtual bool makeWindowFrontAndKey(ProcessIdentifier processIdentifier,

@@ -1,5 +1,7 @@
 #include "control/WindowActivator.h"
 
+#include <fmt/format.h>
+
 #include "control/MacWindowActivationSystem.h"
 #include "platform/Confinement.h"
 
@@ -133,7 +135,8 @@ bool WindowActivator::isCurrent(Token token) const {
 }
 
 std::optional<WindowActivationResult> WindowActivator::confirmActivation(
-    const WindowModel& window, Token token, bool acceptsFrontmostApplication) {
+    const WindowModel& window, Token token, bool acceptsFrontmostApplication,
+    const std::function<void()>& askAgain) {
     VORSETT_ASSERT_ON_QUEUE(*queue_);
     const double start = runtime().uptime();
     SignpostLog& signposts = SignpostLog::pointsOfInterest();
@@ -141,26 +144,39 @@ std::optional<WindowActivationResult> WindowActivator::confirmActivation(
     signposts.beginInterval("ActivationConfirmation", signpost);
 
     std::optional<WindowActivationResult> outcome;
+    // The window was seen focused at the last query, and is looked at once more.
+    bool seenFocused = false;
+    bool askedAgain = false;
     for (std::int64_t attempt = 0;; ++attempt) {
         if (!isCurrent(token)) {
             outcome = WindowActivationResult::superseded;
             break;
         }
         const WindowActivationResult verdict = system_->focusedWindowMatches(window);
-        if (verdict == WindowActivationResult::activated) {
-            outcome = verdict;
-            break;
-        }
-        if (verdict == WindowActivationResult::failed && acceptsFrontmostApplication) {
+        const bool focused =
+            verdict == WindowActivationResult::activated ||
+            (verdict == WindowActivationResult::failed && acceptsFrontmostApplication);
+        if (focused && seenFocused) {
             outcome = WindowActivationResult::activated;
             break;
         }
-        if (verdict != WindowActivationResult::failed &&
+        if (!focused && verdict != WindowActivationResult::failed &&
             verdict != WindowActivationResult::unconfirmed) {
             outcome = verdict;
             break;
         }
-        if (attempt + 1 >= confirmationAttempts_) {
+        if (!focused && seenFocused) {
+            log_.info(fmt::format("Focus taken back from window {}",
+                                  window.identity.windowIdentifier));
+            if (askAgain && !askedAgain && isCurrent(token)) {
+                askedAgain = true;
+                askAgain();
+            }
+        }
+        seenFocused = focused;
+        // A window just seen focused is looked at once more even after the last
+        // attempt: a switch is not confirmed on a focus that may be taken back.
+        if (!seenFocused && attempt + 1 >= confirmationAttempts_) {
             break;  // exhausted
         }
         // A newer request ends the pause at once, and the check that begins the next

@@ -88,10 +88,17 @@ class WindowActivator : public std::enable_shared_from_this<WindowActivator> {
 
     bool isCurrent(Token token) const;
     // Queries the focus up to `confirmationAttempts_` times with a pause between two
-    // queries that a newer request cuts short. Ends with `activated` or `superseded`,
-    // or with nothing when the queries are exhausted.
-    std::optional<WindowActivationResult> confirmActivation(const WindowModel& window, Token token,
-                                                            bool acceptsFrontmostApplication);
+    // queries that a newer request cuts short. A window seen focused is looked at once
+    // more a pause later, and counts only when it still is: a window manager may hand
+    // the focus to another window just after the switch (the window it falls back to
+    // on a desktop switch, answering late). Such a focus taken back is asked for again
+    // once through `askAgain`, when given. Ends with `activated` or `superseded`, or
+    // with nothing when the queries are exhausted.
+    std::optional<WindowActivationResult> confirmActivation(
+        const WindowModel& window, Token token, bool acceptsFrontmostApplication,
+        const std::function<void()>& askAgain = {});
+    // Asks once more for the window, or the host, that the steps brought forward.
+    std::function<void()> askingAgainFor(const WindowModel& window);
 
     // The steps (WindowActivationSteps.cpp), on `queue_`.
     WindowActivationResult performWindowActivation(const WindowModel& window, Token token);

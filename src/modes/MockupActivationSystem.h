@@ -11,7 +11,7 @@ class MockupActivationSystem final : public WindowActivationSystem {
   public:
     bool isApplicationRunning(ProcessIdentifier) override { return false; }
     void unhideApplication(ProcessIdentifier) override {}
-    void activateApplication(ProcessIdentifier) override {}
+    void activateApplication(const WindowModel&) override {}
     bool makeWindowFrontAndKey(ProcessIdentifier, WindowNumber) override { return false; }
     WindowActivationResult focusedWindowMatches(const WindowModel&) override {
         return WindowActivationResult::failed;

@@ -119,6 +119,15 @@ class Workspace {
         (void)processIdentifier;
         return false;
     }
+    // Makes a running application frontmost by bringing forward `window`, one of
+    // its own windows, and nothing else of it: no other window of the application
+    // is restored, raised, given the focus or has its desktop shown on the way.
+    // False when the window is not the application's or nothing could be asked.
+    virtual bool activateApplicationThroughWindow(ProcessIdentifier processIdentifier,
+                                                  WindowNumber window) {
+        (void)window;
+        return activateApplication(processIdentifier);
+    }
 };
 
 }  // namespace vorsett

@@ -85,8 +85,8 @@ class FakeActivationSystem final : public WindowActivationSystem {
         return true;
     }
     void unhideApplication(ProcessIdentifier pid) override { note("unhide", std::to_string(pid)); }
-    void activateApplication(ProcessIdentifier pid) override {
-        note("activate", std::to_string(pid));
+    void activateApplication(const WindowModel& window) override {
+        note("activate", std::to_string(window.identity.processIdentifier));
     }
     bool makeWindowFrontAndKey(ProcessIdentifier, WindowNumber number) override {
         note("makeKey", std::to_string(number));

@@ -29,7 +29,7 @@ class NothingComesForward final : public WindowActivationSystem {
 
     bool isApplicationRunning(ProcessIdentifier) override { return applicationsRun_; }
     void unhideApplication(ProcessIdentifier) override {}
-    void activateApplication(ProcessIdentifier) override {}
+    void activateApplication(const WindowModel&) override {}
     bool makeWindowFrontAndKey(ProcessIdentifier, WindowNumber) override { return false; }
     WindowActivationResult focusedWindowMatches(const WindowModel&) override {
         return applicationsRun_ ? WindowActivationResult::unconfirmed

@@ -29,9 +29,11 @@ DesktopBuilder twoApplications(Rect secondFrame = Rect{300, 200, 640, 480}) {
 TEST(WindowActivationConfirmation, FocusThatArrivesLateIsConfirmedAtTheQueryAfterIt) {
     struct Case {
         double focusDelay;
-        double confirmationTime;  // the pauses made before the confirming query
+        // The pauses made before the query that sees the focus, and the one after it
+        // that sees it kept.
+        double confirmationTime;
     };
-    for (const Case& c : std::vector<Case>{{0.01, 0.02}, {0.05, 0.06}}) {
+    for (const Case& c : std::vector<Case>{{0.01, 0.04}, {0.05, 0.08}}) {
         SCOPED_TRACE(c.focusDelay);
         test::ActivationWorld world;
         DesktopBuilder builder = twoApplications();
@@ -201,6 +203,30 @@ TEST(WindowActivationConfirmation, AnElementReportingAForeignNumberIsReachedThro
     EXPECT_TRUE(world.isInFront(notesApplication, "Notes Two"));
     EXPECT_TRUE(world.desktop->frontProcessCalls().empty())
         << "the menu press was enough; the private calls were not needed";
+}
+
+// A window manager that switches desktops focuses that desktop's last window on the
+// way, and a client that answers it late takes the focus from the window the switch
+// went to. That switch is not confirmed on the passing focus: the window is asked for
+// again, and it is what the user has in front at the end.
+TEST(WindowActivationConfirmation, AFocusTakenBackAfterASwitchOfSpacesIsAskedForAgain) {
+    for (double takenBackAfter : {0.005, 0.015}) {
+        SCOPED_TRACE(takenBackAfter);
+        test::ActivationWorld world;
+        DesktopBuilder builder;
+        builder.app(frontApplication, "Front").window("Front Window", Rect{0, 0, 1400, 1000});
+        builder.app("com.example.Chat", "Chat").window("Chat Window").space(2);
+        builder.app(notesApplication, "Notes").window("Notes Two").space(2);
+        world.build(builder);
+        world.desktop->setFocusFallback(world.window("Chat Window"), takenBackAfter);
+
+        EXPECT_EQ(world.activate(world.modelOf(notesApplication, "Notes Two")),
+                  std::optional(Result::activated));
+        EXPECT_EQ(world.desktop->activeSpace(), 2);
+        EXPECT_TRUE(world.isInFront(notesApplication, "Notes Two"));
+        EXPECT_TRUE(world.log.contains("Focus taken back from window " +
+                                       std::to_string(world.window("Notes Two"))));
+    }
 }
 
 }  // namespace

@@ -64,20 +64,58 @@ TEST_F(WindowActivatorTest, TimingSplitsQueueWaitServiceAndConfirmation) {
         << "the observer hears of the activation just before the completion";
     ASSERT_EQ(timings.size(), 1u);
     EXPECT_NEAR(timings[0].queueWait, 0.5, 1e-9);
-    // Three queries with two pauses of 0.02 s between them.
-    EXPECT_NEAR(timings[0].confirmation, 3 * 0.001 + 2 * 0.02, 1e-9);
+    // Four queries with three pauses of 0.02 s between them: the focus seen at the
+    // third is looked at once more.
+    EXPECT_NEAR(timings[0].confirmation, 4 * 0.001 + 3 * 0.02, 1e-9);
     EXPECT_NEAR(timings[0].service, 0.003 + timings[0].confirmation, 1e-9);
     EXPECT_EQ(timings[0].result, Result::activated);
-    EXPECT_EQ(system->count("focus:Draft"), 3);
+    EXPECT_EQ(system->count("focus:Draft"), 4);
 }
 
-TEST_F(WindowActivatorTest, ConfirmationAtTheFirstQueryMakesNoPause) {
-    system->scriptFocus("Draft", {Result::activated});
-    request(window("Draft", 7));
-    runtime->runUntilIdle();
-    ASSERT_EQ(timings.size(), 1u);
-    EXPECT_EQ(timings[0].confirmation, 0.0);
-    EXPECT_EQ(system->count("focus:Draft"), 1);
+// A focus is counted once it is seen kept a pause later. One taken back in between (a
+// window manager's desktop switch hands it to another window) is asked for again, once
+// per confirmation run.
+TEST_F(WindowActivatorTest, AFocusCountsWhenItIsKeptAndOneTakenBackIsAskedForAgain) {
+    struct Case {
+        const char* name;
+        std::vector<Result> verdicts;
+        Result result;
+        int queries;
+        // The application activated through the window: each time it is asked for
+        // again, and once by the public fallback after an unconfirmed first run.
+        int activations;
+    };
+    const std::vector<Case> cases{
+        {"kept", {Result::activated}, Result::activated, 2, 0},
+        {"taken back once",
+         {Result::activated, Result::unconfirmed, Result::activated},
+         Result::activated,
+         4,
+         1},
+        {"seen first at the last attempt, then kept",
+         {Result::unconfirmed, Result::unconfirmed, Result::unconfirmed, Result::activated},
+         Result::activated,
+         5,
+         0},
+        {"taken back every time",
+         {Result::activated, Result::unconfirmed, Result::activated, Result::unconfirmed,
+          Result::activated, Result::unconfirmed, Result::activated, Result::unconfirmed},
+         Result::unconfirmed,
+         8,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        system = std::make_shared<test::FakeActivationSystem>();
+        SetUp();
+        system->scriptFocus("Draft", c.verdicts);
+        request(window("Draft", 7));
+        runtime->runUntilIdle();
+        EXPECT_EQ(delivered.back(),
+                  "Draft:" + std::string(windowActivationResultName(c.result)));
+        EXPECT_EQ(system->count("focus:Draft"), c.queries);
+        EXPECT_EQ(system->count("activate:501"), c.activations);
+    }
 }
 
 TEST_F(WindowActivatorTest, ActivationWithoutConfirmationReportsNoConfirmationTime) {

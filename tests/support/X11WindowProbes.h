@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -58,6 +59,21 @@ inline bool holdsInputFocus(X11Connection& server, xcb_window_t window) {
         focused = tree ? tree->parent : noWindow;
     }
     return focused != XCB_WINDOW_NONE && focused == window;
+}
+
+// Whether the window manager keeps `window` minimized ("WM_STATE" iconic): a
+// window minimized on a desktop not shown has no "_NET_WM_STATE_HIDDEN" under
+// every window manager.
+inline bool isIconic(X11Connection& server, xcb_window_t window) {
+    const xcb_atom_t state = server.atom("WM_STATE");
+    X11Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(server.raw(),
+                               xcb_get_property(server.raw(), 0, window, state, state, 0, 1),
+                               nullptr),
+        &std::free);
+    constexpr std::uint32_t iconicState = 3;
+    return reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4 &&
+           *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())) == iconicState;
 }
 
 // Whether the window manager lists `window` among the windows it manages.

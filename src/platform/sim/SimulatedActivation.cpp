@@ -83,6 +83,42 @@ void SimulatedDesktop::bringToActiveSpace(const Window& target, Outbox& outbox) 
     }
     activeSpace_ = target.spec.space;
     postWorkspace(WorkspaceNotification::activeSpaceDidChange, std::nullopt, outbox);
+    const Window* fallback = findWindow(focusFallback_);
+    if (fallback == nullptr || fallback->number == target.number ||
+        fallback->spec.space != activeSpace_) {
+        return;
+    }
+    std::weak_ptr<SimulatedDesktop> weak = weak_from_this();
+    outbox.push_back(
+        [this, weak, number = std::exchange(focusFallback_, 0), delay = focusFallbackDelay_] {
+            runtime().mainQueue()->asyncAfter(delay, [weak, number] {
+                if (auto desktop = weak.lock()) {
+                    desktop->takeFallbackFocus(number);
+                }
+            });
+        });
+}
+
+void SimulatedDesktop::setFocusFallback(WindowNumber window, double after) {
+    std::lock_guard lock(mutex_);
+    focusFallback_ = window;
+    focusFallbackDelay_ = after > 0 ? after : 0;
+}
+
+void SimulatedDesktop::takeFallbackFocus(WindowNumber number) {
+    Outbox outbox;
+    {
+        std::lock_guard lock(mutex_);
+        const Window* fallback = findWindow(number);
+        if (fallback == nullptr || fallback->spec.space != activeSpace_ ||
+            !windowCanBeFocused(*fallback)) {
+            return;
+        }
+        raise(number);
+        setFrontmost(fallback->process, outbox);
+        setFocusedWindow(fallback->process, number, outbox);
+    }
+    flush(outbox);
 }
 
 int SimulatedDesktop::activeSpace() const {
@@ -203,6 +239,29 @@ void SimulatedDesktop::orderFrontFromMenu(WindowNumber number) {
     flush(outbox);
 }
 
+bool SimulatedDesktop::activateThroughWindow(ProcessIdentifier pid, WindowNumber number) {
+    Outbox outbox;
+    {
+        std::lock_guard lock(mutex_);
+        Window* target = findWindow(number);
+        if (target == nullptr || target->process != pid || target->sheetParent != 0) {
+            return false;
+        }
+        if (target->spec.minimized) {
+            target->spec.minimized = false;
+            postAX(target->node, "AXWindowDeminiaturized", outbox);
+        }
+        bringToActiveSpace(*target, outbox);
+        raise(number);
+        setFrontmost(pid, outbox);
+        if (windowCanBeFocused(*target)) {
+            requestFocus(pid, number, outbox);
+        }
+    }
+    flush(outbox);
+    return true;
+}
+
 // ---- Workspace requests ----------------------------------------------------------
 
 bool SimulatedWorkspace::unhideApplication(ProcessIdentifier processIdentifier) {
@@ -219,6 +278,12 @@ bool SimulatedWorkspace::activateApplication(ProcessIdentifier processIdentifier
     }
     desktop_.activate(processIdentifier);
     return true;
+}
+
+bool SimulatedWorkspace::activateApplicationThroughWindow(ProcessIdentifier processIdentifier,
+                                                          WindowNumber window) {
+    return runningApplication(processIdentifier) &&
+           desktop_.activateThroughWindow(processIdentifier, window);
 }
 
 }  // namespace vorsett

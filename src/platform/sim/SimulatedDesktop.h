@@ -165,6 +165,11 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     void terminate(ProcessIdentifier process);
     // Makes the application frontmost without changing its focused window.
     void activate(ProcessIdentifier process);
+    // Makes the application frontmost through that one window of its own, as an
+    // X11 window manager activates a window: the window alone is restored, its
+    // Space shown, raised and asked for the focus (which follows its process's
+    // focus delay). False when the window is not the process's.
+    bool activateThroughWindow(ProcessIdentifier process, WindowNumber window);
     void hide(ProcessIdentifier process);
     void unhide(ProcessIdentifier process);
     WindowNumber openWindow(ProcessIdentifier process, WindowSpec spec);
@@ -262,6 +267,11 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     // Such requests are ignored altogether: the focused window then changes
     // only when the user focuses one (`focus`) or the application picks one.
     void setFocusNeverArrives(ProcessIdentifier process, bool never = true);
+    // The next time a window is brought forward on `window`'s Space from another
+    // Space, `window` takes the focus `after` seconds later, once: as an X11 window
+    // manager's desktop switch focuses that desktop's last window, and a client
+    // that answers it late takes the focus from the window that was asked for.
+    void setFocusFallback(WindowNumber window, double after);
     // The private window-number call answers `reported` for the window's
     // element, as a stale or reused element does (0 restores its own number).
     void setReportedWindowNumber(WindowNumber window, WindowNumber reported);
@@ -440,6 +450,7 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     // bringing it forward does.
     void requestFocus(ProcessIdentifier process, WindowNumber window, Outbox& outbox);
     void settleFocus(Outbox& outbox);
+    void takeFallbackFocus(WindowNumber window);
     void bringToActiveSpace(const Window& window, Outbox& outbox);
     // Without the lock: what a Window-menu item does when pressed.
     void orderFrontFromMenu(WindowNumber window);
@@ -487,6 +498,8 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     std::optional<ProcessIdentifier> frontmost_;
     ProcessIdentifier screenTimeProcess_ = 0;
     int activeSpace_ = 1;
+    WindowNumber focusFallback_ = 0;
+    double focusFallbackDelay_ = 0;
 
     bool trusted_ = true;
     int promptCount_ = 0;

@@ -72,6 +72,8 @@ class SimulatedWorkspace : public Workspace {
     WorkspaceOpenResult openURL(const std::string& url) override;
     bool unhideApplication(ProcessIdentifier processIdentifier) override;
     bool activateApplication(ProcessIdentifier processIdentifier) override;
+    bool activateApplicationThroughWindow(ProcessIdentifier processIdentifier,
+                                          WindowNumber window) override;
 
     SimulatedNotificationCenter& workspaceCenter() { return workspaceCenter_; }
     SimulatedNotificationCenter& defaultCenter() { return defaultCenter_; }

@@ -404,6 +404,11 @@ bool X11Connection::activate(xcb_window_t window, xcb_timestamp_t timestamp) {
     // window manager does not treat them as an application stealing focus.
     constexpr std::uint32_t fromPager = 2;
     constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+    // Some window managers (Openbox) refuse to activate a window on another
+    // desktop, even for a pager, so its desktop is shown first. Showing it
+    // focuses the window focused there last on the way; a client that takes
+    // that focus late may take it from the window asked for, which is why the
+    // activation's confirmation wants the focus seen twice.
     if (desktop && *desktop != allDesktops && desktop != currentDesktop) {
         sendRootMessage(root(), atom("_NET_CURRENT_DESKTOP"), {*desktop, timestamp, 0, 0, 0});
     }

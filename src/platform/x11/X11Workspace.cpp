@@ -216,6 +216,18 @@ bool X11Workspace::activateApplication(ProcessIdentifier processIdentifier) {
     return !windows.empty() && connection_->activate(windows.front(), XCB_CURRENT_TIME);
 }
 
+bool X11Workspace::activateApplicationThroughWindow(ProcessIdentifier processIdentifier,
+                                                    WindowNumber window) {
+    // The application's front window may be another one, minimized or on
+    // another desktop: activating it would restore it and show its desktop
+    // on the way to the window that was asked for.
+    const std::shared_ptr<const X11ClientWindows::State> clients = events_->clients().state();
+    const std::vector<xcb_window_t>& windows = clients->windowsOf(processIdentifier);
+    const auto named = static_cast<xcb_window_t>(window);
+    return std::find(windows.begin(), windows.end(), named) != windows.end() &&
+           connection_->activate(named, XCB_CURRENT_TIME);
+}
+
 WorkspaceOpenResult X11Workspace::openURL(const std::string& url) {
     GError* error = nullptr;
     const gboolean opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);

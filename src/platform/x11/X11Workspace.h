@@ -85,6 +85,10 @@ class X11Workspace final : public Workspace {
     // Activates the application's front window (moving to its desktop and
     // un-minimizing it when needed), as a task switcher asks.
     bool activateApplication(ProcessIdentifier processIdentifier) override;
+    // Activates that one window of the application, and only when it is one of
+    // the application's own.
+    bool activateApplicationThroughWindow(ProcessIdentifier processIdentifier,
+                                          WindowNumber window) override;
 
   private:
     // One application as it was described from its naming window: the

@@ -13,6 +13,8 @@
 #include "platform/x11/AtspiAccessibility.h"
 #include "platform/x11/X11DesktopPorts.h"
 #include "support/desktop/AccessibilityPort.h"
+#include "support/X11RootChangeLog.h"
+#include "support/X11WindowProbes.h"
 #include "support/desktop/AtspiSession.h"
 
 namespace vorsett::test {
@@ -146,6 +148,74 @@ TEST_F(AtspiWindowTrackerTest, TheTabsOfAnApplicationWithoutTabRulesAreTargetsTh
     const std::vector<std::string> switched{"alpha notes", "beta report *", "gamma list"};
     EXPECT_TRUE(ports.runtime->runMainUntil([&] { return tabTitles() == switched; }, 60.0))
         << ::testing::PrintToString(tabTitles());
+}
+
+// A tab of a minimized window, chosen while the application's other window is minimized
+// on the other desktop and was in front of it: only the tab's window comes back, and it
+// comes straight to the front. The other window stays minimized, its desktop is never
+// shown, and no other window comes to the front on the way.
+TEST_F(AtspiWindowTrackerTest, ATabOfAMinimizedWindowBringsBackThatWindowAlone) {
+    XvfbDesktop& desktop = *ports.desktop;
+    ASSERT_TRUE(session->startFixture(desktop.display()));
+    const xcb_window_t here = desktop.startXterm("here");
+    ASSERT_NE(here, 0u);
+    startTracking();
+    auto model = [&](const std::string& title) -> std::optional<WindowModel> {
+        for (const WindowModel& listed : store->orderedWindows()) {
+            if (listed.identity.processIdentifier == session->fixturePid() &&
+                listed.title == title) {
+                return listed;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(ports.runtime->runMainUntil(
+        [&] { return model("beta report") && model("Fixture Second"); }, 60.0));
+    const auto tabsWindow =
+        static_cast<xcb_window_t>(model("beta report")->containerIdentity->windowIdentifier);
+    const auto otherWindow =
+        static_cast<xcb_window_t>(model("Fixture Second")->identity.windowIdentifier);
+    // The other window was used last, so it is the application's front window.
+    ASSERT_TRUE(desktop.activate(otherWindow));
+    ASSERT_EQ(desktop.run({"xdotool", "set_desktop_for_window", std::to_string(otherWindow), "1"}),
+              0);
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        return ports.connection->windowDesktop(otherWindow) == std::optional<std::uint32_t>(1);
+    }));
+    for (xcb_window_t window : {tabsWindow, otherWindow}) {
+        ASSERT_EQ(desktop.run({"xdotool", "windowminimize", "--sync", std::to_string(window)}), 0);
+    }
+    ASSERT_TRUE(desktop.activate(here));
+    ASSERT_TRUE(ports.runtime->runMainUntil(
+        [&] { return model("beta report")->state.contains(WindowState::minimized()); }, 60.0));
+    ASSERT_TRUE(isIconic(*ports.connection, otherWindow));
+    X11RootChangeLog log(desktop.display());
+    ASSERT_TRUE(log.isReading());
+
+    WindowActivator::Configuration activation;
+    activation.system = std::make_shared<MacWindowActivationSystem>(
+        std::make_shared<PrivateAPIBridge>(X11PrivateFunctions(ports.connection).resolve()));
+    activation.confirmationAttempts = 400;
+    activation.confirmationInterval = 0.05;
+    std::shared_ptr<WindowActivator> activator = WindowActivator::make(std::move(activation));
+    std::optional<WindowActivationResult> result;
+    activator->activate(*model("beta report"),
+                        [&](WindowActivationResult delivered) { result = delivered; });
+    ASSERT_TRUE(ports.runtime->runMainUntil([&] { return result.has_value(); }, 60.0));
+    EXPECT_TRUE(result == WindowActivationResult::activated ||
+                result == WindowActivationResult::unconfirmed)
+        << windowActivationResultName(*result);
+    EXPECT_EQ(ports.activeWindow(), tabsWindow);
+    EXPECT_FALSE(isIconic(*ports.connection, tabsWindow));
+    EXPECT_TRUE(isIconic(*ports.connection, otherWindow));
+    EXPECT_EQ(ports.connection->currentDesktop(), std::optional<std::uint32_t>(0));
+    EXPECT_EQ(log.desktops(), std::vector<std::uint32_t>{})
+        << "the other window's desktop was shown on the way";
+    for (std::uint32_t active : log.activeWindows()) {
+        EXPECT_TRUE(active == 0 || active == tabsWindow)
+            << "window " << active << " came to the front on the way: "
+            << ::testing::PrintToString(log.activeWindows());
+    }
 }
 
 // An application whose bridge to the bus starts after its windows are shown

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "control/MacWindowActivationSystem.h"
 #include "control/WindowActivator.h"
 #include "inventory/PrivateAPIBridge.h"
 #include "platform/x11/X11DesktopPorts.h"
+#include "support/X11LateFocusWindow.h"
+#include "support/X11RootChangeLog.h"
+#include "support/X11WindowProbes.h"
 
 namespace vorsett::test {
 namespace {
@@ -15,14 +20,33 @@ class X11WindowActivatorTest : public ::testing::Test {
     void SetUp() override {
         std::string whyNot;
         ASSERT_TRUE(ports.start(whyNot)) << whyNot;
+        makeActivator(0.05);
+    }
+
+    // A loaded machine's window manager may take a while to carry the request
+    // out; the confirmation waits for it generously, at queries `interval` apart.
+    void makeActivator(double interval) {
         WindowActivator::Configuration configuration;
         configuration.system = std::make_shared<MacWindowActivationSystem>(
             std::make_shared<PrivateAPIBridge>(X11PrivateFunctions(ports.connection).resolve()));
-        // A loaded machine's window manager may take a while to carry the
-        // request out; the confirmation waits for it generously.
-        configuration.confirmationAttempts = 400;
-        configuration.confirmationInterval = 0.05;
+        configuration.confirmationAttempts = static_cast<std::int64_t>(20 / interval);
+        configuration.confirmationInterval = interval;
         activator = WindowActivator::make(std::move(configuration));
+    }
+
+    void moveToDesktop(xcb_window_t window, std::uint32_t number) {
+        ASSERT_EQ(ports.desktop->run({"xdotool", "set_desktop_for_window", std::to_string(window),
+                                      std::to_string(number)}),
+                  0);
+        ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+            return ports.connection->windowDesktop(window) == std::optional(number);
+        }));
+    }
+
+    void showDesktop(std::uint32_t number) {
+        ASSERT_EQ(ports.desktop->run({"xdotool", "set_desktop", std::to_string(number)}), 0);
+        ASSERT_TRUE(XvfbDesktop::waitFor(
+            [&] { return ports.connection->currentDesktop() == std::optional(number); }));
     }
 
     // The record the inventory publishes for a plain X11 window.
@@ -89,6 +113,48 @@ TEST_F(X11WindowActivatorTest, ActivatesWindowsOnAnotherDesktopAndMinimizedOnes)
     EXPECT_EQ(ports.connection->currentDesktop(), std::optional<std::uint32_t>(0));
     EXPECT_EQ(ports.activeWindow(), here);
     EXPECT_FALSE(ports.connection->hasState(here, "_NET_WM_STATE_HIDDEN"));
+}
+
+// A switch to a window on the other desktop. The window manager changes desktops first
+// and on the way focuses the window focused last there; that window answers late, as a
+// busy browser does, and takes the focus from the one chosen. The switch is not
+// confirmed on that passing focus: it ends on the window chosen, and stays there.
+TEST_F(X11WindowActivatorTest, ASwitchAcrossDesktopsEndsOnTheChosenWindowWhenTheFocusIsTakenBack) {
+    XvfbDesktop& desktop = *ports.desktop;
+    xcb_window_t here = desktop.startXterm("here");
+    xcb_window_t chosen = desktop.startXterm("chosen");
+    pid_t chosenPid = desktop.pidOfLastClient();
+    ASSERT_NE(here, 0u);
+    ASSERT_NE(chosen, 0u);
+    X11LateFocusWindow late(desktop.display(), "late");
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return isInClientList(*ports.connection, late.window()); }));
+    moveToDesktop(chosen, 1);
+    moveToDesktop(late.window(), 1);
+    // The late window is the one focused last on the other desktop.
+    showDesktop(1);
+    ASSERT_TRUE(desktop.activate(late.window()));
+    showDesktop(0);
+    ASSERT_TRUE(desktop.activate(here));
+    // The confirmation looks at the focus twice a quarter second apart: a late answer
+    // comes within that on a loaded machine too.
+    makeActivator(0.25);
+    late.arm();
+    X11RootChangeLog log(desktop.display());
+    ASSERT_TRUE(log.isReading());
+
+    EXPECT_EQ(activate(modelOf(chosen, chosenPid, "chosen")), WindowActivationResult::activated);
+    // The late window took the focus after the chosen one had it, as in the case at hand.
+    ASSERT_TRUE(XvfbDesktop::waitFor([&] {
+        std::vector<std::uint32_t> active = log.activeWindows();
+        auto first = std::find(active.begin(), active.end(), chosen);
+        return late.tookFocusLate() &&
+               std::find(first, active.end(), late.window()) != active.end();
+    })) << ::testing::PrintToString(log.activeWindows());
+    EXPECT_TRUE(XvfbDesktop::waitFor([&] {
+        return !log.activeWindows().empty() && log.activeWindows().back() == chosen;
+    })) << ::testing::PrintToString(log.activeWindows());
+    EXPECT_EQ(ports.connection->currentDesktop(), std::optional<std::uint32_t>(1));
+    EXPECT_EQ(ports.activeWindow(), chosen);
 }
 
 TEST_F(X11WindowActivatorTest, AWindowWhoseApplicationDiedFails) {
