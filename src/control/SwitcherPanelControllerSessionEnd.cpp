@@ -101,6 +101,26 @@ void SwitcherPanelController::activateTarget(const WindowModel& window, bool fro
     });
 }
 
+void SwitcherPanelController::endActivation(const WindowModel& window,
+                                            WindowActivationResult result) {
+    VORSETT_ASSERT_MAIN_QUEUE();
+    if (result != WindowActivationResult::activated) {
+        // A window that never showed it came forward keeps the place it had:
+        // a switch that did not land must not count as a visit. One that
+        // landed late is put in front by its own focus report.
+        services_.tracker->store()->abandonWindowActivation(window.identity);
+        return;
+    }
+    services_.tracker->store()->endWindowActivation(window.identity);
+    runtime().mainQueue()->asyncAfter(
+        MRUStore::activationSettle,
+        [weakTracker = std::weak_ptr<WindowTracker>(services_.tracker)] {
+            if (std::shared_ptr<WindowTracker> tracker = weakTracker.lock()) {
+                tracker->noteCurrentFocus();
+            }
+        });
+}
+
 void SwitcherPanelController::activationDidComplete(const WindowModel& window, double requestedAt,
                                                     const std::optional<SwitchRecord>& record,
                                                     WindowActivationResult result) {
@@ -112,21 +132,14 @@ void SwitcherPanelController::activationDidComplete(const WindowModel& window, d
     switch (result) {
         case WindowActivationResult::activated:
         case WindowActivationResult::unconfirmed:
-            // A window that never showed it came forward keeps the place it had:
-            // a switch that did not land must not count as a visit. One that
-            // landed late is put in front by its own focus report.
-            if (result == WindowActivationResult::activated) {
-                services_.tracker->store()->endWindowActivation(window.identity);
-            } else {
-                services_.tracker->store()->abandonWindowActivation(window.identity);
-            }
+            endActivation(window, result);
             if (record && callbacks_.switchDidActivate) {
                 auto callback = callbacks_.switchDidActivate;
                 callback(*record);
             }
             break;
         case WindowActivationResult::failed:
-            services_.tracker->store()->abandonWindowActivation(window.identity);
+            endActivation(window, result);
             // A window reached through a menu item is not a window the
             // inventory can verify; anything else leaves the order until the
             // inventory confirms it again.

@@ -9,6 +9,7 @@
 #include "platform/Confinement.h"
 #include "platform/FaultInjection.h"
 #include "platform/Log.h"
+#include "platform/Runtime.h"
 
 namespace vorsett {
 namespace {
@@ -290,7 +291,7 @@ void MRUStore::reconcile(const std::vector<WindowModel>& windows,
             clearPendingActivation();
         }
         if (focused && windowsByIdentity_.contains(*focused) &&
-            (!pendingActivation_ || *pendingActivation_ == *focused)) {
+            !holdsFocusReportBack(*focused)) {
             pendingWasFocused_ = pendingActivation_.has_value();
             promoteWindowAndParent(*focused);
         }
@@ -328,9 +329,10 @@ void MRUStore::adoptOrder(const std::vector<WindowModel>& windows) {
 void MRUStore::noteFocusedWindow(const WindowIdentity& identity) {
     std::lock_guard guard(lock_);
     if (windowsByIdentity_.contains(identity)) {
-        // While an activation is pending, focus reports of other windows are the system
-        // catching up with earlier focus changes and must not reorder the list.
-        if (pendingActivation_ && *pendingActivation_ != identity) {
+        // While an activation is pending or settling, focus reports of other windows are
+        // the system catching up with earlier focus changes, or passing through a window
+        // on the way, and must not reorder the list.
+        if (holdsFocusReportBack(identity)) {
             return;
         }
         if (VORSETT_INJECTED_FAULT(recencyIgnoresFocus)) {
@@ -354,9 +356,11 @@ void MRUStore::beginWindowActivation(const WindowIdentity& identity) {
         // supersedes the older one: keeping that one's mark would hold the
         // order still until its window leaves, since its completion is
         // superseded and this request's completion clears only its own mark.
+        settlingActivation_.reset();
         return;
     }
     pendingActivation_ = identity;
+    settlingActivation_.reset();
     // Each place is taken just before its own move, so that putting them
     // back in the opposite order restores the order exactly.
     for (const WindowIdentity& promoted : promotedWith(identity)) {
@@ -374,6 +378,8 @@ void MRUStore::endWindowActivation(const WindowIdentity& identity) {
     std::lock_guard guard(lock_);
     if (pendingActivation_ == identity) {
         clearPendingActivation();
+        settlingActivation_ = identity;
+        settleEndsAt_ = runtime().uptime() + activationSettle;
     }
 }
 
@@ -403,6 +409,15 @@ void MRUStore::abandonWindowActivation(const WindowIdentity& identity) {
     clearPendingActivation();
 }
 
+bool MRUStore::holdsFocusReportBack(const WindowIdentity& identity) const {
+    VORSETT_ASSERT_LOCK_HELD(lock_);
+    if (pendingActivation_) {
+        return *pendingActivation_ != identity;
+    }
+    return settlingActivation_ && *settlingActivation_ != identity &&
+           runtime().uptime() < settleEndsAt_;
+}
+
 void MRUStore::noteApplicationActivated(int32_t processIdentifier) {
     std::lock_guard guard(lock_);
     applicationActivations_[processIdentifier] = nextTick();
@@ -422,6 +437,9 @@ void MRUStore::removeWindow(const WindowIdentity& identity) {
     windowActivations_.erase(identity);
     if (pendingActivation_ == identity) {
         clearPendingActivation();
+    }
+    if (settlingActivation_ == identity) {
+        settlingActivation_.reset();
     }
 }
 

@@ -53,8 +53,12 @@ class MRUStore {
     void reconcileWindowsInGivenOrder(const std::vector<WindowModel>& windows,
                                       const std::optional<WindowIdentity>& focused);
     void noteFocusedWindow(const WindowIdentity& identity);
-    // A window about to be activated goes to the front at once, and while
-    // its activation is pending only its own focus reports reorder the list.
+    // A window about to be activated goes to the front at once. While its activation is
+    // pending, and for `activationSettle` seconds after it ended,
+    // only its own window is promoted by focus reports: another window focused on the way
+    // (the window a window manager falls back to while it switches desktops), or reported
+    // late, is not one the user chose. A focus that stays is reported again once the
+    // settle is over (the switcher asks the tracker to look), and counts then.
     void beginWindowActivation(const WindowIdentity& identity);
     // Its activation landed (or is not known not to have).
     void endWindowActivation(const WindowIdentity& identity);
@@ -62,6 +66,7 @@ class MRUStore {
     // meanwhile, it and its parent go back where they stood before it began,
     // so a switch that failed leaves the order as it was.
     void abandonWindowActivation(const WindowIdentity& identity);
+    static constexpr double activationSettle = 0.5;
     void noteApplicationActivated(int32_t processIdentifier);
     void forgetApplication(int32_t processIdentifier);
     void removeWindow(const WindowIdentity& identity);
@@ -93,6 +98,9 @@ class MRUStore {
     // The window and its parent, as promoting them moves them.
     std::vector<WindowIdentity> promotedWith(const WindowIdentity& identity) const;
     void clearPendingActivation();
+    // Whether a focus report of this window must leave the order alone: an activation
+    // of another window is pending or settling.
+    bool holdsFocusReportBack(const WindowIdentity& identity) const;
 
     mutable CheckedMutex lock_;
     std::vector<WindowIdentity> order_;
@@ -125,6 +133,9 @@ class MRUStore {
     };
     std::vector<FormerPlace> pendingFormerPlaces_;
     bool pendingWasFocused_ = false;
+    // The window whose activation ended last, until its settle is over (runtime uptime).
+    std::optional<WindowIdentity> settlingActivation_;
+    double settleEndsAt_ = 0;
     uint64_t activationCount_ = 0;
     IdentityMap windowActivations_;
     std::unordered_map<int32_t, uint64_t> applicationActivations_;

@@ -337,6 +337,15 @@ void WindowTracker::forgetWindow(const WindowIdentity& identity) {
     });
 }
 
+void WindowTracker::noteCurrentFocus() {
+    hop(*queue_, weak_from_this(), [](WindowTracker& self) {
+        if (std::optional<RunningApplication> front =
+                Installed<Workspace>::get().frontmostApplication()) {
+            self.focusDidChange(front->processIdentifier);
+        }
+    });
+}
+
 void WindowTracker::receiveNotification(const Notification& notification) {
     hop(*queue_, weak_from_this(),
         [notification](WindowTracker& self) { self.handleWorkspaceNotification(notification); });

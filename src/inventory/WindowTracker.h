@@ -152,6 +152,9 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
     void invalidateInventory();
     void restartAccessibilityTracking();
     void forgetWindow(const WindowIdentity& identity);
+    // Reads the frontmost application's focused window now and reports it to the store,
+    // as a focus change does.
+    void noteCurrentFocus();
     void receiveNotification(const Notification& notification);
     void takeQueueWorkStatistics(std::function<void(QueueWorkStatistics)> completion);
     // Merges the frontmost application's focused window and the windows on screen into the

@@ -190,6 +190,26 @@ TEST(SwitcherPanelControllerSessionEnd, AStaleActivationMarkDoesNotFreezeTheRece
     EXPECT_EQ(world.titles().front(), "A");
 }
 
+// A switch to B on another Space, where C was focused last: the desktop focuses C on
+// the way and C, answering late, takes the focus from B for a moment. The switch ends on
+// B, and C, which the user never chose, does not come between B and A: the next quick
+// switch goes back to A.
+TEST(SwitcherPanelControllerSessionEnd, AWindowFocusedOnTheWayDoesNotComeBetweenTheSwitchAndA) {
+    EndWorld world;
+    world.desktop->moveToSpace(world.numbers["B"], 2);
+    world.desktop->moveToSpace(world.numbers["C"], 2);
+    SwitcherPanelController& controller = world.make();
+    world.settle(1);
+    ASSERT_EQ(world.titles(), (std::vector<std::string>{"A", "B", "C"}));
+    world.desktop->setFocusFallback(world.numbers["C"], 0.005);
+
+    Api::activateTarget(controller, world.model("B"), false);
+    world.run();
+    world.settle(MRUStore::activationSettle + 1);
+    EXPECT_EQ(world.focusedTitle(), "B");
+    EXPECT_EQ(world.titles(), (std::vector<std::string>{"B", "A", "C"}));
+}
+
 TEST(SwitcherPanelControllerSessionEnd, LaunchingAnApplicationRecordsItNeverBeyondCommandTab) {
     EndWorld world;
     SwitcherPanelController& controller = world.make();

@@ -152,8 +152,16 @@ TEST(WindowTrackerFocus, WhileAnActivationIsPendingOnlyItsWindowIsPromoted) {
     EXPECT_EQ(world.titles().front(), "C");
     world.store->endWindowActivation(target);
 
-    // Once it has ended, any focus report counts again.
+    // Just after it ended, B's focus is reported (a window passed through on the way, or
+    // a report that comes late): it does not count until the switch has settled, and
+    // the refresh that follows does not count it either. A focus still there once the
+    // switch has settled counts when the tracker looks again, as the switcher asks it.
     world.desktop->focus(b);
+    deliver(world);
+    EXPECT_EQ(world.titles().front(), "C");
+    world.runtime->advance(MRUStore::activationSettle);
+    EXPECT_EQ(world.titles().front(), "C");
+    world.tracker->noteCurrentFocus();
     deliver(world);
     EXPECT_EQ(world.titles().front(), "B");
 }
