@@ -166,8 +166,8 @@ std::optional<WindowActivationResult> WindowActivator::confirmActivation(
             break;
         }
         if (!focused && seenFocused) {
-            log_.info(fmt::format("Focus taken back from window {}",
-                                  window.identity.windowIdentifier));
+            log_.info(
+                fmt::format("Focus taken back from window {}", window.identity.windowIdentifier));
             if (askAgain && !askedAgain && isCurrent(token)) {
                 askedAgain = true;
                 askAgain();

@@ -290,8 +290,7 @@ void MRUStore::reconcile(const std::vector<WindowModel>& windows,
         if (pendingActivation_ && !windowsByIdentity_.contains(*pendingActivation_)) {
             clearPendingActivation();
         }
-        if (focused && windowsByIdentity_.contains(*focused) &&
-            !holdsFocusReportBack(*focused)) {
+        if (focused && windowsByIdentity_.contains(*focused) && !holdsFocusReportBack(*focused)) {
             pendingWasFocused_ = pendingActivation_.has_value();
             promoteWindowAndParent(*focused);
         }

@@ -111,8 +111,7 @@ TEST_F(WindowActivatorTest, AFocusCountsWhenItIsKeptAndOneTakenBackIsAskedForAga
         system->scriptFocus("Draft", c.verdicts);
         request(window("Draft", 7));
         runtime->runUntilIdle();
-        EXPECT_EQ(delivered.back(),
-                  "Draft:" + std::string(windowActivationResultName(c.result)));
+        EXPECT_EQ(delivered.back(), "Draft:" + std::string(windowActivationResultName(c.result)));
         EXPECT_EQ(system->count("focus:Draft"), c.queries);
         EXPECT_EQ(system->count("activate:501"), c.activations);
     }
@@ -181,7 +180,8 @@ TEST_F(WindowActivatorTest, BackToBackRequestsSupersedeTheFirstBeforeItTouchesAn
                                                    "Second:activated"}));
     EXPECT_EQ(system->calls(),
               (std::vector<std::string>{"running:501", "valid:Second", "unhide:501", "press:Second",
-                                        "makeKey:8", "unhide:501", "raise:Second", "focus:Second"}))
+                                        "makeKey:8", "unhide:501", "raise:Second", "focus:Second",
+                                        "focus:Second"}))
         << "the superseded request found itself superseded at its first check";
     ASSERT_EQ(timings.size(), 2u);
     EXPECT_EQ(timings[0].result, Result::superseded);
@@ -212,7 +212,7 @@ TEST_F(WindowActivatorTest, AWindowActivatedAfterANewerRequestIsDeliveredAsSuper
     // The first run finishes, with success, before the newer request is made; its
     // delivery is still waiting on the main queue.
     activator->queue()->sync([] {});
-    ASSERT_EQ(system->count("focus:First"), 1);
+    ASSERT_EQ(system->count("focus:First"), 2) << "seen focused, and seen kept";
     request(window("Second", 8));
     runtime->runUntilIdle();
 
@@ -237,7 +237,7 @@ TEST_F(WindowActivatorTest, RequestsAreInFlightUntilTheirCompletionsHaveRun) {
     requestNoting("Second", 8);
     EXPECT_TRUE(activator->hasRequestsInFlight());
     activator->queue()->sync([] {});
-    ASSERT_EQ(system->count("focus:Second"), 2) << "both runs are over";
+    ASSERT_EQ(system->count("focus:Second"), 3) << "both runs are over";
     EXPECT_TRUE(activator->hasRequestsInFlight()) << "their deliveries wait on the main queue";
     runtime->runUntilIdle();
 

@@ -40,10 +40,11 @@ class WindowActivatorThreads : public ::testing::Test {
         activator->queue()->sync([] {});
     }
 
-    void request(const std::string& title, WindowNumber number) {
+    void request(const std::string& title, WindowNumber number, WindowState state = {}) {
         WindowModel model;
         model.identity = WindowIdentity{501, number, std::nullopt};
         model.title = title;
+        model.state = state;
         activator->activate(model, [this, title](Result result) {
             delivered.add(title + ":" + std::string(windowActivationResultName(result)));
         });
@@ -57,11 +58,11 @@ TEST_F(WindowActivatorThreads, ANewerRequestWakesAnActivationWaitingForFocus) {
             firstQueried = true;
         }
     });
-    system->scriptFocus("Second", {Result::activated});
-
     request("First", 7);
     ASSERT_TRUE(harness.letRun([&] { return firstQueried.load(); }));
-    request("Second", 8);
+    // A window that needs no confirmation: a confirmed focus is looked at once more
+    // a pause later, and the pause is longer than the test.
+    request("Second", 8, WindowState::screenTime());
     ASSERT_TRUE(harness.letRun(delivered.hasAtLeast(2)));
 
     EXPECT_EQ(delivered.events(),
@@ -70,6 +71,11 @@ TEST_F(WindowActivatorThreads, ANewerRequestWakesAnActivationWaitingForFocus) {
 }
 
 TEST_F(WindowActivatorThreads, BackToBackRequestsLeaveOnlyTheLastOneRunning) {
+    // Pauses short enough for the last activation to see its focus kept.
+    WindowActivator::Configuration configuration;
+    configuration.system = system;
+    configuration.confirmationInterval = 0.01;
+    activator = WindowActivator::make(std::move(configuration));
     system->scriptFocus("Third", {Result::activated});
     request("First", 7);
     request("Second", 8);
@@ -78,7 +84,7 @@ TEST_F(WindowActivatorThreads, BackToBackRequestsLeaveOnlyTheLastOneRunning) {
 
     EXPECT_EQ(delivered.events(), (std::vector<std::string>{"First:superseded", "Second:superseded",
                                                             "Third:activated"}));
-    EXPECT_EQ(system->count("focus:Third"), 1);
+    EXPECT_EQ(system->count("focus:Third"), 2);
 }
 
 }  // namespace

@@ -240,25 +240,16 @@ void SimulatedDesktop::orderFrontFromMenu(WindowNumber number) {
 }
 
 bool SimulatedDesktop::activateThroughWindow(ProcessIdentifier pid, WindowNumber number) {
-    Outbox outbox;
     {
         std::lock_guard lock(mutex_);
-        Window* target = findWindow(number);
+        const Window* target = findWindow(number);
         if (target == nullptr || target->process != pid || target->sheetParent != 0) {
             return false;
         }
-        if (target->spec.minimized) {
-            target->spec.minimized = false;
-            postAX(target->node, "AXWindowDeminiaturized", outbox);
-        }
-        bringToActiveSpace(*target, outbox);
-        raise(number);
-        setFrontmost(pid, outbox);
-        if (windowCanBeFocused(*target)) {
-            requestFocus(pid, number, outbox);
-        }
     }
-    flush(outbox);
+    // Applications come forward as a whole here, and that moves none of their
+    // other windows: the window itself is what the steps bring forward.
+    activate(pid);
     return true;
 }
 

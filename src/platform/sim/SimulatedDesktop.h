@@ -165,10 +165,9 @@ class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
     void terminate(ProcessIdentifier process);
     // Makes the application frontmost without changing its focused window.
     void activate(ProcessIdentifier process);
-    // Makes the application frontmost through that one window of its own, as an
-    // X11 window manager activates a window: the window alone is restored, its
-    // Space shown, raised and asked for the focus (which follows its process's
-    // focus delay). False when the window is not the process's.
+    // Makes the application frontmost as `activate` does, when the window is one
+    // of its own: none of its other windows is restored, raised or shown on its
+    // Space. False when the window is not the process's.
     bool activateThroughWindow(ProcessIdentifier process, WindowNumber window);
     void hide(ProcessIdentifier process);
     void unhide(ProcessIdentifier process);
