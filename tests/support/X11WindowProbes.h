@@ -67,9 +67,8 @@ inline bool holdsInputFocus(X11Connection& server, xcb_window_t window) {
 inline bool isIconic(X11Connection& server, xcb_window_t window) {
     const xcb_atom_t state = server.atom("WM_STATE");
     X11Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(server.raw(),
-                               xcb_get_property(server.raw(), 0, window, state, state, 0, 1),
-                               nullptr),
+        xcb_get_property_reply(
+            server.raw(), xcb_get_property(server.raw(), 0, window, state, state, 0, 1), nullptr),
         &std::free);
     constexpr std::uint32_t iconicState = 3;
     return reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4 &&

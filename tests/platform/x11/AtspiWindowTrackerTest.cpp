@@ -12,9 +12,9 @@
 #include "inventory/WindowTracker.h"
 #include "platform/x11/AtspiAccessibility.h"
 #include "platform/x11/X11DesktopPorts.h"
-#include "support/desktop/AccessibilityPort.h"
 #include "support/X11RootChangeLog.h"
 #include "support/X11WindowProbes.h"
+#include "support/desktop/AccessibilityPort.h"
 #include "support/desktop/AtspiSession.h"
 
 namespace vorsett::test {
@@ -58,6 +58,17 @@ class AtspiWindowTrackerTest : public ::testing::Test {
             std::make_shared<PrivateAPIBridge>(X11PrivateFunctions(ports.connection).resolve());
         tracker = WindowTracker::make(store, std::move(settings), std::move(environment));
         tracker->startTracking();
+    }
+
+    // A loaded machine's window manager may take a while to carry the request
+    // out; the confirmation waits for it generously.
+    std::shared_ptr<WindowActivator> makeActivator() {
+        WindowActivator::Configuration activation;
+        activation.system = std::make_shared<MacWindowActivationSystem>(
+            std::make_shared<PrivateAPIBridge>(X11PrivateFunctions(ports.connection).resolve()));
+        activation.confirmationAttempts = 400;
+        activation.confirmationInterval = 0.05;
+        return WindowActivator::make(std::move(activation));
     }
 
     X11DesktopPorts ports;
@@ -125,14 +136,7 @@ TEST_F(AtspiWindowTrackerTest, TheTabsOfAnApplicationWithoutTabRulesAreTargetsTh
     const auto tabsWindow = static_cast<xcb_window_t>(tab->containerIdentity->windowIdentifier);
     const auto otherWindow = static_cast<xcb_window_t>(other->identity.windowIdentifier);
     ASSERT_TRUE(ports.desktop->activate(otherWindow));
-    WindowActivator::Configuration activation;
-    activation.system = std::make_shared<MacWindowActivationSystem>(
-        std::make_shared<PrivateAPIBridge>(X11PrivateFunctions(ports.connection).resolve()));
-    // A loaded machine's window manager may take a while to carry the
-    // request out; the confirmation waits for it generously.
-    activation.confirmationAttempts = 400;
-    activation.confirmationInterval = 0.05;
-    std::shared_ptr<WindowActivator> activator = WindowActivator::make(std::move(activation));
+    std::shared_ptr<WindowActivator> activator = makeActivator();
     std::optional<WindowActivationResult> result;
     activator->activate(*tab, [&](WindowActivationResult delivered) { result = delivered; });
     ASSERT_TRUE(ports.runtime->runMainUntil([&] { return result.has_value(); }, 60.0));
@@ -192,12 +196,7 @@ TEST_F(AtspiWindowTrackerTest, ATabOfAMinimizedWindowBringsBackThatWindowAlone) 
     X11RootChangeLog log(desktop.display());
     ASSERT_TRUE(log.isReading());
 
-    WindowActivator::Configuration activation;
-    activation.system = std::make_shared<MacWindowActivationSystem>(
-        std::make_shared<PrivateAPIBridge>(X11PrivateFunctions(ports.connection).resolve()));
-    activation.confirmationAttempts = 400;
-    activation.confirmationInterval = 0.05;
-    std::shared_ptr<WindowActivator> activator = WindowActivator::make(std::move(activation));
+    std::shared_ptr<WindowActivator> activator = makeActivator();
     std::optional<WindowActivationResult> result;
     activator->activate(*model("beta report"),
                         [&](WindowActivationResult delivered) { result = delivered; });
@@ -213,8 +212,8 @@ TEST_F(AtspiWindowTrackerTest, ATabOfAMinimizedWindowBringsBackThatWindowAlone) 
         << "the other window's desktop was shown on the way";
     for (std::uint32_t active : log.activeWindows()) {
         EXPECT_TRUE(active == 0 || active == tabsWindow)
-            << "window " << active << " came to the front on the way: "
-            << ::testing::PrintToString(log.activeWindows());
+            << "window " << active
+            << " came to the front on the way: " << ::testing::PrintToString(log.activeWindows());
     }
 }
 

@@ -38,9 +38,8 @@ class X11WindowActivatorTest : public ::testing::Test {
         ASSERT_EQ(ports.desktop->run({"xdotool", "set_desktop_for_window", std::to_string(window),
                                       std::to_string(number)}),
                   0);
-        ASSERT_TRUE(XvfbDesktop::waitFor([&] {
-            return ports.connection->windowDesktop(window) == std::optional(number);
-        }));
+        ASSERT_TRUE(XvfbDesktop::waitFor(
+            [&] { return ports.connection->windowDesktop(window) == std::optional(number); }));
     }
 
     void showDesktop(std::uint32_t number) {
@@ -127,7 +126,8 @@ TEST_F(X11WindowActivatorTest, ASwitchAcrossDesktopsEndsOnTheChosenWindowWhenThe
     ASSERT_NE(here, 0u);
     ASSERT_NE(chosen, 0u);
     X11LateFocusWindow late(desktop.display(), "late");
-    ASSERT_TRUE(XvfbDesktop::waitFor([&] { return isInClientList(*ports.connection, late.window()); }));
+    ASSERT_TRUE(
+        XvfbDesktop::waitFor([&] { return isInClientList(*ports.connection, late.window()); }));
     moveToDesktop(chosen, 1);
     moveToDesktop(late.window(), 1);
     // The late window is the one focused last on the other desktop.
