@@ -4,8 +4,10 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "support/X11EventThread.h"
 
@@ -54,8 +56,13 @@ class X11LateFocusWindow {
 
     xcb_window_t window() const { return window_; }
 
-    // The next offer of the focus is answered late.
-    void arm() { armed_ = true; }
+    // The next offer of the focus is answered late, `after` once another window is
+    // active: a busy client's answer comes some tens of milliseconds after the window
+    // the user chose got the focus.
+    void arm(std::chrono::milliseconds after) {
+        delay_ = after;
+        armed_ = true;
+    }
     // Whether an armed offer was answered: the focus was taken after another window's.
     bool tookFocusLate() const { return tookLate_; }
 
@@ -82,6 +89,7 @@ class X11LateFocusWindow {
             const std::uint32_t now = change.atom == active_ ? events_.rootValue(active_) : 0;
             if (now != 0 && now != window_) {
                 waiting_ = false;
+                std::this_thread::sleep_for(delay_.load());
                 takeFocus(XCB_CURRENT_TIME);
                 tookLate_ = true;
             }
@@ -93,6 +101,7 @@ class X11LateFocusWindow {
     xcb_atom_t takeFocus_ = XCB_ATOM_NONE;
     xcb_atom_t active_ = XCB_ATOM_NONE;
     std::atomic<bool> armed_ = false;
+    std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
     std::atomic<bool> tookLate_ = false;
     bool waiting_ = false;  // event thread only
     // Last, so that its thread ends before what it touches goes.
