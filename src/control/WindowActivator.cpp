@@ -159,7 +159,8 @@ std::optional<WindowActivationResult> WindowActivator::confirmActivation(
         const bool focused =
             verdict == WindowActivationResult::activated ||
             (verdict == WindowActivationResult::failed && acceptsFrontmostApplication);
-        if (focused && focusedSince && now - *focusedSince >= focusSettle_) {
+        // A microsecond's grace: pauses that add up to the settle count as reaching it.
+        if (focused && focusedSince && now - *focusedSince >= focusSettle_ - 1e-6) {
             outcome = WindowActivationResult::activated;
             break;
         }
@@ -174,6 +175,8 @@ std::optional<WindowActivationResult> WindowActivator::confirmActivation(
             if (askAgain && !askedAgain && isCurrent(token)) {
                 askedAgain = true;
                 askAgain();
+                // The request made again has its own queries to come true.
+                attempt = -1;
             }
         }
         if (!focused) {

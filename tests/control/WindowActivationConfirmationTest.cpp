@@ -29,11 +29,11 @@ DesktopBuilder twoApplications(Rect secondFrame = Rect{300, 200, 640, 480}) {
 TEST(WindowActivationConfirmation, FocusThatArrivesLateIsConfirmedAtTheQueryAfterIt) {
     struct Case {
         double focusDelay;
-        // The pauses made before the query that sees the focus, and the one after it
-        // that sees it kept.
+        // The pauses made before the query that sees the focus, and those after it
+        // until it has kept the focus for the settle (0.1 s).
         double confirmationTime;
     };
-    for (const Case& c : std::vector<Case>{{0.01, 0.04}, {0.05, 0.08}}) {
+    for (const Case& c : std::vector<Case>{{0.01, 0.12}, {0.05, 0.16}}) {
         SCOPED_TRACE(c.focusDelay);
         test::ActivationWorld world;
         DesktopBuilder builder = twoApplications();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,10 +28,15 @@ class WindowActivatorTest : public ::testing::Test {
     std::vector<std::string> delivered;
     std::vector<WindowActivationTiming> timings;
 
+    // Most cases count queries: a focus counts at its second sighting a pause later.
+    // The program's own settle is given where it is what a case is about.
+    double focusSettle = 0;
+
     void SetUp() override {
         runtime->setConcurrentWaits(true);
         WindowActivator::Configuration configuration;
         configuration.system = system;
+        configuration.focusSettle = focusSettle;
         activator = WindowActivator::make(std::move(configuration));
         activator->timingDidRecord = [this](const WindowActivationTiming& timing) {
             timings.push_back(timing);
@@ -97,11 +103,13 @@ TEST_F(WindowActivatorTest, AFocusCountsWhenItIsKeptAndOneTakenBackIsAskedForAga
          Result::activated,
          5,
          0},
+        // Asked for again, a run has its four queries anew; the last verdict stands
+        // for every query after the script.
         {"taken back every time",
          {Result::activated, Result::unconfirmed, Result::activated, Result::unconfirmed,
           Result::activated, Result::unconfirmed, Result::activated, Result::unconfirmed},
          Result::unconfirmed,
-         8,
+         12,
          3},
     };
     for (const Case& c : cases) {
@@ -115,6 +123,27 @@ TEST_F(WindowActivatorTest, AFocusCountsWhenItIsKeptAndOneTakenBackIsAskedForAga
         EXPECT_EQ(system->count("focus:Draft"), c.queries);
         EXPECT_EQ(system->count("activate:501"), c.activations);
     }
+}
+
+// With the program's settle, a focus seen at three queries and then taken back (a desktop
+// switch handing it, some tens of milliseconds later, to the window focused last there) is
+// not counted: the window is asked for again and counts once it has kept the focus for the
+// whole settle. Without a settle it would have counted at the second query.
+TEST_F(WindowActivatorTest, AFocusTakenBackWithinTheSettleIsAskedForAgain) {
+    focusSettle = WindowActivator::Configuration{}.focusSettle;
+    ASSERT_GT(focusSettle, 3 * 0.02);
+    system = std::make_shared<test::FakeActivationSystem>();
+    SetUp();
+    system->scriptFocus("Draft", {Result::activated, Result::activated, Result::activated,
+                                  Result::unconfirmed, Result::activated});
+    request(window("Draft", 7));
+    runtime->runUntilIdle();
+    EXPECT_EQ(delivered.back(), "Draft:activated");
+    EXPECT_EQ(system->count("activate:501"), 1) << "asked for once more";
+    // Four queries up to the one that found it taken back, then from the next sighting
+    // one a pause apart until the settle is over.
+    const int settleQueries = static_cast<int>(std::ceil(focusSettle / 0.02 - 1e-9)) + 1;
+    EXPECT_EQ(system->count("focus:Draft"), 4 + settleQueries);
 }
 
 TEST_F(WindowActivatorTest, ActivationWithoutConfirmationReportsNoConfirmationTime) {

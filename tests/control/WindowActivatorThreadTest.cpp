@@ -32,6 +32,8 @@ class WindowActivatorThreads : public ::testing::Test {
         WindowActivator::Configuration configuration;
         configuration.system = system;
         configuration.confirmationInterval = 600.0;
+        // A focus counts at its second sighting, a pause later.
+        configuration.focusSettle = 0;
         activator = WindowActivator::make(std::move(configuration));
     }
 
@@ -75,6 +77,7 @@ TEST_F(WindowActivatorThreads, BackToBackRequestsLeaveOnlyTheLastOneRunning) {
     WindowActivator::Configuration configuration;
     configuration.system = system;
     configuration.confirmationInterval = 0.01;
+    configuration.focusSettle = 0;
     activator = WindowActivator::make(std::move(configuration));
     system->scriptFocus("Third", {Result::activated});
     request("First", 7);
