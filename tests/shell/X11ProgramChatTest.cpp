@@ -399,10 +399,16 @@ TEST_F(X11ProgramMinimizedBrowserWindowsTest, ATabOfAMinimizedWindowBringsBackTh
     EXPECT_EQ(server->currentDesktop(), std::optional<std::uint32_t>(0));
     EXPECT_EQ(log.desktops(), std::vector<std::uint32_t>{})
         << "the other window's desktop was shown on the way";
+    // The terminal the switch began on may be announced again as the overlay
+    // gives the focus back; after that, only the tab's window comes forward.
+    bool reached = false;
     for (std::uint32_t active : log.activeWindows()) {
-        EXPECT_TRUE(active == XCB_WINDOW_NONE || active == tabsWindow)
-            << "window " << active << " came to the front on the way (the other is " << otherWindow
-            << "): " << ::testing::PrintToString(log.activeWindows());
+        reached = reached || active == tabsWindow;
+        EXPECT_TRUE(active == XCB_WINDOW_NONE || active == tabsWindow ||
+                    (active == terminal && !reached))
+            << "window " << active << " (" << server->windowTitle(active).value_or("no title")
+            << ") came to the front on the way: " << ::testing::PrintToString(log.activeWindows())
+            << "; the tab's window is " << tabsWindow << ", the terminal " << terminal;
     }
 }
 
@@ -582,7 +588,10 @@ TEST_F(X11ProgramAcrossDesktopsTest,
     ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
     const std::filesystem::path statistics =
         session->home() / "data" / "vorsett" / "statistics.json";
-    late->arm();
+    // The program asks for the window twice (it brings it forward, then raises and focuses
+    // it); the late window takes the focus after the second, as the focus the window
+    // manager falls back to is taken when a switch already looks done.
+    late->arm(2);
     test::X11RootChangeLog log(session->display());
     ASSERT_TRUE(log.isReading());
     ASSERT_TRUE(chooseRow({"origin", "chosen", "late"}, "chosen", "chosen"));
