@@ -56,6 +56,7 @@ WindowActivator::WindowActivator(Configuration configuration)
       requests_(std::make_shared<WindowActivationRequests>(runtime().makeCondition())),
       confirmationAttempts_(configuration.confirmationAttempts),
       confirmationInterval_(configuration.confirmationInterval),
+      focusSettle_(configuration.focusSettle),
       callbackQueue_(configuration.callbackQueue ? std::move(configuration.callbackQueue)
                                                  : runtime().mainQueue()),
       activateDiscordServer_(std::move(configuration.activateDiscordServer)),
@@ -144,8 +145,9 @@ std::optional<WindowActivationResult> WindowActivator::confirmActivation(
     signposts.beginInterval("ActivationConfirmation", signpost);
 
     std::optional<WindowActivationResult> outcome;
-    // The window was seen focused at the last query, and is looked at once more.
-    bool seenFocused = false;
+    // Since when the window has been seen focused at every query; it is looked at
+    // until it has kept the focus for the settle.
+    std::optional<double> focusedSince;
     bool askedAgain = false;
     for (std::int64_t attempt = 0;; ++attempt) {
         if (!isCurrent(token)) {
@@ -153,10 +155,11 @@ std::optional<WindowActivationResult> WindowActivator::confirmActivation(
             break;
         }
         const WindowActivationResult verdict = system_->focusedWindowMatches(window);
+        const double now = runtime().uptime();
         const bool focused =
             verdict == WindowActivationResult::activated ||
             (verdict == WindowActivationResult::failed && acceptsFrontmostApplication);
-        if (focused && seenFocused) {
+        if (focused && focusedSince && now - *focusedSince >= focusSettle_) {
             outcome = WindowActivationResult::activated;
             break;
         }
@@ -165,7 +168,7 @@ std::optional<WindowActivationResult> WindowActivator::confirmActivation(
             outcome = verdict;
             break;
         }
-        if (!focused && seenFocused) {
+        if (!focused && focusedSince) {
             log_.info(
                 fmt::format("Focus taken back from window {}", window.identity.windowIdentifier));
             if (askAgain && !askedAgain && isCurrent(token)) {
@@ -173,10 +176,14 @@ std::optional<WindowActivationResult> WindowActivator::confirmActivation(
                 askAgain();
             }
         }
-        seenFocused = focused;
-        // A window just seen focused is looked at once more even after the last
-        // attempt: a switch is not confirmed on a focus that may be taken back.
-        if (!seenFocused && attempt + 1 >= confirmationAttempts_) {
+        if (!focused) {
+            focusedSince.reset();
+        } else if (!focusedSince) {
+            focusedSince = now;
+        }
+        // A window seen focused is looked at until its settle is over even after the
+        // last attempt: a switch is not confirmed on a focus that may be taken back.
+        if (!focusedSince && attempt + 1 >= confirmationAttempts_) {
             break;  // exhausted
         }
         // A newer request ends the pause at once, and the check that begins the next

@@ -40,6 +40,11 @@ class WindowActivator : public std::enable_shared_from_this<WindowActivator> {
         std::shared_ptr<SerialQueue> callbackQueue;
         std::int64_t confirmationAttempts = 4;
         double confirmationInterval = 0.02;
+        // How long a focus must be seen kept before a switch counts. A window manager
+        // that shows another desktop on the way focuses the window focused there last,
+        // and a busy client answers that some tens of milliseconds after the window
+        // chosen got the focus, taking it back.
+        double focusSettle = 0.1;
         // The chat-server and workspace routes; until they are given, both answer
         // that nothing was activated.
         ServerActivation activateDiscordServer;
@@ -88,12 +93,12 @@ class WindowActivator : public std::enable_shared_from_this<WindowActivator> {
 
     bool isCurrent(Token token) const;
     // Queries the focus up to `confirmationAttempts_` times with a pause between two
-    // queries that a newer request cuts short. A window seen focused is looked at once
-    // more a pause later, and counts only when it still is: a window manager may hand
-    // the focus to another window just after the switch (the window it falls back to
-    // on a desktop switch, answering late). Such a focus taken back is asked for again
-    // once through `askAgain`, when given. Ends with `activated` or `superseded`, or
-    // with nothing when the queries are exhausted.
+    // queries that a newer request cuts short. A window seen focused is looked at until
+    // it has kept the focus for `focusSettle_`, and counts only then: a window manager
+    // may hand the focus to another window just after the switch (the window it falls
+    // back to on a desktop switch, answering late). Such a focus taken back is asked for
+    // again once through `askAgain`, when given. Ends with `activated` or `superseded`,
+    // or with nothing when the queries are exhausted.
     std::optional<WindowActivationResult> confirmActivation(
         const WindowModel& window, Token token, bool acceptsFrontmostApplication,
         const std::function<void()>& askAgain = {});
@@ -114,6 +119,7 @@ class WindowActivator : public std::enable_shared_from_this<WindowActivator> {
     std::shared_ptr<WindowActivationRequests> requests_;
     std::int64_t confirmationAttempts_;
     double confirmationInterval_;
+    double focusSettle_;
     std::shared_ptr<SerialQueue> callbackQueue_;
     ServerActivation activateDiscordServer_;
     MenuItemPress pressFreshMenuItem_;

@@ -231,6 +231,9 @@ TEST(MRUStoreTest, AnActivationThatCannotMarkItsWindowClearsTheOlderMark) {
 // brought along, go back where they were, unless the window was reported
 // focused meanwhile.
 TEST(MRUStoreTest, AnActivationThatDidNotLandLeavesTheOrderAsItWas) {
+    // An activation that lands starts the settle, which reads the runtime's clock.
+    auto runtime = std::make_shared<VirtualRuntime>();
+    ScopedInstall<Runtime> installedRuntime{runtime};
     const WindowIdentity host = id(5, 50);
     const WindowIdentity tab = id(5, 51, 7);
     const std::vector<WindowModel> stored{storedWindow(A), storedWindow(B), storedWindow(host),

@@ -589,9 +589,9 @@ TEST_F(X11ProgramAcrossDesktopsTest,
     const std::filesystem::path statistics =
         session->home() / "data" / "vorsett" / "statistics.json";
     // The program asks for the window twice (it brings it forward, then raises and focuses
-    // it); the late window takes the focus after the second, as the focus the window
-    // manager falls back to is taken when a switch already looks done.
-    late->arm(2);
+    // it); the late window takes the focus some tens of milliseconds after the second, as
+    // a busy browser does when the switch already looks done.
+    late->arm(std::chrono::milliseconds(40), 2);
     test::X11RootChangeLog log(session->display());
     ASSERT_TRUE(log.isReading());
     ASSERT_TRUE(chooseRow({"origin", "chosen", "late"}, "chosen", "chosen"));

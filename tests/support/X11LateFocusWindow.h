@@ -4,8 +4,10 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "support/X11EventThread.h"
 
@@ -56,11 +58,14 @@ class X11LateFocusWindow {
 
     xcb_window_t window() const { return window_; }
 
-    // The next offer of the focus is answered late. With `requests`, the answer
-    // waits first for that many requests of other clients to the window
-    // manager to activate a window other than this one (a switcher may ask for
-    // the window it switches to more than once), and comes after the last one.
-    void arm(int requests = 0) {
+    // The next offer of the focus is answered late, `after` once another window is
+    // active: a busy client's answer comes some tens of milliseconds after the window
+    // the user chose got the focus. With `requests`, that waits first for that many
+    // requests of other clients to the window manager to activate a window other than
+    // this one, counted from now (a switcher may ask for the window it switches to
+    // more than once), and the answer comes after the last one.
+    void arm(std::chrono::milliseconds after, int requests = 0) {
+        delay_ = after;
         requestsStillToCome_ = requests;
         armed_ = true;
     }
@@ -93,6 +98,7 @@ class X11LateFocusWindow {
             const std::uint32_t now = change.atom == active_ ? events_.rootValue(active_) : 0;
             if (now != 0 && now != window_) {
                 waiting_ = false;
+                std::this_thread::sleep_for(delay_.load());
                 takeFocus(XCB_CURRENT_TIME);
                 tookLate_ = true;
             }
@@ -104,6 +110,7 @@ class X11LateFocusWindow {
     xcb_atom_t takeFocus_ = XCB_ATOM_NONE;
     xcb_atom_t active_ = XCB_ATOM_NONE;
     std::atomic<bool> armed_ = false;
+    std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
     std::atomic<bool> tookLate_ = false;
     std::atomic<int> requestsStillToCome_ = 0;
     bool waiting_ = false;  // event thread only

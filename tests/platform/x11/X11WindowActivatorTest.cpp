@@ -135,10 +135,10 @@ TEST_F(X11WindowActivatorTest, ASwitchAcrossDesktopsEndsOnTheChosenWindowWhenThe
     ASSERT_TRUE(desktop.activate(late.window()));
     showDesktop(0);
     ASSERT_TRUE(desktop.activate(here));
-    // The confirmation looks at the focus twice a quarter second apart: a late answer
-    // comes within that on a loaded machine too.
-    makeActivator(0.25);
-    late.arm();
+    // The late window answers 40 ms after the chosen one got the focus: the switch has
+    // seen the chosen window focused by then, and not yet for long enough.
+    makeActivator(0.02);
+    late.arm(std::chrono::milliseconds(40));
     X11RootChangeLog log(desktop.display());
     ASSERT_TRUE(log.isReading());
 
@@ -149,7 +149,8 @@ TEST_F(X11WindowActivatorTest, ASwitchAcrossDesktopsEndsOnTheChosenWindowWhenThe
         auto first = std::find(active.begin(), active.end(), chosen);
         return late.tookFocusLate() &&
                std::find(first, active.end(), late.window()) != active.end();
-    })) << ::testing::PrintToString(log.activeWindows());
+    })) << ::testing::PrintToString(log.activeWindows()) << " (here " << here << ", chosen "
+        << chosen << ", late " << late.window() << ")";
     EXPECT_TRUE(XvfbDesktop::waitFor([&] {
         return !log.activeWindows().empty() && log.activeWindows().back() == chosen;
     })) << ::testing::PrintToString(log.activeWindows());
