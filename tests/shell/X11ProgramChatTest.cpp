@@ -1,8 +1,9 @@
 // The real program on a private desktop with a browser and chat clients'
 // stand-ins: the browser's tabs are listed by their pages' titles and a tab
-// chosen is the one shown; with the clients split by workspace and by server,
-// Alt-Tab lists each as a row of its own, and choosing one makes the client
-// show it.
+// chosen is the one shown, in its own window alone; with the clients split by
+// workspace and by server, Alt-Tab lists each as a row of its own, and choosing
+// one makes the client show it. Across desktops, a window that held the focus
+// only on the way of a switch does not become the one a quick Alt-Tab goes to.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
@@ -13,26 +14,34 @@
 #include <QProcessEnvironment>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/Installed.h"
 #include "platform/UserDefaults.h"
+#include "platform/VirtualRuntime.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keys.h"
 #include "settings/AppSettings.h"
 #include "shell/ProgramDesktopProbes.h"
 #include "support/TemporaryFolder.h"
+#include "support/X11LateFocusWindow.h"
+#include "support/X11RootChangeLog.h"
+#include "support/X11WindowProbes.h"
 #include "support/desktop/Browser.h"
 #include "support/desktop/ChatClients.h"
 #include "support/desktop/ChildProcess.h"
 #include "support/desktop/DesktopSession.h"
 #include "support/desktop/LoopbackHttpsServer.h"
+#include "windows/SwitchStatisticsStore.h"
 
 namespace vorsett {
 namespace {
@@ -141,7 +150,21 @@ class X11ProgramChatTest : public ::testing::Test {
         if (!searched) {
             return searched;
         }
-        if (!row.empty() && !test::XvfbDesktop::waitFor([&] {
+        if (!row.empty()) {
+            ::testing::AssertionResult found = listsRowBeginningWith(row);
+            if (!found) {
+                return found;
+            }
+        }
+        if (!type({"key", "Return"})) {
+            return ::testing::AssertionFailure() << "Return could not be typed";
+        }
+        return searched;
+    }
+
+    // Waits until a row of the open overlay begins with `row`.
+    ::testing::AssertionResult listsRowBeginningWith(const std::string& row) {
+        if (!test::XvfbDesktop::waitFor([&] {
                 lastRows = overlayRows();
                 return std::any_of(
                     lastRows.begin(), lastRows.end(),
@@ -150,10 +173,7 @@ class X11ProgramChatTest : public ::testing::Test {
             return ::testing::AssertionFailure()
                    << "no row begins with " << row << ": " << ::testing::PrintToString(lastRows);
         }
-        if (!type({"key", "Return"})) {
-            return ::testing::AssertionFailure() << "Return could not be typed";
-        }
-        return searched;
+        return ::testing::AssertionSuccess();
     }
 
     // The same up to the search typed, with the overlay left open.
@@ -204,6 +224,20 @@ class X11ProgramChatTest : public ::testing::Test {
                << errorOutput();
     }
 
+    void moveToDesktop(xcb_window_t window, std::uint32_t number) {
+        ASSERT_EQ(session->desktop().run({"xdotool", "set_desktop_for_window",
+                                          std::to_string(window), std::to_string(number)}),
+                  0);
+        ASSERT_TRUE(test::XvfbDesktop::waitFor(
+            [&] { return server->windowDesktop(window) == std::optional(number); }));
+    }
+
+    void showDesktop(std::uint32_t number) {
+        ASSERT_EQ(session->desktop().run({"xdotool", "set_desktop", std::to_string(number)}), 0);
+        ASSERT_TRUE(test::XvfbDesktop::waitFor(
+            [&] { return server->currentDesktop() == std::optional(number); }));
+    }
+
     // The overlay's rows as they read on the bus now.
     std::vector<std::string> overlayRows() {
         return session->bus()->accessibleNames(static_cast<pid_t>(program.processId()),
@@ -241,7 +275,7 @@ class X11ProgramBrowserTabsTest : public X11ProgramChatTest {
             pageLoadCeiling))
             << shownTitle() << "\n"
             << ::testing::PrintToString(publishedTabs());
-        const unsigned long terminal = session->desktop().startXterm("elsewhere");
+        terminal = session->desktop().startXterm("elsewhere");
         ASSERT_TRUE(session->desktop().activate(terminal));
     }
 
@@ -258,6 +292,7 @@ class X11ProgramBrowserTabsTest : public X11ProgramChatTest {
     test::TemporaryFolder pages;
     test::TemporaryFolder profile;
     pid_t browser = 0;
+    xcb_window_t terminal = XCB_WINDOW_NONE;
 };
 
 TEST_F(X11ProgramBrowserTabsTest, ATabChosenBySearchIsShownAndItsWindowComesToTheFront) {
@@ -290,6 +325,91 @@ TEST_F(X11ProgramBrowserTabsTest, EachTabIsListedByItsPagesTitleAlone) {
     })) << ::testing::PrintToString(listed);
     EXPECT_FALSE(anyContains(listed, "Memory usage")) << ::testing::PrintToString(listed);
     type({"key", "Escape"});
+}
+
+// The browser with a second window, on the other desktop and used after the
+// first, so that it lies above it: both minimized, the terminal in front.
+class X11ProgramMinimizedBrowserWindowsTest : public X11ProgramBrowserTabsTest {
+  protected:
+    void prepareClients() override {
+        X11ProgramBrowserTabsTest::prepareClients();
+        if (HasFatalFailure()) {
+            return;
+        }
+        tabsWindow = windowOf(browser);
+        const std::string address =
+            "file://" + pages
+                            .write("Delta Plans.html",
+                                   "<!doctype html><title>Delta Plans</title><h1>Delta Plans</h1>")
+                            .string();
+        // Started again on the same profile, the browser hands the page to the one running,
+        // which opens it in a window of its own.
+        std::string whyNot;
+        ASSERT_NE(test::Browser::start(*session->bus(), session->display(), profile.path(),
+                                       {"--new-window", address}, whyNot),
+                  0)
+            << whyNot;
+        ASSERT_TRUE(test::ChildProcess::waitFor(
+            [&] {
+                otherWindow = test::clientTitled(*server, "Delta Plans - Chromium");
+                return otherWindow != XCB_WINDOW_NONE &&
+                       server->windowPID(otherWindow) == static_cast<std::uint32_t>(browser);
+            },
+            pageLoadCeiling));
+        ASSERT_TRUE(session->desktop().activate(tabsWindow));
+        ASSERT_TRUE(session->desktop().activate(otherWindow));
+        moveToDesktop(otherWindow, 1);
+        for (xcb_window_t window : {otherWindow, tabsWindow}) {
+            ASSERT_EQ(session->desktop().run(
+                          {"xdotool", "windowminimize", "--sync", std::to_string(window)}),
+                      0);
+        }
+        ASSERT_TRUE(session->desktop().activate(terminal));
+        ASSERT_TRUE(test::isIconic(*server, tabsWindow));
+        ASSERT_TRUE(test::isIconic(*server, otherWindow));
+        const std::vector<xcb_window_t> stacking = server->clientListStacking();
+        ASSERT_LT(std::find(stacking.begin(), stacking.end(), tabsWindow),
+                  std::find(stacking.begin(), stacking.end(), otherWindow))
+            << "the other window must lie above the one of the tabs";
+    }
+
+    xcb_window_t tabsWindow = XCB_WINDOW_NONE;
+    xcb_window_t otherWindow = XCB_WINDOW_NONE;
+};
+
+// A tab chosen of a minimized window comes back in that window alone, straight
+// to the front: the browser's other window stays minimized, its desktop is
+// never shown, and no other window comes to the front on the way.
+TEST_F(X11ProgramMinimizedBrowserWindowsTest, ATabOfAMinimizedWindowBringsBackThatWindowAlone) {
+    ASSERT_TRUE(
+        search({"Alpha Notes - Chromium", "3 tabs", "Delta Plans - Chromium"}, "bravo rep"));
+    ASSERT_TRUE(listsRowBeginningWith("Bravo Report"));
+    test::X11RootChangeLog log(session->display());
+    ASSERT_TRUE(log.isReading());
+    ASSERT_TRUE(type({"key", "Return"}));
+
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return server->windowTitle(tabsWindow) == "Bravo Report - Chromium" &&
+               server->activeWindow() == std::optional<xcb_window_t>(tabsWindow);
+    })) << server->windowTitle(tabsWindow).value_or("(no title)")
+        << "\n"
+        << errorOutput();
+    EXPECT_FALSE(test::isIconic(*server, tabsWindow));
+    EXPECT_TRUE(test::isIconic(*server, otherWindow));
+    EXPECT_EQ(server->currentDesktop(), std::optional<std::uint32_t>(0));
+    EXPECT_EQ(log.desktops(), std::vector<std::uint32_t>{})
+        << "the other window's desktop was shown on the way";
+    // The terminal the switch began on may be announced again as the overlay
+    // gives the focus back; after that, only the tab's window comes forward.
+    bool reached = false;
+    for (std::uint32_t active : log.activeWindows()) {
+        reached = reached || active == tabsWindow;
+        EXPECT_TRUE(active == XCB_WINDOW_NONE || active == tabsWindow ||
+                    (active == terminal && !reached))
+            << "window " << active << " (" << server->windowTitle(active).value_or("no title")
+            << ") came to the front on the way: " << ::testing::PrintToString(log.activeWindows())
+            << "; the tab's window is " << tabsWindow << ", the terminal " << terminal;
+    }
 }
 
 class X11ProgramWorkspacesTest : public X11ProgramChatTest {
@@ -426,6 +546,83 @@ TEST_F(X11ProgramServersTest, AltTabListsEachServerAndChoosingOneShowsIt) {
         << server->windowTitle(windowOf(discord)).value_or("(no title)") << "\n"
         << ::testing::PrintToString(publishedTitles()) << "\n"
         << errorOutput();
+}
+
+// Two desktops: the user's terminal on the first; on the second a terminal to
+// switch to and, focused there last, a window that takes the focus late when
+// the window manager offers it, as a busy browser does.
+class X11ProgramAcrossDesktopsTest : public X11ProgramChatTest {
+  protected:
+    void prepareClients() override {
+        test::XvfbDesktop& desktop = session->desktop();
+        origin = desktop.startXterm("origin");
+        chosen = desktop.startXterm("chosen");
+        ASSERT_NE(origin, 0u);
+        ASSERT_NE(chosen, 0u);
+        late = std::make_unique<test::X11LateFocusWindow>(session->display(), "late");
+        ASSERT_TRUE(test::XvfbDesktop::waitFor(
+            [&] { return test::isInClientList(*server, late->window()); }));
+        moveToDesktop(chosen, 1);
+        moveToDesktop(late->window(), 1);
+        showDesktop(1);
+        ASSERT_TRUE(desktop.activate(late->window()));
+        showDesktop(0);
+        ASSERT_TRUE(desktop.activate(origin));
+    }
+
+    void TearDown() override {
+        late.reset();
+        X11ProgramChatTest::TearDown();
+    }
+
+    xcb_window_t origin = XCB_WINDOW_NONE;
+    xcb_window_t chosen = XCB_WINDOW_NONE;
+    std::unique_ptr<test::X11LateFocusWindow> late;
+};
+
+// The switch to the other desktop passes the focus through the late window,
+// which takes it from the chosen one for a moment. The user never chose it: a
+// quick Alt+Tab right after goes back to where the switch began.
+TEST_F(X11ProgramAcrossDesktopsTest,
+       AQuickAltTabAfterASwitchGoesBackPastAWindowThatHadTheFocusOnTheWay) {
+    ScopedInstall<Runtime> runtime(std::make_shared<VirtualRuntime>());
+    const std::filesystem::path statistics =
+        session->home() / "data" / "vorsett" / "statistics.json";
+    // The program asks for the window twice (it brings it forward, then raises and focuses
+    // it); the late window takes the focus some tens of milliseconds after the second, as
+    // a busy browser does when the switch already looks done.
+    late->arm(std::chrono::milliseconds(40), 2);
+    test::X11RootChangeLog log(session->display());
+    ASSERT_TRUE(log.isReading());
+    ASSERT_TRUE(chooseRow({"origin", "chosen", "late"}, "chosen", "chosen"));
+    // The late window took the focus after the chosen one had it.
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        std::vector<std::uint32_t> active = log.activeWindows();
+        auto first = std::find(active.begin(), active.end(), chosen);
+        return late->tookFocusLate() &&
+               std::find(first, active.end(), late->window()) != active.end();
+    })) << ::testing::PrintToString(log.activeWindows());
+    // The switch is counted once the program has seen it kept.
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return server->activeWindow() == std::optional<xcb_window_t>(chosen) &&
+               SwitchStatisticsStore(statistics).statistics().total == 1;
+    })) << errorOutput();
+
+    ASSERT_TRUE(type({"key", "alt+Tab"}));
+    std::optional<xcb_window_t> active;
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        active = server->activeWindow();
+        return active && *active != chosen && *active != XCB_WINDOW_NONE;
+    })) << "the quick Alt+Tab stayed\n"
+        << errorOutput();
+    EXPECT_EQ(active, std::optional<xcb_window_t>(origin))
+        << "went to window " << active.value_or(0) << " (the late one is " << late->window()
+        << ")\n"
+        << errorOutput();
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return server->currentDesktop() == std::optional<std::uint32_t>(0) &&
+               test::holdsInputFocus(*server, origin);
+    })) << errorOutput();
 }
 
 }  // namespace

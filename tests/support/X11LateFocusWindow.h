@@ -31,7 +31,9 @@ class X11LateFocusWindow {
         protocols_ = events_.atom("WM_PROTOCOLS");
         takeFocus_ = events_.atom("WM_TAKE_FOCUS");
         active_ = events_.atom("_NET_ACTIVE_WINDOW");
-        const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        // Substructure events bring the requests clients send the window manager too.
+        const std::uint32_t rootMask =
+            XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection, events_.root(), XCB_CW_EVENT_MASK, &rootMask);
         window_ = xcb_generate_id(connection);
         const std::uint32_t white = 0xFFFFFF;
@@ -58,9 +60,13 @@ class X11LateFocusWindow {
 
     // The next offer of the focus is answered late, `after` once another window is
     // active: a busy client's answer comes some tens of milliseconds after the window
-    // the user chose got the focus.
-    void arm(std::chrono::milliseconds after) {
+    // the user chose got the focus. With `requests`, that waits first for that many
+    // requests of other clients to the window manager to activate a window other than
+    // this one, counted from now (a switcher may ask for the window it switches to
+    // more than once), and the answer comes after the last one.
+    void arm(std::chrono::milliseconds after, int requests = 0) {
         delay_ = after;
+        requestsStillToCome_ = requests;
         armed_ = true;
     }
     // Whether an armed offer was answered: the focus was taken after another window's.
@@ -83,8 +89,11 @@ class X11LateFocusWindow {
                 } else {
                     takeFocus(message.data.data32[1]);
                 }
+            } else if (message.type == active_ && message.window != window_ &&
+                       requestsStillToCome_ > 0) {
+                --requestsStillToCome_;
             }
-        } else if (type == XCB_PROPERTY_NOTIFY && waiting_) {
+        } else if (type == XCB_PROPERTY_NOTIFY && waiting_ && requestsStillToCome_ == 0) {
             const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
             const std::uint32_t now = change.atom == active_ ? events_.rootValue(active_) : 0;
             if (now != 0 && now != window_) {
@@ -103,6 +112,7 @@ class X11LateFocusWindow {
     std::atomic<bool> armed_ = false;
     std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
     std::atomic<bool> tookLate_ = false;
+    std::atomic<int> requestsStillToCome_ = 0;
     bool waiting_ = false;  // event thread only
     // Last, so that its thread ends before what it touches goes.
     X11EventThread events_;
