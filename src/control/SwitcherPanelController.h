@@ -314,9 +314,9 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     // Tells the interceptor the session ended.
     void reportSessionEnd();
     // Lifts the window's pending mark in the recency order, or puts the order back when the
-    // switch did not land. After a switch that landed, once the settle is over, the tracker
-    // looks at the focus again, so that a window that took the focus during the settle and
-    // kept it is counted.
+    // switch did not land. Then the tracker looks at the focus again, so that a window that
+    // took the focus while the switch was pending, or during the settle after a switch that
+    // landed, and kept it is counted: at once, or once the settle is over.
     void endActivation(const WindowModel& window, WindowActivationResult result);
     void activationDidComplete(const WindowModel& window, double requestedAt,
                                const std::optional<SwitchRecord>& record,

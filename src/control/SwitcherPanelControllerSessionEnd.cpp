@@ -109,6 +109,9 @@ void SwitcherPanelController::endActivation(const WindowModel& window,
         // a switch that did not land must not count as a visit. One that
         // landed late is put in front by its own focus report.
         services_.tracker->store()->abandonWindowActivation(window.identity);
+        // A window the user focused while the switch was pending was held back; it
+        // counts now.
+        services_.tracker->noteCurrentFocus();
         return;
     }
     services_.tracker->store()->endWindowActivation(window.identity);

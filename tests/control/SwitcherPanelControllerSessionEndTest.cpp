@@ -165,6 +165,29 @@ TEST(SwitcherPanelControllerSessionEnd, ASwitchThatDidNotLandLeavesTheRecencyOrd
     }
 }
 
+// While a switch that will not land is still being confirmed, the user focuses B by hand:
+// that focus was held back while the switch was pending, and counts once it is over.
+TEST(SwitcherPanelControllerSessionEnd, AWindowFocusedByHandWhileASwitchFailsToLandCountsAfterIt) {
+    EndWorld world;
+    SwitcherPanelController& controller = world.make([](SwitcherPanelController::Dependencies& d) {
+        WindowActivator::Configuration configuration;
+        configuration.system = std::make_shared<NothingComesForward>(true);
+        d.activator = WindowActivator::make(std::move(configuration));
+    });
+    ASSERT_EQ(world.titles(), (std::vector<std::string>{"A", "B", "C"}));
+    WindowModel target = world.model("C");
+    target.activatesThroughMenuItem = true;
+    Api::activateTarget(controller, target, false);
+    world.runtime->mainQueue()->asyncAfter(0.01, [&world] {
+        world.desktop->activate(world.processes["B"]);
+        world.desktop->focus(world.numbers["B"]);
+    });
+    world.run();
+    ASSERT_TRUE(world.log.contains("Activation unconfirmed after"));
+    // Before any later refresh of the windows could happen to read the focus.
+    EXPECT_EQ(world.titles().front(), "B");
+}
+
 TEST(SwitcherPanelControllerSessionEnd, AStaleActivationMarkDoesNotFreezeTheRecencyOrder) {
     EndWorld world;
     SwitcherPanelController& controller = world.make();
