@@ -17,6 +17,9 @@ namespace vorsett::test {
 
 namespace {
 
+// Openbox animates a minimise and a restore by moving the frame across the
+// screen for a moment; on a busy machine a test's read of the window lands in
+// that flight and sees moves nobody made, so the tests' desktop does without it.
 std::string openboxConfiguration(bool bindsAltTab) {
     const std::string keyboard =
         bindsAltTab ? R"(<keybind key="A-Tab"><action name="NextWindow"/></keybind>)" : "";
@@ -28,6 +31,7 @@ std::string openboxConfiguration(bool bindsAltTab) {
   <mouse></mouse>
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <desktops><number>2</number><popupTime>0</popupTime></desktops>
+  <theme><animateIconify>no</animateIconify></theme>
 </openbox_config>
 )";
 }
