@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "platform/x11/X11Connection.h"
 #include "settings/AppSettings.h"
@@ -416,15 +417,30 @@ TEST_F(X11ProgramWelcomeTest, HideLeavesTheStatusIconAndItsMenu) {
         << "Ctrl+H left the welcome window shown\n"
         << errorOutput();
 
-    // Clicked after the hide, the icon opens the menu: the program has
-    // handled everything the hide did by then.
+    // Clicked just after the hide, when the toolkit may not know yet that the
+    // focus left the program with the welcome window (it closes every menu as
+    // it finds out), the icon opens the menu.
     ASSERT_TRUE(type({"mousemove", "--window", std::to_string(*icon), "11", "11", "click", "1"}));
     const auto pid = static_cast<std::uint32_t>(program.processId());
+    std::optional<xcb_window_t> menu;
     EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
-        return test::mappedOverlay(*server, pid).has_value();
+        menu = test::mappedOverlay(*server, pid);
+        return menu.has_value();
     })) << "the status menu did not open\n"
         << errorOutput();
     EXPECT_EQ(server->isViewable(*icon), true) << "the status icon went with the windows";
+
+    // The menu stays open for the user: its first entry, clicked, shows the
+    // about window. Were the menu closed again, the click would reach the
+    // desktop and nothing would open.
+    const std::optional<Rect> frame = menu ? server->windowFrame(*menu) : std::nullopt;
+    ASSERT_TRUE(frame) << errorOutput();
+    ASSERT_TRUE(type({"mousemove", std::to_string(static_cast<int>(frame->origin.x) + 24),
+                      std::to_string(static_cast<int>(frame->origin.y) + 12), "click", "1"}));
+    EXPECT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return test::clientTitled(*server, localizedString("menu_about")) != XCB_WINDOW_NONE;
+    })) << "the menu's first entry did not open the about window\n"
+        << errorOutput();
 }
 
 }  // namespace

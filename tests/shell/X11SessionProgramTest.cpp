@@ -79,12 +79,16 @@ class X11ProgramOnTheSessionTest : public ::testing::Test {
             return windowTitled("terminal 1") && windowTitled(gtk->title("Tabs")) &&
                    windowTitled(qt->title("Tabs"));
         }));
-        // A toolkit's bridge can give up on the accessibility bus when its
-        // session is too slow to answer as it starts; the program cannot list
-        // what an application never published, so that is said here.
+        // The program cannot list what an application never published, so
+        // that is said here, with the application.
+        bool gtkPublished = false;
+        bool qtPublished = false;
         ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
-            return shownTab(*gtk).has_value() && shownTab(*qt).has_value();
-        })) << "an application's tabs are not on the accessibility bus";
+            gtkPublished = gtkPublished || shownTab(*gtk).has_value();
+            qtPublished = qtPublished || shownTab(*qt).has_value();
+            return gtkPublished && qtPublished;
+        })) << (gtkPublished ? "" : "the GTK application's tabs are not on the accessibility bus ")
+            << (qtPublished ? "" : "the Qt application's tabs are not on the accessibility bus");
         // A first run opens the welcome window, which would take the focus.
         defaults()->set(AppSettings::Key::completedWelcome, true);
     }

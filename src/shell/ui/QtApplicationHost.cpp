@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -66,35 +67,41 @@ void runLater(const std::function<void()>& action) {
     }
 }
 
-// Opens `menu` at the pointer once the left button that chose it is up again.
-// The tray tells of a click as the button goes down; a menu opened then, while
-// the button's release was still on its way to the icon, was seen to close
-// again at once. Activation without the button down (a tray that speaks
-// D-Bus) opens the menu at once.
+// Opens `menu` at the pointer once the click that chose it is over and the
+// toolkit knows where the keyboard focus is:
+// - The tray tells of a click as the button goes down; a menu opened then,
+//   while the button's release was still on its way to the icon, was seen to
+//   close again at once.
+// - A window of the program that had the focus and was just hidden (Ctrl+H,
+//   then a click on the icon) leaves the toolkit to learn a moment later where
+//   the focus went; when it went to no window of the program, the toolkit
+//   closes every menu then, a menu opened meanwhile too.
+// Activation without the button down (a tray that speaks D-Bus) waits for no
+// release.
 class MenuAfterClick final : public QObject {
   public:
     static void open(QMenu& menu) {
-        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
-            menu.popup(QCursor::pos());
+        auto* waiting = static_cast<MenuAfterClick*>(
+            menu.findChild<QObject*>(name(), Qt::FindDirectChildrenOnly));
+        // One click opens the menu once, however often it is told.
+        if (waiting != nullptr && waiting->awaitsRelease_) {
             return;
         }
-        // One click opens the menu once, however often it is told.
-        if (menu.findChild<QObject*>(name(), Qt::FindDirectChildrenOnly) == nullptr) {
-            new MenuAfterClick(menu);
-        }
+        // A new click while the focus is awaited starts again: the hidden
+        // window may be back by now.
+        delete waiting;
+        new MenuAfterClick(menu);
     }
 
+    ~MenuAfterClick() override { qApp->removeEventFilter(this); }
+
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
+        if (awaitsRelease_ && event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             qApp->removeEventFilter(this);
+            awaitsRelease_ = false;
             // Opened after the release has reached every receiver.
-            QTimer::singleShot(0, qApp, [menu = QPointer<QMenu>(menu_)] {
-                if (menu) {
-                    menu->popup(QCursor::pos());
-                }
-            });
-            deleteLater();
+            QTimer::singleShot(0, this, [this] { openOnceTheFocusIsKnown(); });
         }
         return false;
     }
@@ -102,12 +109,34 @@ class MenuAfterClick final : public QObject {
   private:
     explicit MenuAfterClick(QMenu& menu) : QObject(&menu), menu_(&menu) {
         setObjectName(name());
-        qApp->installEventFilter(this);
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+            awaitsRelease_ = true;
+            qApp->installEventFilter(this);
+        } else {
+            openOnceTheFocusIsKnown();
+        }
+    }
+
+    void openOnceTheFocusIsKnown() {
+        const QWindow* focus = QGuiApplication::focusWindow();
+        if (focus != nullptr && !focus->isVisible()) {
+            // The toolkit tells of the change once it has closed its menus
+            // for it.
+            focusChange_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+                disconnect(focusChange_);
+                QTimer::singleShot(0, this, [this] { openOnceTheFocusIsKnown(); });
+            });
+            return;
+        }
+        menu_->popup(QCursor::pos());
+        deleteLater();
     }
 
     static QString name() { return QStringLiteral("vorsett-menu-after-click"); }
 
     QMenu* menu_;
+    bool awaitsRelease_ = false;
+    QMetaObject::Connection focusChange_;
 };
 
 // The program's ordinary windows (settings, welcome, insights, messages), as

@@ -100,6 +100,17 @@ AtspiSession::~AtspiSession() {
 
 std::unique_ptr<FixtureApplication> AtspiSession::startApplication(
     FixtureApplication::Options options, std::string& whyNot) {
+    // A user's session starts the accessibility bus as they log in; here the first toolkit to
+    // ask for it would start it. A toolkit asks for the bus's address once, as it starts, and
+    // never publishes its tree when the answer does not come within that call's limit, which
+    // the bus's launcher starting on a loaded machine can take; so applications start once the
+    // bus has answered.
+    if (!busAnswered_) {
+        if (!startAccessibilityBus(whyNot)) {
+            return nullptr;
+        }
+        busAnswered_ = true;
+    }
     options.busAddress = address_;
     options.group = bus_;
     // The toolkits' bridges put their sockets in the runtime folder.

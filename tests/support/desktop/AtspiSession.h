@@ -65,7 +65,8 @@ class AtspiSession {
     std::vector<AccessibleTree::Element> accessibleElements(pid_t pid, std::uint32_t role);
 
     // Starts a fixture application on `display` in the session (see
-    // FixtureApplication); nothing when it does not report itself ready.
+    // FixtureApplication), the first one once the accessibility bus answers;
+    // nothing when it does not report itself ready.
     std::unique_ptr<FixtureApplication> startApplication(FixtureApplication::Options options,
                                                          std::string& whyNot);
 
@@ -96,6 +97,8 @@ class AtspiSession {
     std::string runtimeFolder_;
     std::string configFolder_;
     pid_t bus_ = 0;
+    // Whether the accessibility bus has answered since the session started.
+    bool busAnswered_ = false;
     std::unique_ptr<AccessibleTree> tree_;
     std::unique_ptr<FixtureApplication> fixture_;
 };
