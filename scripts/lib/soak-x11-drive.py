@@ -270,6 +270,8 @@ class Soak:
         self.passing = []  # (step, kind, [(window, ms)])
         self.loads = []  # the machine's load before each step
         self.last_step_failed = False
+        self.unmatched = None  # the failure of a search whose word found no row
+        self.gone = set()  # windows that have left the desktop
         self.mru = []  # landings, newest first: (xid, tab or None)
         active = screen.active()
         if world.known(active):
@@ -367,10 +369,11 @@ class Soak:
         return self.do_held("grave", "grave")
 
     def do_search(self):
-        elsewhere = [t for t in self.world.searchable
+        present = [t for t in self.world.searchable if t.xid not in self.gone]
+        elsewhere = [t for t in present
                      if self.screen.desktop_of(t.xid) != self.screen.current_desktop()
                      or self.screen.hidden(t.xid)]
-        pool = elsewhere if elsewhere and self.rng.random() < 0.5 else self.world.searchable
+        pool = elsewhere if elsewhere and self.rng.random() < 0.5 else present
         chosen = self.rng.choice(pool)
         self.open_overlay()
         self.screen.tap("s")
@@ -383,7 +386,16 @@ class Soak:
         self.pause(0.5, 0.9)
         label = self.selected_row(1.5)
         self.screen.tap("Return")
-        return chosen, f"typed '{chosen.word}', top row '{label}'"
+        notes = f"typed '{chosen.word}', top row '{label}'"
+        if label is None:
+            # Return with no row found leaves the search open, holding the
+            # keyboard (no window is active meanwhile); the user closes it with
+            # Escape, which must leave everything as it was.
+            self.unmatched = self.fail("search", "the word found no row", chosen, notes)
+            self.pause(0.2, 0.4)
+            self.screen.tap("Escape")
+            return NOTHING, notes
+        return chosen, notes
 
     def do_tab_rows(self):
         label = self.open_overlay()
@@ -482,7 +494,7 @@ class Soak:
         active = screen.active()
         window = None
         if action == "focus":
-            window = self.rng.choice(sorted(self.world.windows))
+            window = self.rng.choice(sorted(set(self.world.windows) - self.gone))
             screen.activate(window)
         elif action == "click" and here:
             window = self.rng.choice(sorted(here))
@@ -603,7 +615,19 @@ class Soak:
             print(f"  focus passed through {passed} during step {self.step} ({kind})", flush=True)
         return passed
 
+    def note_departures(self):
+        """Says once when a window of the soak leaves the desktop (an
+        application closed it): a search for it finding nothing is then no
+        fault of the switcher's, and it is no longer searched for."""
+        listed = set(self.screen.clients())
+        for xid in sorted(set(self.world.windows) - listed - self.gone):
+            self.gone.add(xid)
+            print(f"LEFT after step {self.step}: {self.world.windows[xid]['app']} 0x{xid:x} "
+                  f"is no longer on the desktop", flush=True)
+            self.steps.write(json.dumps({"after step": self.step, "left": f"0x{xid:x}"}) + "\n")
+
     def one_switch(self):
+        self.note_departures()
         kind = self.rng.choices(list(KINDS), weights=list(KINDS.values()))[0]
         before = {"active": self.screen.active(), "desktop": self.screen.current_desktop(),
                   "windows": self.world.snapshot()}
@@ -623,6 +647,9 @@ class Soak:
             return
         self.counts[kind][0] += 1
         failures = self.check(kind, chosen, before, mark, notes)
+        if self.unmatched:
+            failures.insert(0, self.unmatched)
+            self.unmatched = None
         passed = self.passing_focus(kind, before, chosen, mark)
         if not failures:
             self.counts[kind][1] += 1
