@@ -203,7 +203,8 @@ WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& w
     // is what the tab's own state tells.
     if (press == PressOutcome::pressed ||
         (press == PressOutcome::unanswered && !window.activatesThroughMenuItem)) {
-        if (std::optional<Result> confirmed = confirmActivation(window, token, false, askingAgainFor(host))) {
+        if (std::optional<Result> confirmed =
+                confirmActivation(window, token, false, askingAgainFor(host))) {
             return *confirmed;
         }
         return classifyUnconfirmedActivation(window, token);

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/Accessibility.h"
+#include "platform/CheckedMutex.h"
 #include "platform/EventTap.h"
 #include "platform/HotKeys.h"
-#include "platform/CheckedMutex.h"
 #include "platform/Installed.h"
 #include "platform/PrivateFunctions.h"
 #include "platform/ProcessInfo.h"

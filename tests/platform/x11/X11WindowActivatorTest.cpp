@@ -149,8 +149,8 @@ TEST_F(X11WindowActivatorTest, ASwitchAcrossDesktopsEndsOnTheChosenWindowWhenThe
         auto first = std::find(active.begin(), active.end(), chosen);
         return late.tookFocusLate() &&
                std::find(first, active.end(), late.window()) != active.end();
-    })) << ::testing::PrintToString(log.activeWindows()) << " (here " << here << ", chosen "
-        << chosen << ", late " << late.window() << ")";
+    })) << ::testing::PrintToString(log.activeWindows())
+        << " (here " << here << ", chosen " << chosen << ", late " << late.window() << ")";
     EXPECT_TRUE(XvfbDesktop::waitFor([&] {
         return !log.activeWindows().empty() && log.activeWindows().back() == chosen;
     })) << ::testing::PrintToString(log.activeWindows());
