@@ -247,9 +247,16 @@ TEST(ThreadRuntimeShutdownTest, ShuttingDownWaitsForStartedWorkAndDropsTheRest) 
     std::promise<void> started;
     std::atomic<bool> laterWorkRan{false};
 
+    // Work of another queue runs until the runtime stops taking work: the first
+    // work ends only once shutting down is under way, however busy the machine.
+    auto probe = runtime.makeQueue("probe", QualityOfService::utility);
     worker->async([&, service] {
         started.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (bool running = true; running;) {
+            running = false;
+            probe->sync([&] { running = true; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         service->store(1);
     });
     worker->async([&] { laterWorkRan = true; });
