@@ -315,8 +315,7 @@ class SwitcherPanelController final : public SwitcherPanelCommands,
     void reportSessionEnd();
     // Lifts the window's pending mark in the recency order, or puts the order back when the
     // switch did not land. Then the tracker looks at the focus again, so that a window that
-    // took the focus while the switch was pending, or during the settle after a switch that
-    // landed, and kept it is counted: at once, or once the settle is over.
+    // took the focus while the switch was pending and kept it is counted.
     void endActivation(const WindowModel& window, WindowActivationResult result);
     void activationDidComplete(const WindowModel& window, double requestedAt,
                                const std::optional<SwitchRecord>& record,

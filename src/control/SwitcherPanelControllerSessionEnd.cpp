@@ -104,24 +104,17 @@ void SwitcherPanelController::activateTarget(const WindowModel& window, bool fro
 void SwitcherPanelController::endActivation(const WindowModel& window,
                                             WindowActivationResult result) {
     VORSETT_ASSERT_MAIN_QUEUE();
-    if (result != WindowActivationResult::activated) {
+    if (result == WindowActivationResult::activated) {
+        services_.tracker->store()->endWindowActivation(window.identity);
+    } else {
         // A window that never showed it came forward keeps the place it had:
         // a switch that did not land must not count as a visit. One that
         // landed late is put in front by its own focus report.
         services_.tracker->store()->abandonWindowActivation(window.identity);
-        // A window the user focused while the switch was pending was held back; it
-        // counts now.
-        services_.tracker->noteCurrentFocus();
-        return;
     }
-    services_.tracker->store()->endWindowActivation(window.identity);
-    runtime().mainQueue()->asyncAfter(
-        MRUStore::activationSettle,
-        [weakTracker = std::weak_ptr<WindowTracker>(services_.tracker)] {
-            if (std::shared_ptr<WindowTracker> tracker = weakTracker.lock()) {
-                tracker->noteCurrentFocus();
-            }
-        });
+    // A window the user focused while the switch was pending was held back; it
+    // counts now.
+    services_.tracker->noteCurrentFocus();
 }
 
 void SwitcherPanelController::activationDidComplete(const WindowModel& window, double requestedAt,

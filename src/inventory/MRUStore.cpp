@@ -9,7 +9,6 @@
 #include "platform/Confinement.h"
 #include "platform/FaultInjection.h"
 #include "platform/Log.h"
-#include "platform/Runtime.h"
 
 namespace vorsett {
 namespace {
@@ -328,9 +327,9 @@ void MRUStore::adoptOrder(const std::vector<WindowModel>& windows) {
 void MRUStore::noteFocusedWindow(const WindowIdentity& identity) {
     std::lock_guard guard(lock_);
     if (windowsByIdentity_.contains(identity)) {
-        // While an activation is pending or settling, focus reports of other windows are
-        // the system catching up with earlier focus changes, or passing through a window
-        // on the way, and must not reorder the list.
+        // While an activation is pending, focus reports of other windows are the system
+        // catching up with earlier focus changes, or passing through a window on the way,
+        // and must not reorder the list.
         if (holdsFocusReportBack(identity)) {
             return;
         }
@@ -355,11 +354,9 @@ void MRUStore::beginWindowActivation(const WindowIdentity& identity) {
         // supersedes the older one: keeping that one's mark would hold the
         // order still until its window leaves, since its completion is
         // superseded and this request's completion clears only its own mark.
-        settlingActivation_.reset();
         return;
     }
     pendingActivation_ = identity;
-    settlingActivation_.reset();
     // Each place is taken just before its own move, so that putting them
     // back in the opposite order restores the order exactly.
     for (const WindowIdentity& promoted : promotedWith(identity)) {
@@ -377,8 +374,6 @@ void MRUStore::endWindowActivation(const WindowIdentity& identity) {
     std::lock_guard guard(lock_);
     if (pendingActivation_ == identity) {
         clearPendingActivation();
-        settlingActivation_ = identity;
-        settleEndsAt_ = runtime().uptime() + activationSettle;
     }
 }
 
@@ -410,11 +405,7 @@ void MRUStore::abandonWindowActivation(const WindowIdentity& identity) {
 
 bool MRUStore::holdsFocusReportBack(const WindowIdentity& identity) const {
     VORSETT_ASSERT_LOCK_HELD(lock_);
-    if (pendingActivation_) {
-        return *pendingActivation_ != identity;
-    }
-    return settlingActivation_ && *settlingActivation_ != identity &&
-           runtime().uptime() < settleEndsAt_;
+    return pendingActivation_ && *pendingActivation_ != identity;
 }
 
 void MRUStore::noteApplicationActivated(int32_t processIdentifier) {
@@ -436,9 +427,6 @@ void MRUStore::removeWindow(const WindowIdentity& identity) {
     windowActivations_.erase(identity);
     if (pendingActivation_ == identity) {
         clearPendingActivation();
-    }
-    if (settlingActivation_ == identity) {
-        settlingActivation_.reset();
     }
 }
 

@@ -54,11 +54,11 @@ class MRUStore {
                                       const std::optional<WindowIdentity>& focused);
     void noteFocusedWindow(const WindowIdentity& identity);
     // A window about to be activated goes to the front at once. While its activation is
-    // pending, and for `activationSettle` seconds after it ended,
-    // only its own window is promoted by focus reports: another window focused on the way
-    // (the window a window manager falls back to while it switches desktops), or reported
-    // late, is not one the user chose. A focus that stays is reported again once the
-    // settle is over (the switcher asks the tracker to look), and counts then.
+    // pending, only its own window is promoted by focus reports: another window focused on
+    // the way (the window a window manager falls back to while it switches desktops), or
+    // reported late, is not one the user chose. The switch stays pending until its window
+    // has kept the focus for a moment; a focus that stays is read again when it ends (the
+    // switcher asks the tracker to look), and counts then.
     void beginWindowActivation(const WindowIdentity& identity);
     // Its activation landed (or is not known not to have).
     void endWindowActivation(const WindowIdentity& identity);
@@ -66,7 +66,6 @@ class MRUStore {
     // meanwhile, it and its parent go back where they stood before it began,
     // so a switch that failed leaves the order as it was.
     void abandonWindowActivation(const WindowIdentity& identity);
-    static constexpr double activationSettle = 0.5;
     void noteApplicationActivated(int32_t processIdentifier);
     void forgetApplication(int32_t processIdentifier);
     void removeWindow(const WindowIdentity& identity);
@@ -99,7 +98,7 @@ class MRUStore {
     std::vector<WindowIdentity> promotedWith(const WindowIdentity& identity) const;
     void clearPendingActivation();
     // Whether a focus report of this window must leave the order alone: an activation
-    // of another window is pending or settling.
+    // of another window is pending.
     bool holdsFocusReportBack(const WindowIdentity& identity) const;
 
     mutable CheckedMutex lock_;
@@ -133,9 +132,6 @@ class MRUStore {
     };
     std::vector<FormerPlace> pendingFormerPlaces_;
     bool pendingWasFocused_ = false;
-    // The window whose activation ended last, until its settle is over (runtime uptime).
-    std::optional<WindowIdentity> settlingActivation_;
-    double settleEndsAt_ = 0;
     uint64_t activationCount_ = 0;
     IdentityMap windowActivations_;
     std::unordered_map<int32_t, uint64_t> applicationActivations_;

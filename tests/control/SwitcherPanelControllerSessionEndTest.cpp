@@ -228,7 +228,7 @@ TEST(SwitcherPanelControllerSessionEnd, AWindowFocusedOnTheWayDoesNotComeBetween
 
     Api::activateTarget(controller, world.model("B"), false);
     world.run();
-    world.settle(MRUStore::activationSettle + 1);
+    world.settle(1);
     EXPECT_EQ(world.focusedTitle(), "B");
     EXPECT_EQ(world.titles(), (std::vector<std::string>{"B", "A", "C"}));
 }

@@ -153,48 +153,30 @@ TEST(MRUStoreTest, PendingActivationPromotesOnlyItsWindow) {
     store.noteFocusedWindow(B);
     EXPECT_EQ(order(store), (Numbers{12, 10, 11}));
     store.endWindowActivation(C);
-    runtime->advance(MRUStore::activationSettle);
     store.noteFocusedWindow(B);
     EXPECT_EQ(order(store), (Numbers{11, 12, 10}));
 }
 
 // A window that held the focus for a moment during a switch (the window a window
-// manager falls back to while it changes desktops), or whose focus is reported only
-// after the switch ended, is not one the user chose: until the switch has settled it
-// does not move. The window switched to does; a focus that is still there after the
-// settle, or a new one, counts again; a newer switch ends the settle of the older one.
-TEST(MRUStoreTest, AFocusPassingDuringOrJustAfterASwitchLeavesTheOrder) {
-    auto runtime = std::make_shared<VirtualRuntime>();
-    ScopedInstall<Runtime> installedRuntime{runtime};
+// manager falls back to while it changes desktops) is not one the user chose: while the
+// switch is pending it does not move, by a focus report or by a refresh that reads it
+// focused. Once the switch is over, a focus counts again at once: a window the user
+// focuses right after a switch is where the next quick Alt-Tab starts.
+TEST(MRUStoreTest, AFocusPassingDuringASwitchLeavesTheOrder) {
     MRUStore store;
     store.reconcileWindows(windows({A, B, C, D}), std::nullopt);
     store.beginWindowActivation(C);
     store.noteFocusedWindow(B);
-    store.endWindowActivation(C);
-    EXPECT_EQ(order(store), (Numbers{12, 10, 11, 13}));
-
-    runtime->advance(MRUStore::activationSettle / 2);
-    store.noteFocusedWindow(B);
     store.reconcileWindows(windows({A, B, C, D}), B);
     EXPECT_EQ(order(store), (Numbers{12, 10, 11, 13}));
     store.noteFocusedWindow(C);
+    store.endWindowActivation(C);
     EXPECT_EQ(order(store), (Numbers{12, 10, 11, 13}));
 
-    runtime->advance(MRUStore::activationSettle / 2);
+    store.noteFocusedWindow(D);
+    EXPECT_EQ(order(store), (Numbers{13, 12, 10, 11}));
     store.reconcileWindows(windows({A, B, C, D}), B);
-    EXPECT_EQ(order(store), (Numbers{11, 12, 10, 13}));
-
-    store.beginWindowActivation(D);
-    store.endWindowActivation(D);
-    store.beginWindowActivation(A);
-    store.endWindowActivation(A);
-    runtime->advance(MRUStore::activationSettle / 2);
-    // D, switched away from since, does not come back while A settles.
-    store.noteFocusedWindow(D);
-    EXPECT_EQ(order(store), (Numbers{10, 13, 11, 12}));
-    runtime->advance(MRUStore::activationSettle / 2);
-    store.noteFocusedWindow(D);
-    EXPECT_EQ(order(store), (Numbers{13, 10, 11, 12}));
+    EXPECT_EQ(order(store), (Numbers{11, 13, 12, 10}));
 }
 
 TEST(MRUStoreTest, PendingActivationEndsWhenItsWindowLeaves) {

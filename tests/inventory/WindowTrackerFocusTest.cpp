@@ -150,17 +150,13 @@ TEST(WindowTrackerFocus, WhileAnActivationIsPendingOnlyItsWindowIsPromoted) {
     world.desktop->focus(c);
     deliver(world);
     EXPECT_EQ(world.titles().front(), "C");
-    world.store->endWindowActivation(target);
 
-    // Just after it ended, B's focus is reported (a window passed through on the way, or
-    // a report that comes late): it does not count until the switch has settled, and
-    // the refresh that follows does not count it either. A focus still there once the
-    // switch has settled counts when the tracker looks again, as the switcher asks it.
+    // B takes the focus while the switch is still pending and keeps it: when the switch
+    // ends, the tracker looks again, as the switcher asks it, and B counts.
     world.desktop->focus(b);
     deliver(world);
     EXPECT_EQ(world.titles().front(), "C");
-    world.runtime->advance(MRUStore::activationSettle);
-    EXPECT_EQ(world.titles().front(), "C");
+    world.store->endWindowActivation(target);
     world.tracker->noteCurrentFocus();
     deliver(world);
     EXPECT_EQ(world.titles().front(), "B");
