@@ -452,11 +452,6 @@ class Soak:
     def do_number(self):
         self.open_overlay()
         rows = self.rows()
-        if not rows:
-            self.screen.tap("Escape")
-            self.alt(False)
-            self.unread["number"] += 1
-            return None, "no rows read"
         numbered = {}
         for label, _ in rows:
             found = re.search(r", Alt ([1-9]),", label)
@@ -466,7 +461,7 @@ class Soak:
             self.screen.tap("Escape")
             self.alt(False)
             self.unread["number"] += 1
-            return None, "no numbered rows read"
+            return None, "no numbered rows read" if rows else "no rows read"
         number = self.rng.choice(sorted(numbered))
         label = numbered[number]
         chosen = self.chosen_from(label, "number")
