@@ -302,15 +302,17 @@ std::vector<WindowObservationTarget> windowObservationTargets(
         std::optional<WindowObservationTarget> pair;
         if (model.isDiscordServerEntry()) {
             if (model.accessibilityElement) {
-                pair = WindowObservationTarget{model.hostIdentity(), *model.accessibilityElement};
+                pair = WindowObservationTarget{model.hostIdentity(), *model.accessibilityElement,
+                                               std::nullopt};
             }
         } else if (model.accessibilityActionElement) {
-            pair = WindowObservationTarget{model.identity, *model.accessibilityActionElement};
+            pair = WindowObservationTarget{model.identity, *model.accessibilityActionElement,
+                                           std::nullopt};
         } else if (model.accessibilityElement) {
-            pair = WindowObservationTarget{model.identity, *model.accessibilityElement};
-            if (model.destinationKind == WindowDestinationKind::window) {
-                pair->title = model.title;
-            }
+            pair = WindowObservationTarget{model.identity, *model.accessibilityElement,
+                                           model.destinationKind == WindowDestinationKind::window
+                                               ? std::optional<std::string>(model.title)
+                                               : std::nullopt};
         }
         if (!pair) {
             continue;

@@ -11,6 +11,16 @@
 
 #include "platform/VirtualRuntime.h"
 
+// The sanitizer's allocator replaces the heap these settings are for. g++ says
+// it is built in by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORSETT_HEAP_IS_THE_SANITIZERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORSETT_HEAP_IS_THE_SANITIZERS 1
+#endif
+#endif
+
 namespace vorsett {
 namespace {
 
@@ -33,7 +43,7 @@ void useBlock(std::size_t size) {
 // The size of a session's largest tables at a hundred thousand windows, and
 // more: by default such a block would be mapped afresh for each use.
 TEST(HeapSettingsTest, AFreedLargeBlockIsUsedAgainWithoutFaultingItsPagesIn) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VORSETT_HEAP_IS_THE_SANITIZERS)
     GTEST_SKIP() << "the sanitizer's allocator has settings of its own";
 #endif
     keepLargeBlocksInHeap();
@@ -48,7 +58,7 @@ TEST(HeapSettingsTest, AFreedLargeBlockIsUsedAgainWithoutFaultingItsPagesIn) {
 // Given back, the same block has to be faulted in afresh: its pages went to
 // the system even though the heap keeps large blocks.
 TEST(HeapSettingsTest, FreedMemoryGivenBackLeavesTheHeapWithoutTheBlocksPages) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VORSETT_HEAP_IS_THE_SANITIZERS)
     GTEST_SKIP() << "the sanitizer's allocator has settings of its own";
 #endif
     keepLargeBlocksInHeap();
@@ -64,7 +74,7 @@ TEST(HeapSettingsTest, FreedMemoryGivenBackLeavesTheHeapWithoutTheBlocksPages) {
 // own the thread's freed block stayed resident whatever was given back. Its
 // own process, since the heaps are settled by the first threads.
 TEST(HeapSettingsDeathTest, FreedMemoryOfAWorkerThreadIsGivenBackToo) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VORSETT_HEAP_IS_THE_SANITIZERS)
     GTEST_SKIP() << "the sanitizer's allocator has settings of its own";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
