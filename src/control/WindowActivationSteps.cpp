@@ -223,6 +223,9 @@ WindowActivationResult WindowActivator::activateThroughHost(const WindowModel& w
 }
 
 std::function<void()> WindowActivator::askingAgainFor(const WindowModel& window) {
+    if (!window.state.contains(WindowState::otherSpace())) {
+        return {};
+    }
     return [this, window] {
         system_->activateApplication(window);
         system_->raiseAndFocusWindow(window);

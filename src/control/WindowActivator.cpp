@@ -172,7 +172,13 @@ std::optional<WindowActivationResult> WindowActivator::confirmActivation(
         if (!focused && focusedSince) {
             log_.info(
                 fmt::format("Focus taken back from window {}", window.identity.windowIdentifier));
-            if (askAgain && !askedAgain && isCurrent(token)) {
+            if (!askAgain) {
+                // The window came forward and had the focus; whoever took it did so
+                // after, and asking for the window again would take it from them.
+                outcome = WindowActivationResult::activated;
+                break;
+            }
+            if (!askedAgain && isCurrent(token)) {
                 askedAgain = true;
                 askAgain();
                 // The request made again has its own queries to come true.

@@ -97,12 +97,16 @@ class WindowActivator : public std::enable_shared_from_this<WindowActivator> {
     // it has kept the focus for `focusSettle_`, and counts only then: a window manager
     // may hand the focus to another window just after the switch (the window it falls
     // back to on a desktop switch, answering late). Such a focus taken back is asked for
-    // again once through `askAgain`, when given. Ends with `activated` or `superseded`,
-    // or with nothing when the queries are exhausted.
+    // again once through `askAgain`, when given; without it the switch counts as made.
+    // Ends with `activated` or `superseded`, or with nothing when the queries are
+    // exhausted.
     std::optional<WindowActivationResult> confirmActivation(
         const WindowModel& window, Token token, bool acceptsFrontmostApplication,
         const std::function<void()>& askAgain = {});
-    // Asks once more for the window, or the host, that the steps brought forward.
+    // Asks once more for the window, or the host, that the steps brought forward, when
+    // it was on another desktop: only a desktop switch hands the focus on by itself.
+    // On the desktop shown, a focus taken back is the user's or an application's own
+    // choice, made after the window came forward, and is left to stand.
     std::function<void()> askingAgainFor(const WindowModel& window);
 
     // The steps (WindowActivationSteps.cpp), on `queue_`.

@@ -82,6 +82,9 @@ struct ActivationWorld {
         model.frame = desktop->frame(number);
         if (desktop->isMinimized(number)) {
             model.state.insert(WindowState::minimized());
+        } else if (!desktop->isOnScreen(number)) {
+            // As the inventory marks a window it can read but does not see.
+            model.state.insert(WindowState::otherSpace());
         }
         return model;
     }

@@ -78,12 +78,15 @@ TEST_F(WindowActivatorTest, TimingSplitsQueueWaitServiceAndConfirmation) {
     EXPECT_EQ(system->count("focus:Draft"), 4);
 }
 
-// A focus is counted once it is seen kept a pause later. One taken back in between (a
-// window manager's desktop switch hands it to another window) is asked for again, once
-// per confirmation run.
+// A focus is counted once it is seen kept a pause later. One taken back in between is
+// asked for again, once per confirmation run, when the window was on another desktop (a
+// window manager's desktop switch hands the focus to the window focused there last). On
+// the desktop shown it is someone's own choice, made once the window was in front: the
+// switch counts and nothing is asked again.
 TEST_F(WindowActivatorTest, AFocusCountsWhenItIsKeptAndOneTakenBackIsAskedForAgain) {
     struct Case {
         const char* name;
+        bool onAnotherDesktop;
         std::vector<Result> verdicts;
         Result result;
         int queries;
@@ -92,13 +95,15 @@ TEST_F(WindowActivatorTest, AFocusCountsWhenItIsKeptAndOneTakenBackIsAskedForAga
         int activations;
     };
     const std::vector<Case> cases{
-        {"kept", {Result::activated}, Result::activated, 2, 0},
+        {"kept", true, {Result::activated}, Result::activated, 2, 0},
         {"taken back once",
+         true,
          {Result::activated, Result::unconfirmed, Result::activated},
          Result::activated,
          4,
          1},
         {"seen first at the last attempt, then kept",
+         true,
          {Result::unconfirmed, Result::unconfirmed, Result::unconfirmed, Result::activated},
          Result::activated,
          5,
@@ -106,18 +111,30 @@ TEST_F(WindowActivatorTest, AFocusCountsWhenItIsKeptAndOneTakenBackIsAskedForAga
         // Asked for again, a run has its four queries anew; the last verdict stands
         // for every query after the script.
         {"taken back every time",
+         true,
          {Result::activated, Result::unconfirmed, Result::activated, Result::unconfirmed,
           Result::activated, Result::unconfirmed, Result::activated, Result::unconfirmed},
          Result::unconfirmed,
          12,
          3},
+        {"kept on the desktop shown", false, {Result::activated}, Result::activated, 2, 0},
+        {"taken back on the desktop shown",
+         false,
+         {Result::activated, Result::unconfirmed},
+         Result::activated,
+         2,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         system = std::make_shared<test::FakeActivationSystem>();
         SetUp();
         system->scriptFocus("Draft", c.verdicts);
-        request(window("Draft", 7));
+        WindowModel draft = window("Draft", 7);
+        if (c.onAnotherDesktop) {
+            draft.state.insert(WindowState::otherSpace());
+        }
+        request(draft);
         runtime->runUntilIdle();
         EXPECT_EQ(delivered.back(), "Draft:" + std::string(windowActivationResultName(c.result)));
         EXPECT_EQ(system->count("focus:Draft"), c.queries);
@@ -136,7 +153,9 @@ TEST_F(WindowActivatorTest, AFocusTakenBackWithinTheSettleIsAskedForAgain) {
     SetUp();
     system->scriptFocus("Draft", {Result::activated, Result::activated, Result::activated,
                                   Result::unconfirmed, Result::activated});
-    request(window("Draft", 7));
+    WindowModel draft = window("Draft", 7);
+    draft.state.insert(WindowState::otherSpace());
+    request(draft);
     runtime->runUntilIdle();
     EXPECT_EQ(delivered.back(), "Draft:activated");
     EXPECT_EQ(system->count("activate:501"), 1) << "asked for once more";

@@ -415,6 +415,31 @@ TEST_F(X11ProgramTest, TypingFiltersAndReturnActivatesTheMatch) {
     EXPECT_TRUE(overlayIsUnmapped());
 }
 
+// A window the user focuses as soon as a switch has brought its window
+// forward keeps the focus: while the program makes sure of the switch it does
+// not take the focus back from a window on the desktop shown.
+TEST_F(X11ProgramTest, AWindowFocusedRightAfterASwitchKeepsTheFocus) {
+    ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+    const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
+    ASSERT_TRUE(type({"key", "s"}));
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return test::holdsInputFocus(*server, overlay); }))
+        << errorOutput();
+    ASSERT_TRUE(type({"keyup", "alt"}));
+    ASSERT_TRUE(type({"type", "thi"}));
+    ASSERT_TRUE(type({"key", "Return"}));
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return server->activeWindow() == std::optional<xcb_window_t>(third);
+    })) << errorOutput();
+    ASSERT_TRUE(desktop->activate(first));
+    // Once the switch has ended, whatever it did on the way is done.
+    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+        return errorOutput().find("Activation activated after") != std::string::npos;
+    })) << errorOutput();
+    EXPECT_TRUE(isActiveInFrontAndFocused(first)) << "active " << server->activeWindow().value_or(0)
+                                                  << " (the switch went to " << third << ")\n"
+                                                  << errorOutput();
+}
+
 // Showing the desktop (Super+D on most desktops) hides every window the
 // window manager manages. None of the program's own windows may be among
 // them: it keeps switching, and no list of windows another switcher or a
