@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -13,12 +14,16 @@
 
 // A top-level window of the test process, on a connection and a thread of its
 // own, that takes the focus the way the window manager offers it: its
-// "WM_TAKE_FOCUS" messages are answered by taking the focus. Armed, it answers
-// the next one late, as a busy client (a browser under load) does: only once
-// the window manager has made another window active after offering it the
-// focus, and then with the current time, so the focus it takes is not refused
-// as older than that window's. That is what a window does that a desktop switch
-// falls back to on the way to the window the user chose.
+// "WM_TAKE_FOCUS" messages are answered by taking the focus. Armed, it takes the
+// focus once, late, as a busy client (a browser under load) answers the offer a
+// desktop switch makes it on the way to the window the user chose: only once the
+// window manager has made another window active, and then with the current
+// time, so the focus it takes is not refused as older than that window's. While
+// armed it answers no offer, and it takes the focus late whether an offer came
+// or not (a window manager that goes to the chosen window without a stop on the
+// way offers none): what the switcher sees is the same. Armed to hold the focus
+// for a while, it then hands it back to the window it took it from, as a window
+// that had the focus only on the way does.
 namespace vorsett::test {
 
 class X11LateFocusWindow {
@@ -58,23 +63,48 @@ class X11LateFocusWindow {
 
     xcb_window_t window() const { return window_; }
 
-    // The next offer of the focus is answered late, `after` once another window is
-    // active: a busy client's answer comes some tens of milliseconds after the window
-    // the user chose got the focus. With `requests`, that waits first for that many
-    // requests of other clients to the window manager to activate a window other than
-    // this one, counted from now (a switcher may ask for the window it switches to
-    // more than once), and the answer comes after the last one.
-    void arm(std::chrono::milliseconds after, int requests = 0) {
+    // The focus is taken late, `after` once another window is active: a busy client's
+    // answer comes some tens of milliseconds after the window the user chose got the
+    // focus. With `requests`, that waits first for that many requests of other clients
+    // to the window manager to activate a window other than this one, counted from now
+    // (a switcher may ask for the window it switches to more than once), and then for
+    // the window the last one asked for to be active. With `holdFor`, the focus is
+    // handed back that long after it was taken: the window asks the window manager, as
+    // a pager does, to make the window it took it from active again.
+    void arm(std::chrono::milliseconds after, int requests = 0,
+             std::optional<std::chrono::milliseconds> holdFor = std::nullopt) {
         delay_ = after;
         requestsStillToCome_ = requests;
-        armed_ = true;
+        asked_ = XCB_WINDOW_NONE;
+        handsBack_ = holdFor.has_value();
+        holdFor_ = holdFor.value_or(std::chrono::milliseconds(0));
+        waiting_ = true;
     }
-    // Whether an armed offer was answered: the focus was taken after another window's.
+    // Whether the armed window took the focus late, after another window's.
     bool tookFocusLate() const { return tookLate_; }
+    // Whether the focus taken late was handed back (the request is sent).
+    bool handedFocusBack() const { return handedBack_; }
 
   private:
     void takeFocus(xcb_timestamp_t time) {
         xcb_set_input_focus(events_.connection(), XCB_INPUT_FOCUS_PARENT, window_, time);
+        xcb_flush(events_.connection());
+    }
+
+    // Asks the window manager, as a pager does, to make `window` active.
+    void askToActivate(xcb_window_t window) {
+        constexpr std::uint32_t fromPager = 2;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = active_;
+        message.data.data32[0] = fromPager;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        message.data.data32[2] = window_;
+        xcb_send_event(events_.connection(), 0, events_.root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
         xcb_flush(events_.connection());
     }
 
@@ -84,23 +114,29 @@ class X11LateFocusWindow {
         if (type == XCB_CLIENT_MESSAGE) {
             const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
             if (message.type == protocols_ && message.data.data32[0] == takeFocus_) {
-                if (armed_.exchange(false)) {
-                    waiting_ = true;
-                } else {
+                if (!waiting_) {
                     takeFocus(message.data.data32[1]);
                 }
             } else if (message.type == active_ && message.window != window_ &&
                        requestsStillToCome_ > 0) {
+                asked_ = message.window;
                 --requestsStillToCome_;
             }
         } else if (type == XCB_PROPERTY_NOTIFY && waiting_ && requestsStillToCome_ == 0) {
             const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
             const std::uint32_t now = change.atom == active_ ? events_.rootValue(active_) : 0;
-            if (now != 0 && now != window_) {
+            // Another window given the focus after the last request counted (the overlay
+            // closing, say) is not the one the request asked for.
+            if (now != 0 && now != window_ && (asked_ == XCB_WINDOW_NONE || now == asked_)) {
                 waiting_ = false;
                 std::this_thread::sleep_for(delay_.load());
                 takeFocus(XCB_CURRENT_TIME);
                 tookLate_ = true;
+                if (handsBack_) {
+                    std::this_thread::sleep_for(holdFor_.load());
+                    askToActivate(now);
+                    handedBack_ = true;
+                }
             }
         }
     }
@@ -109,11 +145,15 @@ class X11LateFocusWindow {
     xcb_atom_t protocols_ = XCB_ATOM_NONE;
     xcb_atom_t takeFocus_ = XCB_ATOM_NONE;
     xcb_atom_t active_ = XCB_ATOM_NONE;
-    std::atomic<bool> armed_ = false;
     std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
     std::atomic<bool> tookLate_ = false;
+    std::atomic<bool> handsBack_ = false;
+    std::atomic<std::chrono::milliseconds> holdFor_{std::chrono::milliseconds(0)};
+    std::atomic<bool> handedBack_ = false;
     std::atomic<int> requestsStillToCome_ = 0;
-    bool waiting_ = false;  // event thread only
+    // The window the last request counted asked for.
+    std::atomic<xcb_window_t> asked_ = XCB_WINDOW_NONE;
+    std::atomic<bool> waiting_ = false;
     // Last, so that its thread ends before what it touches goes.
     X11EventThread events_;
 };

@@ -136,9 +136,10 @@ TEST_F(X11WindowActivatorTest, ASwitchAcrossDesktopsEndsOnTheChosenWindowWhenThe
     showDesktop(0);
     ASSERT_TRUE(desktop.activate(here));
     // The late window answers 40 ms after the chosen one got the focus: the switch has
-    // seen the chosen window focused by then, and not yet for long enough.
+    // seen the chosen window focused by then, and not yet for long enough. It counts from
+    // the switch's first request, not from the focus given back to the first terminal.
     makeActivator(0.02);
-    late.arm(std::chrono::milliseconds(40));
+    late.arm(std::chrono::milliseconds(40), 1);
     X11RootChangeLog log(desktop.display());
     ASSERT_TRUE(log.isReading());
 
