@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <xcb/xcb.h>
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Strings.h"
@@ -34,6 +38,73 @@ namespace {
 
 // The bounds on the waits only keep a hung program from hanging the tests.
 constexpr int generousMilliseconds = 60000;
+
+// Stops a process the moment a window of its own is mapped on the root
+// without the window manager (as a menu is), before it can do anything
+// more, and lets it go on when asked or when this ends: what the user does
+// then meets the program as a busy machine may leave it when the window
+// appears. The watch blocks on the server's connection on a thread of its
+// own from the start, so that the stop follows the map at once whatever the
+// test is doing meanwhile.
+class StopAtNextPopUp {
+  public:
+    StopAtNextPopUp(const std::string& display, pid_t pid, int milliseconds)
+        : connection_(X11Connection::open(display)), pid_(pid) {
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_->raw(), connection_->root(), XCB_CW_EVENT_MASK,
+                                     &mask);
+        connection_->sync();
+        watch_ = std::thread([this, milliseconds] { stopped_ = waitAndStop(milliseconds); });
+    }
+    ~StopAtNextPopUp() { resume(); }
+
+    StopAtNextPopUp(const StopAtNextPopUp&) = delete;
+    StopAtNextPopUp& operator=(const StopAtNextPopUp&) = delete;
+
+    // Whether the process was stopped at a map, once the watch has ended.
+    bool stopped() {
+        if (watch_.joinable()) {
+            watch_.join();
+        }
+        return stopped_;
+    }
+
+    void resume() {
+        if (stopped()) {
+            ::kill(pid_, SIGCONT);
+            stopped_ = false;
+        }
+    }
+
+  private:
+    bool waitAndStop(int milliseconds) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_->raw())) {
+                const bool popUp =
+                    (event->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+                    reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect != 0;
+                std::free(event);
+                if (popUp) {
+                    return ::kill(pid_, SIGSTOP) == 0;
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(connection_->raw()) != 0) {
+                return false;
+            }
+            pollfd descriptor{xcb_get_file_descriptor(connection_->raw()), POLLIN, 0};
+            ::poll(&descriptor, 1, static_cast<int>(left.count()));
+        }
+    }
+
+    std::shared_ptr<X11Connection> connection_;
+    pid_t pid_;
+    std::thread watch_;
+    bool stopped_ = false;  // written by the watch until it is joined
+};
 
 class X11ProgramOverlayMenuTest : public ::testing::Test {
   protected:
@@ -257,6 +328,35 @@ TEST_F(X11ProgramOverlayMenuTest, TheMenuOpensFromTheKeyboardAndItsKeysWorkInIt)
         type({"key", "Down", "key", "Down", "key", "Down", "key", "Down", "key", "Return"}));
     EXPECT_TRUE(overlayIsUnmapped());
     ASSERT_TRUE(programWindowIsActive(localizedString("insights_title")));
+}
+
+// Keys typed the moment the menu appears reach it, however late the program
+// gets to run again after showing it: they wait for the menu instead of going
+// to the window with the focus. The program is stopped as the menu is mapped,
+// which may come too late for the fault in one round: three rounds.
+TEST_F(X11ProgramOverlayMenuTest, KeysTypedAsTheMenuAppearsReachItWhileTheProgramIsBusy) {
+    const std::string about = localizedString("menu_about");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+        StopAtNextPopUp stop(desktop->display(), static_cast<pid_t>(program.processId()),
+                             generousMilliseconds);
+        ASSERT_TRUE(type({"key", "shift+F10"}));
+        ASSERT_TRUE(stop.stopped()) << "no menu was mapped\n" << errorOutput();
+        ASSERT_TRUE(shownMenu()) << "what was mapped is not the menu";
+        ASSERT_TRUE(type({"keyup", "alt"}));
+        // About is the first item.
+        ASSERT_TRUE(type({"key", "Down", "key", "Return"}));
+        stop.resume();
+        EXPECT_TRUE(overlayIsUnmapped());
+        ASSERT_TRUE(programWindowIsActive(about));
+        ASSERT_TRUE(type({"key", "Escape"}));
+        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+            const std::optional<xcb_window_t> active = server->activeWindow();
+            return !active || server->windowPID(*active) != pid();
+        })) << "Escape left the window open\n"
+            << errorOutput();
+    }
 }
 
 // The menu shows Quit with Alt+Q: held with the overlay open, the keys quit.

@@ -1,10 +1,12 @@
 #include "control/ui/QtOverlayMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
 #include "platform/Confinement.h"
@@ -42,6 +44,14 @@ QKeySequence keySequence(const MenuItemDescription& item) {
     }
     const auto code = static_cast<Qt::Key>(key.at(0).toUpper().unicode());
     return QKeySequence(QKeyCombination(modifiers, code));
+}
+
+// The program's window on screen at `position` (Qt's global coordinates),
+// the one a menu opening there opens over; none when no window of the
+// program is there.
+QWindow* programWindowAt(const QPoint& position) {
+    QWidget* widget = QApplication::topLevelAt(position);
+    return widget != nullptr && widget->isVisible() ? widget->windowHandle() : nullptr;
 }
 
 }  // namespace
@@ -86,7 +96,22 @@ std::function<void()> QtOverlayMenu::popUp(Point location) {
     }
     std::unique_ptr<QMenu> menu = makeMenu(items_);
     shown_ = menu.get();
-    QAction* chosen = menu->exec(globalPosition(location, QtScreens::primaryTopDown()));
+    const QPoint position = globalPosition(location, QtScreens::primaryTopDown());
+    // The menu can take the keyboard only once it is on screen, and keys
+    // typed before it has would go to the window with the focus, although
+    // the user saw the menu. The window it opens over, on screen already,
+    // holds the keyboard for the program until then: the keys wait for the
+    // menu, which takes the keyboard over as it opens and lets go of it as
+    // it closes.
+    const QPointer<QWindow> holder = programWindowAt(position);
+    if (holder) {
+        holder->setKeyboardGrabEnabled(true);
+    }
+    QAction* chosen = menu->exec(position);
+    if (holder) {
+        // Released in case the menu could not take the keyboard over.
+        holder->setKeyboardGrabEnabled(false);
+    }
     shown_.clear();
     if (chosen == nullptr || !chosen->isEnabled()) {
         return nullptr;
