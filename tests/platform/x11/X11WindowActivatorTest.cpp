@@ -56,6 +56,11 @@ class X11WindowActivatorTest : public ::testing::Test {
         model.captureWindowIdentifier = window;
         model.title = title;
         model.frame = ports.connection->windowFrame(window).value_or(Rect{});
+        // As the inventory lists a window it cannot see on the desktop shown.
+        const std::optional<std::uint32_t> desktop = ports.connection->windowDesktop(window);
+        if (desktop && desktop != ports.connection->currentDesktop() && *desktop != 0xFFFFFFFF) {
+            model.state.insert(WindowState::otherSpace());
+        }
         return model;
     }
 
