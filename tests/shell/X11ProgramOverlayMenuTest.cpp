@@ -237,6 +237,21 @@ class X11ProgramOverlayMenuTest : public ::testing::Test {
         return ::testing::AssertionFailure() << "no menu was shown\n" << errorOutput();
     }
 
+    // Escape closes the program's window that has the focus: none of its
+    // windows is active after.
+    ::testing::AssertionResult escapeClosesTheProgramsWindow() {
+        if (!type({"key", "Escape"})) {
+            return ::testing::AssertionFailure() << "xdotool could not type Escape";
+        }
+        if (test::XvfbDesktop::waitFor([&] {
+                const std::optional<xcb_window_t> active = server->activeWindow();
+                return !active || server->windowPID(*active) != pid();
+            })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "Escape left the window open\n" << errorOutput();
+    }
+
     // The program's window the window manager has made active and given the
     // keyboard focus, titled `title`.
     ::testing::AssertionResult programWindowIsActive(const std::string& title) {
@@ -283,12 +298,7 @@ TEST_F(X11ProgramOverlayMenuTest, AboutAndCheckForUpdatesOpenWithTheOverlayGone)
         ASSERT_TRUE(type({"keyup", "alt"}));
         EXPECT_TRUE(overlayIsUnmapped());
         ASSERT_TRUE(programWindowIsActive(c.title));
-        ASSERT_TRUE(type({"key", "Escape"}));
-        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
-            const std::optional<xcb_window_t> active = server->activeWindow();
-            return !active || server->windowPID(*active) != pid();
-        })) << "Escape left the window open\n"
-            << errorOutput();
+        ASSERT_TRUE(escapeClosesTheProgramsWindow());
     }
 }
 
@@ -350,12 +360,7 @@ TEST_F(X11ProgramOverlayMenuTest, KeysTypedAsTheMenuAppearsReachItWhileTheProgra
         stop.resume();
         EXPECT_TRUE(overlayIsUnmapped());
         ASSERT_TRUE(programWindowIsActive(about));
-        ASSERT_TRUE(type({"key", "Escape"}));
-        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
-            const std::optional<xcb_window_t> active = server->activeWindow();
-            return !active || server->windowPID(*active) != pid();
-        })) << "Escape left the window open\n"
-            << errorOutput();
+        ASSERT_TRUE(escapeClosesTheProgramsWindow());
     }
 }
 

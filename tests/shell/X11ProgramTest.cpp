@@ -255,6 +255,20 @@ class X11ProgramTest : public ::testing::Test {
         return test::mappedOverlay(*server, static_cast<std::uint32_t>(program.processId()));
     }
 
+    // Opens the overlay, begins the search with Alt+S (the overlay takes the
+    // focus for the typing), lets go of Alt, types `text` and Return.
+    void searchAndReturn(const std::string& text) {
+        ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
+        const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
+        ASSERT_TRUE(type({"key", "s"}));
+        ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
+            return test::holdsInputFocus(*server, overlay);
+        })) << errorOutput();
+        ASSERT_TRUE(type({"keyup", "alt"}));
+        ASSERT_TRUE(type({"type", text}));
+        ASSERT_TRUE(type({"key", "Return"}));
+    }
+
     ::testing::AssertionResult holdAltTabUntilTheOverlayIsMapped() {
         if (!type({"keydown", "alt", "key", "Tab"})) {
             return ::testing::AssertionFailure() << "xdotool could not type Alt+Tab";
@@ -402,15 +416,7 @@ TEST_F(X11ProgramTest, EscapeClosesTheOverlayAndChangesNothing) {
 // Off until Return in the search field activates on the real desktop: the
 // field takes the focus and the typing, but Return leaves the overlay open.
 TEST_F(X11ProgramTest, TypingFiltersAndReturnActivatesTheMatch) {
-    ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
-    const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
-    // Alt+S begins the search; the overlay takes the focus for the typing.
-    ASSERT_TRUE(type({"key", "s"}));
-    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return test::holdsInputFocus(*server, overlay); }))
-        << errorOutput();
-    ASSERT_TRUE(type({"keyup", "alt"}));
-    ASSERT_TRUE(type({"type", "thi"}));
-    ASSERT_TRUE(type({"key", "Return"}));
+    ASSERT_NO_FATAL_FAILURE(searchAndReturn("thi"));
     EXPECT_TRUE(becomesActiveInFrontAndFocused(third));
     EXPECT_TRUE(overlayIsUnmapped());
 }
@@ -419,14 +425,7 @@ TEST_F(X11ProgramTest, TypingFiltersAndReturnActivatesTheMatch) {
 // forward keeps the focus: while the program makes sure of the switch it does
 // not take the focus back from a window on the desktop shown.
 TEST_F(X11ProgramTest, AWindowFocusedRightAfterASwitchKeepsTheFocus) {
-    ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
-    const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
-    ASSERT_TRUE(type({"key", "s"}));
-    ASSERT_TRUE(test::XvfbDesktop::waitFor([&] { return test::holdsInputFocus(*server, overlay); }))
-        << errorOutput();
-    ASSERT_TRUE(type({"keyup", "alt"}));
-    ASSERT_TRUE(type({"type", "thi"}));
-    ASSERT_TRUE(type({"key", "Return"}));
+    ASSERT_NO_FATAL_FAILURE(searchAndReturn("thi"));
     ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
         return server->activeWindow() == std::optional<xcb_window_t>(third);
     })) << errorOutput();
