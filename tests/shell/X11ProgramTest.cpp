@@ -296,15 +296,7 @@ class X11ProgramTest : public ::testing::Test {
         reached = false;
         const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!reached && std::chrono::steady_clock::now() < giveUpAt) {
-            ASSERT_TRUE(holdAltTabUntilTheOverlayIsMapped());
-            const xcb_window_t overlay = mappedOverlay().value_or(XCB_WINDOW_NONE);
-            ASSERT_TRUE(type({"key", "s"}));
-            ASSERT_TRUE(test::XvfbDesktop::waitFor([&] {
-                return test::holdsInputFocus(*server, overlay);
-            })) << errorOutput();
-            ASSERT_TRUE(type({"keyup", "alt"}));
-            ASSERT_TRUE(type({"type", query}));
-            ASSERT_TRUE(type({"key", "Return"}));
+            ASSERT_NO_FATAL_FAILURE(searchAndReturn(query));
             for (int check = 0; check < 250 && !reached; ++check) {
                 reached = done();
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
