@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/x11/X11Connection.h"
 #include "support/X11EventThread.h"
 
 // A top-level window of the test process, on a connection and a thread of its
@@ -28,8 +30,9 @@ namespace vorsett::test {
 
 class X11LateFocusWindow {
   public:
-    X11LateFocusWindow(const std::string& display, const std::string& title) : events_(display) {
-        if (!events_.isConnected()) {
+    X11LateFocusWindow(const std::string& display, const std::string& title)
+        : requests_(X11Connection::open(display)), events_(display) {
+        if (!events_.isConnected() || !requests_) {
             return;
         }
         xcb_connection_t* connection = events_.connection();
@@ -94,18 +97,8 @@ class X11LateFocusWindow {
     // Asks the window manager, as a pager does, to make `window` active.
     void askToActivate(xcb_window_t window) {
         constexpr std::uint32_t fromPager = 2;
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = active_;
-        message.data.data32[0] = fromPager;
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        message.data.data32[2] = window_;
-        xcb_send_event(events_.connection(), 0, events_.root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(events_.connection());
+        requests_->sendRootMessage(window, active_, {fromPager, XCB_CURRENT_TIME, window_, 0, 0});
+        requests_->flush();
     }
 
     // On the event thread.
@@ -154,6 +147,8 @@ class X11LateFocusWindow {
     // The window the last request counted asked for.
     std::atomic<xcb_window_t> asked_ = XCB_WINDOW_NONE;
     std::atomic<bool> waiting_ = false;
+    // The handing back's request, sent from the event thread only.
+    std::shared_ptr<X11Connection> requests_;
     // Last, so that its thread ends before what it touches goes.
     X11EventThread events_;
 };
